@@ -1,0 +1,89 @@
+#include "support/TestSupport.h"
+
+#include "base/Log.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace corvid::test {
+
+std::string fixture(const std::string& relative)
+{
+    return std::string(CORVID_SOURCE_DIR) + "/tests/fixtures/" + relative;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+int run(const std::string& command)
+{
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvid-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    _path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(_path, ec);
+}
+
+LogCapture::LogCapture()
+{
+    _handle = cc::addLogSink([this](const char* text, size_t length) {
+        std::string line(text, length);
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        std::lock_guard<std::mutex> lock(_mutex);
+        _lines.push_back(std::move(line));
+    });
+}
+
+LogCapture::~LogCapture() { cc::removeLogSink(_handle); }
+
+std::vector<std::string> LogCapture::lines() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _lines;
+}
+
+bool LogCapture::contains(const std::string& text) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (const auto& l : _lines)
+        if (l.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+void LogCapture::clear()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _lines.clear();
+}
+
+} // namespace corvid::test
