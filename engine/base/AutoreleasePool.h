@@ -1,0 +1,62 @@
+#pragma once
+// Autorelease pools: a stack of pools whose top one receives every
+// `Ref::autorelease`; the director clears it after each drawn frame.
+
+#include <string>
+#include <vector>
+
+namespace cc {
+
+class Ref;
+
+class AutoreleasePool {
+public:
+    // Constructs the pool and pushes it onto the pool manager's stack, so it
+    // becomes the current pool.
+    explicit AutoreleasePool(const std::string& name = "");
+    // Clears the pool and pops it; it must be the current pool.
+    ~AutoreleasePool();
+    AutoreleasePool(const AutoreleasePool&) = delete;
+    AutoreleasePool& operator=(const AutoreleasePool&) = delete;
+
+    // Appends without retaining.
+    void addObject(Ref* object);
+    // Releases every object once, first added first. Objects autoreleased
+    // while the pass runs (by destructors) stay in the pool for the next clear.
+    void clear();
+
+    bool contains(Ref* object) const;
+    bool isClearing() const { return _isClearing; }
+    size_t size() const { return _managedObjects.size(); }
+    const std::string& getName() const { return _name; }
+
+private:
+    std::vector<Ref*> _managedObjects;
+    std::string _name;
+    bool _isClearing = false;
+};
+
+class PoolManager {
+public:
+    // Creates the manager and its first pool, "cc autorelease pool", on the
+    // first call.
+    static PoolManager* getInstance();
+    // Destroys the pools from the top down (each releases its objects) and
+    // forgets the manager; a later getInstance starts afresh.
+    static void destroyInstance();
+
+    AutoreleasePool* getCurrentPool() const { return _releasePoolStack.back(); }
+    bool isObjectInPools(Ref* object) const;
+    size_t getPoolCount() const { return _releasePoolStack.size(); }
+
+private:
+    friend class AutoreleasePool;
+    PoolManager();
+    ~PoolManager();
+    void push(AutoreleasePool* pool);
+    void pop();
+
+    std::vector<AutoreleasePool*> _releasePoolStack;
+};
+
+} // namespace cc

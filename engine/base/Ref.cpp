@@ -1,0 +1,45 @@
+#include "base/Ref.h"
+
+#include "base/AutoreleasePool.h"
+
+#include <atomic>
+#include <cassert>
+
+namespace cc {
+
+namespace {
+// Objects are constructed on worker threads too, so ids come from an atomic
+// counter; nothing resets it.
+std::atomic<unsigned int> s_lastObjectId{0};
+} // namespace
+
+Ref::Ref()
+    : _referenceCount(1)
+    , _ID(s_lastObjectId.fetch_add(1, std::memory_order_relaxed) + 1)
+    , _luaID(0)
+    , _scriptObject(nullptr)
+{
+}
+
+Ref::~Ref() = default;
+
+void Ref::retain()
+{
+    assert(_referenceCount > 0 && "retain of a dead object");
+    ++_referenceCount;
+}
+
+void Ref::release()
+{
+    assert(_referenceCount > 0 && "release of a dead object");
+    if (--_referenceCount == 0)
+        delete this;
+}
+
+Ref* Ref::autorelease()
+{
+    PoolManager::getInstance()->getCurrentPool()->addObject(this);
+    return this;
+}
+
+} // namespace cc

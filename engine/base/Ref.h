@@ -1,0 +1,57 @@
+#pragma once
+// Root of every engine object: reference counting with per-frame autorelease.
+
+#include <new>
+
+namespace cc {
+
+class Ref;
+
+// Every engine object derives from Ref. Whoever keeps a pointer owns one
+// reference; the object deletes itself when the last one is released.
+// Counts are plain integers: only one thread may touch an object's count at
+// a time (worker threads hand objects over through a locked queue).
+class Ref {
+public:
+    void retain();
+    // Deletes the object when the count was 1 before the call.
+    void release();
+    // Hands one reference to the current autorelease pool, released after
+    // the frame is drawn. Returns this object.
+    Ref* autorelease();
+    unsigned int getReferenceCount() const { return _referenceCount; }
+
+    virtual ~Ref();
+
+protected:
+    Ref();
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+
+    unsigned int _referenceCount;
+
+public:
+    // Unique in the process; the first object gets 1.
+    unsigned int _ID;
+    // Set by the script bridge when it first hands the object to Lua; 0 means
+    // that no script-side object exists.
+    int _luaID;
+    // Reserved for script engines that keep an object of their own.
+    void* _scriptObject;
+};
+
+// The create/init convention: allocate, init, autorelease on success, delete
+// on failure. Used as `return createWith<Sprite>([&](Sprite* s) { return s->init(...); });`.
+template <class T, class Init>
+T* createWith(Init&& init)
+{
+    T* object = new (std::nothrow) T();
+    if (object && init(object)) {
+        object->autorelease();
+        return object;
+    }
+    delete object;
+    return nullptr;
+}
+
+} // namespace cc
