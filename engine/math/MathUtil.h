@@ -1,0 +1,79 @@
+#pragma once
+// The matrix and vector kernels behind Mat4 and Vec3. They are written as
+// plain float loops in a fixed operand order (no fused multiply-add, sums
+// accumulated left to right) so the compiler can vectorise them and every
+// build gives the same bits. Inline: they run for every node and vertex.
+
+#include <cstring>
+
+namespace cc {
+
+class MathUtil {
+public:
+    // dst = m × scalar, element by element. dst may be m.
+    static void multiplyMatrix(const float* m, float scalar, float* dst)
+    {
+        for (int i = 0; i < 16; ++i)
+            dst[i] = m[i] * scalar;
+    }
+
+    // dst = m1 × m2 for column-major 4x4 matrices: column c of dst is m1
+    // times column c of m2. The result is complete before dst is written, so
+    // dst may be m1 or m2.
+    static void multiplyMatrix(const float* m1, const float* m2, float* dst)
+    {
+        float product[16];
+        for (int c = 0; c < 4; ++c) {
+            const float* col = m2 + 4 * c;
+            for (int r = 0; r < 4; ++r) {
+                product[4 * c + r] = m1[r] * col[0] + m1[4 + r] * col[1]
+                    + m1[8 + r] * col[2] + m1[12 + r] * col[3];
+            }
+        }
+        std::memcpy(dst, product, sizeof(product));
+    }
+
+    // dst = transpose of m; dst may be m.
+    static void transposeMatrix(const float* m, float* dst)
+    {
+        float t[16];
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                t[4 * r + c] = m[4 * c + r];
+        std::memcpy(dst, t, sizeof(t));
+    }
+
+    // The first three components of m × (x, y, z, w) into dst[0..2].
+    static void transformVec4(const float* m, float x, float y, float z, float w, float* dst)
+    {
+        float out[3];
+        for (int r = 0; r < 3; ++r)
+            out[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r] * w;
+        dst[0] = out[0];
+        dst[1] = out[1];
+        dst[2] = out[2];
+    }
+
+    // dst[0..3] = m × v[0..3]; dst may be v.
+    static void transformVec4(const float* m, const float* v, float* dst)
+    {
+        const float x = v[0], y = v[1], z = v[2], w = v[3];
+        float out[4];
+        for (int r = 0; r < 4; ++r)
+            out[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r] * w;
+        std::memcpy(dst, out, sizeof(out));
+    }
+
+    // dst = v1 × v2 (three floats each); dst may be either input.
+    static void crossVec3(const float* v1, const float* v2, float* dst)
+    {
+        const float x = v1[1] * v2[2] - v1[2] * v2[1];
+        const float y = v1[2] * v2[0] - v1[0] * v2[2];
+        const float z = v1[0] * v2[1] - v1[1] * v2[0];
+        dst[0] = x;
+        dst[1] = y;
+        dst[2] = z;
+    }
+};
+
+} // namespace cc

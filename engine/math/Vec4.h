@@ -1,0 +1,20 @@
+#pragma once
+// Four floats; matrix transforms write into it.
+
+namespace cc {
+
+class Vec4 {
+public:
+    float x;
+    float y;
+    float z;
+    float w;
+
+    constexpr Vec4() : x(0.0f), y(0.0f), z(0.0f), w(0.0f) {}
+    constexpr Vec4(float xx, float yy, float zz, float ww) : x(xx), y(yy), z(zz), w(ww) {}
+
+    bool operator==(const Vec4& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
+    bool operator!=(const Vec4& v) const { return !(*this == v); }
+};
+
+} // namespace cc
