@@ -17,8 +17,6 @@ namespace cc {
 
 template <class K, class V>
 class Map {
-    static_assert(std::is_convertible<V, Ref*>::value, "cc::Map holds pointers to Ref-derived objects");
-
 public:
     using RefMap = std::unordered_map<K, V>;
     using iterator = typename RefMap::iterator;
@@ -36,7 +34,11 @@ public:
         : _data(std::move(other._data))
     {
     }
-    ~Map() { clear(); }
+    ~Map()
+    {
+        static_assert(std::is_convertible<V, Ref*>::value, "cc::Map holds pointers to Ref-derived objects");
+        clear();
+    }
 
     Map& operator=(const Map& other)
     {

@@ -17,8 +17,6 @@ namespace cc {
 
 template <class T>
 class Vector {
-    static_assert(std::is_convertible<T, Ref*>::value, "cc::Vector holds pointers to Ref-derived objects");
-
 public:
     using iterator = typename std::vector<T>::iterator;
     using const_iterator = typename std::vector<T>::const_iterator;
@@ -42,7 +40,13 @@ public:
         : _data(std::move(other._data))
     {
     }
-    ~Vector() { clear(); }
+    ~Vector()
+    {
+        // Checked here rather than at class scope so that a Vector member may
+        // name a type that is only forward-declared.
+        static_assert(std::is_convertible<T, Ref*>::value, "cc::Vector holds pointers to Ref-derived objects");
+        clear();
+    }
 
     Vector& operator=(const Vector& other)
     {
