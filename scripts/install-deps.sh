@@ -8,8 +8,10 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # compression
-  zlib1g-dev libminizip-dev
+  # OpenGL ES 2.0 through EGL on Mesa (headless)
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxxhash-dev
+  # compression, XML, images
+  zlib1g-dev libminizip-dev libtinyxml2-dev libpng-dev libjpeg-dev libtiff-dev libwebp-dev
   # tools the tests use to make their own inputs
   zip unzip gzip python3
 )

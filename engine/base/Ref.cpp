@@ -1,6 +1,7 @@
 #include "base/Ref.h"
 
 #include "base/AutoreleasePool.h"
+#include "base/ScriptSupport.h"
 
 #include <atomic>
 #include <cassert>
@@ -21,7 +22,18 @@ Ref::Ref()
 {
 }
 
-Ref::~Ref() = default;
+Ref::~Ref()
+{
+    // Tell the script engine that the object is going away: always when
+    // scripts have seen it, and for every object when the engine keeps
+    // script-side objects of its own. The manager is not created here, so
+    // objects released at shutdown after the engine is gone send nothing.
+    ScriptEngineProtocol* engine = ScriptEngineManager::peekScriptEngine();
+    if (!engine)
+        return;
+    if (_luaID != 0 || engine->getScriptType() == kScriptTypeJavascript)
+        engine->removeScriptObjectByObject(this);
+}
 
 void Ref::retain()
 {

@@ -1,12 +1,66 @@
 #include "base/Utils.h"
 
+#include "2d/Node.h"
+
+#include <sys/time.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace cc {
+
+const char* engineVersion()
+{
+    return "corvid 3.3";
+}
+
 namespace utils {
+
+std::vector<Node*> findChildren(const Node& node, const std::string& name)
+{
+    std::vector<Node*> found;
+    node.enumerateChildren(name, [&found](Node* n) {
+        found.push_back(n);
+        return false;
+    });
+    return found;
+}
+
+Rect getCascadeBoundingBox(Node* node)
+{
+    Rect result;
+    bool merged = false;
+    for (Node* child : node->getChildren()) {
+        if (!child->isVisible())
+            continue;
+        Rect box = getCascadeBoundingBox(child);
+        if (box.size.width <= 0 || box.size.height <= 0)
+            continue;
+        if (!merged)
+            result = box;
+        else
+            result.merge(box);
+        merged = true;
+    }
+    const Size& size = node->getContentSize();
+    if (size.width > 0 && size.height > 0) {
+        Rect own = RectApplyAffineTransform(Rect(0, 0, size.width, size.height), node->getNodeToWorldAffineTransform());
+        if (!merged)
+            result = own;
+        else
+            result.merge(own);
+    }
+    return result;
+}
+
+double gettime()
+{
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return double(tv.tv_sec) + double(tv.tv_usec) / 1000000.0;
+}
 
 namespace {
 

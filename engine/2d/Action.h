@@ -1,0 +1,69 @@
+#pragma once
+// Root of the action tree: an object that changes one node (its target) over
+// time or at one instant. The action manager starts, steps and stops actions;
+// containers drive inner actions through startWithTarget, update and stop.
+
+#include "base/Clonable.h"
+#include "base/Ref.h"
+
+#include <string>
+
+namespace cc {
+
+class Node;
+
+class Action : public Ref, public Clonable {
+public:
+    // No tag.
+    static const int INVALID_TAG = -1;
+
+    Action() = default;
+    ~Action() override = default;
+
+    // "<Action | Tag = %d" with the tag.
+    virtual std::string description() const;
+    // A fresh copy (no target, no tag), autoreleased; null on this class.
+    Action* clone() const override;
+    // The opposite action, autoreleased; null where none exists.
+    virtual Action* reverse() const;
+    virtual bool isDone() const;
+    // Makes the node the target and the original target.
+    virtual void startWithTarget(Node* target);
+    // Clears the target; the original target is kept.
+    virtual void stop();
+    // Called once per frame by the action manager.
+    virtual void step(float dt);
+    // Progress: 0 at the start, 1 at the end (values outside 0..1 happen under
+    // eases that overshoot).
+    virtual void update(float time);
+
+    Node* getTarget() const { return _target; }
+    void setTarget(Node* target) { _target = target; }
+    Node* getOriginalTarget() const { return _originalTarget; }
+    void setOriginalTarget(Node* originalTarget) { _originalTarget = originalTarget; }
+    int getTag() const { return _tag; }
+    void setTag(int tag) { _tag = tag; }
+
+protected:
+    Node* _originalTarget = nullptr; // not retained
+    Node* _target = nullptr;         // not retained; null while not running
+    int _tag = INVALID_TAG;
+};
+
+// An action with a duration in seconds.
+class FiniteTimeAction : public Action {
+public:
+    FiniteTimeAction() = default;
+
+    float getDuration() const { return _duration; }
+    // Stores the value as given (0 included).
+    void setDuration(float duration) { _duration = duration; }
+
+    FiniteTimeAction* clone() const override { return nullptr; }
+    FiniteTimeAction* reverse() const override { return nullptr; }
+
+protected:
+    float _duration = 0.0f;
+};
+
+} // namespace cc

@@ -1,0 +1,1180 @@
+#include "2d/Node.h"
+
+#include "2d/ActionManager.h"
+#include "2d/Scene.h"
+#include "base/ComponentContainer.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/Log.h"
+#include "base/ScriptSupport.h"
+#include "base/Touch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+namespace cc {
+
+int Node::s_globalOrderOfArrival = 1;
+
+namespace {
+
+// Degrees to radians in single precision.
+constexpr float kDegToRad = 0.017453292f;
+
+bool nodeComparisonLess(Node* a, Node* b)
+{
+    return a->getLocalZOrder() < b->getLocalZOrder() ||
+           (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
+}
+
+} // namespace
+
+Node* Node::create()
+{
+    return createWith<Node>([](Node* n) { return n->init(); });
+}
+
+Node::Node()
+{
+    Director* director = Director::getInstance();
+    _scheduler = director->getScheduler();
+    _scheduler->retain();
+    _actionManager = director->getActionManager();
+    _actionManager->retain();
+    _eventDispatcher = director->getEventDispatcher();
+    _eventDispatcher->retain();
+
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    _scriptType = engine ? engine->getScriptType() : kScriptTypeNone;
+}
+
+Node::~Node()
+{
+    if (_updateScriptHandler) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+            engine->removeScriptHandler(_updateScriptHandler);
+    }
+    if (_userObject)
+        _userObject->release();
+    if (_glProgramState)
+        reinterpret_cast<Ref*>(_glProgramState)->release();
+
+    for (Node* child : _children)
+        child->_parent = nullptr;
+
+    removeAllComponents();
+    delete _componentContainer;
+    _componentContainer = nullptr;
+
+    _actionManager->release();
+    _scheduler->release();
+    _eventDispatcher->removeEventListenersForTarget(this);
+    _eventDispatcher->release();
+    // The children vector releases every child when it is destroyed.
+}
+
+bool Node::init()
+{
+    return true;
+}
+
+std::string Node::getDescription() const
+{
+    char buf[64];
+    snprintf(buf, sizeof(buf), "<Node | Tag = %d", _tag);
+    return buf;
+}
+
+// ---- ordering ----
+
+void Node::setLocalZOrder(int z)
+{
+    if (_localZOrder == z)
+        return;
+    _localZOrder = z;
+    if (_parent)
+        _parent->reorderChild(this, z);
+    _eventDispatcher->setDirtyForNode(this);
+}
+
+void Node::setGlobalZOrder(float globalZOrder)
+{
+    if (_globalZOrder != globalZOrder) {
+        _globalZOrder = globalZOrder;
+        _eventDispatcher->setDirtyForNode(this);
+    }
+}
+
+void Node::reorderChild(Node* child, int zOrder)
+{
+    _reorderChildDirty = true;
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    child->_setLocalZOrder(zOrder);
+}
+
+void Node::sortAllChildren()
+{
+    if (_reorderChildDirty) {
+        std::sort(_children.data().begin(), _children.data().end(), nodeComparisonLess);
+        _reorderChildDirty = false;
+    }
+}
+
+// ---- transform setters ----
+
+void Node::markTransformDirty()
+{
+    _transformDirty = _inverseDirty = _transformUpdated = true;
+}
+
+void Node::updateAnchorInPoints()
+{
+    _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+}
+
+void Node::physicsScaleChanged()
+{
+    // Filled in by the physics integration; without a physics world there is
+    // nothing to update.
+}
+
+void Node::setScaleX(float scaleX)
+{
+    if (_scaleX == scaleX)
+        return;
+    _scaleX = scaleX;
+    markTransformDirty();
+    physicsScaleChanged();
+}
+
+void Node::setScaleY(float scaleY)
+{
+    if (_scaleY == scaleY)
+        return;
+    _scaleY = scaleY;
+    markTransformDirty();
+    physicsScaleChanged();
+}
+
+void Node::setScaleZ(float scaleZ)
+{
+    if (_scaleZ == scaleZ)
+        return;
+    _scaleZ = scaleZ;
+    markTransformDirty();
+}
+
+void Node::setScale(float scale)
+{
+    if (_scaleX == scale && _scaleY == scale && _scaleZ == scale)
+        return;
+    _scaleX = _scaleY = _scaleZ = scale;
+    markTransformDirty();
+    physicsScaleChanged();
+}
+
+void Node::setScale(float scaleX, float scaleY)
+{
+    if (_scaleX == scaleX && _scaleY == scaleY)
+        return;
+    _scaleX = scaleX;
+    _scaleY = scaleY;
+    markTransformDirty();
+    physicsScaleChanged();
+}
+
+void Node::setPosition(float x, float y)
+{
+    if (_position.x == x && _position.y == y)
+        return;
+    _position.set(x, y);
+    markTransformDirty();
+    _usingNormalizedPosition = false;
+    updatePhysicsBodyPosition(getScene());
+}
+
+void Node::getPosition(float* x, float* y) const
+{
+    *x = _position.x;
+    *y = _position.y;
+}
+
+void Node::setNormalizedPosition(const Vec2& position)
+{
+    if (_normalizedPosition.equals(position))
+        return;
+    _normalizedPosition = position;
+    _usingNormalizedPosition = true;
+    _normalizedPositionDirty = true;
+    markTransformDirty();
+}
+
+void Node::setPositionZ(float positionZ)
+{
+    if (_positionZ == positionZ)
+        return;
+    markTransformDirty();
+    _positionZ = positionZ;
+    setGlobalZOrder(positionZ);
+}
+
+void Node::setPosition3D(const Vec3& position)
+{
+    setPositionZ(position.z);
+    setPosition(position.x, position.y);
+}
+
+void Node::setSkewX(float skewX)
+{
+    if (_skewX == skewX)
+        return;
+    _skewX = skewX;
+    markTransformDirty();
+}
+
+void Node::setSkewY(float skewY)
+{
+    if (_skewY == skewY)
+        return;
+    _skewY = skewY;
+    markTransformDirty();
+}
+
+void Node::setAnchorPoint(const Vec2& point)
+{
+    if (_physicsBody && !point.equals(Vec2(0.5f, 0.5f)))
+        return;
+    if (point.equals(_anchorPoint))
+        return;
+    _anchorPoint = point;
+    updateAnchorInPoints();
+    markTransformDirty();
+}
+
+void Node::setContentSize(const Size& size)
+{
+    if (size.equals(_contentSize))
+        return;
+    _contentSize = size;
+    updateAnchorInPoints();
+    _contentSizeDirty = true;
+    markTransformDirty();
+}
+
+void Node::setVisible(bool visible)
+{
+    if (visible == _visible)
+        return;
+    _visible = visible;
+    if (_visible)
+        markTransformDirty();
+}
+
+void Node::setRotation(float rotation)
+{
+    if (_rotationZ_X == rotation)
+        return;
+    _rotationZ_X = _rotationZ_Y = rotation;
+    markTransformDirty();
+    updatePhysicsBodyRotation(getScene());
+}
+
+void Node::setRotation3D(const Vec3& rotation)
+{
+    if (_rotationX == rotation.x && _rotationY == rotation.y && _rotationZ_X == rotation.z)
+        return;
+    markTransformDirty();
+    _rotationX = rotation.x;
+    _rotationY = rotation.y;
+    _rotationZ_X = _rotationZ_Y = rotation.z;
+}
+
+void Node::setRotationSkewX(float rotationX)
+{
+    if (_rotationZ_X == rotationX)
+        return;
+    _rotationZ_X = rotationX;
+    markTransformDirty();
+}
+
+void Node::setRotationSkewY(float rotationY)
+{
+    if (_rotationZ_Y == rotationY)
+        return;
+    _rotationZ_Y = rotationY;
+    markTransformDirty();
+}
+
+void Node::ignoreAnchorPointForPosition(bool ignore)
+{
+    if (ignore != _ignoreAnchorPointForPosition) {
+        _ignoreAnchorPointForPosition = ignore;
+        markTransformDirty();
+    }
+}
+
+// ---- children ----
+
+void Node::addChild(Node* child, int localZOrder, int tag)
+{
+    addChildHelper(child, localZOrder, tag, "", true);
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name)
+{
+    addChildHelper(child, localZOrder, INVALID_TAG, name, false);
+}
+
+void Node::addChild(Node* child, int localZOrder)
+{
+    addChild(child, localZOrder, child->_name);
+}
+
+void Node::addChild(Node* child)
+{
+    addChild(child, child->_localZOrder, child->_name);
+}
+
+void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag)
+{
+    if (_children.empty())
+        _children.reserve(4);
+
+    _transformUpdated = true;
+    _reorderChildDirty = true;
+    _children.pushBack(child);
+    child->_setLocalZOrder(localZOrder);
+
+    if (setTag)
+        child->setTag(tag);
+    else
+        child->setName(name);
+
+    child->setParent(this);
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+
+    // Physics worlds: the physics integration adds the child's bodies here.
+
+    if (_running) {
+        child->onEnter();
+        if (_isTransitionFinished)
+            child->onEnterTransitionDidFinish();
+    }
+
+    if (_cascadeColorEnabled)
+        updateCascadeColor();
+    if (_cascadeOpacityEnabled)
+        updateCascadeOpacity();
+}
+
+Node* Node::getChildByTag(int tag) const
+{
+    for (Node* child : _children)
+        if (child && child->_tag == tag)
+            return child;
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const
+{
+    size_t hash = std::hash<std::string>()(name);
+    for (Node* child : _children)
+        if (child->_hashOfName == hash && child->_name == name)
+            return child;
+    return nullptr;
+}
+
+void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const
+{
+    size_t length = name.length();
+    std::string searchName = name;
+    bool recursive = false;
+    if (length > 2) {
+        if (name.compare(0, 2, "//") == 0) {
+            recursive = true;
+            searchName = name.substr(2);
+        }
+        // A trailing "/.." means "any parent of": search one level up the path.
+        if (length >= 4 && name.compare(length - 3, 3, "/..") == 0) {
+            searchName = "[[:alnum:]]+/" + searchName.substr(0, searchName.length() - 3);
+        }
+    }
+    try {
+        if (recursive)
+            enumerateRecursive(this, searchName, callback);
+        else
+            enumerateLevel(searchName, callback);
+    } catch (const std::regex_error& e) {
+        log("enumerateChildren: bad name pattern \"%s\": %s", name.c_str(), e.what());
+    }
+}
+
+bool Node::enumerateLevel(const std::string& path, const std::function<bool(Node*)>& callback) const
+{
+    auto slash = path.find('/');
+    std::string pattern = slash == std::string::npos ? path : path.substr(0, slash);
+    bool hasRemaining = slash != std::string::npos;
+    std::string remaining = hasRemaining ? path.substr(slash + 1) : std::string();
+
+    std::regex re(pattern, std::regex::ECMAScript);
+    for (Node* child : _children) {
+        if (!std::regex_match(child->_name, re))
+            continue;
+        if (hasRemaining) {
+            if (child->enumerateLevel(remaining, callback))
+                return true;
+        } else if (callback(child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Node::enumerateRecursive(const Node* node, const std::string& path, const std::function<bool(Node*)>& callback) const
+{
+    if (node->enumerateLevel(path, callback))
+        return true;
+    for (Node* child : node->_children)
+        if (enumerateRecursive(child, path, callback))
+            return true;
+    return false;
+}
+
+void Node::setParent(Node* parent)
+{
+    _parent = parent;
+    markTransformDirty();
+}
+
+Scene* Node::getScene() const
+{
+    if (!_parent)
+        return nullptr;
+    const Node* root = _parent;
+    while (root->_parent)
+        root = root->_parent;
+    return dynamic_cast<Scene*>(const_cast<Node*>(root));
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup)
+{
+    if (_parent)
+        _parent->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup)
+{
+    if (_children.empty())
+        return;
+    ssize_t index = _children.getIndex(child);
+    if (index != -1)
+        detachChild(child, index, cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup)
+{
+    if (Node* child = getChildByTag(tag))
+        removeChild(child, cleanup);
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup)
+{
+    if (Node* child = getChildByName(name))
+        removeChild(child, cleanup);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup)
+{
+    // Work on a snapshot: callbacks of exiting children may touch this list.
+    Vector<Node*> children = _children;
+    for (Node* child : children) {
+        if (_running) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        // The physics integration removes the child's bodies from their world here.
+        if (cleanup)
+            child->cleanup();
+        child->setParent(nullptr);
+    }
+    _children.clear();
+}
+
+void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
+{
+    // Keep the child alive and find it again afterwards: exit callbacks may
+    // rearrange the children.
+    child->retain();
+    if (_running) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    // The physics integration removes the bodies of the subtree here.
+    if (doCleanup)
+        child->cleanup();
+    child->setParent(nullptr);
+    if (index >= _children.size() || _children.at(index) != child)
+        index = _children.getIndex(child);
+    if (index != -1)
+        _children.erase(index);
+    child->release();
+}
+
+// ---- identity ----
+
+void Node::setName(const std::string& name)
+{
+    _name = name;
+    _hashOfName = std::hash<std::string>()(name);
+}
+
+void Node::setUserObject(Ref* userObject)
+{
+    if (userObject)
+        userObject->retain();
+    if (_userObject)
+        _userObject->release();
+    _userObject = userObject;
+}
+
+// ---- life cycle ----
+
+void Node::sendNodeScriptEvent(int action)
+{
+    if (_scriptType == kScriptTypeLua)
+        ScriptEngineManager::sendNodeEventToLua(this, action);
+}
+
+void Node::onEnter()
+{
+    if (_onEnterCallback)
+        _onEnterCallback();
+    _isTransitionFinished = false;
+    // Index loop: a child's onEnter may add children.
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->onEnter();
+    resume();
+    _running = true;
+    sendNodeScriptEvent(kNodeOnEnter);
+}
+
+void Node::onEnterTransitionDidFinish()
+{
+    if (_onEnterTransitionDidFinishCallback)
+        _onEnterTransitionDidFinishCallback();
+    _isTransitionFinished = true;
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->onEnterTransitionDidFinish();
+    sendNodeScriptEvent(kNodeOnEnterTransitionDidFinish);
+}
+
+void Node::onExitTransitionDidStart()
+{
+    if (_onExitTransitionDidStartCallback)
+        _onExitTransitionDidStartCallback();
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->onExitTransitionDidStart();
+    sendNodeScriptEvent(kNodeOnExitTransitionDidStart);
+}
+
+void Node::onExit()
+{
+    if (_onExitCallback)
+        _onExitCallback();
+    pause();
+    _running = false;
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->onExit();
+    sendNodeScriptEvent(kNodeOnExit);
+}
+
+void Node::cleanup()
+{
+    stopAllActions();
+    unscheduleAllCallbacks();
+    if (_scriptType != kScriptTypeNone)
+        ScriptEngineManager::sendNodeEventToLua(this, kNodeOnCleanup);
+    for (ssize_t i = 0; i < _children.size(); ++i)
+        _children.at(i)->cleanup();
+}
+
+// ---- visit ----
+
+void Node::draw(Renderer*, const Mat4&, uint32_t) {}
+
+void Node::draw()
+{
+    draw(Director::getInstance()->getRenderer(), _modelViewTransform, VISIT_TRANSFORM_DIRTY);
+}
+
+void Node::visit()
+{
+    Director* director = Director::getInstance();
+    visit(director->getRenderer(), director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW), VISIT_TRANSFORM_DIRTY);
+}
+
+bool Node::isVisitableByVisitingCamera() const
+{
+    // Cameras arrive with the scene graph's camera class; until then every
+    // node is visited by the default pass.
+    return true;
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+
+    uint32_t flags = processParentFlags(parentTransform, parentFlags);
+
+    Director* director = Director::getInstance();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+
+    bool visibleByCamera = isVisitableByVisitingCamera();
+
+    if (!_children.empty()) {
+        sortAllChildren();
+        ssize_t i = 0;
+        for (; i < _children.size(); ++i) {
+            Node* child = _children.at(i);
+            if (child && child->_localZOrder < 0)
+                child->visit(renderer, _modelViewTransform, flags);
+            else
+                break;
+        }
+        if (visibleByCamera)
+            draw(renderer, _modelViewTransform, flags);
+        for (; i < _children.size(); ++i)
+            _children.at(i)->visit(renderer, _modelViewTransform, flags);
+    } else if (visibleByCamera) {
+        draw(renderer, _modelViewTransform, flags);
+    }
+
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (_usingNormalizedPosition && _parent &&
+        ((parentFlags & VISIT_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty)) {
+        const Size& s = _parent->getContentSize();
+        _position.x = _normalizedPosition.x * s.width;
+        _position.y = _normalizedPosition.y * s.height;
+        markTransformDirty();
+        _normalizedPositionDirty = false;
+    }
+
+    uint32_t flags = parentFlags;
+    flags |= (_transformUpdated ? VISIT_TRANSFORM_DIRTY : 0);
+    flags |= (_contentSizeDirty ? VISIT_CONTENT_SIZE_DIRTY : 0);
+
+    if (flags & (VISIT_TRANSFORM_DIRTY | VISIT_CONTENT_SIZE_DIRTY))
+        _modelViewTransform = transform(parentTransform);
+
+    _transformUpdated = false;
+    _contentSizeDirty = false;
+    return flags;
+}
+
+Mat4 Node::transform(const Mat4& parentTransform) const
+{
+    return parentTransform * getNodeToParentTransform();
+}
+
+Rect Node::getBoundingBox() const
+{
+    Rect rect(0, 0, _contentSize.width, _contentSize.height);
+    return RectApplyAffineTransform(rect, getNodeToParentAffineTransform());
+}
+
+// ---- managers ----
+
+void Node::setEventDispatcher(EventDispatcher* dispatcher)
+{
+    if (dispatcher == _eventDispatcher)
+        return;
+    _eventDispatcher->removeEventListenersForTarget(this);
+    if (dispatcher)
+        dispatcher->retain();
+    _eventDispatcher->release();
+    _eventDispatcher = dispatcher;
+}
+
+void Node::setActionManager(ActionManager* actionManager)
+{
+    if (actionManager == _actionManager)
+        return;
+    _actionManager->removeAllActionsFromTarget(this);
+    if (actionManager)
+        actionManager->retain();
+    _actionManager->release();
+    _actionManager = actionManager;
+}
+
+void Node::setScheduler(Scheduler* scheduler)
+{
+    if (scheduler == _scheduler)
+        return;
+    _scheduler->unscheduleAllForTarget(this);
+    if (scheduler)
+        scheduler->retain();
+    _scheduler->release();
+    _scheduler = scheduler;
+}
+
+void Node::resume()
+{
+    _scheduler->resumeTarget(this);
+    _actionManager->resumeTarget(this);
+    _eventDispatcher->resumeEventListenersForTarget(this);
+}
+
+void Node::pause()
+{
+    _scheduler->pauseTarget(this);
+    _actionManager->pauseTarget(this);
+    _eventDispatcher->pauseEventListenersForTarget(this);
+}
+
+void Node::update(float delta)
+{
+    if (_updateScriptHandler) {
+        SchedulerScriptData data(_updateScriptHandler, delta);
+        ScriptEvent event(kScheduleEvent, &data);
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+            engine->sendEvent(&event);
+    }
+    if (_componentContainer && !_componentContainer->isEmpty())
+        _componentContainer->visit(delta);
+}
+
+void Node::updateTransform()
+{
+    for (Node* child : _children)
+        child->updateTransform();
+}
+
+// ---- actions ----
+
+Action* Node::runAction(Action* action)
+{
+    _actionManager->addAction(action, this, !_running);
+    return action;
+}
+
+void Node::stopAllActions()
+{
+    _actionManager->removeAllActionsFromTarget(this);
+}
+
+void Node::stopAction(Action* action)
+{
+    _actionManager->removeAction(action);
+}
+
+void Node::stopActionByTag(int tag)
+{
+    _actionManager->removeActionByTag(tag, this);
+}
+
+void Node::stopAllActionsByTag(int tag)
+{
+    _actionManager->removeAllActionsByTag(tag, this);
+}
+
+Action* Node::getActionByTag(int tag)
+{
+    return _actionManager->getActionByTag(tag, this);
+}
+
+ssize_t Node::getNumberOfRunningActions() const
+{
+    return _actionManager->getNumberOfRunningActionsInTarget(this);
+}
+
+// ---- scheduling ----
+
+bool Node::isScheduled(const std::string& key) const
+{
+    return _scheduler->isScheduled(key, const_cast<Node*>(this));
+}
+
+void Node::scheduleUpdate()
+{
+    scheduleUpdateWithPriority(0);
+}
+
+void Node::scheduleUpdateWithPriority(int priority)
+{
+    _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::scheduleUpdateWithPriorityLua(int handler, int priority)
+{
+    unscheduleUpdate();
+    _updateScriptHandler = handler;
+    _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::unscheduleUpdate()
+{
+    _scheduler->unscheduleUpdate(this);
+    if (_updateScriptHandler) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+            engine->removeScriptHandler(_updateScriptHandler);
+        _updateScriptHandler = 0;
+    }
+}
+
+void Node::schedule(SEL_SCHEDULE selector)
+{
+    schedule(selector, 0.0f, REPEAT_FOREVER, 0.0f);
+}
+
+void Node::schedule(SEL_SCHEDULE selector, float interval)
+{
+    schedule(selector, interval, REPEAT_FOREVER, 0.0f);
+}
+
+void Node::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay)
+{
+    _scheduler->schedule(selector, this, interval, repeat, delay, !_running);
+}
+
+void Node::unschedule(SEL_SCHEDULE selector)
+{
+    if (selector == nullptr)
+        return;
+    _scheduler->unschedule(selector, this);
+}
+
+void Node::unscheduleAllCallbacks()
+{
+    _scheduler->unscheduleAllForTarget(this);
+}
+
+// ---- transforms ----
+
+const Mat4& Node::getNodeToParentTransform() const
+{
+    if (!_transformDirty)
+        return _transform;
+
+    float x = _position.x;
+    float y = _position.y;
+    float z = _positionZ;
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+
+    float cx = 1, sx = 0, cy = 1, sy = 0;
+    if (_rotationZ_X != 0.0f || _rotationZ_Y != 0.0f) {
+        float radiansX = -_rotationZ_X * kDegToRad;
+        float radiansY = -_rotationZ_Y * kDegToRad;
+        cx = std::cos(radiansX);
+        sx = std::sin(radiansX);
+        cy = std::cos(radiansY);
+        sy = std::sin(radiansY);
+    }
+
+    bool needsSkew = _skewX != 0.0f || _skewY != 0.0f;
+
+    Vec2 anchorPoint(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
+    if (!needsSkew && !_anchorPointInPoints.equals(Vec2::ZERO)) {
+        x += cy * -anchorPoint.x + -sx * -anchorPoint.y;
+        y += sy * -anchorPoint.x + cx * -anchorPoint.y;
+    }
+
+    float* m = _transform.m;
+    m[0] = cy * _scaleX; m[1] = sy * _scaleX; m[2] = 0; m[3] = 0;
+    m[4] = -sx * _scaleY; m[5] = cx * _scaleY; m[6] = 0; m[7] = 0;
+    m[8] = 0; m[9] = 0; m[10] = _scaleZ; m[11] = 0;
+    m[12] = x; m[13] = y; m[14] = z; m[15] = 1;
+
+    if (!_ignoreAnchorPointForPosition)
+        _transform.translate(anchorPoint.x, anchorPoint.y, 0);
+
+    if (_rotationY != 0.0f) {
+        Mat4 rotY;
+        Mat4::createRotationY(_rotationY * kDegToRad, &rotY);
+        _transform = _transform * rotY;
+    }
+    if (_rotationX != 0.0f) {
+        Mat4 rotX;
+        Mat4::createRotationX(_rotationX * kDegToRad, &rotX);
+        _transform = _transform * rotX;
+    }
+
+    if (!_ignoreAnchorPointForPosition)
+        _transform.translate(-anchorPoint.x, -anchorPoint.y, 0);
+
+    if (needsSkew) {
+        float skewMatArray[16] = {
+            1, std::tan(_skewY * kDegToRad), 0, 0,
+            std::tan(_skewX * kDegToRad), 1, 0, 0,
+            0, 0, 1, 0,
+            0, 0, 0, 1};
+        Mat4 skewMatrix(skewMatArray);
+        _transform = _transform * skewMatrix;
+
+        if (!_anchorPointInPoints.equals(Vec2::ZERO)) {
+            _transform.m[12] += _transform.m[0] * -_anchorPointInPoints.x + _transform.m[4] * -_anchorPointInPoints.y;
+            _transform.m[13] += _transform.m[1] * -_anchorPointInPoints.x + _transform.m[5] * -_anchorPointInPoints.y;
+        }
+    }
+
+    if (_useAdditionalTransform)
+        _transform = _transform * _additionalTransform;
+
+    _transformDirty = false;
+    return _transform;
+}
+
+AffineTransform Node::getNodeToParentAffineTransform() const
+{
+    AffineTransform ret;
+    GLToCGAffine(getNodeToParentTransform().m, &ret);
+    return ret;
+}
+
+void Node::setNodeToParentTransform(const Mat4& transform)
+{
+    _transform = transform;
+    _transformDirty = false;
+    _transformUpdated = true;
+}
+
+const Mat4& Node::getParentToNodeTransform() const
+{
+    if (_inverseDirty) {
+        _inverse = _transform.getInversed();
+        _inverseDirty = false;
+    }
+    return _inverse;
+}
+
+AffineTransform Node::getParentToNodeAffineTransform() const
+{
+    AffineTransform ret;
+    GLToCGAffine(getParentToNodeTransform().m, &ret);
+    return ret;
+}
+
+Mat4 Node::getNodeToWorldTransform() const
+{
+    Mat4 t = getNodeToParentTransform();
+    for (const Node* p = _parent; p != nullptr; p = p->_parent)
+        t = p->getNodeToParentTransform() * t;
+    return t;
+}
+
+AffineTransform Node::getNodeToWorldAffineTransform() const
+{
+    AffineTransform t = getNodeToParentAffineTransform();
+    for (const Node* p = _parent; p != nullptr; p = p->_parent)
+        t = AffineTransformConcat(t, p->getNodeToParentAffineTransform());
+    return t;
+}
+
+Mat4 Node::getWorldToNodeTransform() const
+{
+    return getNodeToWorldTransform().getInversed();
+}
+
+AffineTransform Node::getWorldToNodeAffineTransform() const
+{
+    return AffineTransformInvert(getNodeToWorldAffineTransform());
+}
+
+void Node::setAdditionalTransform(const Mat4* additionalTransform)
+{
+    if (additionalTransform == nullptr) {
+        _useAdditionalTransform = false;
+    } else {
+        _additionalTransform = *additionalTransform;
+        _useAdditionalTransform = true;
+    }
+    markTransformDirty();
+}
+
+void Node::setAdditionalTransform(const AffineTransform& additionalTransform)
+{
+    Mat4 tmp;
+    CGAffineToGL(additionalTransform, tmp.m);
+    setAdditionalTransform(&tmp);
+}
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const
+{
+    Mat4 tmp = getWorldToNodeTransform();
+    Vec3 vec3(worldPoint.x, worldPoint.y, 0);
+    Vec3 ret;
+    tmp.transformVector(vec3.x, vec3.y, vec3.z, 1.0f, &ret);
+    return Vec2(ret.x, ret.y);
+}
+
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const
+{
+    Mat4 tmp = getNodeToWorldTransform();
+    Vec3 ret;
+    tmp.transformVector(nodePoint.x, nodePoint.y, 0.0f, 1.0f, &ret);
+    return Vec2(ret.x, ret.y);
+}
+
+Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const
+{
+    Vec2 nodePoint = convertToNodeSpace(worldPoint);
+    return Vec2(nodePoint.x - _anchorPointInPoints.x, nodePoint.y - _anchorPointInPoints.y);
+}
+
+Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const
+{
+    return convertToWorldSpace(Vec2(nodePoint.x + _anchorPointInPoints.x, nodePoint.y + _anchorPointInPoints.y));
+}
+
+Vec2 Node::convertTouchToNodeSpace(Touch* touch) const
+{
+    return convertToNodeSpace(touch->getLocation());
+}
+
+Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const
+{
+    return convertToNodeSpaceAR(touch->getLocation());
+}
+
+// ---- components ----
+
+bool Node::addComponent(Component* component)
+{
+    if (!_componentContainer)
+        _componentContainer = new ComponentContainer(this);
+    return _componentContainer->add(component);
+}
+
+Component* Node::getComponent(const std::string& name) const
+{
+    return _componentContainer ? _componentContainer->get(name) : nullptr;
+}
+
+bool Node::removeComponent(const std::string& name)
+{
+    return _componentContainer ? _componentContainer->remove(name) : false;
+}
+
+bool Node::removeComponent(Component* component)
+{
+    return _componentContainer ? _componentContainer->remove(component) : false;
+}
+
+void Node::removeAllComponents()
+{
+    if (_componentContainer)
+        _componentContainer->removeAll();
+}
+
+// ---- opacity and colour ----
+
+void Node::setOpacity(uint8_t opacity)
+{
+    _displayedOpacity = _realOpacity = opacity;
+    updateCascadeOpacity();
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity)
+{
+    _displayedOpacity = uint8_t(_realOpacity * parentOpacity / 255.0);
+    updateColor();
+    if (_cascadeOpacityEnabled) {
+        for (Node* child : _children)
+            child->updateDisplayedOpacity(_displayedOpacity);
+    }
+}
+
+void Node::setCascadeOpacityEnabled(bool enabled)
+{
+    if (_cascadeOpacityEnabled == enabled)
+        return;
+    _cascadeOpacityEnabled = enabled;
+    if (enabled)
+        updateCascadeOpacity();
+    else
+        disableCascadeOpacity();
+}
+
+void Node::updateCascadeOpacity()
+{
+    uint8_t parentOpacity = 255;
+    if (_parent != nullptr && _parent->isCascadeOpacityEnabled())
+        parentOpacity = _parent->getDisplayedOpacity();
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::disableCascadeOpacity()
+{
+    _displayedOpacity = _realOpacity;
+    for (Node* child : _children)
+        child->updateDisplayedOpacity(255);
+}
+
+void Node::setColor(const Color3B& color)
+{
+    _displayedColor = _realColor = color;
+    updateCascadeColor();
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor)
+{
+    _displayedColor.r = uint8_t(_realColor.r * parentColor.r / 255.0);
+    _displayedColor.g = uint8_t(_realColor.g * parentColor.g / 255.0);
+    _displayedColor.b = uint8_t(_realColor.b * parentColor.b / 255.0);
+    updateColor();
+    if (_cascadeColorEnabled) {
+        for (Node* child : _children)
+            child->updateDisplayedColor(_displayedColor);
+    }
+}
+
+void Node::setCascadeColorEnabled(bool enabled)
+{
+    if (_cascadeColorEnabled == enabled)
+        return;
+    _cascadeColorEnabled = enabled;
+    if (enabled)
+        updateCascadeColor();
+    else
+        disableCascadeColor();
+}
+
+void Node::updateCascadeColor()
+{
+    Color3B parentColor = Color3B::WHITE;
+    if (_parent && _parent->isCascadeColorEnabled())
+        parentColor = _parent->getDisplayedColor();
+    updateDisplayedColor(parentColor);
+}
+
+void Node::disableCascadeColor()
+{
+    for (Node* child : _children)
+        child->updateDisplayedColor(Color3B::WHITE);
+}
+
+void Node::setCameraMask(unsigned short mask, bool applyChildren)
+{
+    _cameraMask = mask;
+    if (applyChildren) {
+        for (Node* child : _children)
+            child->setCameraMask(mask, applyChildren);
+    }
+}
+
+// ---- physics hooks ----
+
+void Node::updatePhysicsBodyPosition(Scene*) {}
+void Node::updatePhysicsBodyRotation(Scene*) {}
+void Node::updatePhysicsBodyScale(Scene*) {}
+
+} // namespace cc

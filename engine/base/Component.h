@@ -1,0 +1,45 @@
+#pragma once
+// A named piece of behaviour attached to a node through its ComponentContainer.
+
+#include "base/Ref.h"
+
+#include <string>
+
+namespace cc {
+
+class Node;
+
+class Component : public Ref {
+public:
+    static Component* create();
+
+    Component();
+    ~Component() override;
+
+    virtual bool init();
+    // The base versions report to script engines of kind kScriptTypeJavascript
+    // only; subclasses override them.
+    virtual void onEnter();
+    virtual void onExit();
+    virtual void update(float delta);
+    // Reads nothing; answers true.
+    virtual bool serialize(void* r);
+    virtual bool isEnabled() const { return _enabled; }
+    virtual void setEnabled(bool b) { _enabled = b; }
+
+    const std::string& getName() const { return _name; }
+    void setName(const std::string& name) { _name = name; }
+    // The node the component is attached to (not retained), or null.
+    Node* getOwner() const { return _owner; }
+    void setOwner(Node* owner) { _owner = owner; }
+
+protected:
+    void sendComponentEvent(int action);
+
+    Node* _owner;
+    std::string _name;
+    bool _enabled;
+    int _scriptType;
+};
+
+} // namespace cc

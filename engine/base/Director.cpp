@@ -1,0 +1,521 @@
+#include "base/Director.h"
+
+#include "2d/ActionManager.h"
+#include "2d/Scene.h"
+#include "base/AutoreleasePool.h"
+#include "base/Configuration.h"
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
+#include "base/Scheduler.h"
+
+#include <cfloat>
+
+namespace cc {
+
+const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
+const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
+
+namespace {
+Director* s_sharedDirector = nullptr;
+
+bool systemClock(struct timeval* now)
+{
+    return gettimeofday(now, nullptr) == 0;
+}
+} // namespace
+
+Director* Director::getInstance()
+{
+    if (!s_sharedDirector) {
+        s_sharedDirector = new (std::nothrow) Director();
+        s_sharedDirector->init();
+    }
+    return s_sharedDirector;
+}
+
+void Director::destroyInstance()
+{
+    if (s_sharedDirector)
+        s_sharedDirector->purgeDirector();
+}
+
+Director::Director()
+{
+    _scenesStack.reserve(15);
+}
+
+bool Director::init()
+{
+    setDefaultValues();
+    _clock = systemClock;
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    _notificationNode = nullptr;
+    _totalFrames = 0;
+    _paused = false;
+    _purgeDirectorInNextLoop = false;
+    _contentScaleFactor = 1.0f;
+
+    _scheduler = new Scheduler();
+    _actionManager = new ActionManager();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+
+    _eventDispatcher = new EventDispatcher();
+    _eventAfterDraw = new EventCustom(EVENT_AFTER_DRAW);
+    _eventAfterDraw->setUserData(this);
+    _eventAfterVisit = new EventCustom(EVENT_AFTER_VISIT);
+    _eventAfterVisit->setUserData(this);
+    _eventAfterUpdate = new EventCustom(EVENT_AFTER_UPDATE);
+    _eventAfterUpdate->setUserData(this);
+    _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
+    _eventProjectionChanged->setUserData(this);
+
+    initMatrixStack();
+    return true;
+}
+
+Director::~Director()
+{
+    if (_runningScene)
+        _runningScene->release();
+    if (_notificationNode)
+        _notificationNode->release();
+    if (_scheduler)
+        _scheduler->release();
+    if (_actionManager)
+        _actionManager->release();
+    delete _eventAfterUpdate;
+    delete _eventAfterDraw;
+    delete _eventAfterVisit;
+    delete _eventProjectionChanged;
+    if (_eventDispatcher)
+        _eventDispatcher->release();
+    Configuration::destroyInstance();
+    if (s_sharedDirector == this)
+        s_sharedDirector = nullptr;
+}
+
+void Director::setClock(Clock clock)
+{
+    _clock = clock ? std::move(clock) : Clock(systemClock);
+}
+
+// ---- frame ----
+
+void Director::mainLoop()
+{
+    if (_purgeDirectorInNextLoop) {
+        _purgeDirectorInNextLoop = false;
+        purgeDirector();
+        return;
+    }
+    if (_invalid)
+        return;
+    drawScene();
+    // Released even when the frame was skipped.
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+void Director::calculateDeltaTime()
+{
+    struct timeval now;
+    if (!_clock(&now)) {
+        _deltaTime = 0;
+        return;
+    }
+    if (_nextDeltaTimeZero) {
+        _deltaTime = 0;
+        _nextDeltaTimeZero = false;
+    } else {
+        _deltaTime = float(now.tv_sec - _lastUpdate.tv_sec) + float(now.tv_usec - _lastUpdate.tv_usec) / 1000000.0f;
+        if (!(_deltaTime > 0))
+            _deltaTime = 0;
+    }
+    _lastUpdate = now;
+}
+
+void Director::drawScene()
+{
+    calculateDeltaTime();
+    // The first frame after startAnimation or resume has a zero delta and is
+    // skipped whole.
+    if (_deltaTime < FLT_EPSILON)
+        return;
+
+    if (!_paused) {
+        _scheduler->update(_deltaTime);
+        _eventDispatcher->dispatchEvent(_eventAfterUpdate);
+    }
+
+    // The switch happens after the update and before the drawing.
+    if (_nextScene)
+        setNextScene();
+
+    pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    if (_runningScene) {
+        _runningScene->render(_renderer);
+        _eventDispatcher->dispatchEvent(_eventAfterVisit);
+    }
+
+    if (_notificationNode)
+        _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+
+    _eventDispatcher->dispatchEvent(_eventAfterDraw);
+
+    popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    _totalFrames++;
+}
+
+void Director::startAnimation()
+{
+    _clock(&_lastUpdate);
+    _invalid = false;
+    _nextDeltaTimeZero = true;
+}
+
+void Director::stopAnimation()
+{
+    _invalid = true;
+}
+
+void Director::setAnimationInterval(double interval)
+{
+    _animationInterval = interval;
+    if (!_invalid) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void Director::pause()
+{
+    if (_paused)
+        return;
+    _oldAnimationInterval = _animationInterval;
+    // Four frames a second while paused.
+    setAnimationInterval(1 / 4.0);
+    _paused = true;
+}
+
+void Director::resume()
+{
+    if (!_paused)
+        return;
+    setAnimationInterval(_oldAnimationInterval);
+    _paused = false;
+    _deltaTime = 0;
+    setNextDeltaTimeZero(true);
+}
+
+// ---- scene stack ----
+
+void Director::runWithScene(Scene* scene)
+{
+    pushScene(scene);
+    startAnimation();
+}
+
+void Director::pushScene(Scene* scene)
+{
+    _sendCleanupToScene = false;
+    _scenesStack.pushBack(scene);
+    _nextScene = scene;
+}
+
+void Director::replaceScene(Scene* scene)
+{
+    if (_runningScene == nullptr) {
+        runWithScene(scene);
+        return;
+    }
+    if (scene == _nextScene)
+        return;
+    if (_nextScene) {
+        if (_nextScene->isRunning())
+            _nextScene->onExit();
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+    ssize_t index = _scenesStack.size() - 1;
+    _sendCleanupToScene = true;
+    _scenesStack.replace(index, scene);
+    _nextScene = scene;
+}
+
+void Director::popScene()
+{
+    _scenesStack.popBack();
+    if (_scenesStack.empty()) {
+        end();
+    } else {
+        _sendCleanupToScene = true;
+        _nextScene = _scenesStack.back();
+    }
+}
+
+void Director::popToSceneStackLevel(int level)
+{
+    if (level == 0) {
+        end();
+        return;
+    }
+    if (level >= _scenesStack.size())
+        return;
+
+    // The running scene stays alive through _runningScene and is exited by
+    // the switch.
+    if (_scenesStack.back() == _runningScene)
+        _scenesStack.popBack();
+
+    while (_scenesStack.size() > level) {
+        Scene* current = _scenesStack.back();
+        if (current->isRunning())
+            current->onExit();
+        current->cleanup();
+        _scenesStack.popBack();
+    }
+    _nextScene = _scenesStack.back();
+    _sendCleanupToScene = true;
+}
+
+void Director::end()
+{
+    _purgeDirectorInNextLoop = true;
+}
+
+void Director::setNextScene()
+{
+    // Transition scenes enter and exit the scenes they swap themselves; they
+    // arrive with the actions subsystem.
+    bool runningIsTransition = false;
+    bool newIsTransition = false;
+
+    if (!newIsTransition) {
+        if (_runningScene) {
+            _runningScene->onExitTransitionDidStart();
+            _runningScene->onExit();
+        }
+        if (_sendCleanupToScene && _runningScene)
+            _runningScene->cleanup();
+    }
+    if (_runningScene)
+        _runningScene->release();
+    _runningScene = _nextScene;
+    _nextScene->retain();
+    _nextScene = nullptr;
+
+    if (!runningIsTransition && _runningScene) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+}
+
+void Director::setNotificationNode(Node* node)
+{
+    if (_notificationNode)
+        _notificationNode->release();
+    _notificationNode = node;
+    if (node)
+        node->retain();
+}
+
+void Director::purgeDirector()
+{
+    _scheduler->unscheduleAll();
+    _eventDispatcher->setEnabled(false);
+
+    if (_runningScene) {
+        _runningScene->onExit();
+        _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    _scenesStack.clear();
+
+    stopAnimation();
+    release();
+}
+
+// ---- managers ----
+
+void Director::setScheduler(Scheduler* scheduler)
+{
+    if (_scheduler != scheduler) {
+        if (scheduler)
+            scheduler->retain();
+        if (_scheduler)
+            _scheduler->release();
+        _scheduler = scheduler;
+    }
+}
+
+void Director::setActionManager(ActionManager* actionManager)
+{
+    if (_actionManager != actionManager) {
+        if (actionManager)
+            actionManager->retain();
+        if (_actionManager)
+            _actionManager->release();
+        _actionManager = actionManager;
+    }
+}
+
+void Director::setEventDispatcher(EventDispatcher* dispatcher)
+{
+    if (_eventDispatcher != dispatcher) {
+        if (dispatcher)
+            dispatcher->retain();
+        if (_eventDispatcher)
+            _eventDispatcher->release();
+        _eventDispatcher = dispatcher;
+    }
+}
+
+// ---- matrix stacks ----
+
+std::stack<Mat4>* Director::stackFor(MATRIX_STACK_TYPE type)
+{
+    switch (type) {
+    case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
+        return &_modelViewMatrixStack;
+    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
+        return &_projectionMatrixStack;
+    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
+        return &_textureMatrixStack;
+    }
+    return nullptr;
+}
+
+const std::stack<Mat4>* Director::stackFor(MATRIX_STACK_TYPE type) const
+{
+    return const_cast<Director*>(this)->stackFor(type);
+}
+
+void Director::initMatrixStack()
+{
+    resetMatrixStack();
+}
+
+void Director::resetMatrixStack()
+{
+    for (auto* s : {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack}) {
+        while (!s->empty())
+            s->pop();
+        s->push(Mat4::IDENTITY);
+    }
+}
+
+void Director::pushMatrix(MATRIX_STACK_TYPE type)
+{
+    if (auto* s = stackFor(type))
+        s->push(s->top());
+}
+
+void Director::popMatrix(MATRIX_STACK_TYPE type)
+{
+    auto* s = stackFor(type);
+    // Popping the last matrix is a caller error; keep the stack usable.
+    if (s && s->size() > 1)
+        s->pop();
+}
+
+void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type)
+{
+    if (auto* s = stackFor(type))
+        s->top() = Mat4::IDENTITY;
+}
+
+void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
+{
+    if (auto* s = stackFor(type))
+        s->top() = mat;
+}
+
+void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
+{
+    if (auto* s = stackFor(type))
+        s->top() = s->top() * mat;
+}
+
+const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const
+{
+    const auto* s = stackFor(type);
+    return s ? s->top() : _modelViewMatrixStack.top();
+}
+
+void Director::getProjectionModelviewMatrix(Mat4* out) const
+{
+    if (out)
+        *out = _projectionMatrixStack.top() * _modelViewMatrixStack.top();
+}
+
+void Director::setDefaultValues()
+{
+    Configuration* conf = Configuration::getInstance();
+
+    double fps = conf->getValue("engine.fps", Value(60)).asDouble();
+    _oldAnimationInterval = _animationInterval = 1.0 / fps;
+
+    _displayStats = conf->getValue("engine.display_fps", Value(false)).asBool();
+
+    std::string projection = conf->getValue("engine.gl.projection", Value("3d")).asString();
+    if (projection == "3d")
+        _projection = Projection::_3D;
+    else if (projection == "2d")
+        _projection = Projection::_2D;
+    else if (projection == "custom")
+        _projection = Projection::CUSTOM;
+
+    // "engine.texture.pixel_format_for_png" and
+    // "engine.texture.pvrv2_has_alpha_premultiplied" are applied by the
+    // texture and image code once those exist in this tree.
+}
+
+void Director::setProjection(Projection projection)
+{
+    const Size& size = _winSizeInPoints;
+    switch (projection) {
+    case Projection::_2D: {
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        Mat4 orthoMatrix;
+        Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1024, 1024, &orthoMatrix);
+        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, orthoMatrix);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        break;
+    }
+    case Projection::_3D: {
+        float zeye = getZEye();
+        Mat4 matrixPerspective, matrixLookup;
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        Mat4::createPerspective(60, size.width / size.height, 10, zeye + size.height / 2, &matrixPerspective);
+        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, matrixPerspective);
+        Vec3 eye(size.width / 2, size.height / 2, zeye), center(size.width / 2, size.height / 2, 0.0f), up(0.0f, 1.0f, 0.0f);
+        Mat4::createLookAt(eye, center, up, &matrixLookup);
+        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, matrixLookup);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        break;
+    }
+    case Projection::CUSTOM:
+        // Whoever chose it sets the stacks, for instance on the event below.
+        break;
+    }
+    _projection = projection;
+    _eventDispatcher->dispatchEvent(_eventProjectionChanged);
+}
+
+float Director::getZEye() const
+{
+    return _winSizeInPoints.height / 1.1566f;
+}
+
+Size Director::getWinSizeInPixels() const
+{
+    return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);
+}
+
+} // namespace cc

@@ -1,0 +1,169 @@
+#pragma once
+// The process-wide owner of the frame: the running scene and the scene stack,
+// the scheduler, action manager and event dispatcher, the matrix stacks and
+// the clock. Each display-link tick calls mainLoop, which draws one frame and
+// then releases the objects of the current autorelease pool.
+
+#include "base/Ref.h"
+#include "base/Vector.h"
+#include "math/Geometry.h"
+#include "math/Mat4.h"
+
+#include <functional>
+#include <stack>
+#include <sys/time.h>
+
+namespace cc {
+
+class ActionManager;
+class EventCustom;
+class EventDispatcher;
+class Node;
+class Renderer;
+class Scene;
+class Scheduler;
+
+enum class MATRIX_STACK_TYPE {
+    MATRIX_STACK_MODELVIEW = 0,
+    MATRIX_STACK_PROJECTION = 1,
+    MATRIX_STACK_TEXTURE = 2,
+};
+
+class Director : public Ref {
+public:
+    static const char* EVENT_PROJECTION_CHANGED;
+    static const char* EVENT_AFTER_UPDATE;
+    static const char* EVENT_AFTER_VISIT;
+    static const char* EVENT_AFTER_DRAW;
+
+    enum class Projection {
+        _2D = 0,
+        _3D = 1,
+        CUSTOM = 2,
+        DEFAULT = _3D,
+    };
+
+    // Reads the wall clock; false when the clock fails. Tests install their
+    // own to step frames by exact deltas.
+    using Clock = std::function<bool(struct timeval* now)>;
+
+    static Director* getInstance();
+    // Purges the director at once (what the frame after `end` does), if one
+    // exists. For teardown in hosts and tests.
+    static void destroyInstance();
+
+    ~Director() override;
+    virtual bool init();
+
+    // ---- frame ----
+    virtual void mainLoop();
+    void drawScene();
+    virtual void setAnimationInterval(double interval);
+    virtual void startAnimation();
+    virtual void stopAnimation();
+    double getAnimationInterval() const { return _animationInterval; }
+    bool isAnimationRunning() const { return !_invalid; }
+    void pause();
+    void resume();
+    bool isPaused() const { return _paused; }
+    float getDeltaTime() const { return _deltaTime; }
+    bool isNextDeltaTimeZero() const { return _nextDeltaTimeZero; }
+    void setNextDeltaTimeZero(bool nextDeltaTimeZero) { _nextDeltaTimeZero = nextDeltaTimeZero; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
+    void setClock(Clock clock);
+
+    // ---- scene stack ----
+    Scene* getRunningScene() const { return _runningScene; }
+    void runWithScene(Scene* scene);
+    void pushScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    void popScene();
+    void popToRootScene() { popToSceneStackLevel(1); }
+    void popToSceneStackLevel(int level);
+    void end();
+    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+    ssize_t getSceneStackSize() const { return _scenesStack.size(); }
+
+    Node* getNotificationNode() const { return _notificationNode; }
+    void setNotificationNode(Node* node);
+
+    // ---- managers ----
+    Scheduler* getScheduler() const { return _scheduler; }
+    void setScheduler(Scheduler* scheduler);
+    ActionManager* getActionManager() const { return _actionManager; }
+    void setActionManager(ActionManager* actionManager);
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    void setEventDispatcher(EventDispatcher* dispatcher);
+    Renderer* getRenderer() const { return _renderer; }
+
+    // ---- matrix stacks ----
+    void pushMatrix(MATRIX_STACK_TYPE type);
+    void popMatrix(MATRIX_STACK_TYPE type);
+    void loadIdentityMatrix(MATRIX_STACK_TYPE type);
+    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
+    void resetMatrixStack();
+    void getProjectionModelviewMatrix(Mat4* out) const;
+
+    // ---- projection ----
+    void setProjection(Projection projection);
+    Projection getProjection() const { return _projection; }
+    // Distance of the 3-D eye from the z = 0 plane.
+    float getZEye() const;
+    // Reads the director's keys from the configuration.
+    void setDefaultValues();
+
+    // ---- sizes ----
+    const Size& getWinSize() const { return _winSizeInPoints; }
+    // The window size in points, normally the GL view's design resolution.
+    void setWinSize(const Size& size) { _winSizeInPoints = size; }
+    Size getWinSizeInPixels() const;
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+
+    bool isDisplayStats() const { return _displayStats; }
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+
+protected:
+    Director();
+    void purgeDirector();
+    void setNextScene();
+    void calculateDeltaTime();
+    void initMatrixStack();
+    std::stack<Mat4>* stackFor(MATRIX_STACK_TYPE type);
+    const std::stack<Mat4>* stackFor(MATRIX_STACK_TYPE type) const;
+
+    bool _purgeDirectorInNextLoop = false;
+    std::stack<Mat4> _modelViewMatrixStack;
+    std::stack<Mat4> _projectionMatrixStack;
+    std::stack<Mat4> _textureMatrixStack;
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+    EventCustom* _eventProjectionChanged = nullptr;
+    EventCustom* _eventAfterDraw = nullptr;
+    EventCustom* _eventAfterVisit = nullptr;
+    EventCustom* _eventAfterUpdate = nullptr;
+    float _deltaTime = 0.0f;
+    double _animationInterval = 1.0 / 60;
+    double _oldAnimationInterval = 1.0 / 60;
+    bool _displayStats = false;
+    bool _paused = false;
+    unsigned int _totalFrames = 0;
+    Scene* _runningScene = nullptr;
+    Scene* _nextScene = nullptr;
+    bool _sendCleanupToScene = false;
+    Vector<Scene*> _scenesStack;
+    struct timeval _lastUpdate = {0, 0};
+    bool _nextDeltaTimeZero = false;
+    Projection _projection = Projection::DEFAULT;
+    Size _winSizeInPoints;
+    float _contentScaleFactor = 1.0f;
+    Node* _notificationNode = nullptr;
+    Renderer* _renderer = nullptr;
+    Clock _clock;
+    // True while the animation is stopped: ticks draw and release nothing.
+    bool _invalid = false;
+};
+
+} // namespace cc

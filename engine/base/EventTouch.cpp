@@ -1,0 +1,12 @@
+#include "base/EventTouch.h"
+
+namespace cc {
+
+EventTouch::EventTouch()
+    : Event(Type::TOUCH)
+    , _eventCode(EventCode::BEGAN)
+{
+    _touches.reserve(MAX_TOUCHES);
+}
+
+} // namespace cc
