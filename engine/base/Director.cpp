@@ -9,6 +9,7 @@
 #include "base/Scheduler.h"
 
 #include <cfloat>
+#include <cstdio>
 
 namespace cc {
 
@@ -163,11 +164,51 @@ void Director::drawScene()
     if (_notificationNode)
         _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
 
+    if (_displayStats)
+        showStats();
+
     _eventDispatcher->dispatchEvent(_eventAfterDraw);
 
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
     _totalFrames++;
+
+    if (_displayStats)
+        calculateMPF();
+}
+
+namespace {
+// Smoothing state kept between frames for the whole process.
+float s_prevDeltaTime = 0.016f;
+float s_prevSecondsPerFrame = 0.0f;
+} // namespace
+
+void Director::showStats()
+{
+    _accumDt += _deltaTime;
+    if (!_displayStats)
+        return;
+    float smoothed = _deltaTime * 0.1f + s_prevDeltaTime * 0.9f;
+    s_prevDeltaTime = smoothed;
+    _frameRate = 1.0f / smoothed;
+    // The text is rewritten at most every 0.1 seconds of accumulated time;
+    // the character-map labels that draw it arrive with the text subsystem.
+    if (_accumDt > 0.1f) {
+        char buf[64];
+        snprintf(buf, sizeof(buf), "%.1f / %.3f", double(_frameRate), double(_secondsPerFrame));
+        _statsText = buf;
+        _accumDt = 0;
+    }
+}
+
+void Director::calculateMPF()
+{
+    struct timeval now;
+    if (!_clock(&now))
+        return;
+    float spf = float(now.tv_sec - _lastUpdate.tv_sec) + float(now.tv_usec - _lastUpdate.tv_usec) / 1000000.0f;
+    _secondsPerFrame = spf * 0.1f + s_prevSecondsPerFrame * 0.9f;
+    s_prevSecondsPerFrame = _secondsPerFrame;
 }
 
 void Director::startAnimation()

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <stack>
+#include <string>
 #include <sys/time.h>
 
 namespace cc {
@@ -123,6 +124,12 @@ public:
 
     bool isDisplayStats() const { return _displayStats; }
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    // Smoothed frames per second and seconds of work per frame, kept while
+    // statistics are displayed.
+    float getFrameRate() const { return _frameRate; }
+    float getSecondsPerFrame() const { return _secondsPerFrame; }
+    // The frame-rate text of the statistics display, "%.1f / %.3f".
+    const std::string& getStatsText() const { return _statsText; }
 
 protected:
     Director();
@@ -130,6 +137,9 @@ protected:
     void setNextScene();
     void calculateDeltaTime();
     void initMatrixStack();
+    // Statistics: per frame before the flush, and after the swap.
+    void showStats();
+    void calculateMPF();
     std::stack<Mat4>* stackFor(MATRIX_STACK_TYPE type);
     const std::stack<Mat4>* stackFor(MATRIX_STACK_TYPE type) const;
 
@@ -148,6 +158,10 @@ protected:
     double _animationInterval = 1.0 / 60;
     double _oldAnimationInterval = 1.0 / 60;
     bool _displayStats = false;
+    float _accumDt = 0.0f;
+    float _frameRate = 0.0f;
+    float _secondsPerFrame = 0.0f;
+    std::string _statsText;
     bool _paused = false;
     unsigned int _totalFrames = 0;
     Scene* _runningScene = nullptr;

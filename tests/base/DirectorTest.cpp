@@ -312,3 +312,26 @@ TEST_F(DirectorTest, MatrixStacksAndProjections)
     EXPECT_EQ(before, director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION));
     EXPECT_EQ(3, changes);
 }
+
+TEST_F(DirectorTest, StatisticsSmoothTheFrameRateAndThrottleTheText)
+{
+    director->setDisplayStats(true);
+    director->runWithScene(Scene::create());
+    tick(1.0 / 60); // skipped
+    std::vector<float> rates;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i) {
+        tick(1.0 / 60);
+        rates.push_back(director->getFrameRate());
+        texts.push_back(director->getStatsText());
+    }
+    // From about 1 / 0.016 toward 60, one tenth of the way per frame.
+    EXPECT_NEAR(1 / (0.1 / 60 + 0.9 * 0.016), rates[0], 1e-3);
+    EXPECT_LT(std::fabs(rates.back() - 60), std::fabs(rates[0] - 60));
+    // The text changes at most every 0.1 s of accumulated delta: every 7th frame here.
+    int changes = 0;
+    for (size_t i = 1; i < texts.size(); ++i)
+        changes += texts[i] != texts[i - 1];
+    EXPECT_GE(changes, 4);
+    EXPECT_LE(changes, 40 / 6);
+}
