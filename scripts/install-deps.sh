@@ -10,10 +10,14 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # OpenGL ES 2.0 through EGL on Mesa (headless)
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxxhash-dev
+  # JSON
+  rapidjson-dev
+  # system-font text
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
   # compression, XML, images
   zlib1g-dev libminizip-dev libtinyxml2-dev libpng-dev libjpeg-dev libtiff-dev libwebp-dev
   # tools the tests use to make their own inputs
-  zip unzip gzip python3
+  zip unzip gzip python3 imagemagick webp libjpeg-turbo-progs etc1tool xvfb xdotool
 )
 
 missing=()

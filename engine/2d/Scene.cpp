@@ -1,6 +1,7 @@
 #include "2d/Scene.h"
 
 #include "base/Director.h"
+#include "renderer/Renderer.h"
 
 #include <cstdio>
 
@@ -48,6 +49,8 @@ void Scene::render(Renderer* renderer)
     // pass when they arrive with the scene graph.
     Director* director = Director::getInstance();
     visit(renderer, director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW), 0);
+    if (renderer)
+        renderer->render();
 }
 
 } // namespace cc

@@ -4,9 +4,25 @@
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
+#include "base/Console.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
+#include "math/Vec4.h"
+#include "platform/Application.h"
+#include "platform/GLView.h"
+#include "renderer/GLStateCache.h"
+#include "base/Log.h"
+#include "base/UserDefault.h"
+#include "platform/FileUtils.h"
+#include "platform/Image.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramStateCache.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+
+#include <GLES2/gl2.h>
 
 #include <cfloat>
 #include <cstdio>
@@ -73,7 +89,10 @@ bool Director::init()
     _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
     _eventProjectionChanged->setUserData(this);
 
+    initTextureCache();
     initMatrixStack();
+    _renderer = new (std::nothrow) Renderer();
+    _console = new (std::nothrow) Console();
     return true;
 }
 
@@ -87,6 +106,10 @@ Director::~Director()
         _scheduler->release();
     if (_actionManager)
         _actionManager->release();
+    delete _renderer;
+    _renderer = nullptr;
+    delete _console;
+    _console = nullptr;
     delete _eventAfterUpdate;
     delete _eventAfterDraw;
     delete _eventAfterVisit;
@@ -105,8 +128,24 @@ void Director::setClock(Clock clock)
 
 // ---- frame ----
 
+void Director::queueControl(std::function<void()> fn)
+{
+    std::lock_guard<std::mutex> lock(_controlMutex);
+    _controlQueue.push_back(std::move(fn));
+}
+
 void Director::mainLoop()
 {
+    // Controls first, in every state: a paused scheduler or a stopped
+    // animation would otherwise never see the request that undoes it.
+    std::vector<std::function<void()>> controls;
+    {
+        std::lock_guard<std::mutex> lock(_controlMutex);
+        controls.swap(_controlQueue);
+    }
+    for (auto& fn : controls)
+        fn();
+
     if (_purgeDirectorInNextLoop) {
         _purgeDirectorInNextLoop = false;
         purgeDirector();
@@ -145,10 +184,16 @@ void Director::drawScene()
     if (_deltaTime < FLT_EPSILON)
         return;
 
+    if (_openGLView)
+        _openGLView->pollEvents();
+
     if (!_paused) {
         _scheduler->update(_deltaTime);
         _eventDispatcher->dispatchEvent(_eventAfterUpdate);
     }
+
+    if (_openGLView)
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // The switch happens after the update and before the drawing.
     if (_nextScene)
@@ -157,6 +202,7 @@ void Director::drawScene()
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
     if (_runningScene) {
+        _renderer->clearDrawStats();
         _runningScene->render(_renderer);
         _eventDispatcher->dispatchEvent(_eventAfterVisit);
     }
@@ -167,11 +213,16 @@ void Director::drawScene()
     if (_displayStats)
         showStats();
 
+    _renderer->render();
+
     _eventDispatcher->dispatchEvent(_eventAfterDraw);
 
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
     _totalFrames++;
+
+    if (_openGLView)
+        _openGLView->swapBuffers();
 
     if (_displayStats)
         calculateMPF();
@@ -215,6 +266,9 @@ void Director::startAnimation()
 {
     _clock(&_lastUpdate);
     _invalid = false;
+    // Sets the display-link rate; there is no application in some tests.
+    if (Application* app = Application::getInstance())
+        app->setAnimationInterval(_animationInterval);
     _nextDeltaTimeZero = true;
 }
 
@@ -355,6 +409,129 @@ void Director::setNextScene()
     }
 }
 
+void Director::initTextureCache()
+{
+    _textureCache = new (std::nothrow) TextureCache();
+}
+
+void Director::destroyTextureCache()
+{
+    if (_textureCache) {
+        _textureCache->waitForQuit();
+        _textureCache->release();
+        _textureCache = nullptr;
+    }
+}
+
+void Director::purgeCachedData()
+{
+    if (_openGLView && _textureCache) {
+        _textureCache->removeUnusedTextures();
+        log("%s\n", _textureCache->getCachedTextureInfo().c_str());
+    }
+    FileUtils::getInstance()->purgeCachedEntries();
+}
+
+void Director::setOpenGLView(GLView* openGLView)
+{
+    if (_openGLView == openGLView)
+        return;
+    if (openGLView) {
+        Configuration::GLReader reader;
+        reader.getString = [](unsigned int name) { return glGetString(name); };
+        reader.getIntegerv = [](unsigned int name, int* value) { glGetIntegerv(name, value); };
+        Configuration::setGLReader(reader);
+        Configuration::getInstance()->gatherGPUInfo();
+        // Queries of values the driver lacks leave an error flag behind.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        openGLView->retain();
+    }
+    if (_openGLView)
+        _openGLView->release();
+    _openGLView = openGLView;
+    if (!_openGLView)
+        return;
+    _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    setGLDefaultValues();
+    if (_renderer)
+        _renderer->initGLView();
+    _eventDispatcher->setEnabled(true);
+}
+
+void Director::setViewport()
+{
+    if (_openGLView)
+        _openGLView->setViewPortInPoints(0, 0, _winSizeInPoints.width, _winSizeInPoints.height);
+}
+
+void Director::setAlphaBlending(bool on)
+{
+    if (on)
+        GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        GL::blendFunc(GL_ONE, GL_ZERO);
+}
+
+void Director::setDepthTest(bool on)
+{
+    if (on) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+void Director::setGLDefaultValues()
+{
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(_projection);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+Size Director::getVisibleSize() const
+{
+    return _openGLView ? _openGLView->getVisibleSize() : Size::ZERO;
+}
+
+Vec2 Director::getVisibleOrigin() const
+{
+    return _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
+}
+
+Vec2 Director::convertToGL(const Vec2& uiPoint) const
+{
+    // Without a view there is no design size to convert against.
+    if (!_openGLView)
+        return uiPoint;
+    Mat4 transform;
+    getProjectionModelviewMatrix(&transform);
+    Mat4 inverse = transform.getInversed();
+    float zClip = transform.m[14] / transform.m[15];
+    Size glSize = _openGLView->getDesignResolutionSize();
+    Vec4 clip(2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height, zClip, 1.0f);
+    Vec4 gl;
+    inverse.transformVector(clip, &gl);
+    return Vec2(gl.x / gl.w, gl.y / gl.w);
+}
+
+Vec2 Director::convertToUI(const Vec2& glPoint) const
+{
+    if (!_openGLView)
+        return glPoint;
+    Mat4 transform;
+    getProjectionModelviewMatrix(&transform);
+    Vec4 clip;
+    transform.transformVector(Vec4(glPoint.x, glPoint.y, 0.0f, 1.0f), &clip);
+    clip.x /= clip.w;
+    clip.y /= clip.w;
+    Size glSize = _openGLView->getDesignResolutionSize();
+    return Vec2(glSize.width * (clip.x * 0.5f + 0.5f), glSize.height * (0.5f - clip.y * 0.5f));
+}
+
 void Director::setNotificationNode(Node* node)
 {
     if (_notificationNode)
@@ -379,6 +556,21 @@ void Director::purgeDirector()
     _scenesStack.clear();
 
     stopAnimation();
+
+    // Process-wide caches and singletons.
+    GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
+    FileUtils::destroyInstance();
+    UserDefault::destroyInstance();
+    GL::invalidateStateCache();
+
+    destroyTextureCache();
+
+    if (_openGLView) {
+        // Stops the display link, detaches the surface, releases the view.
+        _openGLView->end();
+        _openGLView = nullptr;
+    }
     release();
 }
 
@@ -512,14 +704,22 @@ void Director::setDefaultValues()
     else if (projection == "custom")
         _projection = Projection::CUSTOM;
 
-    // "engine.texture.pixel_format_for_png" and
-    // "engine.texture.pvrv2_has_alpha_premultiplied" are applied by the
-    // texture and image code once those exist in this tree.
+    std::string pixelFormat = conf->getValue("engine.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (pixelFormat == "rgba8888")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
+    else if (pixelFormat == "rgba4444")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    else if (pixelFormat == "rgba5551")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGB5A1);
+
+    bool pvrAlphaPremultiplied = conf->getValue("engine.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool();
+    Image::setPVRImagesHavePremultipliedAlpha(pvrAlphaPremultiplied);
 }
 
 void Director::setProjection(Projection projection)
 {
     const Size& size = _winSizeInPoints;
+    setViewport();
     switch (projection) {
     case Projection::_2D: {
         loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
@@ -546,6 +746,7 @@ void Director::setProjection(Projection projection)
         break;
     }
     _projection = projection;
+    GL::setProjectionMatrixDirty();
     _eventDispatcher->dispatchEvent(_eventProjectionChanged);
 }
 

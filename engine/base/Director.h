@@ -10,6 +10,8 @@
 #include "math/Mat4.h"
 
 #include <functional>
+#include <mutex>
+#include <vector>
 #include <stack>
 #include <string>
 #include <sys/time.h>
@@ -17,12 +19,15 @@
 namespace cc {
 
 class ActionManager;
+class Console;
 class EventCustom;
 class EventDispatcher;
+class GLView;
 class Node;
 class Renderer;
 class Scene;
 class Scheduler;
+class TextureCache;
 
 enum class MATRIX_STACK_TYPE {
     MATRIX_STACK_MODELVIEW = 0,
@@ -96,6 +101,19 @@ public:
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
     Renderer* getRenderer() const { return _renderer; }
+    GLView* getOpenGLView() const { return _openGLView; }
+    TextureCache* getTextureCache() const { return _textureCache; }
+    // Memory warning: drops what caches can rebuild.
+    void purgeCachedData();
+    // Takes the view (retained): the window size becomes its design size and
+    // the event dispatcher is enabled.
+    void setOpenGLView(GLView* openGLView);
+    Console* getConsole() const { return _console; }
+
+    // Runs fn on the main thread at the start of the next tick, whatever the
+    // animation state: for controls (resume, start) that must work while the
+    // scheduler stands still. Safe from any thread.
+    void queueControl(std::function<void()> fn);
 
     // ---- matrix stacks ----
     void pushMatrix(MATRIX_STACK_TYPE type);
@@ -114,6 +132,19 @@ public:
     float getZEye() const;
     // Reads the director's keys from the configuration.
     void setDefaultValues();
+
+    // Viewport of the whole window, in points.
+    void setViewport();
+    void setAlphaBlending(bool on);
+    void setDepthTest(bool on);
+    void setGLDefaultValues();
+
+    // View coordinates (origin top left, y down) to GL coordinates and back,
+    // through the current projection and model-view; both need a GL view.
+    Vec2 convertToGL(const Vec2& uiPoint) const;
+    Vec2 convertToUI(const Vec2& glPoint) const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
 
     // ---- sizes ----
     const Size& getWinSize() const { return _winSizeInPoints; }
@@ -137,6 +168,8 @@ protected:
     void setNextScene();
     void calculateDeltaTime();
     void initMatrixStack();
+    void initTextureCache();
+    void destroyTextureCache();
     // Statistics: per frame before the flush, and after the swap.
     void showStats();
     void calculateMPF();
@@ -176,6 +209,11 @@ protected:
     Node* _notificationNode = nullptr;
     Renderer* _renderer = nullptr;
     Clock _clock;
+    GLView* _openGLView = nullptr;
+    TextureCache* _textureCache = nullptr;
+    Console* _console = nullptr;
+    std::mutex _controlMutex;
+    std::vector<std::function<void()>> _controlQueue;
     // True while the animation is stopped: ticks draw and release nothing.
     bool _invalid = false;
 };

@@ -9,6 +9,13 @@
 #include <stdexcept>
 #include <unistd.h>
 
+// LeakSanitizer: fontconfig keeps what it allocates while loading its
+// configuration for the life of the process; that is not our leak.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace corvid::test {
 
 std::string fixture(const std::string& relative)

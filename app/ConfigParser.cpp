@@ -1,0 +1,190 @@
+#include "app/ConfigParser.h"
+
+#include "base/Log.h"
+#include "platform/FileUtils.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <utility>
+
+namespace cc {
+
+struct ConfigParser::Document {
+    rapidjson::Document json;
+};
+
+namespace {
+
+ConfigParser* s_sharedConfigParser = nullptr;
+
+const char* CONFIG_FILE = "config.json";
+
+void logWrongType(const char* member, const char* expected)
+{
+    log("%s: \"%s\" is not %s, keeping the default", CONFIG_FILE, member, expected);
+}
+
+} // namespace
+
+ConfigParser* ConfigParser::getInstance()
+{
+    if (!s_sharedConfigParser) {
+        s_sharedConfigParser = new ConfigParser();
+        s_sharedConfigParser->readConfig();
+    }
+    return s_sharedConfigParser;
+}
+
+void ConfigParser::purge()
+{
+    delete s_sharedConfigParser;
+    s_sharedConfigParser = nullptr;
+}
+
+ConfigParser::ConfigParser()
+    : _initViewSize(960.0f, 640.0f)
+    , _viewName("TRUMO")
+    , _entryfile("src/main.lua")
+    , _docRootjson(new Document())
+{
+}
+
+ConfigParser::~ConfigParser() = default;
+
+const SimulatorScreenSize* ConfigParser::getScreenSize(int index) const
+{
+    if (index < 0 || size_t(index) >= _screenSizeArray.size())
+        return nullptr;
+    return &_screenSizeArray[size_t(index)];
+}
+
+void ConfigParser::readConfig()
+{
+    FileUtils* fileUtils = FileUtils::getInstance();
+    if (!fileUtils)
+        return;
+
+    // The writable folder is searched first, for this one lookup only.
+    std::vector<std::string> searchPaths = fileUtils->getSearchPaths();
+    std::vector<std::string> withWritable = searchPaths;
+    withWritable.insert(withWritable.begin(), fileUtils->getWritablePath());
+    fileUtils->setSearchPaths(withWritable);
+    std::string fullPath = fileUtils->fullPathForFilename(CONFIG_FILE);
+    std::string text = fileUtils->getStringFromFile(fullPath);
+    fileUtils->setSearchPaths(searchPaths);
+
+    if (text.empty())
+        return;
+
+    rapidjson::Document& json = _docRootjson->json;
+    // Iterative parsing: a deeply nested file cannot exhaust the stack.
+    json.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
+    if (json.HasParseError()) {
+        log("read json file %s failed because of %s", fullPath.c_str(), rapidjson::GetParseError_En(json.GetParseError()));
+        return;
+    }
+    if (!json.IsObject()) {
+        log("%s: the root is not an object, keeping the defaults", CONFIG_FILE);
+        return;
+    }
+
+    auto initMember = json.FindMember("init_cfg");
+    if (initMember != json.MemberEnd()) {
+        const rapidjson::Value& init = initMember->value;
+        if (!init.IsObject()) {
+            logWrongType("init_cfg", "an object");
+        } else {
+            auto width = init.FindMember("width");
+            auto height = init.FindMember("height");
+            if (width != init.MemberEnd() && height != init.MemberEnd()) {
+                if (!width->value.IsUint()) {
+                    logWrongType("init_cfg/width", "an unsigned integer");
+                } else if (!height->value.IsUint()) {
+                    logWrongType("init_cfg/height", "an unsigned integer");
+                } else {
+                    float w = float(width->value.GetUint());
+                    float h = float(height->value.GetUint());
+                    // The stored width is never the smaller side.
+                    if (h > w)
+                        std::swap(w, h);
+                    _initViewSize = Size(w, h);
+                }
+            }
+
+            auto name = init.FindMember("name");
+            if (name != init.MemberEnd()) {
+                if (name->value.IsString())
+                    _viewName = name->value.GetString();
+                else
+                    logWrongType("init_cfg/name", "a string");
+            }
+            auto landscape = init.FindMember("isLandscape");
+            if (landscape != init.MemberEnd()) {
+                if (landscape->value.IsBool())
+                    _isLandscape = landscape->value.GetBool();
+                else
+                    logWrongType("init_cfg/isLandscape", "a boolean");
+            }
+            auto entry = init.FindMember("entry");
+            if (entry != init.MemberEnd()) {
+                if (entry->value.IsString())
+                    _entryfile = entry->value.GetString();
+                else
+                    logWrongType("init_cfg/entry", "a string");
+            }
+            auto consolePort = init.FindMember("consolePort");
+            if (consolePort != init.MemberEnd()) {
+                if (consolePort->value.IsInt()) {
+                    int port = consolePort->value.GetInt();
+                    _consolePort = port < 1 ? DEFAULT_CONSOLE_PORT : port;
+                } else {
+                    logWrongType("init_cfg/consolePort", "an integer");
+                }
+            }
+            auto uploadPort = init.FindMember("uploadPort");
+            if (uploadPort != init.MemberEnd()) {
+                if (uploadPort->value.IsInt()) {
+                    int port = uploadPort->value.GetInt();
+                    _uploadPort = port < 1 ? DEFAULT_UPLOAD_PORT : port;
+                } else {
+                    logWrongType("init_cfg/uploadPort", "an integer");
+                }
+            }
+            auto windowTop = init.FindMember("isWindowTop");
+            if (windowTop != init.MemberEnd()) {
+                if (windowTop->value.IsBool())
+                    _isWindowTop = windowTop->value.GetBool();
+                else
+                    logWrongType("init_cfg/isWindowTop", "a boolean");
+            }
+        }
+    }
+
+    auto sizesMember = json.FindMember("simulator_screen_size");
+    if (sizesMember != json.MemberEnd()) {
+        const rapidjson::Value& sizes = sizesMember->value;
+        if (!sizes.IsArray()) {
+            logWrongType("simulator_screen_size", "an array");
+        } else {
+            for (rapidjson::SizeType i = 0; i < sizes.Size(); ++i) {
+                const rapidjson::Value& entry = sizes[i];
+                if (!entry.IsObject() || !entry.HasMember("title") || !entry.HasMember("width")
+                    || !entry.HasMember("height"))
+                    continue;
+                const rapidjson::Value& title = entry["title"];
+                const rapidjson::Value& width = entry["width"];
+                const rapidjson::Value& height = entry["height"];
+                if (!title.IsString() || !width.IsInt() || !height.IsInt()) {
+                    log("%s: \"simulator_screen_size\" entry %u is not {title: string, width: integer, height: "
+                        "integer}, skipped",
+                        CONFIG_FILE, unsigned(i));
+                    continue;
+                }
+                _screenSizeArray.emplace_back(title.GetString(), width.GetInt(), height.GetInt());
+            }
+        }
+    }
+}
+
+} // namespace cc

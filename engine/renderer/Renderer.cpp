@@ -1,0 +1,735 @@
+#include "renderer/Renderer.h"
+
+#include "base/Configuration.h"
+#include "base/Director.h"
+#include "base/Log.h"
+#include "renderer/BatchCommand.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GLExtensions.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/MeshCommand.h"
+#include "renderer/PrimitiveCommand.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/TrianglesCommand.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace cc {
+
+namespace {
+
+// The renderer inside render(); commands count their draws on it.
+Renderer* s_renderingRenderer = nullptr;
+
+constexpr int kVertexSize = sizeof(V3F_C4B_T2F);
+constexpr int kQuadSize = sizeof(V3F_C4B_T2F_Quad);
+
+// Positions 0, colours 1, texture coordinates 2, from one interleaved buffer.
+void setVertexPointers()
+{
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexSize,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexSize,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexSize,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+// Positions are transformed on the CPU so that differently placed quads and
+// triangles can share one draw call.
+void transformPositions(V3F_C4B_T2F* vertices, int64_t count, const Mat4& mv)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        Vec3& p = vertices[i].vertices;
+        mv.transformVector(p.x, p.y, p.z, 1.0f, &p);
+    }
+}
+
+// The 3-D list runs from the largest global order down; a not-a-number
+// order counts as 0 so that the ordering stays strict and weak.
+float orderKey(const RenderCommand* command)
+{
+    const float order = command->getGlobalOrder();
+    return std::isnan(order) ? 0.0f : order;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- RenderQueue
+
+void RenderQueue::push_back(RenderCommand* command)
+{
+    const float z = command->getGlobalOrder();
+    if (z < 0)
+        _commands[GLOBALZ_NEG].push_back(command);
+    else if (z > 0)
+        _commands[GLOBALZ_POS].push_back(command);
+    else
+        _commands[GLOBALZ_ZERO].push_back(command);
+}
+
+ssize_t RenderQueue::size() const
+{
+    return static_cast<ssize_t>(_commands[GLOBALZ_NEG].size() + _commands[GLOBALZ_ZERO].size() +
+                                _commands[GLOBALZ_POS].size());
+}
+
+void RenderQueue::sort()
+{
+    auto ascending = [](const RenderCommand* a, const RenderCommand* b) {
+        return a->getGlobalOrder() < b->getGlobalOrder();
+    };
+    std::sort(_commands[GLOBALZ_NEG].begin(), _commands[GLOBALZ_NEG].end(), ascending);
+    std::sort(_commands[GLOBALZ_POS].begin(), _commands[GLOBALZ_POS].end(), ascending);
+}
+
+RenderCommand* RenderQueue::operator[](ssize_t index) const
+{
+    if (index < 0)
+        return nullptr;
+    for (int group = 0; group < QUEUE_COUNT; ++group) {
+        const ssize_t n = static_cast<ssize_t>(_commands[group].size());
+        if (index < n)
+            return _commands[group][static_cast<size_t>(index)];
+        index -= n;
+    }
+    return nullptr;
+}
+
+void RenderQueue::clear()
+{
+    for (auto& part : _commands)
+        part.clear();
+}
+
+// ------------------------------------------------------------------- Renderer
+
+Renderer::Renderer()
+    : _verts(VBO_SIZE), _indices(INDEX_VBO_SIZE), _quadVerts(VBO_SIZE), _quadIndices(INDEX_VBO_SIZE)
+{
+    _commandGroupStack.push_back(0);
+    _renderGroups.emplace_back();
+    _visitingQueues.push_back(0);
+    _batchedCommands.reserve(64);
+    _groupCommandManager = new GroupCommandManager(this);
+}
+
+Renderer::~Renderer()
+{
+    _groupCommandManager->detachRenderer();
+    _groupCommandManager->release();
+    if (s_renderingRenderer == this)
+        s_renderingRenderer = nullptr;
+
+    if (!_glViewAssigned)
+        return;
+    glDeleteBuffers(2, _buffersVBO);
+    glDeleteBuffers(2, _quadbuffersVBO);
+    if (_useVAO) {
+        GL::bindVAO(0);
+        GLExtensions::deleteVertexArrays(1, &_buffersVAO);
+        GLExtensions::deleteVertexArrays(1, &_quadVAO);
+    }
+}
+
+Renderer* Renderer::getCountingRenderer()
+{
+    if (s_renderingRenderer)
+        return s_renderingRenderer;
+    return Director::getInstance()->getRenderer();
+}
+
+void Renderer::initGLView()
+{
+    if (_glViewAssigned)
+        return;
+    for (int i = 0; i < MAX_QUADS; ++i) {
+        const uint16_t base = static_cast<uint16_t>(i * 4);
+        uint16_t* idx = &_quadIndices[static_cast<size_t>(i) * 6];
+        idx[0] = base + 0;
+        idx[1] = base + 1;
+        idx[2] = base + 2;
+        idx[3] = base + 3;
+        idx[4] = base + 2;
+        idx[5] = base + 1;
+    }
+    setupBuffer();
+    _glViewAssigned = true;
+}
+
+void Renderer::setupBuffer()
+{
+    // Vertex array objects and buffer mapping are extensions: use them only
+    // when the context offers their entry points.
+    _useVAO = Configuration::getInstance()->supportsShareableVAO() && GLExtensions::supportsVertexArrayObject();
+    _useMapBuffer = GLExtensions::supportsMapBuffer();
+    if (_useVAO)
+        setupVBOAndVAO();
+    else
+        setupVBO();
+}
+
+void Renderer::setupVBOAndVAO()
+{
+    struct Set {
+        uint32_t* vao;
+        uint32_t* vbo;
+        const void* verts;
+        const void* indices;
+    };
+    const Set sets[2] = {{&_buffersVAO, _buffersVBO, _verts.data(), _indices.data()},
+                         {&_quadVAO, _quadbuffersVBO, _quadVerts.data(), _quadIndices.data()}};
+    for (const Set& set : sets) {
+        GLExtensions::genVertexArrays(1, set.vao);
+        if (*set.vao == 0) {
+            // No vertex array after all: fall back to plain buffers.
+            if (set.vao == &_quadVAO)
+                GLExtensions::deleteVertexArrays(1, &_buffersVAO);
+            _buffersVAO = 0;
+            _useVAO = false;
+            glDeleteBuffers(2, _buffersVBO);
+            _buffersVBO[0] = _buffersVBO[1] = 0;
+            setupVBO();
+            return;
+        }
+        GL::bindVAO(*set.vao);
+        glGenBuffers(2, set.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, set.vbo[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kVertexSize) * VBO_SIZE, set.verts, GL_DYNAMIC_DRAW);
+        // The enables belong to the VAO, not to the state the cache tracks.
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        setVertexPointers();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set.vbo[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t)) * INDEX_VBO_SIZE, set.indices,
+                     GL_STATIC_DRAW);
+        GL::bindVAO(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+}
+
+void Renderer::setupVBO()
+{
+    GL::bindVAO(0);
+    glGenBuffers(2, _buffersVBO);
+    glGenBuffers(2, _quadbuffersVBO);
+
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kVertexSize) * VBO_SIZE, _verts.data(), GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kVertexSize) * VBO_SIZE, _quadVerts.data(),
+                 GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t)) * INDEX_VBO_SIZE,
+                 _indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t)) * INDEX_VBO_SIZE,
+                 _quadIndices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+// ------------------------------------------------------------ command intake
+
+void Renderer::addCommand(RenderCommand* command)
+{
+    addCommand(command, _commandGroupStack.back());
+}
+
+void Renderer::addCommand(RenderCommand* command, int renderQueueID)
+{
+    if (!command) {
+        log("Renderer: null render command ignored");
+        return;
+    }
+    if (command->is3D()) {
+        _transparentRenderGroups.push_back(command);
+        return;
+    }
+    if (renderQueueID < 0 || static_cast<size_t>(renderQueueID) >= _renderGroups.size()) {
+        log("Renderer: no render queue %d; command ignored", renderQueueID);
+        return;
+    }
+    _renderGroups[static_cast<size_t>(renderQueueID)].push_back(command);
+}
+
+void Renderer::pushGroup(int renderQueueID)
+{
+    _commandGroupStack.push_back(renderQueueID);
+}
+
+void Renderer::popGroup()
+{
+    if (_commandGroupStack.size() > 1)
+        _commandGroupStack.pop_back();
+}
+
+int Renderer::createRenderQueue()
+{
+    _renderGroups.emplace_back();
+    _visitingQueues.push_back(0);
+    return static_cast<int>(_renderGroups.size()) - 1;
+}
+
+// -------------------------------------------------------------- frame pass
+
+void Renderer::render()
+{
+    Renderer* outerRenderer = s_renderingRenderer;
+    s_renderingRenderer = this;
+    _isRendering = true;
+
+    if (_glViewAssigned) {
+        for (auto& queue : _renderGroups)
+            queue.sort();
+        visitRenderQueue(0);
+        flush();
+
+        if (!_transparentRenderGroups.empty()) {
+            std::sort(_transparentRenderGroups.begin(), _transparentRenderGroups.end(),
+                      [](const RenderCommand* a, const RenderCommand* b) { return orderKey(a) > orderKey(b); });
+            glEnable(GL_DEPTH_TEST);
+            visitTransparentRenderQueue(_transparentRenderGroups);
+            glDisable(GL_DEPTH_TEST);
+        }
+    }
+    clean();
+
+    _isRendering = false;
+    s_renderingRenderer = outerRenderer;
+}
+
+void Renderer::clean()
+{
+    for (auto& queue : _renderGroups)
+        queue.clear();
+    _batchedCommands.clear();
+    _batchQuadCommands.clear();
+    _transparentRenderGroups.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _numberQuads = 0;
+    _lastMaterialID = 0;
+    _lastBatchedMeshCommand = nullptr;
+}
+
+void Renderer::closeMeshBatch()
+{
+    if (_lastBatchedMeshCommand) {
+        _lastBatchedMeshCommand->postBatchDraw();
+        _lastBatchedMeshCommand = nullptr;
+    }
+}
+
+void Renderer::flush()
+{
+    drawBatchedQuads();
+    _lastMaterialID = 0;
+    drawBatchedTriangles();
+    _lastMaterialID = 0;
+    closeMeshBatch();
+}
+
+void Renderer::visitRenderQueue(int renderQueueID)
+{
+    if (renderQueueID < 0 || static_cast<size_t>(renderQueueID) >= _renderGroups.size())
+        return;
+    const size_t id = static_cast<size_t>(renderQueueID);
+    if (_visitingQueues[id]) {
+        log("Renderer: render queue %d contains itself; group skipped", renderQueueID);
+        return;
+    }
+    _visitingQueues[id] = 1;
+
+    // Index access throughout: a callback may add commands or queues.
+    for (ssize_t i = 0;; ++i) {
+        RenderCommand* command = _renderGroups[id][i];
+        if (!command)
+            break;
+        switch (command->getType()) {
+        case RenderCommand::Type::QUAD_COMMAND:
+            closeMeshBatch();
+            if (_filledIndex > 0) {
+                drawBatchedTriangles();
+                _lastMaterialID = 0;
+            }
+            processQuadCommand(static_cast<QuadCommand*>(command));
+            break;
+        case RenderCommand::Type::CUSTOM_COMMAND:
+            flush();
+            static_cast<CustomCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::BATCH_COMMAND:
+            flush();
+            static_cast<BatchCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::GROUP_COMMAND:
+            flush();
+            visitRenderQueue(static_cast<GroupCommand*>(command)->getRenderQueueID());
+            break;
+        case RenderCommand::Type::MESH_COMMAND: {
+            drawBatchedQuads();
+            _lastMaterialID = 0;
+            drawBatchedTriangles();
+            _lastMaterialID = 0;
+            auto* mesh = static_cast<MeshCommand*>(command);
+            if (!_lastBatchedMeshCommand) {
+                mesh->preBatchDraw();
+                mesh->batchDraw();
+                _lastBatchedMeshCommand = mesh;
+            } else if (_lastBatchedMeshCommand->getMaterialID() == mesh->getMaterialID()) {
+                mesh->batchDraw();
+            } else {
+                _lastBatchedMeshCommand->postBatchDraw();
+                mesh->preBatchDraw();
+                mesh->batchDraw();
+                _lastBatchedMeshCommand = mesh;
+            }
+            break;
+        }
+        case RenderCommand::Type::PRIMITIVE_COMMAND:
+            flush();
+            static_cast<PrimitiveCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::TRIANGLES_COMMAND:
+            closeMeshBatch();
+            if (_numberQuads > 0) {
+                drawBatchedQuads();
+                _lastMaterialID = 0;
+            }
+            processTrianglesCommand(static_cast<TrianglesCommand*>(command));
+            break;
+        default:
+            break;
+        }
+    }
+    _visitingQueues[id] = 0;
+}
+
+void Renderer::visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue)
+{
+    _batchedCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+
+    for (size_t i = 0; i < queue.size(); ++i) {
+        RenderCommand* command = queue[i];
+        switch (command->getType()) {
+        case RenderCommand::Type::QUAD_COMMAND:
+            processQuadCommand(static_cast<QuadCommand*>(command));
+            drawBatchedQuads();
+            break;
+        case RenderCommand::Type::CUSTOM_COMMAND:
+            static_cast<CustomCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::BATCH_COMMAND:
+            static_cast<BatchCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::PRIMITIVE_COMMAND:
+            static_cast<PrimitiveCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::GROUP_COMMAND:
+            // The group's own batches are drawn before the next 3-D command.
+            visitRenderQueue(static_cast<GroupCommand*>(command)->getRenderQueueID());
+            flush();
+            break;
+        case RenderCommand::Type::MESH_COMMAND:
+            static_cast<MeshCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::TRIANGLES_COMMAND:
+            processTrianglesCommand(static_cast<TrianglesCommand*>(command));
+            drawBatchedTriangles();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ batching
+
+void Renderer::processQuadCommand(QuadCommand* command)
+{
+    int64_t remaining = command->getQuadCount();
+    if (remaining <= 0 || !command->getQuads())
+        return;
+    if (_numberQuads + remaining > MAX_QUADS)
+        drawBatchedQuads();
+    // A command larger than the buffer goes out in buffer-sized pieces.
+    int64_t first = 0;
+    while (remaining > 0) {
+        if (_numberQuads >= MAX_QUADS)
+            drawBatchedQuads();
+        const int count = static_cast<int>(std::min<int64_t>(remaining, MAX_QUADS - _numberQuads));
+        _batchQuadCommands.push_back({command, first, count});
+        fillQuads(command, first, count);
+        first += count;
+        remaining -= count;
+    }
+}
+
+void Renderer::fillQuads(QuadCommand* command, int64_t first, int count)
+{
+    V3F_C4B_T2F* dst = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
+    std::memcpy(static_cast<void*>(dst), command->getQuads() + first, static_cast<size_t>(count) * kQuadSize);
+    transformPositions(dst, int64_t(count) * 4, command->getModelView());
+    _numberQuads += count;
+}
+
+void Renderer::processTrianglesCommand(TrianglesCommand* command)
+{
+    const V3F_C4B_T2F* verts = command->getVertices();
+    const uint16_t* indices = command->getIndices();
+    if (!verts || !indices || command->getVertexCount() <= 0 || command->getIndexCount() < 3)
+        return;
+    // 16-bit indices reach at most VBO_SIZE vertices; only whole triangles
+    // are merged, so that the next command's triangles stay aligned.
+    const int vertexCount = static_cast<int>(std::min<int64_t>(command->getVertexCount(), VBO_SIZE));
+    int64_t remaining = command->getIndexCount() - command->getIndexCount() % 3;
+    if (vertexCount < VBO_SIZE) {
+        for (int64_t i = 0; i < remaining; ++i) {
+            if (indices[i] >= vertexCount) {
+                if (!_loggedBadTriangles)
+                    log("Renderer: triangles command with index %u past its %d vertices skipped",
+                        static_cast<unsigned>(indices[i]), vertexCount);
+                _loggedBadTriangles = true;
+                return;
+            }
+        }
+    }
+
+    if (_filledVertex + vertexCount > VBO_SIZE || _filledIndex + remaining > INDEX_VBO_SIZE)
+        drawBatchedTriangles();
+    // More indices than the buffer holds: the vertices go out again with
+    // each buffer-sized run of indices.
+    int64_t first = 0;
+    while (remaining > 0) {
+        if (_filledVertex + vertexCount > VBO_SIZE || _filledIndex >= INDEX_VBO_SIZE)
+            drawBatchedTriangles();
+        const int count = static_cast<int>(std::min<int64_t>(remaining, INDEX_VBO_SIZE - _filledIndex));
+        _batchedCommands.push_back({command, first, count});
+        fillVerticesAndIndices(command, vertexCount, first, count);
+        first += count;
+        remaining -= count;
+    }
+}
+
+void Renderer::fillVerticesAndIndices(TrianglesCommand* command, int vertexCount, int64_t firstIndex, int indexCount)
+{
+    V3F_C4B_T2F* dst = &_verts[static_cast<size_t>(_filledVertex)];
+    std::memcpy(static_cast<void*>(dst), command->getVertices(), static_cast<size_t>(vertexCount) * kVertexSize);
+    transformPositions(dst, vertexCount, command->getModelView());
+
+    const uint16_t* src = command->getIndices() + firstIndex;
+    uint16_t* out = &_indices[static_cast<size_t>(_filledIndex)];
+    const int offset = _filledVertex;
+    for (int i = 0; i < indexCount; ++i)
+        out[i] = static_cast<uint16_t>(src[i] + offset);
+
+    _filledVertex += vertexCount;
+    _filledIndex += indexCount;
+}
+
+void Renderer::uploadVertices(uint32_t vbo, const void* data, int64_t bytes)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    if (!_issueBatchedDraws)
+        return;
+    const auto size = static_cast<GLsizeiptr>(bytes);
+    if (_useMapBuffer) {
+        // Orphan the old storage, then write the new vertices straight in.
+        glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
+        void* mapped = GLExtensions::mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        if (mapped) {
+            std::memcpy(mapped, data, static_cast<size_t>(bytes));
+            if (GLExtensions::unmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE)
+                return;
+        }
+        // Mapping failed or the store was lost while mapped: upload plainly.
+    }
+    glBufferData(GL_ARRAY_BUFFER, size, data, GL_DYNAMIC_DRAW);
+}
+
+void Renderer::bindQuadVertexSetup()
+{
+    if (_useVAO) {
+        GL::bindVAO(_quadVAO);
+        return;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    setVertexPointers();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+}
+
+void Renderer::bindTrianglesVertexSetup()
+{
+    if (_useVAO) {
+        GL::bindVAO(_buffersVAO);
+        return;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    setVertexPointers();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+}
+
+void Renderer::drawElements(int count, int start)
+{
+    if (_issueBatchedDraws)
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(start) * sizeof(uint16_t)));
+    _drawnBatches += 1;
+    _drawnVertices += count;
+}
+
+// Runs the material step of a command; a program state that sets vertex
+// attributes of its own (which also unbinds any VAO) gets the batch's
+// vertex set-up back before the draw.
+template <class Command>
+static bool applyMaterial(const Command* command)
+{
+    command->useMaterial();
+    GLProgramState* state = command->getGLProgramState();
+    return state && state->getVertexAttribsFlags() != 0;
+}
+
+void Renderer::drawBatchedQuads()
+{
+    if (_numberQuads <= 0 || _batchQuadCommands.empty())
+        return;
+
+    const int64_t bytes = int64_t(_numberQuads) * kQuadSize;
+    if (_useVAO) {
+        GL::bindVAO(_quadVAO);
+        uploadVertices(_quadbuffersVBO[0], _quadVerts.data(), bytes);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+        if (_issueBatchedDraws)
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), _quadVerts.data(), GL_DYNAMIC_DRAW);
+        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setVertexPointers();
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+
+    int indexToDraw = 0;
+    int startIndex = 0;
+    for (size_t i = 0; i < _batchQuadCommands.size(); ++i) {
+        const QuadPiece piece = _batchQuadCommands[i];
+        const uint32_t materialID = piece.command->getMaterialID();
+        if (materialID == 0 || materialID != _lastMaterialID) {
+            if (indexToDraw > 0) {
+                drawElements(indexToDraw, startIndex);
+                startIndex += indexToDraw;
+                indexToDraw = 0;
+            }
+            if (applyMaterial(piece.command) || _useVAO)
+                bindQuadVertexSetup();
+            _lastMaterialID = materialID;
+        }
+        indexToDraw += piece.count * 6;
+    }
+    if (indexToDraw > 0)
+        drawElements(indexToDraw, startIndex);
+
+    if (_useVAO) {
+        GL::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    _batchQuadCommands.clear();
+    _numberQuads = 0;
+}
+
+void Renderer::drawBatchedTriangles()
+{
+    if (_filledVertex <= 0 || _filledIndex <= 0 || _batchedCommands.empty())
+        return;
+
+    const int64_t bytes = int64_t(_filledVertex) * kVertexSize;
+    if (_useVAO) {
+        GL::bindVAO(_buffersVAO);
+        uploadVertices(_buffersVBO[0], _verts.data(), bytes);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        if (_issueBatchedDraws)
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), _verts.data(), GL_DYNAMIC_DRAW);
+        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setVertexPointers();
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    if (_issueBatchedDraws)
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_filledIndex) * 2, _indices.data(),
+                     GL_STATIC_DRAW);
+
+    int indexToDraw = 0;
+    int startIndex = 0;
+    for (size_t i = 0; i < _batchedCommands.size(); ++i) {
+        const TrianglesPiece piece = _batchedCommands[i];
+        const uint32_t materialID = piece.command->getMaterialID();
+        if (materialID == 0 || materialID != _lastMaterialID) {
+            if (indexToDraw > 0) {
+                drawElements(indexToDraw, startIndex);
+                startIndex += indexToDraw;
+                indexToDraw = 0;
+            }
+            if (applyMaterial(piece.command) || _useVAO)
+                bindTrianglesVertexSetup();
+            _lastMaterialID = materialID;
+        }
+        indexToDraw += piece.indexCount;
+    }
+    if (indexToDraw > 0)
+        drawElements(indexToDraw, startIndex);
+
+    if (_useVAO) {
+        GL::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    _batchedCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+// ------------------------------------------------------------------ culling
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
+{
+    Director* director = Director::getInstance();
+    // Only the default camera culls. Cameras are not part of the scene graph
+    // yet, so every pass is the default camera's.
+
+    const Size winSize = director->getWinSize();
+    const float halfWinW = winSize.width * 0.5f;
+    const float halfWinH = winSize.height * 0.5f;
+    const float hw = size.width * 0.5f;
+    const float hh = size.height * 0.5f;
+
+    Vec3 center;
+    transform.transformVector(hw, hh, 0.0f, 1.0f, &center);
+    center.x -= halfWinW;
+    center.y -= halfWinH;
+
+    const float* m = transform.m;
+    const float wshw = std::max(std::fabs(hw * m[0] + hh * m[4]), std::fabs(hw * m[0] - hh * m[4]));
+    const float wshh = std::max(std::fabs(hw * m[1] + hh * m[5]), std::fabs(hw * m[1] - hh * m[5]));
+
+    return std::fabs(center.x) - wshw < halfWinW && std::fabs(center.y) - wshh < halfWinH;
+}
+
+} // namespace cc

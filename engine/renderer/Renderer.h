@@ -1,0 +1,199 @@
+#pragma once
+// The deferred renderer. While a camera visits the scene, nodes add render
+// commands; render() sorts them by global order, merges consecutive quad
+// commands (and consecutive triangles commands) of one material into single
+// indexed draws from a shared vertex buffer, runs every other command in
+// order, draws the 3-D commands last with the depth test on, and empties
+// itself for the next pass. Owned by the director. Main (GL) thread only.
+
+#include "math/Geometry.h"
+#include "math/Mat4.h"
+#include "renderer/VertexTypes.h"
+
+#include <cstdint>
+#include <vector>
+#include <sys/types.h>
+
+namespace cc {
+
+class GroupCommandManager;
+class MeshCommand;
+class QuadCommand;
+class RenderCommand;
+class TrianglesCommand;
+
+// The commands of one queue, in three parts by the sign of the global order.
+class RenderQueue {
+public:
+    enum QUEUE_GROUP {
+        GLOBALZ_NEG = 0,
+        GLOBALZ_ZERO = 1,
+        GLOBALZ_POS = 2,
+        QUEUE_COUNT = 3,
+    };
+
+    // Below 0 to the negative part, above 0 to the positive part, anything
+    // else (0, not a number) to the zero part.
+    void push_back(RenderCommand* command);
+    ssize_t size() const;
+    // Negative and positive parts ascending by global order (not stable);
+    // the zero part keeps the order of addition.
+    void sort();
+    // Across the negative, zero and positive parts; null past the end.
+    RenderCommand* operator[](ssize_t index) const;
+    void clear();
+    const std::vector<RenderCommand*>& getSubQueue(QUEUE_GROUP group) const { return _commands[group]; }
+
+protected:
+    std::vector<RenderCommand*> _commands[QUEUE_COUNT];
+};
+
+class Renderer {
+public:
+    // Vertices in the shared quad and triangle buffers, and indices (16-bit
+    // indices address at most 65536 vertices).
+    static constexpr int VBO_SIZE = 65536;
+    static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
+    static constexpr int MAX_QUADS = VBO_SIZE / 4;
+
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Fills the quad index pattern and creates the GL buffers (and vertex
+    // array objects when the context offers them). Needs a current context;
+    // until it ran, render() draws nothing. A second call does nothing.
+    void initGLView();
+    bool isGLViewAssigned() const { return _glViewAssigned; }
+    // True when the buffers were set up with vertex array objects.
+    bool usesVAO() const { return _useVAO; }
+
+    // Adds to the queue on top of the group stack.
+    void addCommand(RenderCommand* command);
+    // 3-D commands go to the 3-D list whatever the queue; others to their
+    // part of the queue. Unknown queue ids are refused with a log line.
+    void addCommand(RenderCommand* command, int renderQueueID);
+    void addCommandToQueue(RenderCommand* command, int renderQueueID) { addCommand(command, renderQueueID); }
+
+    void pushGroup(int renderQueueID);
+    // Popping the main queue (the bottom of the stack) does nothing.
+    void popGroup();
+    int getCurrentGroup() const { return _commandGroupStack.back(); }
+    // Appends an empty queue and returns its id.
+    int createRenderQueue();
+    size_t getRenderQueueCount() const { return _renderGroups.size(); }
+
+    // Draws everything added since the last pass, then cleans.
+    void render();
+    // Drops every command pointer and pending batch.
+    void clean();
+    bool isRendering() const { return _isRendering; }
+
+    // Draw calls and vertices (indices) drawn; the director clears them
+    // every frame and shows them in its statistics.
+    int64_t getDrawnBatches() const { return _drawnBatches; }
+    int64_t getDrawnVertices() const { return _drawnVertices; }
+    void addDrawnBatches(int64_t number) { _drawnBatches += number; }
+    void addDrawnVertices(int64_t number) { _drawnVertices += number; }
+    void addDrawnBatches(int64_t batches, int64_t vertices)
+    {
+        _drawnBatches += batches;
+        _drawnVertices += vertices;
+    }
+    void clearDrawStats()
+    {
+        _drawnBatches = 0;
+        _drawnVertices = 0;
+    }
+
+    // Whether a node of content size `size` drawn with `transform` may be on
+    // screen (only the default camera culls).
+    bool checkVisibility(const Mat4& transform, const Size& size);
+
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+
+    // The renderer that commands count their draws on: the one inside
+    // render(), else the director's.
+    static Renderer* getCountingRenderer();
+
+    // When false, batched quad and triangle draws do everything up to GL
+    // (sorting, batching, filling the arrays, material steps, counting) but
+    // skip the vertex upload and glDrawElements. For measuring the
+    // renderer's own cost apart from the GL driver's.
+    void setIssueBatchedDraws(bool issue) { _issueBatchedDraws = issue; }
+
+protected:
+    // A run of quads of one command in the pending batch (a command larger
+    // than the buffer is split into several).
+    struct QuadPiece {
+        QuadCommand* command;
+        int64_t first;
+        int count;
+    };
+    struct TrianglesPiece {
+        TrianglesCommand* command;
+        int64_t firstIndex;
+        int indexCount;
+    };
+
+    void setupBuffer();
+    void setupVBOAndVAO();
+    void setupVBO();
+    void bindQuadVertexSetup();
+    void bindTrianglesVertexSetup();
+
+    void visitRenderQueue(int renderQueueID);
+    void visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue);
+    void processQuadCommand(QuadCommand* command);
+    void processTrianglesCommand(TrianglesCommand* command);
+    void processGroupCommand(int renderQueueID);
+    void fillQuads(QuadCommand* command, int64_t first, int count);
+    void fillVerticesAndIndices(TrianglesCommand* command, int vertexCount, int64_t firstIndex, int indexCount);
+    void drawBatchedQuads();
+    void drawBatchedTriangles();
+    void drawElements(int count, int start);
+    void uploadVertices(uint32_t vbo, const void* data, int64_t bytes);
+    void closeMeshBatch();
+    void flush();
+
+    std::vector<int> _commandGroupStack;
+    std::vector<RenderQueue> _renderGroups;
+    // Queues whose visit is under way: a group command that leads back into
+    // one of them is skipped instead of recursing forever.
+    std::vector<char> _visitingQueues;
+    std::vector<RenderCommand*> _transparentRenderGroups;
+
+    uint32_t _lastMaterialID = 0;
+    MeshCommand* _lastBatchedMeshCommand = nullptr;
+
+    std::vector<TrianglesPiece> _batchedCommands;
+    std::vector<QuadPiece> _batchQuadCommands;
+
+    std::vector<V3F_C4B_T2F> _verts;
+    std::vector<uint16_t> _indices;
+    uint32_t _buffersVAO = 0;
+    uint32_t _buffersVBO[2] = {0, 0};
+    int _filledVertex = 0;
+    int _filledIndex = 0;
+
+    std::vector<V3F_C4B_T2F> _quadVerts;
+    std::vector<uint16_t> _quadIndices;
+    uint32_t _quadVAO = 0;
+    uint32_t _quadbuffersVBO[2] = {0, 0};
+    int _numberQuads = 0;
+
+    bool _glViewAssigned = false;
+    bool _useVAO = false;
+    bool _useMapBuffer = false;
+    bool _issueBatchedDraws = true;
+    bool _loggedBadTriangles = false;
+
+    int64_t _drawnBatches = 0;
+    int64_t _drawnVertices = 0;
+    bool _isRendering = false;
+
+    GroupCommandManager* _groupCommandManager = nullptr;
+};
+
+} // namespace cc
