@@ -138,52 +138,6 @@ void Configuration::setValue(const std::string& key, const Value& value)
     _valueDict[key] = value;
 }
 
-void Configuration::loadConfigFile(const ValueMap& dict)
-{
-    auto metadata = dict.find("metadata");
-    bool validFormat = false;
-    if (metadata != dict.end() && metadata->second.getType() == Value::Type::MAP) {
-        const ValueMap& fields = metadata->second.asValueMap();
-        auto format = fields.find("format");
-        validFormat = format != fields.end() && format->second.asInt() == 1;
-    }
-    if (!validFormat) {
-        log("Configuration: invalid config format");
-        return;
-    }
-
-    auto data = dict.find("data");
-    if (data == dict.end() || data->second.getType() != Value::Type::MAP) {
-        log("Configuration: expected a 'data' dictionary");
-        return;
-    }
-    for (const auto& entry : data->second.asValueMap()) {
-        if (_valueDict.find(entry.first) == _valueDict.end())
-            _valueDict[entry.first] = entry.second;
-        else
-            log("Configuration: key already present, ignoring '%s'", entry.first.c_str());
-    }
-
-    // Light limits of the 3-D shaders may come from the file; otherwise the
-    // built-in ones are recorded.
-    struct LightKey {
-        const char* key;
-        int* field;
-    };
-    const LightKey lightKeys[] = {
-        {"max_dir_light_in_shader", &_maxDirLightInShader},
-        {"max_point_light_in_shader", &_maxPointLightInShader},
-        {"max_spot_light_in_shader", &_maxSpotLightInShader},
-    };
-    for (const LightKey& light : lightKeys) {
-        auto it = _valueDict.find(light.key);
-        if (it != _valueDict.end())
-            *light.field = std::max(0, it->second.asInt());
-        else
-            _valueDict[light.key] = Value(*light.field);
-    }
-}
-
 std::string Configuration::getInfo() const
 {
     return Value(_valueDict).getDescription();

@@ -65,11 +65,6 @@ public:
     const Value& getValue(const std::string& key, const Value& defaultValue = Value::Null) const;
     void setValue(const std::string& key, const Value& value);
 
-    // Merges a configuration dictionary: {"metadata": {"format": 1},
-    // "data": {key: value...}}. Keys already present are kept. Reading the
-    // dictionary from a file is the caller's job.
-    void loadConfigFile(const ValueMap& dict);
-
     // The text dump of the whole dictionary (Value's description of it).
     std::string getInfo() const;
 

@@ -5,6 +5,7 @@
 #include "base/Configuration.h"
 #include "base/Director.h"
 #include "base/Log.h"
+#include "platform/Device.h"
 #include "platform/Image.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -394,6 +395,84 @@ void Texture2D::setGLProgram(GLProgram* program)
     if (_shaderProgram)
         _shaderProgram->release();
     _shaderProgram = program;
+}
+
+} // namespace cc
+
+namespace cc {
+
+bool Texture2D::initWithString(const char* text, const std::string& fontName, float fontSize, const Size& dimensions,
+                               TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    FontDefinition definition;
+    definition._fontName = fontName;
+    definition._fontSize = int(fontSize);
+    definition._dimensions = dimensions;
+    definition._alignment = hAlignment;
+    definition._vertAlignment = vAlignment;
+    definition._fontFillColor = Color3B::WHITE;
+    definition._shadow._shadowEnabled = false;
+    definition._stroke._strokeEnabled = false;
+    return initWithString(text, definition);
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition)
+{
+    if (!text || !*text)
+        return false;
+
+    int align = 0;
+    switch (textDefinition._vertAlignment) {
+    case TextVAlignment::TOP:
+        align = 0x10;
+        break;
+    case TextVAlignment::CENTER:
+        align = 0x30;
+        break;
+    case TextVAlignment::BOTTOM:
+        align = 0x20;
+        break;
+    default:
+        return false;
+    }
+    switch (textDefinition._alignment) {
+    case TextHAlignment::LEFT:
+        align += 1;
+        break;
+    case TextHAlignment::CENTER:
+        align += 3;
+        break;
+    default:
+        align += 2;
+        break;
+    }
+
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    FontDefinition definition = textDefinition;
+    definition._fontSize = int(float(definition._fontSize) * scale);
+    definition._dimensions.width *= scale;
+    definition._dimensions.height *= scale;
+    definition._stroke._strokeSize *= scale;
+    definition._shadow._shadowEnabled = false;
+
+    int width = 0, height = 0;
+    bool premultiplied = false;
+    Data data = Device::getTextureDataForText(text, definition, Device::TextAlign(align), width, height, premultiplied);
+    if (data.isNull())
+        return false;
+
+    PixelFormat format = getDefaultAlphaPixelFormat();
+    unsigned char* out = data.getBytes();
+    ssize_t outLen = data.getSize();
+    PixelFormat uploaded = PixelFormat::RGBA8888;
+    if (format != PixelFormat::AUTO && format != PixelFormat::RGBA8888)
+        uploaded = convertDataToFormat(data.getBytes(), data.getSize(), PixelFormat::RGBA8888, format, &out, &outLen);
+
+    bool ok = initWithData(out, outLen, uploaded, width, height, Size(float(width), float(height)));
+    if (out != data.getBytes())
+        free(out);
+    _hasPremultipliedAlpha = premultiplied;
+    return ok;
 }
 
 } // namespace cc

@@ -12,6 +12,7 @@
 // enum values, so this header pulls in no GL headers. Everything else is
 // main (GL) thread only.
 
+#include "platform/FontDefinition.h"
 #include "base/Ref.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
@@ -133,6 +134,17 @@ public:
     // format (AUTO or NONE: the image's own format). The answer is that of
     // the GL upload.
     bool initWithImageAndFormat(Image* image, PixelFormat format);
+
+    // Renders text with the system fonts (white, no shadow or stroke) and
+    // uploads it in the default alpha pixel format.
+    bool initWithString(const char* text, const std::string& fontName, float fontSize,
+                        const Size& dimensions = Size(0, 0), TextHAlignment hAlignment = TextHAlignment::CENTER,
+                        TextVAlignment vAlignment = TextVAlignment::TOP);
+    bool initWithString(const char* text, const FontDefinition& textDefinition);
+    bool initWithStringAndDefinition(const char* text, const FontDefinition& textDefinition)
+    {
+        return initWithString(text, textDefinition);
+    }
 
     // Immediate drawing of the whole texture with its program.
     void drawAtPoint(const Vec2& point);

@@ -8,6 +8,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "base/Director.h"
+#include "platform/Device.h"
 #include "platform/Image.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
@@ -651,4 +652,35 @@ TEST_F(Texture2DGL, ReleaseGLTextureAndProgram)
     // Drawing without a texture draws nothing and raises no GL error.
     drawFull(texture);
     EXPECT_EQ(fixture.ctx.pixel(32, 32), rgba(0, 0, 0, 0));
+}
+
+TEST_F(Texture2DGL, StringTexturesHoldTheRenderedTextInTheDefaultFormat)
+{
+    auto* texture = new Texture2D();
+    EXPECT_FALSE(texture->initWithString("", "DejaVu Sans", 20));
+    ASSERT_TRUE(texture->initWithString("Hi", "DejaVu Sans", 20));
+    EXPECT_NE(0u, texture->getName());
+    EXPECT_EQ(Texture2D::PixelFormat::RGBA8888, texture->getPixelFormat());
+    EXPECT_TRUE(texture->hasPremultipliedAlpha());
+    // The same text rendered by the device: the texture has its size.
+    FontDefinition definition;
+    definition._fontName = "DejaVu Sans";
+    definition._fontSize = 20;
+    int w = 0, h = 0;
+    bool premultiplied = false;
+    Data data = Device::getTextureDataForText("Hi", definition, Device::TextAlign::TOP, w, h, premultiplied);
+    EXPECT_EQ(w, texture->getPixelsWide());
+    EXPECT_EQ(h, texture->getPixelsHigh());
+
+    // A bottom-right box: a non-default format is converted on upload.
+    Texture2D::PixelFormat saved = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    auto* small = new Texture2D();
+    ASSERT_TRUE(small->initWithString("Hi", "DejaVu Sans", 20, Size(80, 40), TextHAlignment::RIGHT, TextVAlignment::BOTTOM));
+    EXPECT_EQ(Texture2D::PixelFormat::RGBA4444, small->getPixelFormat());
+    EXPECT_EQ(80, small->getPixelsWide());
+    EXPECT_EQ(40, small->getPixelsHigh());
+    Texture2D::setDefaultAlphaPixelFormat(saved);
+    small->release();
+    texture->release();
 }
