@@ -1,10 +1,6 @@
 #include "renderer/QuadCommand.h"
 
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/GLStateCache.h"
-
-#include <xxhash.h>
+#include "renderer/RenderMaterial.h"
 
 namespace cc {
 
@@ -33,24 +29,12 @@ void QuadCommand::init(float globalOrder, uint32_t textureID, GLProgramState* gl
 
 void QuadCommand::generateMaterialID()
 {
-    // A state with uniform values of its own can differ between commands in
-    // ways the hash cannot see: never batch it.
-    if (!_glProgramState || _glProgramState->getUniformCount() > 0) {
-        _materialID = 0;
-        return;
-    }
-    GLProgram* program = _glProgramState->getGLProgram();
-    uint32_t key[4] = {program ? static_cast<uint32_t>(program->getProgram()) : 0u, _textureID,
-                       _blendType.src, _blendType.dst};
-    _materialID = XXH32(key, sizeof(key), 0);
+    _materialID = computeMaterialID(_glProgramState, _textureID, _blendType);
 }
 
 void QuadCommand::useMaterial() const
 {
-    GL::bindTexture2D(_textureID);
-    GL::blendFunc(_blendType.src, _blendType.dst);
-    if (_glProgramState)
-        _glProgramState->apply(_mv);
+    applyMaterial(_glProgramState, _textureID, _blendType, _mv);
 }
 
 } // namespace cc

@@ -1,10 +1,6 @@
 #include "renderer/TrianglesCommand.h"
 
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/GLStateCache.h"
-
-#include <xxhash.h>
+#include "renderer/RenderMaterial.h"
 
 namespace cc {
 
@@ -29,22 +25,12 @@ void TrianglesCommand::init(float globalOrder, uint32_t textureID, GLProgramStat
 
 void TrianglesCommand::generateMaterialID()
 {
-    if (!_glProgramState || _glProgramState->getUniformCount() > 0) {
-        _materialID = 0;
-        return;
-    }
-    GLProgram* program = _glProgramState->getGLProgram();
-    uint32_t key[4] = {program ? static_cast<uint32_t>(program->getProgram()) : 0u, _textureID,
-                       _blendType.src, _blendType.dst};
-    _materialID = XXH32(key, sizeof(key), 0);
+    _materialID = computeMaterialID(_glProgramState, _textureID, _blendType);
 }
 
 void TrianglesCommand::useMaterial() const
 {
-    GL::bindTexture2D(_textureID);
-    GL::blendFunc(_blendType.src, _blendType.dst);
-    if (_glProgramState)
-        _glProgramState->apply(_mv);
+    applyMaterial(_glProgramState, _textureID, _blendType, _mv);
 }
 
 } // namespace cc
