@@ -261,6 +261,44 @@ bool addPVRLevel(Levels& levels, const unsigned char* payload, size_t payloadLen
     return true;
 }
 
+
+// One level of a block-compressed chain: its size and where it lies in the
+// file's payload and in the decoded buffer.
+struct BlockLevel {
+    uint32_t w, h;
+    size_t encodedOffset, encodedSize, decodedOffset, decodedSize;
+};
+
+// Builds the levels of a block-compressed chain: the payload as it is when
+// the GPU takes the format, otherwise every level decoded to RGBA8888 by
+// decodeLevel (encoded bytes, their length, output, its length, w, h).
+template <class Decode>
+bool buildBlockLevels(Levels& levels, const unsigned char* payload, size_t payloadLength, const BlockLevel* chain,
+                      int count, size_t decodedTotal, bool gpu, const char* what, Decode decodeLevel)
+{
+    if (gpu) {
+        if (!levels.copyPayload(payload, payloadLength))
+            return false;
+        for (int i = 0; i < count; ++i)
+            levels.addSlice(chain[i].encodedOffset, chain[i].encodedSize);
+        return true;
+    }
+    levels.data = static_cast<unsigned char*>(std::calloc(decodedTotal, 1));
+    if (!levels.data)
+        return false;
+    levels.dataLen = static_cast<ssize_t>(decodedTotal);
+    for (int i = 0; i < count; ++i) {
+        const BlockLevel& level = chain[i];
+        if (!decodeLevel(payload + level.encodedOffset, level.encodedSize, levels.data + level.decodedOffset,
+                         level.decodedSize, static_cast<int>(level.w), static_cast<int>(level.h))) {
+            log("Image: %s level %d could not be decoded", what, i);
+            return false;
+        }
+        levels.addSlice(level.decodedOffset, level.decodedSize);
+    }
+    return true;
+}
+
 } // namespace
 
 bool Image::initWithPVRData(const unsigned char* data, ssize_t dataLen)
@@ -513,11 +551,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
     const bool gpu = Configuration::getInstance()->supportsS3TC();
 
     // Walk the chain first: every level's blocks must be present.
-    struct Level {
-        uint32_t w, h;
-        size_t encodedOffset, encodedSize, decodedOffset, decodedSize;
-    };
-    Level chain[MIPMAP_MAX];
+    BlockLevel chain[MIPMAP_MAX];
     int count = 0;
     size_t encodedOffset = 0;
     size_t decodedTotal = 0;
@@ -541,29 +575,10 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
     }
 
     Levels levels;
-    if (gpu) {
-        if (!levels.copyPayload(payload, payloadLength)) {
-            return false;
-        }
-        for (int i = 0; i < count; ++i) {
-            levels.addSlice(chain[i].encodedOffset, chain[i].encodedSize);
-        }
-    } else {
-        levels.data = static_cast<unsigned char*>(std::calloc(decodedTotal, 1));
-        if (!levels.data) {
-            return false;
-        }
-        levels.dataLen = static_cast<ssize_t>(decodedTotal);
-        for (int i = 0; i < count; ++i) {
-            const Level& level = chain[i];
-            if (!s3tc_decode(payload + level.encodedOffset, level.encodedSize,
-                             levels.data + level.decodedOffset, level.decodedSize,
-                             static_cast<int>(level.w), static_cast<int>(level.h), kind)) {
-                log("Image: DDS level %d could not be decoded", i);
-                return false;
-            }
-            levels.addSlice(level.decodedOffset, level.decodedSize);
-        }
+    if (!buildBlockLevels(levels, payload, payloadLength, chain, count, decodedTotal, gpu, "DDS",
+                          [kind](const unsigned char* in, size_t inLen, unsigned char* out, size_t outLen, int lw,
+                                 int lh) { return s3tc_decode(in, inLen, out, outLen, lw, lh, kind); })) {
+        return false;
     }
 
     releaseData();
@@ -627,11 +642,7 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
     const size_t payloadLength = length - start;
     const bool gpu = Configuration::getInstance()->supportsATITC();
 
-    struct Level {
-        uint32_t w, h;
-        size_t encodedOffset, encodedSize, decodedOffset, decodedSize;
-    };
-    Level chain[MIPMAP_MAX];
+    BlockLevel chain[MIPMAP_MAX];
     int count = 0;
     size_t encodedOffset = 0;
     size_t decodedTotal = 0;
@@ -655,29 +666,10 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
     }
 
     Levels levels;
-    if (gpu) {
-        if (!levels.copyPayload(payload, payloadLength)) {
-            return false;
-        }
-        for (int i = 0; i < count; ++i) {
-            levels.addSlice(chain[i].encodedOffset, chain[i].encodedSize);
-        }
-    } else {
-        levels.data = static_cast<unsigned char*>(std::calloc(decodedTotal, 1));
-        if (!levels.data) {
-            return false;
-        }
-        levels.dataLen = static_cast<ssize_t>(decodedTotal);
-        for (int i = 0; i < count; ++i) {
-            const Level& level = chain[i];
-            if (!atitc_decode(payload + level.encodedOffset, level.encodedSize,
-                              levels.data + level.decodedOffset, level.decodedSize,
-                              static_cast<int>(level.w), static_cast<int>(level.h), kind)) {
-                log("Image: KTX level %d could not be decoded", i);
-                return false;
-            }
-            levels.addSlice(level.decodedOffset, level.decodedSize);
-        }
+    if (!buildBlockLevels(levels, payload, payloadLength, chain, count, decodedTotal, gpu, "KTX",
+                          [kind](const unsigned char* in, size_t inLen, unsigned char* out, size_t outLen, int lw,
+                                 int lh) { return atitc_decode(in, inLen, out, outLen, lw, lh, kind); })) {
+        return false;
     }
 
     releaseData();
