@@ -23,9 +23,14 @@ $(DEBUG_DIR)/build.ninja: | deps
 build: deps $(DEBUG_DIR)/build.ninja
 	@$(CMAKE) --build $(DEBUG_DIR) -j $(JOBS)
 
+# Without a display, `make run` draws 120 frames off screen and writes the
+# last one to build/run.png; ARGS replaces these defaults.
+ifeq ($(strip $(DISPLAY)$(WAYLAND_DISPLAY)),)
+ARGS ?= --headless --frames 120 --screenshot build/run.png
+endif
+
 run: build
-	@if [ -x $(DEBUG_DIR)/host/corvid ]; then $(DEBUG_DIR)/host/corvid $(ARGS); \
-	 else echo "corvid: the engine libraries are built; the application shell is not part of this tree yet"; fi
+	@$(DEBUG_DIR)/host/corvid $(ARGS)
 
 test: build
 	@ctest --test-dir $(DEBUG_DIR) -j $(JOBS) --output-on-failure

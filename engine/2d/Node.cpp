@@ -1,6 +1,7 @@
 #include "2d/Node.h"
 
 #include "2d/ActionManager.h"
+#include "2d/Camera.h"
 #include "2d/Scene.h"
 #include "base/ComponentContainer.h"
 #include "base/Director.h"
@@ -8,6 +9,8 @@
 #include "base/Log.h"
 #include "base/ScriptSupport.h"
 #include "base/Touch.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,7 @@
 namespace cc {
 
 int Node::s_globalOrderOfArrival = 1;
+int Node::s_physicsBodyNodeCount = 0;
 
 namespace {
 
@@ -58,7 +62,7 @@ Node::~Node()
     if (_userObject)
         _userObject->release();
     if (_glProgramState)
-        reinterpret_cast<Ref*>(_glProgramState)->release();
+        _glProgramState->release();
 
     for (Node* child : _children)
         child->_parent = nullptr;
@@ -66,6 +70,8 @@ Node::~Node()
     removeAllComponents();
     delete _componentContainer;
     _componentContainer = nullptr;
+
+    setPhysicsBody(nullptr);
 
     _actionManager->release();
     _scheduler->release();
@@ -108,6 +114,10 @@ void Node::setGlobalZOrder(float globalZOrder)
 
 void Node::reorderChild(Node* child, int zOrder)
 {
+    if (child == nullptr) {
+        log("reorderChild: null child");
+        return;
+    }
     _reorderChildDirty = true;
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     child->_setLocalZOrder(zOrder);
@@ -135,8 +145,15 @@ void Node::updateAnchorInPoints()
 
 void Node::physicsScaleChanged()
 {
-    // Filled in by the physics integration; without a physics world there is
-    // nothing to update.
+    // Cheap test first: most processes never make a physics scene.
+    if (Scene::getPhysicsSceneCount() <= 0)
+        return;
+    Scene* scene = getScene();
+    if (scene == nullptr || scene->getPhysicsWorld() != nullptr) {
+        updatePhysicsBodyScale(scene);
+        updatePhysicsBodyPosition(scene);
+        updatePhysicsBodyRotation(scene);
+    }
 }
 
 void Node::setScaleX(float scaleX)
@@ -191,7 +208,12 @@ void Node::setPosition(float x, float y)
     _position.set(x, y);
     markTransformDirty();
     _usingNormalizedPosition = false;
-    updatePhysicsBodyPosition(getScene());
+    // A body that is writing its simulated position back into this node is
+    // not moved again (the physics integration tests its write-back flag
+    // here); the descendants' bodies follow in any case. Without any body in
+    // the process there is nothing to move.
+    if (s_physicsBodyNodeCount > 0)
+        updatePhysicsBodyPosition(getScene());
 }
 
 void Node::getPosition(float* x, float* y) const
@@ -277,7 +299,9 @@ void Node::setRotation(float rotation)
         return;
     _rotationZ_X = _rotationZ_Y = rotation;
     markTransformDirty();
-    updatePhysicsBodyRotation(getScene());
+    // As for the position: skipped while the body writes its rotation back.
+    if (s_physicsBodyNodeCount > 0)
+        updatePhysicsBodyRotation(getScene());
 }
 
 void Node::setRotation3D(const Vec3& rotation)
@@ -328,16 +352,42 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name)
 
 void Node::addChild(Node* child, int localZOrder)
 {
+    if (!checkNewChild(child, "addChild"))
+        return;
     addChild(child, localZOrder, child->_name);
 }
 
 void Node::addChild(Node* child)
 {
+    if (!checkNewChild(child, "addChild"))
+        return;
     addChild(child, child->_localZOrder, child->_name);
+}
+
+bool Node::checkNewChild(const Node* child, const char* operation) const
+{
+    if (child == nullptr) {
+        log("%s: null child", operation);
+        return false;
+    }
+    if (child->_parent != nullptr) {
+        log("%s: child already has a parent", operation);
+        return false;
+    }
+    // A child that is this node or one of its ancestors would close a cycle.
+    for (const Node* n = this; n != nullptr; n = n->_parent) {
+        if (n == child) {
+            log("%s: a node cannot be added below itself", operation);
+            return false;
+        }
+    }
+    return true;
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag)
 {
+    if (!checkNewChild(child, "addChild"))
+        return;
     if (_children.empty())
         _children.reserve(4);
 
@@ -354,7 +404,16 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
-    // Physics worlds: the physics integration adds the child's bodies here.
+    // A child that enters a physics scene brings its bodies into the world.
+    if (Scene::getPhysicsSceneCount() > 0) {
+        Scene* scene = getScene();
+        if (scene != nullptr && scene->getPhysicsWorld() != nullptr) {
+            child->updatePhysicsBodyScale(scene);
+            child->updatePhysicsBodyPosition(scene);
+            child->updatePhysicsBodyRotation(scene);
+            scene->addChildToPhysicsWorld(child);
+        }
+    }
 
     if (_running) {
         child->onEnter();
@@ -387,6 +446,10 @@ Node* Node::getChildByName(const std::string& name) const
 
 void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const
 {
+    if (!callback) {
+        log("enumerateChildren: no callback for \"%s\"", name.c_str());
+        return;
+    }
     size_t length = name.length();
     std::string searchName = name;
     bool recursive = false;
@@ -493,7 +556,8 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
             child->onExitTransitionDidStart();
             child->onExit();
         }
-        // The physics integration removes the child's bodies from their world here.
+        if (s_physicsBodyNodeCount > 0)
+            child->removeFromPhysicsWorld();
         if (cleanup)
             child->cleanup();
         child->setParent(nullptr);
@@ -510,7 +574,10 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
         child->onExitTransitionDidStart();
         child->onExit();
     }
-    // The physics integration removes the bodies of the subtree here.
+    // The bodies of the whole subtree leave their worlds (a walk worth making
+    // only while some node carries a body).
+    if (s_physicsBodyNodeCount > 0)
+        child->removeFromPhysicsWorld();
     if (doCleanup)
         child->cleanup();
     child->setParent(nullptr);
@@ -616,9 +683,8 @@ void Node::visit()
 
 bool Node::isVisitableByVisitingCamera() const
 {
-    // Cameras arrive with the scene graph's camera class; until then every
-    // node is visited by the default pass.
-    return true;
+    const Camera* camera = Camera::getVisitingCamera();
+    return camera == nullptr || (camera->getCameraFlag() & _cameraMask) != 0;
 }
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
@@ -950,7 +1016,9 @@ void Node::setNodeToParentTransform(const Mat4& transform)
 const Mat4& Node::getParentToNodeTransform() const
 {
     if (_inverseDirty) {
-        _inverse = _transform.getInversed();
+        // Bring the forward matrix up to date first: inverting a stale one
+        // would convert points with the node's old placement.
+        _inverse = getNodeToParentTransform().getInversed();
         _inverseDirty = false;
     }
     return _inverse;
@@ -1037,11 +1105,19 @@ Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const
 
 Vec2 Node::convertTouchToNodeSpace(Touch* touch) const
 {
+    if (touch == nullptr) {
+        log("convertTouchToNodeSpace: null touch");
+        return Vec2::ZERO;
+    }
     return convertToNodeSpace(touch->getLocation());
 }
 
 Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const
 {
+    if (touch == nullptr) {
+        log("convertTouchToNodeSpaceAR: null touch");
+        return Vec2::ZERO;
+    }
     return convertToNodeSpaceAR(touch->getLocation());
 }
 
@@ -1171,10 +1247,125 @@ void Node::setCameraMask(unsigned short mask, bool applyChildren)
     }
 }
 
-// ---- physics hooks ----
+// ---- program state ----
 
-void Node::updatePhysicsBodyPosition(Scene*) {}
-void Node::updatePhysicsBodyRotation(Scene*) {}
-void Node::updatePhysicsBodyScale(Scene*) {}
+void Node::setGLProgramState(GLProgramState* glProgramState)
+{
+    if (glProgramState == _glProgramState)
+        return;
+    if (glProgramState)
+        glProgramState->retain();
+    if (_glProgramState)
+        _glProgramState->release();
+    _glProgramState = glProgramState;
+}
+
+void Node::setGLProgram(GLProgram* glProgram)
+{
+    if (_glProgramState && _glProgramState->getGLProgram() == glProgram)
+        return;
+    if (_glProgramState) {
+        _glProgramState->release();
+        _glProgramState = nullptr;
+    }
+    // A null program leaves the node without a state.
+    _glProgramState = glProgram ? GLProgramState::getOrCreateWithGLProgram(glProgram) : nullptr;
+    if (_glProgramState)
+        _glProgramState->retain();
+}
+
+GLProgram* Node::getGLProgram() const
+{
+    return _glProgramState ? _glProgramState->getGLProgram() : nullptr;
+}
+
+// ---- physics ----
+//
+// PhysicsBody and PhysicsWorld are only declared here: the physics
+// integration supplies the body-side steps at the places marked below. The
+// node-side steps (anchor, start scale, recursion over the tree) are here
+// already, so that the hooks run in the right order from every caller.
+
+void Node::setPhysicsBody(PhysicsBody* body)
+{
+    if (body == _physicsBody)
+        return;
+    if (body != nullptr) {
+        // physics: when the body is attached to another node, that node's
+        // setPhysicsBody(nullptr) runs first; then the body's node becomes
+        // this node and the body is retained.
+        if (!_anchorPoint.equals(Vec2(0.5f, 0.5f)))
+            setAnchorPoint(Vec2(0.5f, 0.5f));
+    }
+    if (_physicsBody != nullptr) {
+        // physics: remember the old body's world, take the body out of it,
+        // clear its node and release it; a new body joins that world.
+    }
+    if (_physicsBody == nullptr)
+        ++s_physicsBodyNodeCount;
+    else if (body == nullptr)
+        --s_physicsBodyNodeCount;
+    _physicsBody = body;
+    _physicsScaleStartX = _scaleX;
+    _physicsScaleStartY = _scaleY;
+
+    if (body != nullptr) {
+        Scene* physicsScene = nullptr;
+        for (Node* n = _parent; n != nullptr; n = n->_parent) {
+            auto* scene = dynamic_cast<Scene*>(n);
+            if (scene && scene->getPhysicsWorld()) {
+                physicsScene = scene;
+                break;
+            }
+        }
+        // physics: when physicsScene was found, add the body to its world.
+        updatePhysicsBodyScale(physicsScene);
+        updatePhysicsBodyPosition(physicsScene);
+        updatePhysicsBodyRotation(physicsScene);
+    }
+}
+
+void Node::removeFromPhysicsWorld()
+{
+    // physics: when _physicsBody is set, take it out of its world.
+    for (Node* child : _children)
+        child->removeFromPhysicsWorld();
+}
+
+void Node::updatePhysicsBodyPosition(Scene* scene)
+{
+    if (_physicsBody != nullptr) {
+        // physics: the body's position is this node's position in the space
+        // of `scene` when it has a world (the position itself when the parent
+        // is the scene, else scene->convertToNodeSpace of the parent's
+        // convertToWorldSpace of it), otherwise the node's own position.
+        (void)scene;
+    }
+    for (Node* child : _children)
+        child->updatePhysicsBodyPosition(scene);
+}
+
+void Node::updatePhysicsBodyRotation(Scene* scene)
+{
+    if (_physicsBody != nullptr) {
+        // physics: rotation-skew X plus, inside a physics scene, the rotation
+        // of every ancestor below the scene.
+    }
+    // A turned parent moves its children's bodies as well.
+    for (Node* child : _children) {
+        child->updatePhysicsBodyRotation(scene);
+        child->updatePhysicsBodyPosition(scene);
+    }
+}
+
+void Node::updatePhysicsBodyScale(Scene* scene)
+{
+    if (_physicsBody != nullptr) {
+        // physics: the scale relative to the start scale, times the scale of
+        // every ancestor below a physics scene.
+    }
+    for (Node* child : _children)
+        child->updatePhysicsBodyScale(scene);
+}
 
 } // namespace cc

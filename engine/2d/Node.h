@@ -159,6 +159,10 @@ public:
     virtual const Ref* getUserObject() const { return _userObject; }
     virtual void setUserObject(Ref* userObject);
 
+    // Program state used by drawing nodes: the state is retained; the program
+    // form takes the program's shared state.
+    virtual void setGLProgramState(GLProgramState* glProgramState);
+    virtual void setGLProgram(GLProgram* glProgram);
     virtual bool isRunning() const { return _running; }
 
     // Life cycle
@@ -237,7 +241,8 @@ public:
     virtual void disableCascadeColor();
     virtual void updateColor() {}
 
-    // Physics hooks: filled in by the physics integration.
+    // Push the node's position, rotation or scale into its physics body (in
+    // the space of `scene` when it has a physics world), then recurse.
     virtual void updatePhysicsBodyPosition(Scene* scene);
     virtual void updatePhysicsBodyRotation(Scene* scene);
     virtual void updatePhysicsBodyScale(Scene* scene);
@@ -257,6 +262,8 @@ public:
     bool isVisitableByVisitingCamera() const;
 
     GLProgramState* getGLProgramState() const { return _glProgramState; }
+    // The program of the program state; null without a state.
+    GLProgram* getGLProgram() const;
 
     // Actions (this node is the target)
     Action* runAction(Action* action);
@@ -282,7 +289,15 @@ public:
     int getScriptType() const { return _scriptType; }
 
     Component* getComponent(const std::string& name) const;
+
+    // Physics: the attached body (retained), or null. Attaching a body moves
+    // the anchor to the centre and adds the body to the world of the nearest
+    // physics scene above the node; null detaches the current body.
     PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+    void setPhysicsBody(PhysicsBody* body);
+    // Takes the bodies of this node and of all its descendants out of their
+    // worlds (depth first).
+    void removeFromPhysicsWorld();
 
     // Coordinate conversion (points)
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
@@ -308,6 +323,9 @@ public:
 
 protected:
 
+    // False, with a log line naming the operation, for a null child, a child
+    // that already has a parent, and this node or one of its ancestors.
+    bool checkNewChild(const Node* child, const char* operation) const;
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     bool enumerateLevel(const std::string& path, const std::function<bool(Node*)>& callback) const;
@@ -398,6 +416,9 @@ protected:
     // Process-wide order-of-arrival counter; each use takes the value, then
     // increments it.
     static int s_globalOrderOfArrival;
+    // Nodes that carry a physics body: while there are none, position and
+    // rotation changes skip the walk that would push them into bodies.
+    static int s_physicsBodyNodeCount;
 };
 
 } // namespace cc

@@ -1,19 +1,64 @@
 #include "2d/Scene.h"
 
+#include "2d/Camera.h"
 #include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
+#include "base/Log.h"
 #include "renderer/Renderer.h"
 
 #include <cstdio>
 
 namespace cc {
 
+int Scene::s_physicsSceneCount = 0;
+
 Scene::Scene()
 {
     _ignoreAnchorPointForPosition = true;
-    setAnchorPoint(Vec2(0.5f, 0.5f));
+    Node::setAnchorPoint(Vec2(0.5f, 0.5f));
+
+    // The scene keeps its own reference to the default camera as well as the
+    // child one: scripts often empty a scene with removeAllChildren, and the
+    // projection listener must not reach a freed camera afterwards.
+    _defaultCamera = Camera::create();
+    if (_defaultCamera) {
+        _defaultCamera->retain();
+        addChild(_defaultCamera);
+    }
+
+    _projectionDispatcher = Director::getInstance()->getEventDispatcher();
+    _projectionDispatcher->retain();
+    _projectionListener = _projectionDispatcher->addCustomEventListener(
+        Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
+    if (_projectionListener)
+        _projectionListener->retain();
 }
 
-Scene::~Scene() = default;
+Scene::~Scene()
+{
+    if (_physicsWorld) {
+        --s_physicsSceneCount;
+        // physics: the scene owns its world and deletes it here.
+        _physicsWorld = nullptr;
+    }
+    if (_projectionListener) {
+        _projectionDispatcher->removeEventListener(_projectionListener);
+        _projectionListener->release();
+        _projectionListener = nullptr;
+    }
+    _projectionDispatcher->release();
+
+    // Cameras that outlive the scene (held elsewhere) must not reach back.
+    for (Camera* camera : _cameras)
+        camera->_scene = nullptr;
+    _cameras.clear();
+    _lights.clear();
+
+    if (_defaultCamera)
+        _defaultCamera->release();
+    // The Node destructor releases the children.
+}
 
 Scene* Scene::create()
 {
@@ -23,6 +68,11 @@ Scene* Scene::create()
 Scene* Scene::createWithSize(const Size& size)
 {
     return createWith<Scene>([&](Scene* s) { return s->initWithSize(size); });
+}
+
+Scene* Scene::createWithPhysics()
+{
+    return createWith<Scene>([](Scene* s) { return s->initWithPhysics(); });
 }
 
 bool Scene::init()
@@ -36,6 +86,16 @@ bool Scene::initWithSize(const Size& size)
     return true;
 }
 
+bool Scene::initWithPhysics()
+{
+    setContentSize(Director::getInstance()->getWinSize());
+    // physics: the world is made here for this scene (PhysicsWorld::construct);
+    // the scene then schedules its update and counts itself:
+    //     scheduleUpdate(); ++s_physicsSceneCount; return true;
+    log("Scene: no physics world can be made (physics is not built in)");
+    return false;
+}
+
 std::string Scene::getDescription() const
 {
     char buf[64];
@@ -43,14 +103,85 @@ std::string Scene::getDescription() const
     return buf;
 }
 
+void Scene::addChild(Node* child, int localZOrder, int tag)
+{
+    const Node* parentBefore = child ? child->getParent() : nullptr;
+    Node::addChild(child, localZOrder, tag);
+    if (child && parentBefore == nullptr && child->getParent() == this)
+        addChildToPhysicsWorld(child);
+}
+
+void Scene::addChild(Node* child, int localZOrder, const std::string& name)
+{
+    const Node* parentBefore = child ? child->getParent() : nullptr;
+    Node::addChild(child, localZOrder, name);
+    if (child && parentBefore == nullptr && child->getParent() == this)
+        addChildToPhysicsWorld(child);
+}
+
+void Scene::addChildToPhysicsWorld(Node* node)
+{
+    if (_physicsWorld == nullptr || node == nullptr)
+        return;
+    // physics: add node's body (when it has one) to the world, then the
+    // bodies of its children, depth first.
+    for (Node* child : node->getChildren())
+        addChildToPhysicsWorld(child);
+}
+
+void Scene::update(float delta)
+{
+    Node::update(delta);
+    // physics: when the world auto-steps, advance it by delta (not a user
+    // call).
+}
+
+void Scene::onProjectionChanged(EventCustom*)
+{
+    if (_defaultCamera)
+        _defaultCamera->initDefault();
+}
+
 void Scene::render(Renderer* renderer)
 {
-    // One pass with the director's current matrices; cameras take over this
-    // pass when they arrive with the scene graph.
+    if (renderer == nullptr)
+        return;
+    const Mat4 transform = getNodeToParentTransform();
+
+    // A pass may rearrange the tree; hold the cameras of this frame.
+    std::vector<Camera*> cameras = _cameras;
+    for (Camera* camera : cameras)
+        camera->retain();
+
+    Camera* defaultCamera = nullptr;
+    for (Camera* camera : cameras) {
+        Camera::setVisitingCamera(camera);
+        // Cameras of the default flag draw last, over the others; only the
+        // last of them in the list is drawn.
+        if (camera->getCameraFlag() == Camera::DEFAULT_FLAG) {
+            defaultCamera = camera;
+            continue;
+        }
+        renderWithCamera(renderer, camera, transform);
+    }
+    if (defaultCamera) {
+        Camera::setVisitingCamera(defaultCamera);
+        renderWithCamera(renderer, defaultCamera, transform);
+    }
+    Camera::setVisitingCamera(nullptr);
+
+    for (Camera* camera : cameras)
+        camera->release();
+}
+
+void Scene::renderWithCamera(Renderer* renderer, Camera* camera, const Mat4& transform)
+{
     Director* director = Director::getInstance();
-    visit(renderer, director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW), 0);
-    if (renderer)
-        renderer->render();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
+    visit(renderer, transform, 0);
+    renderer->render();
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
 }
 
 } // namespace cc

@@ -1,7 +1,9 @@
 #include "base/Director.h"
 
 #include "2d/ActionManager.h"
+#include "2d/AnimationCache.h"
 #include "2d/Scene.h"
+#include "2d/SpriteFrameCache.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "base/Console.h"
@@ -426,6 +428,7 @@ void Director::destroyTextureCache()
 void Director::purgeCachedData()
 {
     if (_openGLView && _textureCache) {
+        SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
         _textureCache->removeUnusedTextures();
         log("%s\n", _textureCache->getCachedTextureInfo().c_str());
     }
@@ -558,6 +561,8 @@ void Director::purgeDirector()
     stopAnimation();
 
     // Process-wide caches and singletons.
+    AnimationCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
@@ -753,6 +758,14 @@ void Director::setProjection(Projection projection)
 float Director::getZEye() const
 {
     return _winSizeInPoints.height / 1.1566f;
+}
+
+void Director::setContentScaleFactor(float scaleFactor)
+{
+    if (scaleFactor == _contentScaleFactor)
+        return;
+    _contentScaleFactor = scaleFactor;
+    // The statistics labels arrive with the text subsystem; they are rebuilt here.
 }
 
 Size Director::getWinSizeInPixels() const

@@ -152,6 +152,8 @@ public:
     void setWinSize(const Size& size) { _winSizeInPoints = size; }
     Size getWinSizeInPixels() const;
     float getContentScaleFactor() const { return _contentScaleFactor; }
+    // Points to pixels; the statistics labels are rebuilt when it changes.
+    void setContentScaleFactor(float scaleFactor);
 
     bool isDisplayStats() const { return _displayStats; }
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }

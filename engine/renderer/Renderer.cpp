@@ -1,5 +1,7 @@
 #include "renderer/Renderer.h"
 
+#include "2d/Camera.h"
+#include "2d/Scene.h"
 #include "base/Configuration.h"
 #include "base/Director.h"
 #include "base/Log.h"
@@ -711,8 +713,10 @@ void Renderer::drawBatchedTriangles()
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
     Director* director = Director::getInstance();
-    // Only the default camera culls. Cameras are not part of the scene graph
-    // yet, so every pass is the default camera's.
+    // Only the default camera culls: any other camera sees everything.
+    Scene* scene = director->getRunningScene();
+    if (scene && scene->getDefaultCamera() != Camera::getVisitingCamera())
+        return true;
 
     const Size winSize = director->getWinSize();
     const float halfWinW = winSize.width * 0.5f;

@@ -1,14 +1,21 @@
-// The node tree: ordering, names, life cycle, transforms, scheduling and
-// action forwarding, colour cascade.
+// The node tree: ordering, names, life cycle, transforms (also against an
+// independent computation), scheduling and action forwarding, colour
+// cascade, program state, and the refusal of additions that would corrupt
+// the tree.
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/ScriptSupport.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/RendererTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -442,4 +449,214 @@ TEST_F(NodeTest, LuaNodesSendLifeCycleEventsAndReleaseUpdateHandlers)
     Director::destroyInstance();
     PoolManager::getInstance()->getCurrentPool()->clear();
     ScriptEngineManager::destroyInstance();
+}
+
+// ---- transforms against an independent computation ----
+
+namespace {
+
+// One node's placement, and the same placement computed in double precision
+// straight from the meaning of the properties: the node's point p lands at
+// base + L (p - anchor in points), where base is the position (plus the
+// anchor in points when the anchor is ignored for positioning) and L is the
+// clockwise rotation of the x axis by rotation-skew Y and of the y axis by
+// rotation-skew X, times the scales, times the skew.
+struct Placement {
+    double x, y;
+    double anchorX, anchorY;
+    double width, height;
+    double rotationSkewX, rotationSkewY;
+    double scaleX, scaleY;
+    double skewX, skewY;
+    bool ignoreAnchor;
+
+    void apply(Node* n) const
+    {
+        n->setPosition(float(x), float(y));
+        n->setContentSize(Size(float(width), float(height)));
+        n->setAnchorPoint(Vec2(float(anchorX), float(anchorY)));
+        n->setRotationSkewX(float(rotationSkewX));
+        n->setRotationSkewY(float(rotationSkewY));
+        n->setScaleX(float(scaleX));
+        n->setScaleY(float(scaleY));
+        n->setSkewX(float(skewX));
+        n->setSkewY(float(skewY));
+        n->ignoreAnchorPointForPosition(ignoreAnchor);
+    }
+
+    void map(double px, double py, double* ox, double* oy) const
+    {
+        const double rad = 3.14159265358979323846 / 180.0;
+        const double ax = width * anchorX, ay = height * anchorY;
+        const double rx = rotationSkewX * rad, ry = rotationSkewY * rad;
+        // Columns of the rotation-and-scale part.
+        const double c0x = std::cos(ry) * scaleX, c0y = -std::sin(ry) * scaleX;
+        const double c1x = std::sin(rx) * scaleY, c1y = std::cos(rx) * scaleY;
+        // Skew, applied first in the node's space.
+        const double kx = std::tan(skewX * rad), ky = std::tan(skewY * rad);
+        const double dx = px - ax, dy = py - ay;
+        const double sx = dx + kx * dy, sy = ky * dx + dy;
+        const double baseX = x + (ignoreAnchor ? ax : 0.0), baseY = y + (ignoreAnchor ? ay : 0.0);
+        *ox = baseX + c0x * sx + c1x * sy;
+        *oy = baseY + c0y * sx + c1y * sy;
+    }
+};
+
+const Placement kPlacements[] = {
+    {100, 50, 0.5, 0.5, 20, 10, 0, 0, 1, 1, 0, 0, false},
+    {100, 50, 0.5, 0.5, 20, 10, 90, 90, 1, 1, 0, 0, true},
+    {-30, 12.5, 0.25, 0.75, 40, 30, 33, 33, 1.5, 0.75, 0, 0, false},
+    {7, 11, 0.1, 0.9, 16, 8, 20, -35, -2, 0.5, 0, 0, false},
+    {5, -4, 0.3, 0.6, 30, 12, 15, 15, 1.25, 2, 12, -7, false},
+    {40, 60, 0.5, 0.5, 10, 50, -70, 10, 0.8, 1.1, 25, 0, true},
+};
+
+} // namespace
+
+TEST_F(NodeTest, TransformsAgreeWithAnIndependentComputation)
+{
+    // Every placement alone, then chains of three placements.
+    for (size_t i = 0; i < std::size(kPlacements); ++i) {
+        SCOPED_TRACE("placement " + std::to_string(i));
+        const Placement& pl = kPlacements[i];
+        Node* n = Node::create();
+        pl.apply(n);
+        for (Vec2 p : {Vec2(0, 0), Vec2(10, 3), Vec2(-7.5f, 22)}) {
+            double ex, ey;
+            pl.map(p.x, p.y, &ex, &ey);
+            Vec2 got = PointApplyAffineTransform(p, n->getNodeToParentAffineTransform());
+            EXPECT_NEAR(ex, got.x, 1e-3);
+            EXPECT_NEAR(ey, got.y, 1e-3);
+        }
+    }
+
+    for (size_t i = 0; i + 2 < std::size(kPlacements); ++i) {
+        SCOPED_TRACE("chain from " + std::to_string(i));
+        Node* root = Node::create();
+        Node* mid = Node::create();
+        Node* leaf = Node::create();
+        root->addChild(mid);
+        mid->addChild(leaf);
+        kPlacements[i].apply(root);
+        kPlacements[i + 1].apply(mid);
+        kPlacements[i + 2].apply(leaf);
+        // The visit builds model-view matrices from the same chain.
+        root->visit(nullptr, Mat4::IDENTITY, 0);
+
+        for (Vec2 p : {Vec2(0, 0), Vec2(4, -9), Vec2(13, 6)}) {
+            double x = p.x, y = p.y;
+            kPlacements[i + 2].map(x, y, &x, &y);
+            kPlacements[i + 1].map(x, y, &x, &y);
+            kPlacements[i].map(x, y, &x, &y);
+            const double tolerance = 1e-3 * std::max(1.0, std::max(std::fabs(x), std::fabs(y)));
+
+            Vec2 world = leaf->convertToWorldSpace(p);
+            EXPECT_NEAR(x, world.x, tolerance);
+            EXPECT_NEAR(y, world.y, tolerance);
+
+            Vec3 mv;
+            leaf->getModelViewTransform().transformVector(p.x, p.y, 0, 1, &mv);
+            EXPECT_NEAR(x, mv.x, tolerance);
+            EXPECT_NEAR(y, mv.y, tolerance);
+
+            Vec2 back = leaf->convertToNodeSpace(Vec2(float(x), float(y)));
+            EXPECT_NEAR(p.x, back.x, 1e-2);
+            EXPECT_NEAR(p.y, back.y, 1e-2);
+        }
+    }
+}
+
+TEST_F(NodeTest, ParentToNodeTransformFollowsAMoveMadeSinceTheLastQuery)
+{
+    Node* n = Node::create();
+    n->setPosition(10, 20);
+    // No forward query in between: the inverse must still see the move.
+    Vec2 local = PointApplyAffineTransform(Vec2(15, 25), n->getParentToNodeAffineTransform());
+    EXPECT_NEAR(5, local.x, 1e-5);
+    EXPECT_NEAR(5, local.y, 1e-5);
+    n->setPosition(-10, 0);
+    n->setScale(2);
+    local = PointApplyAffineTransform(Vec2(0, 8), n->getParentToNodeAffineTransform());
+    EXPECT_NEAR(5, local.x, 1e-5);
+    EXPECT_NEAR(4, local.y, 1e-5);
+}
+
+TEST_F(NodeTest, ChildrenThatWouldCorruptTheTreeAreRefused)
+{
+    corvid::test::LogCapture logs;
+    Node* root = Node::create();
+    Node* a = Node::create();
+    Node* b = Node::create();
+    root->addChild(a);
+    a->addChild(b);
+
+    root->addChild(nullptr);
+    root->addChild(nullptr, 1);
+    root->addChild(nullptr, 1, 2);
+    EXPECT_EQ(1, root->getChildrenCount());
+
+    // Already under a: not listed twice.
+    root->addChild(b, 0, std::string("b"));
+    EXPECT_EQ(1, root->getChildrenCount());
+    EXPECT_EQ(a, b->getParent());
+    // Itself, and its own ancestors, would make a cycle.
+    a->addChild(a);
+    b->addChild(root);
+    EXPECT_EQ(1, a->getChildrenCount());
+    EXPECT_EQ(0, b->getChildrenCount());
+    EXPECT_EQ(nullptr, root->getParent());
+    EXPECT_GE(logs.lines().size(), 6u);
+    EXPECT_TRUE(logs.contains("addChild: child already has a parent"));
+
+    // Lookups and conversions that have nothing to work on do nothing.
+    root->reorderChild(nullptr, 3);
+    root->removeChild(nullptr);
+    root->enumerateChildren("a", nullptr);
+    EXPECT_TRUE(logs.contains("enumerateChildren: no callback"));
+    EXPECT_EQ(Vec2::ZERO, a->convertTouchToNodeSpace(nullptr));
+    EXPECT_EQ(Vec2::ZERO, a->convertTouchToNodeSpaceAR(nullptr));
+
+    // A removed child can be added elsewhere.
+    a->removeChild(b);
+    root->addChild(b);
+    EXPECT_EQ(root, b->getParent());
+    EXPECT_EQ(2, root->getChildrenCount());
+}
+
+TEST_F(NodeTest, ProgramStateIsRetainedAndTheProgramFormSharesTheProgramsState)
+{
+    corvid::test::RenderFixture fx;
+    ASSERT_TRUE(fx.ctx.ok());
+    GLProgram* program = fx.program();
+    ASSERT_NE(nullptr, program);
+    GLProgram* other = fx.program();
+    ASSERT_NE(nullptr, other);
+
+    Node* n = Node::create();
+    EXPECT_EQ(nullptr, n->getGLProgramState());
+    EXPECT_EQ(nullptr, n->getGLProgram());
+
+    n->setGLProgram(program);
+    GLProgramState* shared = n->getGLProgramState();
+    ASSERT_NE(nullptr, shared);
+    EXPECT_EQ(GLProgramState::getOrCreateWithGLProgram(program), shared);
+    EXPECT_EQ(program, n->getGLProgram());
+    const unsigned refs = shared->getReferenceCount();
+    n->setGLProgram(program); // the same program: nothing changes
+    EXPECT_EQ(shared, n->getGLProgramState());
+    EXPECT_EQ(refs, shared->getReferenceCount());
+
+    // A private state replaces the shared one, which loses the node's
+    // reference.
+    GLProgramState* own = GLProgramState::create(other);
+    n->setGLProgramState(own);
+    EXPECT_EQ(refs - 1, shared->getReferenceCount());
+    EXPECT_EQ(other, n->getGLProgram());
+    const unsigned ownRefs = own->getReferenceCount();
+    n->setGLProgramState(own);
+    EXPECT_EQ(ownRefs, own->getReferenceCount());
+
+    n->setGLProgram(nullptr);
+    EXPECT_EQ(nullptr, n->getGLProgramState());
+    EXPECT_EQ(ownRefs - 1, own->getReferenceCount());
 }

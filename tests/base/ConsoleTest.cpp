@@ -652,8 +652,11 @@ TEST_F(ConsoleTest, SceneGraphReport)
 
     expectAnswer(*client, "scenegraph\n", "");
     frame();
-    std::string expected = "\n " + scene->getDescription() + "\n- " + a->getDescription() + "\n-- "
-        + b->getDescription() + "\n- " + c->getDescription() + "\nTotal Nodes: 4\n" + PROMPT;
+    // Every scene holds its default camera as its first child.
+    Node* camera = scene->getChildren().at(0);
+    std::string expected = "\n " + scene->getDescription() + "\n- " + camera->getDescription() + "\n- "
+        + a->getDescription() + "\n-- " + b->getDescription() + "\n- " + c->getDescription()
+        + "\nTotal Nodes: 5\n" + PROMPT;
     EXPECT_EQ(expected, client->read(expected.size()));
 }
 

@@ -200,8 +200,15 @@ TEST_F(HostViewFixture, DepthBufferFollowsTheDepthFormat)
     }
 }
 
+// LeakSanitizer's exit-time check crashes its own tracer while Mesa's
+// multisampling worker threads run; this process is checked for leaks before
+// they start instead.
+extern "C" __attribute__((weak)) void __lsan_do_leak_check();
+
 TEST_F(HostViewFixture, MultisampledFramebufferIsResolvedOnSwap)
 {
+    if (__lsan_do_leak_check)
+        __lsan_do_leak_check();
     HostView::Config config = headlessConfig(16, 16);
     config.multiSampling = true;
     config.numberOfSamples = 1000; // more than any GL offers

@@ -1,0 +1,74 @@
+#pragma once
+// The game's application object. One AppDelegate exists for the whole
+// process: a static object of the program (host/main.cpp), which its
+// Application base registers as Application::getInstance.
+//
+// Its launch handler brings up the script side of the game in a fixed order;
+// its background and foreground handlers pause and resume the engine, the
+// sound and the analytics kit and tell the scripts. The script, audio,
+// analytics and store steps are named places that do nothing until those
+// parts of the program exist; each is marked where it runs.
+
+#include "platform/Application.h"
+
+#include <functional>
+
+namespace cc {
+
+class AppDelegate : public Application {
+public:
+    // Custom events dispatched (without user data) when the application
+    // goes to the background and comes back.
+    static const char* const EVENT_ENTER_BACKGROUND; // "APP_ENTER_BACKGROUND_EVENT"
+    static const char* const EVENT_ENTER_FOREGROUND; // "APP_ENTER_FOREGROUND_EVENT"
+    // The script archive whose chunks become package.preload entries, and
+    // the entry script's text.
+    static const char* const GAME_ARCHIVE; // "res/game.zip"
+    static const char* const ENTRY_SCRIPT; // "require 'main'"
+    // The script key: 3 ASCII characters that are both the XXTEA key and the
+    // signature starting every enciphered script file and archive.
+    static const char SCRIPT_KEY[4];
+    // The global script function called on each return from the background.
+    static const char* const APPRAISAL_FUNCTION; // "onAppraisal"
+
+    AppDelegate();
+    // Ends the audio engine and purges the runtime configuration, then the
+    // Application destructor tears down the script engine and the pools.
+    ~AppDelegate() override;
+
+    // Red, green, blue and alpha 8 bits each, depth 24, stencil 8.
+    void initGLContextAttrs() override;
+    // The launch steps, in order; see the .cpp. Always true: a missing
+    // archive or a failing entry script leaves the engine running with
+    // whatever the scripts set up (the script bridge reports its errors).
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+    // Set on entering the background, cleared on the first return after it.
+    bool isInBackground() const { return _isInBackground; }
+
+    // Test seam: called with the name of every step of the launch,
+    // background and foreground handlers as the step starts (the names are
+    // those in the .cpp). Null stops the reports.
+    using StepObserver = std::function<void(const char* step)>;
+    void setStepObserver(StepObserver observer) { _stepObserver = std::move(observer); }
+
+protected:
+    // Calls the script global `name` with no arguments and no results. Every
+    // call from the shell into scripts goes through here and must run in a
+    // protected call: when the Lua bridge fills this in, it looks the global
+    // up, skips the call (silently) when the global is not a function, calls
+    // it with lua_pcall and logs a failure through the bridge's error report,
+    // so that a script error never unwinds through the shell. Until the
+    // bridge exists there are no scripts and it does nothing.
+    virtual void callScriptGlobal(const char* name);
+
+private:
+    void step(const char* name);
+
+    bool _isInBackground = false;
+    StepObserver _stepObserver;
+};
+
+} // namespace cc

@@ -1,0 +1,223 @@
+// 10 000 moving sprites of one texture on a headless Mesa context, drawn the
+// two ways a game can: each sprite a child of a plain node (a quad command
+// per sprite, merged by the renderer), or all of them children of a sprite
+// batch node (their quads kept in one atlas, one batch command). A frame is
+// what the director does for them: every sprite moves, the tree is visited
+// into the director's renderer, the renderer draws, and glFinish waits for
+// the driver. The counters give the draw calls per frame.
+//
+//   BM_Sprites/0            self-rendered sprites
+//   BM_Sprites/1            sprites in a batch node
+//   BM_SpritesVisitOnly/N   the same without the renderer's pass: moving and
+//                           visiting (culling and commands, or the batch's
+//                           quad rewrites), the engine's own share
+
+#include "2d/Node.h"
+#include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
+#include "base/AutoreleasePool.h"
+#include "base/Configuration.h"
+#include "base/Director.h"
+#include "renderer/GLExtensions.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kSprites = 10000;
+constexpr int kSize = 256;
+
+// A headless ES 2 context (surfaceless Mesa, 256 x 256 pbuffer), current
+// for the whole run.
+class Context {
+public:
+    Context()
+    {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        _display = getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
+                                      : eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (_display == EGL_NO_DISPLAY || !eglInitialize(_display, nullptr, nullptr))
+            return;
+        const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                                EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                                EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+        EGLConfig config;
+        EGLint count = 0;
+        if (!eglChooseConfig(_display, attrs, &config, 1, &count) || count < 1)
+            return;
+        eglBindAPI(EGL_OPENGL_ES_API);
+        const EGLint pbuffer[] = {EGL_WIDTH, kSize, EGL_HEIGHT, kSize, EGL_NONE};
+        _surface = eglCreatePbufferSurface(_display, config, pbuffer);
+        const EGLint contextAttrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        _context = eglCreateContext(_display, config, EGL_NO_CONTEXT, contextAttrs);
+        _ok = _surface != EGL_NO_SURFACE && _context != EGL_NO_CONTEXT &&
+              eglMakeCurrent(_display, _surface, _surface, _context);
+        if (_ok)
+            glViewport(0, 0, kSize, kSize);
+    }
+    bool ok() const { return _ok; }
+
+private:
+    EGLDisplay _display = EGL_NO_DISPLAY;
+    EGLSurface _surface = EGL_NO_SURFACE;
+    EGLContext _context = EGL_NO_CONTEXT;
+    bool _ok = false;
+};
+
+// The two trees of 10 000 sprites over one 8 x 8 texture, and their motion.
+struct World {
+    Context context;
+    cc::AutoreleasePool pool{"sprite bench"};
+    cc::Renderer* renderer = nullptr;
+    cc::Node* plain = nullptr;
+    cc::SpriteBatchNode* batch = nullptr;
+    std::vector<cc::Sprite*> plainSprites;
+    std::vector<cc::Sprite*> batchSprites;
+    std::vector<cc::Vec2> velocities;
+
+    bool setUp()
+    {
+        if (!context.ok())
+            return false;
+        cc::GLExtensions::reload();
+        cc::Configuration::GLReader reader;
+        reader.getString = [](unsigned int name) { return glGetString(name); };
+        reader.getIntegerv = [](unsigned int name, int* value) { glGetIntegerv(name, value); };
+        cc::Configuration::getInstance()->gatherGPUInfo(reader);
+        cc::GL::invalidateStateCache();
+
+        cc::Director* director = cc::Director::getInstance();
+        director->setWinSize(cc::Size(kSize, kSize));
+        director->setProjection(cc::Director::Projection::_2D);
+        renderer = director->getRenderer();
+        renderer->initGLView();
+
+        std::vector<uint8_t> texels;
+        for (int i = 0; i < 64; ++i)
+            texels.insert(texels.end(), {uint8_t(i * 4), 128, uint8_t(255 - i * 4), 255});
+        auto* texture = new cc::Texture2D();
+        if (!texture->initWithData(texels.data(), ssize_t(texels.size()), cc::Texture2D::PixelFormat::RGBA8888, 8, 8,
+                                   cc::Size(8, 8)))
+            return false;
+
+        plain = cc::Node::create();
+        plain->retain();
+        batch = cc::SpriteBatchNode::createWithTexture(texture, kSprites);
+        if (!batch)
+            return false;
+        batch->retain();
+
+        std::mt19937 random(1);
+        std::uniform_real_distribution<float> position(8.0f, kSize - 8.0f);
+        std::uniform_real_distribution<float> speed(-1.0f, 1.0f);
+        for (int i = 0; i < kSprites; ++i) {
+            const cc::Vec2 p(position(random), position(random));
+            velocities.push_back(cc::Vec2(speed(random), speed(random)));
+            cc::Sprite* a = cc::Sprite::createWithTexture(texture);
+            cc::Sprite* b = cc::Sprite::createWithTexture(texture);
+            if (!a || !b)
+                return false;
+            a->setPosition(p);
+            b->setPosition(p);
+            plain->addChild(a);
+            batch->addChild(b);
+            plainSprites.push_back(a);
+            batchSprites.push_back(b);
+        }
+        texture->release();
+        pool.clear();
+        return true;
+    }
+
+    // Moves every sprite, bouncing at the edges.
+    void move(std::vector<cc::Sprite*>& sprites)
+    {
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            cc::Vec2 p = sprites[i]->getPosition();
+            cc::Vec2& v = velocities[i];
+            p.x += v.x;
+            p.y += v.y;
+            if (p.x < 4 || p.x > kSize - 4)
+                v.x = -v.x;
+            if (p.y < 4 || p.y > kSize - 4)
+                v.y = -v.y;
+            sprites[i]->setPosition(p);
+        }
+    }
+};
+
+World* world()
+{
+    static World* w = [] {
+        auto* created = new World();
+        if (!created->setUp()) {
+            std::fprintf(stderr, "sprite bench: no GL context\n");
+            delete created;
+            return static_cast<World*>(nullptr);
+        }
+        return created;
+    }();
+    return w;
+}
+
+void BM_Sprites(benchmark::State& state)
+{
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const bool batched = state.range(0) != 0;
+    cc::Node* root = batched ? static_cast<cc::Node*>(w->batch) : w->plain;
+    std::vector<cc::Sprite*>& sprites = batched ? w->batchSprites : w->plainSprites;
+
+    auto frame = [&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        w->move(sprites);
+        root->visit(w->renderer, cc::Mat4::IDENTITY, 0);
+        w->renderer->render();
+        glFinish();
+    };
+    // One frame first: the driver compiles its shader variants on first use.
+    frame();
+    w->renderer->clearDrawStats();
+    for (auto _ : state)
+        frame();
+    state.counters["draw_calls"] =
+        benchmark::Counter(double(w->renderer->getDrawnBatches()) / double(state.iterations()));
+    state.counters["sprites"] = kSprites;
+}
+BENCHMARK(BM_Sprites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SpritesVisitOnly(benchmark::State& state)
+{
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const bool batched = state.range(0) != 0;
+    cc::Node* root = batched ? static_cast<cc::Node*>(w->batch) : w->plain;
+    std::vector<cc::Sprite*>& sprites = batched ? w->batchSprites : w->plainSprites;
+    for (auto _ : state) {
+        w->move(sprites);
+        root->visit(w->renderer, cc::Mat4::IDENTITY, 0);
+        w->renderer->clean();
+    }
+}
+BENCHMARK(BM_SpritesVisitOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,163 @@
+#pragma once
+// The textured rectangle of the scene graph. A sprite shows a rectangle of a
+// texture, possibly a sprite-sheet frame stored rotated and trimmed, with
+// horizontal and vertical flipping. On its own it draws itself with one quad
+// command; as a descendant of a SpriteBatchNode it keeps its quad in the
+// batch node's atlas instead (batch mode), and the batch node draws every
+// sprite at once.
+
+#include "2d/Node.h"
+#include "2d/Protocols.h"
+#include "math/Mat4.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/VertexTypes.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace cc {
+
+class SpriteBatchNode;
+class SpriteFrame;
+class Texture2D;
+class TextureAtlas;
+
+class Sprite : public Node, public TextureProtocol {
+public:
+    // Atlas index of a sprite whose quad is in no atlas.
+    static constexpr int INDEX_NOT_INITIALIZED = -1;
+
+    static Sprite* create();
+    static Sprite* create(const std::string& filename);
+    // rect in points.
+    static Sprite* create(const std::string& filename, const Rect& rect);
+    static Sprite* createWithTexture(Texture2D* texture);
+    static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
+    static Sprite* createWithSpriteFrame(SpriteFrame* spriteFrame);
+    static Sprite* createWithSpriteFrameName(const std::string& spriteFrameName);
+
+    Sprite() = default;
+    ~Sprite() override;
+
+    // ---- operations added by Sprite ----
+    virtual SpriteBatchNode* getBatchNode() const { return _batchNode; }
+    virtual void setBatchNode(SpriteBatchNode* spriteBatchNode);
+    // The texture cache's texture for the file; the rect becomes the whole
+    // texture.
+    virtual void setTexture(const std::string& filename);
+    // Null installs the shared white 2 x 2 texture. Ignored in batch mode.
+    void setTexture(Texture2D* texture) override;
+    Texture2D* getTexture() const override { return _texture; }
+    virtual void setTextureRect(const Rect& rect);
+    virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
+    virtual void setVertexRect(const Rect& rect) { _rect = rect; }
+    virtual void setSpriteFrame(const std::string& spriteFrameName);
+    virtual void setSpriteFrame(SpriteFrame* newFrame);
+    virtual void setDisplayFrame(SpriteFrame* newFrame) { setSpriteFrame(newFrame); }
+    virtual bool isFrameDisplayed(SpriteFrame* frame) const;
+    // A new autoreleased frame describing what the sprite shows.
+    virtual SpriteFrame* getSpriteFrame() const;
+    virtual SpriteFrame* getDisplayFrame() const { return getSpriteFrame(); }
+    virtual SpriteFrame* displayFrame() const { return getSpriteFrame(); }
+    // Shows frame frameIndex of the cached animation.
+    virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
+    virtual bool isDirty() const { return _dirty; }
+    virtual void setDirty(bool dirty) { _dirty = dirty; }
+    void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
+    const BlendFunc& getBlendFunc() const override { return _blendFunc; }
+
+    virtual bool initWithTexture(Texture2D* texture);
+    virtual bool initWithTexture(Texture2D* texture, const Rect& rect);
+    virtual bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated);
+    virtual bool initWithSpriteFrame(SpriteFrame* spriteFrame);
+    virtual bool initWithSpriteFrameName(const std::string& spriteFrameName);
+    virtual bool initWithFile(const std::string& filename);
+    virtual bool initWithFile(const std::string& filename, const Rect& rect);
+
+    virtual void setTextureCoords(Rect rect);
+    virtual void updateBlendFunc();
+    virtual void setReorderChildDirtyRecursively();
+    virtual void setDirtyRecursively(bool value);
+
+    // ---- Node operations ----
+    std::string getDescription() const override;
+    using Node::addChild;
+    void addChild(Node* child, int zOrder, int tag) override;
+    void addChild(Node* child, int zOrder, const std::string& name) override;
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void reorderChild(Node* child, int zOrder) override;
+    void sortAllChildren() override;
+    using Node::draw;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    void updateTransform() override;
+    void setOpacityModifyRGB(bool modify) override;
+    bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
+    void updateColor() override;
+    bool init() override;
+    void ignoreAnchorPointForPosition(bool value) override { Node::ignoreAnchorPointForPosition(value); }
+
+    void setLocalZOrder(int localZOrder) override;
+    void setPosition(const Vec2& pos) override;
+    void setPosition(float x, float y) override;
+    void setPositionZ(float positionZ) override;
+    void setRotation(float rotation) override;
+    void setRotationSkewX(float rotationX) override;
+    void setRotationSkewY(float rotationY) override;
+    void setSkewX(float sx) override;
+    void setSkewY(float sy) override;
+    void setScaleX(float scaleX) override;
+    void setScaleY(float scaleY) override;
+    void setScale(float scale) override;
+    void setScale(float scaleX, float scaleY) override;
+    void setAnchorPoint(const Vec2& anchor) override;
+    void setVisible(bool visible) override;
+
+    virtual void setFlippedX(bool flippedX);
+    virtual void setFlippedY(bool flippedY);
+    bool isFlippedX() const { return _flippedX; }
+    bool isFlippedY() const { return _flippedY; }
+
+    // ---- accessors ----
+    const Rect& getTextureRect() const { return _rect; }
+    bool isTextureRectRotated() const { return _rectRotated; }
+    const Vec2& getOffsetPosition() const { return _offsetPosition; }
+    ssize_t getAtlasIndex() const { return _atlasIndex; }
+    void setAtlasIndex(ssize_t atlasIndex) { _atlasIndex = atlasIndex; }
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    void setTextureAtlas(TextureAtlas* textureAtlas) { _textureAtlas = textureAtlas; }
+    const V3F_C4B_T2F_Quad& getQuad() const { return _quad; }
+    // Whether the last visibility test put the sprite on screen.
+    bool isInsideBounds() const { return _insideBounds; }
+    // The node-to-batch-node transform (batch mode).
+    const Mat4& getTransformToBatch() const { return _transformToBatch; }
+
+protected:
+    // Marks the sprite (and its sprite children) for a quad rewrite after a
+    // transform change, once until the next update.
+    void markDirtyRecursively();
+    // Writes the quad corners from the offset position and the rect size.
+    void resetQuadPositions();
+
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
+    SpriteBatchNode* _batchNode = nullptr;
+    bool _dirty = false;
+    bool _recursiveDirty = false;
+    bool _shouldBeHidden = false;
+    Mat4 _transformToBatch;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    Texture2D* _texture = nullptr;
+    QuadCommand _quadCommand;
+    Rect _rect;
+    bool _rectRotated = false;
+    Vec2 _offsetPosition;
+    Vec2 _unflippedOffsetPositionFromCenter;
+    V3F_C4B_T2F_Quad _quad;
+    bool _opacityModifyRGB = false;
+    bool _flippedX = false;
+    bool _flippedY = false;
+    bool _insideBounds = true;
+};
+
+} // namespace cc

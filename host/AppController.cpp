@@ -1,0 +1,396 @@
+#include "host/AppController.h"
+
+#include "2d/Scene.h"
+#include "app/ConfigParser.h"
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
+#include "base/Log.h"
+#include "platform/Application.h"
+#include "platform/FileUtils.h"
+#include "platform/Image.h"
+#include "platform/linux/DirectorCaller.h"
+#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/HostPaths.h"
+#include "platform/linux/HostView.h"
+#include "platform/linux/InputInjector.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace cc {
+
+namespace {
+
+volatile sig_atomic_t s_quitRequested = 0;
+
+void onQuitSignal(int)
+{
+    s_quitRequested = 1;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string programName(const char* argv0)
+{
+    if (!argv0 || !*argv0)
+        return "corvid";
+    const char* slash = strrchr(argv0, '/');
+    return slash ? slash + 1 : argv0;
+}
+
+} // namespace
+
+// ---- the program ----
+
+int AppController::main(int argc, const char* const argv[])
+{
+    std::string program = programName(argc > 0 ? argv[0] : nullptr);
+    HostOptions options;
+    std::string error;
+    if (!HostOptions::parse(argc, argv, options, error)) {
+        fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), error.c_str(), program.c_str());
+        return EXIT_BAD_OPTIONS;
+    }
+    if (options.help) {
+        fputs(HostOptions::usage(program).c_str(), stdout);
+        fflush(stdout);
+        return EXIT_OK;
+    }
+    if (!Application::getInstance()) {
+        fprintf(stderr, "%s: no application object\n", program.c_str());
+        return EXIT_FAILURE_TO_RUN;
+    }
+    installSignalHandlers();
+
+    int status = EXIT_OK;
+    {
+        AppController controller(options);
+        bool badOption = false;
+        if (!controller.didFinishLaunching(error, &badOption)) {
+            fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+            return badOption ? EXIT_BAD_OPTIONS : EXIT_FAILURE_TO_RUN;
+        }
+        status = controller.run(error);
+        if (status != EXIT_OK)
+            fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    }
+    // The frames' last autoreleased objects.
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    return status;
+}
+
+void AppController::requestQuit()
+{
+    s_quitRequested = 1;
+}
+
+void AppController::installSignalHandlers()
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof(action));
+    action.sa_handler = onQuitSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// ---- controller ----
+
+AppController::AppController(const HostOptions& options)
+    : _options(options)
+{
+}
+
+AppController::~AppController()
+{
+    if (DirectorCaller* caller = DirectorCaller::peekInstance())
+        caller->setBeforeTick(nullptr);
+    _injector.reset();
+    if (HostView* view = getView())
+        view->setLifecycleHandler(nullptr);
+    _viewController.setView(nullptr);
+    if (_launched) {
+        // Purges the scenes, the caches and the file utilities, ends the GL
+        // view (which stops the display link) and releases the director.
+        // A director the game already ended is gone and stays gone.
+        Director::destroyInstance();
+    }
+}
+
+bool AppController::applyFolders(std::string& error)
+{
+    if (!_options.resDir.empty()) {
+        if (!isFolder(_options.resDir)) {
+            error = "--res: '" + _options.resDir + "' is not a folder";
+            return false;
+        }
+        HostPaths::setBundleRoot(_options.resDir);
+    }
+    if (!_options.dataDir.empty()) {
+        if (!isFolder(_options.dataDir) && mkdir(_options.dataDir.c_str(), 0700) != 0) {
+            error = "--data: cannot create the folder '" + _options.dataDir + "': " + strerror(errno);
+            return false;
+        }
+        HostPaths::setDataRoot(_options.dataDir);
+        if (!isFolder(HostPaths::documentsDirectory())) {
+            error = "--data: cannot create folders under '" + _options.dataDir + "'";
+            return false;
+        }
+    }
+    // Search paths and the configuration follow the folders from now on.
+    FileUtils::destroyInstance();
+    ConfigParser::purge();
+    return true;
+}
+
+void AppController::startSdk()
+{
+    // The ads and payment SDK starts here, before the GL view is wrapped:
+    // a parameter object with the game's application id, ads on and payment
+    // on, then setAppKey with pay type 200 and this controller as delegate.
+    // Its start does not report failures to the launch sequence.
+}
+
+bool AppController::didFinishLaunching(std::string& error, bool* badOption)
+{
+    if (badOption)
+        *badOption = false;
+    if (!applyFolders(error)) {
+        if (badOption)
+            *badOption = true;
+        return false;
+    }
+    Application* app = Application::getInstance();
+    if (!app) {
+        error = "no application object";
+        return false;
+    }
+
+    // 1. The GL attributes the game asks for, as view formats.
+    app->initGLContextAttrs();
+    GLViewImpl::convertAttrs();
+
+    // 2. The "screen": the asked size, else the configured size turned to the
+    // game's orientation.
+    ConfigParser* config = ConfigParser::getInstance();
+    Size size = _options.width > 0 ? Size(float(_options.width), float(_options.height))
+                                   : _viewController.orientedSize(config->getInitViewSize());
+    HostView::setHeadlessScreenSize(size.width, size.height);
+
+    // 3. The platform view over the whole screen: no back-buffer
+    // preservation, no multisampling.
+    HostView::Config viewConfig;
+    viewConfig.frame = Rect(0, 0, size.width, size.height);
+    switch (_options.backend) {
+    case HostOptions::Backend::HEADLESS:
+        viewConfig.backend = HostView::Backend::HEADLESS;
+        break;
+    case HostOptions::Backend::WINDOW:
+        viewConfig.backend = HostView::Backend::WINDOW;
+        break;
+    case HostOptions::Backend::AUTO:
+        viewConfig.backend = HostView::getDefaultBackend();
+        break;
+    }
+    viewConfig.pixelFormat = GLViewImpl::getPixelFormat();
+    viewConfig.depthFormat = GLViewImpl::getDepthFormat();
+    viewConfig.preserveBackbuffer = false;
+    viewConfig.sharegroup = nullptr;
+    viewConfig.multiSampling = false;
+    viewConfig.numberOfSamples = 0;
+    viewConfig.title = config->getInitViewName();
+    HostView* view = HostView::create(viewConfig);
+    if (!view) {
+        char text[128];
+        snprintf(text, sizeof(text), "cannot create a %d x %d %s", int(size.width), int(size.height),
+            viewConfig.backend == HostView::Backend::WINDOW ? "window (is a display available?)" : "headless GL surface");
+        error = text;
+        return false;
+    }
+
+    // 4. The root view controller owns the view; the view reports its life
+    // cycle to this controller.
+    _viewController.setView(view);
+    view->setLifecycleHandler([this](HostView::LifecycleEvent event) {
+        switch (event) {
+        case HostView::LifecycleEvent::WILL_RESIGN_ACTIVE:
+            applicationWillResignActive();
+            break;
+        case HostView::LifecycleEvent::DID_BECOME_ACTIVE:
+            applicationDidBecomeActive();
+            break;
+        case HostView::LifecycleEvent::DID_ENTER_BACKGROUND:
+            applicationDidEnterBackground();
+            break;
+        case HostView::LifecycleEvent::WILL_ENTER_FOREGROUND:
+            applicationWillEnterForeground();
+            break;
+        }
+    });
+
+    // 5-6. A window is shown as it is created.
+
+    // 7. The ads and payment SDK.
+    startSdk();
+
+    // 8. No status bar on this host.
+
+    // 9-10. The GL view, handed to the director.
+    GLViewImpl* glView = GLViewImpl::createWithEAGLView(view);
+    if (!glView) {
+        error = "cannot create the GL view";
+        return false;
+    }
+    Director* director = Director::getInstance();
+    director->setOpenGLView(glView);
+    _launched = true;
+
+    // Scripted input, played before each tick.
+    if (!_options.inputFile.empty()) {
+        _injector.reset(new InputInjector(view));
+        if (!_injector->loadScriptFile(_options.inputFile)) {
+            _injector.reset();
+            error = "--input: cannot use '" + _options.inputFile + "' (see the log line above)";
+            if (badOption)
+                *badOption = true;
+            return false;
+        }
+    }
+
+    if (!_options.screenshot.empty()) {
+        _afterDrawListener = director->getEventDispatcher()->addCustomEventListener(
+            Director::EVENT_AFTER_DRAW, [this](EventCustom*) { captureFrame(); });
+    }
+    return true;
+}
+
+int AppController::run(std::string& error)
+{
+    // 11. Application::run: the launch handler, then the display link.
+    DirectorCaller::getInstance()->setBeforeTick([this](unsigned int tick) { beforeTick(tick); });
+    Application::setFrameLimit(_options.frames);
+    Application::setFixedDelta(_options.fixedDelta);
+    Application::getInstance()->run();
+    if (DirectorCaller* caller = DirectorCaller::peekInstance())
+        caller->setBeforeTick(nullptr);
+    // The request has ended this run.
+    s_quitRequested = 0;
+
+    if (!_options.screenshot.empty() && !writeScreenshot(error))
+        return EXIT_FAILURE_TO_RUN;
+    return EXIT_OK;
+}
+
+void AppController::beforeTick(unsigned int tick)
+{
+    _ticks = tick;
+    if (s_quitRequested) {
+        if (DirectorCaller* caller = DirectorCaller::peekInstance())
+            caller->requestQuit();
+        return;
+    }
+    if (tick == 0) {
+        // A game that shows no scene by its first frame gets an empty one,
+        // so that the director draws (the clear colour) from the start.
+        Director* director = Director::getInstance();
+        if (!director->getRunningScene() && director->getSceneStackSize() == 0)
+            director->runWithScene(Scene::create());
+    }
+    if (_injector)
+        _injector->playFrame(tick);
+    _captureThisTick = !_options.screenshot.empty() && (_options.frames == 0 || tick + 1 >= _options.frames);
+    _ticks = tick + 1;
+}
+
+void AppController::captureFrame()
+{
+    // After the frame is drawn and before it is presented, when the back
+    // buffer still holds it.
+    ++_framesDrawn;
+    if (!_captureThisTick)
+        return;
+    HostView* view = getView();
+    if (!view)
+        return;
+    std::vector<uint8_t> pixels = view->readPixels();
+    if (pixels.empty())
+        return;
+    _capturedPixels.swap(pixels);
+    _capturedWidth = int(view->getSurfaceSize().width);
+    _capturedHeight = int(view->getSurfaceSize().height);
+}
+
+bool AppController::writeScreenshot(std::string& error)
+{
+    // The last tick drew nothing (a stopped director): the view still holds
+    // the last frame drawn.
+    if (_capturedPixels.empty() && _framesDrawn > 0) {
+        if (HostView* view = getView()) {
+            _capturedPixels = view->readPixels();
+            _capturedWidth = int(view->getSurfaceSize().width);
+            _capturedHeight = int(view->getSurfaceSize().height);
+        }
+    }
+    if (_capturedPixels.empty()) {
+        error = "--screenshot: no frame was drawn to write (the first frame after a start or a return from the "
+                "background only starts the clock: run more frames)";
+        return false;
+    }
+    // GL rows come bottom first; images are stored top first.
+    size_t stride = size_t(_capturedWidth) * 4;
+    std::vector<uint8_t> rows(_capturedPixels.size());
+    for (int y = 0; y < _capturedHeight; ++y)
+        memcpy(&rows[size_t(y) * stride], &_capturedPixels[size_t(_capturedHeight - 1 - y) * stride], stride);
+
+    Image* image = new Image();
+    bool ok = image->initWithRawData(rows.data(), ssize_t(rows.size()), _capturedWidth, _capturedHeight, 8, false) &&
+        image->saveToFile(_options.screenshot, false);
+    image->release();
+    if (!ok) {
+        error = "--screenshot: cannot write '" + _options.screenshot + "'";
+        return false;
+    }
+    log("corvid: wrote %s (%d x %d)", _options.screenshot.c_str(), _capturedWidth, _capturedHeight);
+    return true;
+}
+
+// ---- life cycle ----
+
+void AppController::applicationWillResignActive()
+{
+    Director::getInstance()->pause();
+}
+
+void AppController::applicationDidBecomeActive()
+{
+    Director::getInstance()->resume();
+}
+
+void AppController::applicationDidEnterBackground()
+{
+    if (Application* app = Application::getInstance())
+        app->applicationDidEnterBackground();
+}
+
+void AppController::applicationWillEnterForeground()
+{
+    if (Application* app = Application::getInstance())
+        app->applicationWillEnterForeground();
+}
+
+void AppController::applicationDidReceiveMemoryWarning()
+{
+    Director::getInstance()->purgeCachedData();
+}
+
+} // namespace cc

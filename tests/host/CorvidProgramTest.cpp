@@ -1,0 +1,337 @@
+// The built corvid program, run as a user runs it: a headless run that ends
+// cleanly and writes a screenshot of the asked size in the clear colour, its
+// size from config.json, refusals of bad flags, the help text, and a real
+// window under Xvfb (skipped when Xvfb is missing) seen on the X display and
+// ended by SIGTERM.
+
+#include "platform/Image.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef CORVID_BINARY
+#error "CORVID_BINARY must name the built corvid program"
+#endif
+
+using corvid::test::readFile;
+using corvid::test::TempDir;
+using corvid::test::writeFile;
+
+namespace {
+
+const std::string kCorvid = CORVID_BINARY;
+
+std::string quote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs corvid with the arguments (already quoted where needed), without a
+// display unless `env` names one.
+Result runCorvid(const std::string& args, const std::string& env = "env -u DISPLAY -u WAYLAND_DISPLAY")
+{
+    TempDir dir;
+    std::string command = env + " " + quote(kCorvid) + " " + args + " >" + quote(dir.file("out")) + " 2>" + quote(dir.file("err")) + " </dev/null";
+    Result r;
+    r.status = corvid::test::run(command);
+    r.out = readFile(dir.file("out"));
+    r.err = readFile(dir.file("err"));
+    return r;
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba; // rows top first
+    uint32_t at(int x, int y) const
+    {
+        size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
+        return (uint32_t(rgba[i]) << 24) | (uint32_t(rgba[i + 1]) << 16) | (uint32_t(rgba[i + 2]) << 8) | rgba[i + 3];
+    }
+};
+
+bool loadPng(const std::string& path, Picture& picture)
+{
+    cc::Image* image = new cc::Image();
+    // Only 8-bit RGB and RGBA images are unpacked here.
+    bool ok = image->initWithImageFile(path) && (image->getRenderFormat() == cc::Texture2D::PixelFormat::RGBA8888 ||
+                                                 image->getRenderFormat() == cc::Texture2D::PixelFormat::RGB888);
+    if (ok) {
+        picture.width = image->getWidth();
+        picture.height = image->getHeight();
+        int channels = image->hasAlpha() ? 4 : 3;
+        picture.rgba.clear();
+        for (ssize_t i = 0; i + channels <= image->getDataLen(); i += channels) {
+            picture.rgba.insert(picture.rgba.end(), image->getData() + i, image->getData() + i + 3);
+            picture.rgba.push_back(channels == 4 ? image->getData()[i + 3] : 255);
+        }
+    }
+    image->release();
+    return ok;
+}
+
+// Pixels of the picture that are not `colour` (0xRRGGBBAA).
+size_t countOther(const Picture& p, uint32_t colour)
+{
+    size_t n = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            n += p.at(x, y) != colour;
+    return n;
+}
+
+const uint32_t kClearColour = 0x000000FF; // the director's opaque black
+
+TEST(CorvidProgram, HeadlessRunEndsCleanlyWithAScreenshotInTheClearColour)
+{
+    TempDir data, res;
+    std::string shot = data.file("X.png");
+    Result r = runCorvid("--headless --frames 5 --fixed-dt 0.016 --size 120x80 --screenshot " + quote(shot) +
+        " --data " + quote(data.path()) + " --res " + quote(res.path()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    Picture p;
+    ASSERT_TRUE(loadPng(shot, p));
+    EXPECT_EQ(p.width, 120);
+    EXPECT_EQ(p.height, 80);
+    EXPECT_EQ(countOther(p, kClearColour), 0u);
+    // The data folder holds the app's folders, not the bundle.
+    EXPECT_EQ(corvid::test::run("test -d " + quote(data.file("Documents"))), 0);
+}
+
+TEST(CorvidProgram, SizeDefaultsToTheBundlesConfigurationTurnedUpright)
+{
+    TempDir data, res;
+    writeFile(res.file("config.json"), R"({"init_cfg": {"width": 90, "height": 60, "isLandscape": false}})");
+    std::string shot = data.file("portrait.png");
+    Result r = runCorvid("--headless --frames 3 --fixed-dt 0.016 --screenshot=" + quote(shot) + " --data=" + quote(data.path()) +
+        " --res=" + quote(res.path()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture p;
+    ASSERT_TRUE(loadPng(shot, p));
+    EXPECT_EQ(p.width, 60);
+    EXPECT_EQ(p.height, 90);
+    EXPECT_EQ(countOther(p, kClearColour), 0u);
+}
+
+TEST(CorvidProgram, BadFlagsExitNonZeroWithAMessage)
+{
+    TempDir dir;
+    writeFile(dir.file("bad-input.txt"), "3 wave 1 2 3\n");
+    const struct {
+        std::string args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"--bogus", 2, "corvid: unknown option '--bogus'\nTry 'corvid --help'."},
+        {"--frames", 2, "--frames needs a value"},
+        {"--frames 0", 2, "--frames wants a whole number"},
+        {"--size 12", 2, "--size wants WIDTHxHEIGHT"},
+        {"--fixed-dt -1", 2, "--fixed-dt wants seconds"},
+        {"--screenshot shot.jpg", 2, "--screenshot wants a file name ending in .png"},
+        {"--headless --window", 2, "--headless and --window exclude each other"},
+        {"--res " + quote(dir.file("missing")), 2, "--res: '"},
+        {"--headless --data " + quote(dir.path()) + " --input " + quote(dir.file("bad-input.txt")), 2, "--input: cannot use"},
+        // A window needs a display.
+        {"--window --data " + quote(dir.path()), 1, "cannot create a 960 x 640 window"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = runCorvid(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(CorvidProgram, HelpListsEveryFlag)
+{
+    Result r = runCorvid("--help");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Usage: corvid", 0), 0u) << r.out;
+    for (const char* flag : {"--res DIR", "--data DIR", "--headless", "--window", "--size WxH", "--frames N",
+                             "--fixed-dt SECONDS", "--screenshot FILE", "--input FILE", "--help"})
+        EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
+}
+
+TEST(CorvidProgram, SigtermEndsAnOpenEndedRunCleanly)
+{
+    TempDir data;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        execl(kCorvid.c_str(), kCorvid.c_str(), "--headless", "--size", "32x16", "--data", data.path().c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    // The data folders appear as the program launches, after its signal
+    // handlers are in place.
+    for (int i = 0; i < 600 && corvid::test::run("test -d " + quote(data.file("Documents"))) != 0; ++i)
+        usleep(50000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// ---- a real window ----
+
+bool onPath(const char* program)
+{
+    return corvid::test::run(std::string("command -v ") + program + " >/dev/null 2>&1") == 0;
+}
+
+// An Xvfb server with a white root window on a display number it picks
+// itself, stopped when the object dies.
+class Xvfb {
+public:
+    Xvfb()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        _pid = fork();
+        if (_pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-wr", "-screen", "0", "400x300x24", "-nolisten", "tcp", (char*)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            _display = ":" + number;
+    }
+    ~Xvfb()
+    {
+        if (_pid > 0) {
+            kill(_pid, SIGTERM);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return _display; }
+
+private:
+    pid_t _pid = -1;
+    std::string _display;
+};
+
+// The bounding box of the pixels of one colour, and how many there are.
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    size_t count = 0;
+};
+Box boxOf(const Picture& p, uint32_t colour)
+{
+    Box b;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.at(x, y) == colour) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+                ++b.count;
+            }
+    return b;
+}
+
+TEST(CorvidProgram, WindowUnderXvfbShowsTheClearColourOnTheDisplay)
+{
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb)";
+    ASSERT_TRUE(onPath("import")) << "ImageMagick's import is needed to capture the display (apt-get install imagemagick)";
+    ASSERT_TRUE(onPath("xdotool")) << "xdotool is needed to find the window (apt-get install xdotool)";
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    TempDir dir;
+    const std::string env = "env -u WAYLAND_DISPLAY DISPLAY=" + server.display();
+
+    // A run of 30 frames in a window ends cleanly; its last frame, read from
+    // the window's back buffer, is the clear colour.
+    std::string shot = dir.file("window.png");
+    Result r = runCorvid("--window --frames 30 --size 160x120 --screenshot " + quote(shot) + " --data " + quote(dir.path()), env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture frame;
+    ASSERT_TRUE(loadPng(shot, frame));
+    EXPECT_EQ(frame.width, 160);
+    EXPECT_EQ(frame.height, 120);
+    EXPECT_EQ(countOther(frame, kClearColour), 0u);
+
+    // The same window seen on the X display, while it runs: a 160 x 120
+    // black rectangle on the white root. SIGTERM then ends it cleanly.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        execl(kCorvid.c_str(), kCorvid.c_str(), "--window", "--size", "160x120", "--data", dir.path().c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    std::string find = env + " timeout 60 xdotool search --sync --name '^TRUMO$' >/dev/null";
+    EXPECT_EQ(corvid::test::run(find), 0) << "the window did not appear";
+
+    std::string capture = dir.file("display.png");
+    Box box;
+    Picture screen;
+    // The window is mapped before its first frame is presented: look again
+    // until the frame shows (bounded).
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // PNG24: 8-bit RGB, even when every pixel is grey.
+        ASSERT_EQ(corvid::test::run(env + " import -window root " + quote("PNG24:" + capture)), 0);
+        ASSERT_TRUE(loadPng(capture, screen));
+        box = boxOf(screen, kClearColour);
+        if (box.count == 160u * 120u)
+            break;
+        usleep(100000);
+    }
+    EXPECT_EQ(screen.width, 400);
+    EXPECT_EQ(screen.height, 300);
+    EXPECT_EQ(box.count, 160u * 120u);
+    EXPECT_EQ(box.right - box.left + 1, 160);
+    EXPECT_EQ(box.bottom - box.top + 1, 120);
+    EXPECT_EQ(boxOf(screen, 0xFFFFFFFF).count, 400u * 300u - 160u * 120u);
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
