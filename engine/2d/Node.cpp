@@ -702,18 +702,25 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
     if (!_children.empty()) {
         sortAllChildren();
+        // A child may remove itself (or a sibling) while it is visited: hold
+        // it for the length of its visit. The walk goes on by index.
+        auto visitChild = [&](Node* child) {
+            child->retain();
+            child->visit(renderer, _modelViewTransform, flags);
+            child->release();
+        };
         ssize_t i = 0;
         for (; i < _children.size(); ++i) {
             Node* child = _children.at(i);
             if (child && child->_localZOrder < 0)
-                child->visit(renderer, _modelViewTransform, flags);
+                visitChild(child);
             else
                 break;
         }
         if (visibleByCamera)
             draw(renderer, _modelViewTransform, flags);
         for (; i < _children.size(); ++i)
-            _children.at(i)->visit(renderer, _modelViewTransform, flags);
+            visitChild(_children.at(i));
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
     }

@@ -660,3 +660,45 @@ TEST_F(NodeTest, ProgramStateIsRetainedAndTheProgramFormSharesTheProgramsState)
     EXPECT_EQ(nullptr, n->getGLProgramState());
     EXPECT_EQ(ownRefs - 1, own->getReferenceCount());
 }
+
+namespace {
+// Removes itself, or another node, from the tree while it is drawn.
+class SelfRemover : public Node {
+public:
+    Node* victim = nullptr;
+    int draws = 0;
+    void draw(Renderer*, const Mat4&, uint32_t) override
+    {
+        ++draws;
+        (victim ? victim : this)->removeFromParent();
+    }
+};
+} // namespace
+
+TEST_F(NodeTest, RemoveFromParentDuringAVisitIsSafe)
+{
+    Node* parent = Node::create();
+    auto* self = new SelfRemover();   // removes itself
+    auto* killer = new SelfRemover(); // removes the next sibling
+    auto* target = new SelfRemover(); // removes itself
+    killer->victim = target;
+    self->addChild(Node::create(), 1); // visited after self's draw: self must still be alive
+    parent->addChild(self, 0);
+    parent->addChild(killer, 1);
+    parent->addChild(target, 2);
+    self->release();
+    killer->release(); // the parent holds the only references to these two
+
+    // Nodes leave the tree in the middle of the walk, which goes on by index:
+    // once `self` is gone the killer moves into its slot and waits for the
+    // next frame.
+    parent->visit(nullptr, Mat4::IDENTITY, 0);
+    ASSERT_EQ(1, parent->getChildrenCount());
+    EXPECT_EQ(killer, parent->getChildren().at(0));
+    EXPECT_EQ(0, killer->draws);
+    parent->visit(nullptr, Mat4::IDENTITY, 0);
+    EXPECT_EQ(1, killer->draws);
+    EXPECT_EQ(1, parent->getChildrenCount());
+    EXPECT_EQ(nullptr, target->getParent());
+    target->release();
+}
