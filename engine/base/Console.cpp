@@ -921,14 +921,7 @@ void Console::commandUpload(int fd)
         return;
     }
 
-    FILE* fp = nullptr;
-    if (!_writablePath.empty()) {
-        std::string path = _writablePath;
-        if (path.back() != '/')
-            path += '/';
-        path += name;
-        fp = fopen(path.c_str(), "wb");
-    }
+    FILE* fp = openUploadFile(name);
     if (!fp) {
         sendWithTerminator(fd, CANT_CREATE_FILE);
         discardLine(fd);
@@ -946,6 +939,18 @@ void Console::commandUpload(int fd)
     fclose(fp);
 }
 
+FILE* Console::openUploadFile(const std::string& name) const
+{
+    // No writable folder: refuse rather than write into the working folder.
+    if (_writablePath.empty())
+        return nullptr;
+    std::string path = _writablePath;
+    if (path.back() != '/')
+        path += '/';
+    path += name;
+    return fopen(path.c_str(), "wb");
+}
+
 void Console::uploadFromArgs(int fd, const std::string& args)
 {
     // The line has been read already, so its words are the upload: the name,
@@ -960,14 +965,7 @@ void Console::uploadFromArgs(int fd, const std::string& args)
         sendWithTerminator(fd, UPLOAD_INVALID_NAME);
         return;
     }
-    FILE* fp = nullptr;
-    if (!_writablePath.empty()) {
-        std::string path = _writablePath;
-        if (path.back() != '/')
-            path += '/';
-        path += name;
-        fp = fopen(path.c_str(), "wb");
-    }
+    FILE* fp = openUploadFile(name);
     if (!fp) {
         sendWithTerminator(fd, CANT_CREATE_FILE);
         return;

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -147,6 +148,8 @@ private:
     // Consumes the rest of the current line.
     void discardLine(int fd);
     void commandUpload(int fd);
+    // Opens writable folder + name for writing; null when that fails.
+    FILE* openUploadFile(const std::string& name) const;
     void uploadFromArgs(int fd, const std::string& args);
     bool isValidUploadName(const std::string& name) const;
     uint64_t clientIdFor(int fd) const;

@@ -495,43 +495,36 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
 
 // ---- pausing and resuming ----
 
-void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
+void EventDispatcher::setPausedForTarget(Node* target, bool paused, bool recursive)
 {
     if (target == nullptr)
         return;
     auto found = _nodeListenersMap.find(target);
     if (found != _nodeListenersMap.end()) {
         for (EventListener* l : *found->second)
-            l->setPaused(true);
+            l->setPaused(paused);
     }
     for (EventListener* l : _toAddedListeners) {
         if (l->getAssociatedNode() == target)
-            l->setPaused(true);
+            l->setPaused(paused);
     }
+    // Resumed listeners take their place in the scene-graph order again.
+    if (!paused)
+        setDirtyForNode(target);
     if (recursive) {
         for (Node* child : target->getChildren())
-            pauseEventListenersForTarget(child, true);
+            setPausedForTarget(child, paused, true);
     }
+}
+
+void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
+{
+    setPausedForTarget(target, true, recursive);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive)
 {
-    if (target == nullptr)
-        return;
-    auto found = _nodeListenersMap.find(target);
-    if (found != _nodeListenersMap.end()) {
-        for (EventListener* l : *found->second)
-            l->setPaused(false);
-    }
-    for (EventListener* l : _toAddedListeners) {
-        if (l->getAssociatedNode() == target)
-            l->setPaused(false);
-    }
-    setDirtyForNode(target);
-    if (recursive) {
-        for (Node* child : target->getChildren())
-            resumeEventListenersForTarget(child, true);
-    }
+    setPausedForTarget(target, false, recursive);
 }
 
 // ---- priorities and dirty flags ----

@@ -71,6 +71,8 @@ public:
     int getInDispatchCount() const { return _inDispatch; }
 
 protected:
+    // Pauses or resumes the listeners of a node (and its subtree).
+    void setPausedForTarget(Node* target, bool paused, bool recursive);
     // The listeners of one id.
     class EventListenerVector {
     public:

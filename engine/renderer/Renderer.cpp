@@ -599,11 +599,26 @@ void Renderer::drawElements(int count, int start)
 // attributes of its own (which also unbinds any VAO) gets the batch's
 // vertex set-up back before the draw.
 template <class Command>
-static bool applyMaterial(const Command* command)
+static bool useCommandMaterial(const Command* command)
 {
     command->useMaterial();
     GLProgramState* state = command->getGLProgramState();
     return state && state->getVertexAttribsFlags() != 0;
+}
+
+void Renderer::bindBatchVertices(uint32_t vao, uint32_t vbo, const void* data, int64_t bytes)
+{
+    if (_useVAO) {
+        GL::bindVAO(vao);
+        uploadVertices(vbo, data, bytes);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        if (_issueBatchedDraws)
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_DYNAMIC_DRAW);
+        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setVertexPointers();
+    }
 }
 
 void Renderer::drawBatchedQuads()
@@ -612,17 +627,7 @@ void Renderer::drawBatchedQuads()
         return;
 
     const int64_t bytes = int64_t(_numberQuads) * kQuadSize;
-    if (_useVAO) {
-        GL::bindVAO(_quadVAO);
-        uploadVertices(_quadbuffersVBO[0], _quadVerts.data(), bytes);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-        if (_issueBatchedDraws)
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), _quadVerts.data(), GL_DYNAMIC_DRAW);
-        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setVertexPointers();
-    }
+    bindBatchVertices(_quadVAO, _quadbuffersVBO[0], _quadVerts.data(), bytes);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
 
     int indexToDraw = 0;
@@ -636,7 +641,7 @@ void Renderer::drawBatchedQuads()
                 startIndex += indexToDraw;
                 indexToDraw = 0;
             }
-            if (applyMaterial(piece.command) || _useVAO)
+            if (useCommandMaterial(piece.command) || _useVAO)
                 bindQuadVertexSetup();
             _lastMaterialID = materialID;
         }
@@ -661,17 +666,7 @@ void Renderer::drawBatchedTriangles()
         return;
 
     const int64_t bytes = int64_t(_filledVertex) * kVertexSize;
-    if (_useVAO) {
-        GL::bindVAO(_buffersVAO);
-        uploadVertices(_buffersVBO[0], _verts.data(), bytes);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        if (_issueBatchedDraws)
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), _verts.data(), GL_DYNAMIC_DRAW);
-        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setVertexPointers();
-    }
+    bindBatchVertices(_buffersVAO, _buffersVBO[0], _verts.data(), bytes);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     if (_issueBatchedDraws)
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_filledIndex) * 2, _indices.data(),
@@ -688,7 +683,7 @@ void Renderer::drawBatchedTriangles()
                 startIndex += indexToDraw;
                 indexToDraw = 0;
             }
-            if (applyMaterial(piece.command) || _useVAO)
+            if (useCommandMaterial(piece.command) || _useVAO)
                 bindTrianglesVertexSetup();
             _lastMaterialID = materialID;
         }

@@ -154,6 +154,9 @@ protected:
     void drawBatchedTriangles();
     void drawElements(int count, int start);
     void uploadVertices(uint32_t vbo, const void* data, int64_t bytes);
+    // Makes the batch's vertices current: through its VAO (uploading into
+    // vbo) or by binding vbo and setting the attribute pointers.
+    void bindBatchVertices(uint32_t vao, uint32_t vbo, const void* data, int64_t bytes);
     void closeMeshBatch();
     void flush();
 
