@@ -1,4 +1,5 @@
 # Front end of the CMake build. Every target installs missing packages first.
+SHELL := /bin/bash
 JOBS  ?= $(shell nproc)
 CMAKE ?= cmake
 GEN   := -G Ninja
@@ -7,7 +8,7 @@ DEBUG_DIR   := build/debug
 ASAN_DIR    := build/asan
 RELEASE_DIR := build/release
 
-.PHONY: all deps build run test test-asan bench clean
+.PHONY: all deps build run test test-asan bench fuzz clean
 
 all: build
 
@@ -51,6 +52,26 @@ $(RELEASE_DIR)/build.ninja: | deps
 bench: deps $(RELEASE_DIR)/build.ninja
 	@$(CMAKE) --build $(RELEASE_DIR) -j $(JOBS)
 	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b $(BENCH_ARGS) || exit 1; done
+
+# The fuzz targets under libFuzzer (clang, with AddressSanitizer and
+# UndefinedBehaviorSanitizer), each for FUZZ_SECONDS; new inputs collect in
+# build/fuzz/corpus/<name>, the seeds in tests/fuzz/corpus/<name> are read.
+FUZZ_DIR     := build/fuzz
+FUZZ_SECONDS ?= 60
+
+$(FUZZ_DIR)/build.ninja: | deps
+	@CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+	  -DCORVID_TESTS=OFF -DCORVID_FUZZ=ON >/dev/null
+
+fuzz: deps $(FUZZ_DIR)/build.ninja
+	@$(CMAKE) --build $(FUZZ_DIR) -j $(JOBS)
+	@for f in $(FUZZ_DIR)/tests/fuzz/fuzz_*; do \
+	  n=$${f##*/fuzz_}; mkdir -p $(FUZZ_DIR)/corpus/$$n; echo "== $$n"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_DIR)/corpus/$$n tests/fuzz/corpus/$$n \
+	    2>&1 | grep -E '^(stat::number_of_executed_units|==|SUMMARY|artifact)' || true; \
+	  test $${PIPESTATUS[0]} -eq 0 || exit 1; \
+	done
 
 clean:
 	rm -rf build

@@ -4,25 +4,28 @@
 
 set(CORVID_WARNINGS -Wall -Wextra)
 
-# corvid_engine_library(NAME DIR [DEPS ...]): a static library built from
-# every .cpp/.c file directly in DIR.
-function(corvid_engine_library name dir)
-  file(GLOB _srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
-  if(NOT _srcs)
-    # Header-only so far.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/engine)
-    if(ARGN)
-      target_link_libraries(${name} INTERFACE ${ARGN})
+# corvid_engine_library(NAME DIRS dir... [DEPS lib...]): a static library
+# built from every .cpp/.c file directly in each DIR (relative DIRs are
+# under engine/). Every engine library is recorded in the global property
+# CORVID_LIBRARIES, so that tools which need the whole engine (the fuzz
+# targets) can link all of it.
+function(corvid_engine_library name)
+  cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
+  set(_srcs)
+  foreach(_dir ${L_DIRS})
+    if(NOT IS_ABSOLUTE "${_dir}")
+      set(_dir "${PROJECT_SOURCE_DIR}/engine/${_dir}")
     endif()
-    return()
-  endif()
+    file(GLOB _found CONFIGURE_DEPENDS "${_dir}/*.cpp" "${_dir}/*.c")
+    list(APPEND _srcs ${_found})
+  endforeach()
   add_library(${name} STATIC ${_srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/engine)
   target_compile_options(${name} PRIVATE ${CORVID_WARNINGS})
-  if(ARGN)
-    target_link_libraries(${name} PUBLIC ${ARGN})
+  if(L_DEPS)
+    target_link_libraries(${name} PUBLIC ${L_DEPS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY CORVID_LIBRARIES ${name})
 endfunction()
 
 # corvid_test(NAME DIR LIBS...): one GoogleTest executable from every .cpp
