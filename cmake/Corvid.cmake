@@ -38,6 +38,15 @@ function(corvid_test name dir)
   add_executable(${name} ${_srcs})
   target_compile_options(${name} PRIVATE ${CORVID_WARNINGS})
   target_link_libraries(${name} PRIVATE corvid_test_support ${ARGN} GTest::gtest_main GTest::gmock)
+  if(TARGET corvid_test_pch)
+    target_precompile_headers(${name} REUSE_FROM corvid_test_pch)
+  endif()
+  # Test files compile in batches of six (a unity build): GoogleTest's code
+  # generation dominates their cost, and a batch shares it. File-local names
+  # must therefore be unique within a test folder. In a batch, GCC sees each
+  # file as included and warns about test fixtures in anonymous namespaces.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 60

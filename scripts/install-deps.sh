@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config
+  # fuzzing (libFuzzer)
+  clang
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # OpenGL ES 2.0 through EGL on Mesa (headless)

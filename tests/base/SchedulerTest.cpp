@@ -539,7 +539,7 @@ TEST_F(SchedulerTest, TimeScaleMultipliesEveryDelta)
 
 // ---- script timers ----
 
-class RecordingEngine : public ScriptEngineProtocol {
+class SchedulerRecordingEngine : public ScriptEngineProtocol {
 public:
     struct Fired {
         int handler;
@@ -550,7 +550,7 @@ public:
     std::vector<int>* removed;
     std::function<void()> onEvent;
 
-    RecordingEngine(std::vector<Fired>* f, std::vector<int>* r)
+    SchedulerRecordingEngine(std::vector<Fired>* f, std::vector<int>* r)
         : fired(f)
         , removed(r)
     {
@@ -579,7 +579,7 @@ class SchedulerScriptTest : public SchedulerTest {
 protected:
     void SetUp() override
     {
-        engine = new RecordingEngine(&fired, &removed);
+        engine = new SchedulerRecordingEngine(&fired, &removed);
         ScriptEngineManager::getInstance()->setScriptEngine(engine);
     }
     void TearDown() override
@@ -590,9 +590,9 @@ protected:
 
     static void endOfFrame() { PoolManager::getInstance()->getCurrentPool()->clear(); }
 
-    std::vector<RecordingEngine::Fired> fired;
+    std::vector<SchedulerRecordingEngine::Fired> fired;
     std::vector<int> removed;
-    RecordingEngine* engine = nullptr;
+    SchedulerRecordingEngine* engine = nullptr;
 };
 
 TEST_F(SchedulerScriptTest, ScriptTimerFiresUntilItsEntryIsUnscheduled)

@@ -30,15 +30,15 @@ struct Journal {
     int destroyed = 0;
 };
 
-class RecordingEngine : public ScriptEngineProtocol {
+class ScriptRecordingEngine : public ScriptEngineProtocol {
 public:
-    RecordingEngine(Journal* journal, ccScriptType type, int answer = 0)
+    ScriptRecordingEngine(Journal* journal, ccScriptType type, int answer = 0)
         : _journal(journal)
         , _type(type)
         , _answer(answer)
     {
     }
-    ~RecordingEngine() override { ++_journal->destroyed; }
+    ~ScriptRecordingEngine() override { ++_journal->destroyed; }
 
     ccScriptType getScriptType() override { return _type; }
     void removeScriptObjectByObject(Ref* obj) override { _journal->removedObjects.push_back(obj); }
@@ -70,9 +70,9 @@ class Plain : public Ref {
 
 class ScriptSupportTest : public ::testing::Test {
 protected:
-    RecordingEngine* install(ccScriptType type, int answer = 0)
+    ScriptRecordingEngine* install(ccScriptType type, int answer = 0)
     {
-        auto* engine = new RecordingEngine(&journal, type, answer);
+        auto* engine = new ScriptRecordingEngine(&journal, type, answer);
         ScriptEngineManager::getInstance()->setScriptEngine(engine);
         return engine;
     }
@@ -96,7 +96,7 @@ TEST_F(ScriptSupportTest, ManagerOwnsAndReplacesItsEngine)
     EXPECT_EQ(manager, ScriptEngineManager::getInstance());
     EXPECT_EQ(nullptr, manager->getScriptEngine());
 
-    RecordingEngine* first = install(kScriptTypeLua);
+    ScriptRecordingEngine* first = install(kScriptTypeLua);
     EXPECT_EQ(first, manager->getScriptEngine());
 
     // Setting the installed engine again neither deletes nor replaces it.
@@ -105,7 +105,7 @@ TEST_F(ScriptSupportTest, ManagerOwnsAndReplacesItsEngine)
     EXPECT_EQ(first, manager->getScriptEngine());
 
     // A different engine deletes the old one.
-    RecordingEngine* second = install(kScriptTypeLua);
+    ScriptRecordingEngine* second = install(kScriptTypeLua);
     EXPECT_EQ(1, journal.destroyed);
     EXPECT_EQ(second, manager->getScriptEngine());
 
@@ -152,7 +152,7 @@ TEST_F(ScriptSupportTest, NodeEventsCarryNodeAndAction)
 {
     int storage = 0;
     Node* node = fakeNode(storage);
-    RecordingEngine* engine = install(kScriptTypeLua, 1);
+    ScriptRecordingEngine* engine = install(kScriptTypeLua, 1);
 
     ScriptEngineManager::sendNodeEventToLua(node, kNodeOnEnter);
     EXPECT_TRUE(ScriptEngineManager::sendNodeEvent(node, kNodeOnExit));
@@ -177,7 +177,7 @@ TEST_F(ScriptSupportTest, CallsFromScriptSuppressNodeEvents)
 {
     int storage = 0;
     Node* node = fakeNode(storage);
-    RecordingEngine* engine = install(kScriptTypeJavascript, 1);
+    ScriptRecordingEngine* engine = install(kScriptTypeJavascript, 1);
 
     // sendNodeEvent swallows one event and clears the flag.
     engine->calledFromScript = true;

@@ -72,7 +72,7 @@ GLint attachmentName(GLenum attachment)
     return name;
 }
 
-struct Received {
+struct HostReceived {
     EventTouch::EventCode code;
     std::vector<int> ids;
     std::vector<Vec2> points;
@@ -97,7 +97,7 @@ protected:
     {
         auto* listener = EventListenerTouchAllAtOnce::create();
         auto record = [this](const std::vector<Touch*>& touches, Event* event) {
-            Received r;
+            HostReceived r;
             r.code = static_cast<EventTouch*>(event)->getEventCode();
             for (Touch* t : touches) {
                 r.ids.push_back(t->getID());
@@ -112,7 +112,7 @@ protected:
         Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
     }
 
-    std::vector<Received> received;
+    std::vector<HostReceived> received;
 };
 
 // ---- surface ----
@@ -791,7 +791,7 @@ TEST_F(HostViewFixture, WindowUnderXvfbTurnsMousePressMoveReleaseIntoTouches)
     EXPECT_EQ(received[1].code, EventTouch::EventCode::MOVED);
     EXPECT_EQ(received.back().code, EventTouch::EventCode::ENDED);
     EXPECT_EQ(received.back().points[0], Vec2(60, 70));
-    for (const Received& r : received)
+    for (const HostReceived& r : received)
         EXPECT_EQ(r.ids, std::vector<int>{0});
 
     // end() releases the view once, as for the director's reference.

@@ -33,7 +33,7 @@ using corvid::test::translation;
 
 namespace {
 
-const uint32_t BLACK = rgba(0, 0, 0);
+const uint32_t CLEAR_BLACK = rgba(0, 0, 0);
 
 // ------------------------------------------------------------ quad material
 
@@ -293,7 +293,7 @@ TEST_F(BufferTest, UpdatesAreCutAtTheEndOfTheBuffer)
     useProgram();
     points->draw();
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(fx.ctx.pixel(2 * i, 10), i < 5 ? rgba(255, 255, 255) : BLACK) << "point " << i;
+        EXPECT_EQ(fx.ctx.pixel(2 * i, 10), i < 5 ? rgba(255, 255, 255) : CLEAR_BLACK) << "point " << i;
 
     // A negative begin counts as 0.
     EXPECT_TRUE(vb->updateVertices(row.data() + 10, 1, -7));
@@ -328,10 +328,10 @@ TEST_F(BufferTest, IndexedPrimitiveDrawsItsRange)
     primitive->setCount(12);
     useProgram();
     primitive->draw();
-    EXPECT_EQ(fx.ctx.pixel(8, 8), BLACK);
+    EXPECT_EQ(fx.ctx.pixel(8, 8), CLEAR_BLACK);
     EXPECT_EQ(fx.ctx.pixel(23, 8), rgba(255, 255, 255));
     EXPECT_EQ(fx.ctx.pixel(38, 8), rgba(255, 255, 255));
-    EXPECT_EQ(fx.ctx.pixel(53, 8), BLACK);
+    EXPECT_EQ(fx.ctx.pixel(53, 8), CLEAR_BLACK);
 
     // A range past the index buffer is cut to what it holds.
     glClear(GL_COLOR_BUFFER_BIT);

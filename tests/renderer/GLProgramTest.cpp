@@ -57,12 +57,12 @@ protected:
     corvid::test::GLTestContext ctx{16, 16};
 };
 
-const char* kVertex = R"(
+const char* kProgramVertex = R"(
 attribute vec4 a_position;
 void main() { gl_Position = CC_MVPMatrix * a_position; }
 )";
 
-const char* kFragment = R"(
+const char* kProgramFragment = R"(
 uniform vec4 u_tint;
 void main() { gl_FragColor = u_tint; }
 )";
@@ -229,7 +229,7 @@ TEST_F(GLProgramTest, AddGLProgramReplacesAndReleases)
     builtIn->retain();
     EXPECT_EQ(builtIn->getReferenceCount(), 2u);
 
-    GLProgram* mine = GLProgram::createWithByteArrays(kVertex, kFragment);
+    GLProgram* mine = GLProgram::createWithByteArrays(kProgramVertex, kProgramFragment);
     ASSERT_NE(mine, nullptr);
     cache->addGLProgram(mine, "ShaderPositionColor");
     EXPECT_EQ(cache->getGLProgram("ShaderPositionColor"), mine);
@@ -251,7 +251,7 @@ TEST_F(GLProgramTest, EngineHeaderIsPrependedToBothShaders)
 {
     // Neither source declares CC_MVPMatrix nor a fragment precision: both
     // come from the header, or ES would refuse to compile them.
-    GLProgram* program = GLProgram::createWithByteArrays(kVertex, kFragment);
+    GLProgram* program = GLProgram::createWithByteArrays(kProgramVertex, kProgramFragment);
     ASSERT_NE(program, nullptr);
     EXPECT_GE(program->getBuiltInUniformLocation(GLProgram::UNIFORM_MVP_MATRIX), 0);
     EXPECT_EQ(program->getBuiltInUniformLocation(GLProgram::UNIFORM_P_MATRIX), -1);
@@ -269,8 +269,8 @@ TEST_F(GLProgramTest, CompileFailureIsLoggedWithTheInfoLog)
         const char* expected;
     };
     const Case cases[] = {
-        {"void main() { gl_Position = undeclared_thing; }", kFragment, "failed to compile the vertex shader"},
-        {kVertex, "void main() { gl_FragColor = vec4(1.0) + ; }", "failed to compile the fragment shader"},
+        {"void main() { gl_Position = undeclared_thing; }", kProgramFragment, "failed to compile the vertex shader"},
+        {kProgramVertex, "void main() { gl_FragColor = vec4(1.0) + ; }", "failed to compile the fragment shader"},
     };
     for (const Case& c : cases) {
         corvid::test::LogCapture log;
@@ -299,11 +299,11 @@ varying vec4 v_missing;
 void main() { gl_FragColor = v_missing; }
 )";
     corvid::test::LogCapture log;
-    EXPECT_EQ(GLProgram::createWithByteArrays(kVertex, fragment), nullptr);
+    EXPECT_EQ(GLProgram::createWithByteArrays(kProgramVertex, fragment), nullptr);
     EXPECT_TRUE(log.contains("failed to link program"));
 
     GLProgram program;
-    ASSERT_TRUE(program.initWithByteArrays(kVertex, fragment));
+    ASSERT_TRUE(program.initWithByteArrays(kProgramVertex, fragment));
     EXPECT_FALSE(program.link());
     EXPECT_FALSE(program.getProgramLog().empty());
     EXPECT_TRUE(program.getVertexAttribs().empty());
@@ -322,7 +322,7 @@ TEST_F(GLProgramTest, NullSourcesAndMissingFiles)
 {
     GLProgram program;
     // A null source leaves the stage out; linking then fails loudly.
-    ASSERT_TRUE(program.initWithByteArrays(kVertex, nullptr));
+    ASSERT_TRUE(program.initWithByteArrays(kProgramVertex, nullptr));
     corvid::test::LogCapture log;
     EXPECT_FALSE(program.link());
     EXPECT_TRUE(log.contains("failed to link program"));
@@ -336,8 +336,8 @@ TEST_F(GLProgramTest, NullSourcesAndMissingFiles)
 TEST_F(GLProgramTest, CreateWithFilenamesReadsTheSources)
 {
     corvid::test::TempDir dir;
-    corvid::test::writeFile(dir.file("tint.vsh"), kVertex);
-    corvid::test::writeFile(dir.file("tint.fsh"), kFragment);
+    corvid::test::writeFile(dir.file("tint.vsh"), kProgramVertex);
+    corvid::test::writeFile(dir.file("tint.fsh"), kProgramFragment);
     GLProgram* program = GLProgram::createWithFilenames(dir.file("tint.vsh"), dir.file("tint.fsh"));
     ASSERT_NE(program, nullptr);
     EXPECT_NE(program->getUniform("u_tint"), nullptr);
@@ -352,7 +352,7 @@ uniform float CC_myOwnValue;
 uniform mat3 u_rotation;
 void main() { gl_FragColor = u_list[0] + u_list[3] + vec4(CC_myOwnValue) + vec4(u_rotation[0], 1.0); }
 )";
-    GLProgram* program = GLProgram::createWithByteArrays(kVertex, fragment);
+    GLProgram* program = GLProgram::createWithByteArrays(kProgramVertex, fragment);
     ASSERT_NE(program, nullptr);
     const Uniform* list = program->getUniform("u_list");
     ASSERT_NE(list, nullptr);
@@ -368,7 +368,7 @@ void main() { gl_FragColor = u_list[0] + u_list[3] + vec4(CC_myOwnValue) + vec4(
 
 TEST_F(GLProgramTest, DescriptionNamesTheGLObjects)
 {
-    GLProgram* program = GLProgram::createWithByteArrays(kVertex, kFragment);
+    GLProgram* program = GLProgram::createWithByteArrays(kProgramVertex, kProgramFragment);
     ASSERT_NE(program, nullptr);
     char expected[160];
     std::snprintf(expected, sizeof(expected), "<GLProgram = %08zX | Program = %i, VertexShader = 0, FragmentShader = 0>",
@@ -387,7 +387,7 @@ uniform mat4 u_m;
 uniform float u_many[3];
 void main() { gl_FragColor = vec4(u_f) + u_v + u_m[1] + vec4(u_many[0] + u_many[2]); }
 )";
-    GLProgram* program = GLProgram::createWithByteArrays(kVertex, fragment);
+    GLProgram* program = GLProgram::createWithByteArrays(kProgramVertex, fragment);
     ASSERT_NE(program, nullptr);
     program->use();
     const GLuint name = program->getProgram();
@@ -440,7 +440,7 @@ void main() { gl_FragColor = vec4(u_f) + u_v + u_m[1] + vec4(u_many[0] + u_many[
 
 TEST_F(GLProgramTest, ResetForgetsNamesLocationsAndCacheButDeletesNothing)
 {
-    GLProgram* program = GLProgram::createWithByteArrays(kVertex, kFragment);
+    GLProgram* program = GLProgram::createWithByteArrays(kProgramVertex, kProgramFragment);
     ASSERT_NE(program, nullptr);
     program->use();
     program->setUniformLocationWith4f(program->getUniformLocation("u_tint"), 1, 0, 0, 1);
@@ -510,7 +510,7 @@ void main()
 TEST_F(GLProgramTest, TimeUniformsFollowTheDirectorsFrames)
 {
     const char* fragment = "void main() { gl_FragColor = CC_Time + CC_SinTime + CC_CosTime + CC_Random01; }\n";
-    GLProgram* program = GLProgram::createWithByteArrays(kVertex, fragment);
+    GLProgram* program = GLProgram::createWithByteArrays(kProgramVertex, fragment);
     ASSERT_NE(program, nullptr);
     EXPECT_EQ(program->getUniformFlags() & (GLProgram::FLAG_USES_TIME | GLProgram::FLAG_USES_RANDOM),
               GLProgram::FLAG_USES_TIME | GLProgram::FLAG_USES_RANDOM);
