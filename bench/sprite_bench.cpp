@@ -8,9 +8,15 @@
 //
 //   BM_Sprites/0            self-rendered sprites
 //   BM_Sprites/1            sprites in a batch node
-//   BM_SpritesVisitOnly/N   the same without the renderer's pass: moving and
-//                           visiting (culling and commands, or the batch's
-//                           quad rewrites), the engine's own share
+//   BM_EngineCpu/B/N        the engine's own work for N sprites, GL left out:
+//                           moving, visiting (culling and commands, or the
+//                           batch's quad rewrites) and, for self-rendered
+//                           sprites (B = 0), the renderer's sorting, batching
+//                           and vertex fill with the draw calls skipped
+//   BM_RawLoop/N            a hand-written loop doing the same work: move and
+//                           bounce N positions, build each 2-D transform and
+//                           fill the same quad layout
+// The counter ns_per_sprite is the cost per sprite per frame.
 
 #include "2d/Node.h"
 #include "2d/Sprite.h"
@@ -28,6 +34,7 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -35,6 +42,7 @@
 namespace {
 
 constexpr int kSprites = 10000;
+constexpr int kMaxSprites = 50000;
 constexpr int kSize = 256;
 
 // A headless ES 2 context (surfaceless Mesa, 256 x 256 pbuffer), current
@@ -81,12 +89,12 @@ struct World {
     cc::AutoreleasePool pool{"sprite bench"};
     cc::Renderer* renderer = nullptr;
     cc::Node* plain = nullptr;
-    cc::SpriteBatchNode* batch = nullptr;
+    cc::Node* batch = nullptr; // one batch node per 12 500 sprites (an atlas holds 16 384 quads)
     std::vector<cc::Sprite*> plainSprites;
     std::vector<cc::Sprite*> batchSprites;
     std::vector<cc::Vec2> velocities;
 
-    bool setUp()
+    bool setUp(int count)
     {
         if (!context.ok())
             return false;
@@ -113,15 +121,15 @@ struct World {
 
         plain = cc::Node::create();
         plain->retain();
-        batch = cc::SpriteBatchNode::createWithTexture(texture, kSprites);
-        if (!batch)
-            return false;
+        batch = cc::Node::create();
         batch->retain();
+        constexpr int kPerBatch = 12500;
+        cc::SpriteBatchNode* current = nullptr;
 
         std::mt19937 random(1);
         std::uniform_real_distribution<float> position(8.0f, kSize - 8.0f);
         std::uniform_real_distribution<float> speed(-1.0f, 1.0f);
-        for (int i = 0; i < kSprites; ++i) {
+        for (int i = 0; i < count; ++i) {
             const cc::Vec2 p(position(random), position(random));
             velocities.push_back(cc::Vec2(speed(random), speed(random)));
             cc::Sprite* a = cc::Sprite::createWithTexture(texture);
@@ -131,7 +139,13 @@ struct World {
             a->setPosition(p);
             b->setPosition(p);
             plain->addChild(a);
-            batch->addChild(b);
+            if (i % kPerBatch == 0) {
+                current = cc::SpriteBatchNode::createWithTexture(texture, std::min(kPerBatch, count - i));
+                if (!current)
+                    return false;
+                batch->addChild(current);
+            }
+            current->addChild(b);
             plainSprites.push_back(a);
             batchSprites.push_back(b);
         }
@@ -157,29 +171,43 @@ struct World {
     }
 };
 
-World* world()
+// One GL context for the process; the trees are rebuilt when the asked
+// count changes.
+World* world(int count = kSprites)
 {
-    static World* w = [] {
-        auto* created = new World();
-        if (!created->setUp()) {
-            std::fprintf(stderr, "sprite bench: no GL context\n");
-            delete created;
-            return static_cast<World*>(nullptr);
-        }
-        return created;
-    }();
+    static World* w = nullptr;
+    static int built = 0;
+    if (w && built == count)
+        return w;
+    if (w) {
+        w->plain->release();
+        w->batch->release();
+        w->plain = nullptr;
+        w->batch = nullptr;
+        w->plainSprites.clear();
+        w->batchSprites.clear();
+        w->velocities.clear();
+        w->pool.clear();
+    } else {
+        w = new World();
+    }
+    if (!w->setUp(count)) {
+        std::fprintf(stderr, "sprite bench: no GL context\n");
+        return nullptr;
+    }
+    built = count;
     return w;
 }
 
 void BM_Sprites(benchmark::State& state)
 {
-    World* w = world();
+    World* w = world(kSprites);
     if (!w) {
         state.SkipWithError("no GL context");
         return;
     }
     const bool batched = state.range(0) != 0;
-    cc::Node* root = batched ? static_cast<cc::Node*>(w->batch) : w->plain;
+    cc::Node* root = batched ? w->batch : w->plain;
     std::vector<cc::Sprite*>& sprites = batched ? w->batchSprites : w->plainSprites;
 
     auto frame = [&] {
@@ -200,23 +228,86 @@ void BM_Sprites(benchmark::State& state)
 }
 BENCHMARK(BM_Sprites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_SpritesVisitOnly(benchmark::State& state)
+void BM_EngineCpu(benchmark::State& state)
 {
-    World* w = world();
+    const bool batched = state.range(0) != 0;
+    const int count = int(state.range(1));
+    World* w = world(count);
     if (!w) {
         state.SkipWithError("no GL context");
         return;
     }
-    const bool batched = state.range(0) != 0;
-    cc::Node* root = batched ? static_cast<cc::Node*>(w->batch) : w->plain;
+    cc::Node* root = batched ? w->batch : w->plain;
     std::vector<cc::Sprite*>& sprites = batched ? w->batchSprites : w->plainSprites;
+    w->renderer->setIssueBatchedDraws(false);
     for (auto _ : state) {
         w->move(sprites);
         root->visit(w->renderer, cc::Mat4::IDENTITY, 0);
-        w->renderer->clean();
+        if (batched)
+            w->renderer->clean(); // the one batch command is all GL
+        else
+            w->renderer->render();
     }
+    w->renderer->setIssueBatchedDraws(true);
+    state.counters["ns_per_sprite"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SpritesVisitOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineCpu)->ArgsProduct({{0, 1}, {kSprites, kMaxSprites}})->Unit(benchmark::kMillisecond);
+
+// The same work written by hand: per-sprite state in flat arrays, the
+// transform of a node with its anchor in the middle, and the four corners
+// written with the colour and texture coordinates into the quad layout the
+// renderer uploads.
+void BM_RawLoop(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    struct Body {
+        float x, y, vx, vy;
+    };
+    std::vector<Body> bodies(static_cast<size_t>(count));
+    std::vector<cc::V3F_C4B_T2F_Quad> quads(static_cast<size_t>(count));
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> position(8.0f, kSize - 8.0f);
+    std::uniform_real_distribution<float> speed(-1.0f, 1.0f);
+    for (Body& b : bodies) {
+        b.x = position(random);
+        b.y = position(random);
+        b.vx = speed(random);
+        b.vy = speed(random);
+    }
+    const float w = 8, h = 8, ax = w * 0.5f, ay = h * 0.5f;
+    const cc::Color4B white(255, 255, 255, 255);
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i) {
+            Body& b = bodies[size_t(i)];
+            b.x += b.vx;
+            b.y += b.vy;
+            if (b.x < 4 || b.x > kSize - 4)
+                b.vx = -b.vx;
+            if (b.y < 4 || b.y > kSize - 4)
+                b.vy = -b.vy;
+            // Affine transform: identity rotation and scale, translated so
+            // that the anchor sits on the position.
+            const float a = 1, bb = 0, c = 0, d = 1, tx = b.x - ax, ty = b.y - ay;
+            auto corner = [&](float x, float y) { return cc::Vec3(x * a + y * c + tx, x * bb + y * d + ty, 0); };
+            cc::V3F_C4B_T2F_Quad& q = quads[size_t(i)];
+            q.bl.vertices = corner(0, 0);
+            q.br.vertices = corner(w, 0);
+            q.tl.vertices = corner(0, h);
+            q.tr.vertices = corner(w, h);
+            q.bl.colors = q.br.colors = q.tl.colors = q.tr.colors = white;
+            q.bl.texCoords = cc::Tex2F(0, 1);
+            q.br.texCoords = cc::Tex2F(1, 1);
+            q.tl.texCoords = cc::Tex2F(0, 0);
+            q.tr.texCoords = cc::Tex2F(1, 0);
+        }
+        benchmark::DoNotOptimize(quads.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_sprite"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RawLoop)->Arg(kSprites)->Arg(kMaxSprites)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

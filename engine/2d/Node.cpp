@@ -967,7 +967,11 @@ const Mat4& Node::getNodeToParentTransform() const
     m[8] = 0; m[9] = 0; m[10] = _scaleZ; m[11] = 0;
     m[12] = x; m[13] = y; m[14] = z; m[15] = 1;
 
-    if (!_ignoreAnchorPointForPosition)
+    // The rotations about X and Y turn around the anchor point: move it to
+    // the origin and back. Without them the pair cancels and is skipped,
+    // which also keeps the translation free of the pair's rounding.
+    const bool rotates3D = _rotationX != 0.0f || _rotationY != 0.0f;
+    if (!_ignoreAnchorPointForPosition && rotates3D)
         _transform.translate(anchorPoint.x, anchorPoint.y, 0);
 
     if (_rotationY != 0.0f) {
@@ -981,7 +985,7 @@ const Mat4& Node::getNodeToParentTransform() const
         _transform = _transform * rotX;
     }
 
-    if (!_ignoreAnchorPointForPosition)
+    if (!_ignoreAnchorPointForPosition && rotates3D)
         _transform.translate(-anchorPoint.x, -anchorPoint.y, 0);
 
     if (needsSkew) {

@@ -186,8 +186,10 @@ void Renderer::setupVBOAndVAO()
         const void* verts;
         const void* indices;
     };
-    const Set sets[2] = {{&_buffersVAO, _buffersVBO, _verts.data(), _indices.data()},
-                         {&_quadVAO, _quadbuffersVBO, _quadVerts.data(), _quadIndices.data()}};
+    // Vertices and the triangle indices are uploaded with each batch: their
+    // buffers start with undefined contents. The quad indices never change.
+    const Set sets[2] = {{&_buffersVAO, _buffersVBO, nullptr, nullptr},
+                         {&_quadVAO, _quadbuffersVBO, nullptr, _quadIndices.data()}};
     for (const Set& set : sets) {
         GLExtensions::genVertexArrays(1, set.vao);
         if (*set.vao == 0) {
@@ -226,15 +228,14 @@ void Renderer::setupVBO()
     glGenBuffers(2, _quadbuffersVBO);
 
     glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kVertexSize) * VBO_SIZE, _verts.data(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kVertexSize) * VBO_SIZE, nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kVertexSize) * VBO_SIZE, _quadVerts.data(),
-                 GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kVertexSize) * VBO_SIZE, nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t)) * INDEX_VBO_SIZE,
-                 _indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t)) * INDEX_VBO_SIZE, nullptr,
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t)) * INDEX_VBO_SIZE,
                  _quadIndices.data(), GL_STATIC_DRAW);

@@ -11,6 +11,9 @@
 #include "renderer/VertexTypes.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <vector>
 #include <sys/types.h>
 
@@ -173,15 +176,38 @@ protected:
     std::vector<TrianglesPiece> _batchedCommands;
     std::vector<QuadPiece> _batchQuadCommands;
 
-    std::vector<V3F_C4B_T2F> _verts;
-    std::vector<uint16_t> _indices;
+    // Storage that every frame writes before it reads: allocated without
+    // being cleared (a value-initialised vector zeroed megabytes at start-up).
+    template <typename T>
+    class ScratchArray {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+    public:
+        explicit ScratchArray(size_t count) : _data(static_cast<T*>(std::malloc(count * sizeof(T))))
+        {
+            if (!_data)
+                throw std::bad_alloc();
+        }
+        ~ScratchArray() { std::free(_data); }
+        ScratchArray(const ScratchArray&) = delete;
+        ScratchArray& operator=(const ScratchArray&) = delete;
+        T* data() { return _data; }
+        const T* data() const { return _data; }
+        T& operator[](size_t i) { return _data[i]; }
+
+    private:
+        T* _data;
+    };
+
+    ScratchArray<V3F_C4B_T2F> _verts;
+    ScratchArray<uint16_t> _indices;
     uint32_t _buffersVAO = 0;
     uint32_t _buffersVBO[2] = {0, 0};
     int _filledVertex = 0;
     int _filledIndex = 0;
 
-    std::vector<V3F_C4B_T2F> _quadVerts;
-    std::vector<uint16_t> _quadIndices;
+    ScratchArray<V3F_C4B_T2F> _quadVerts;
+    ScratchArray<uint16_t> _quadIndices; // filled once by initGLView
     uint32_t _quadVAO = 0;
     uint32_t _quadbuffersVBO[2] = {0, 0};
     int _numberQuads = 0;

@@ -12,6 +12,30 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// EGL fences (EGL_KHR_fence_sync), looked up once; null when missing.
+struct FenceCalls {
+    PFNEGLCREATESYNCKHRPROC create = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC wait = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
+
+    static const FenceCalls& get()
+    {
+        static const FenceCalls calls = [] {
+            FenceCalls c;
+            c.create = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+            c.wait = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+            c.destroy = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+            return c;
+        }();
+        return calls;
+    }
+    bool ok() const { return create && wait && destroy; }
+};
+
+} // namespace
+
 namespace cc {
 
 namespace {
@@ -248,6 +272,10 @@ ES2Renderer::~ES2Renderer()
     EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
     EGLDisplay previousDisplay = eglGetCurrentDisplay();
     bool wasCurrent = previousContext == static_cast<EGLContext>(_context);
+    if (_frameFence) {
+        FenceCalls::get().destroy(dpy, static_cast<EGLSyncKHR>(_frameFence));
+        _frameFence = nullptr;
+    }
     if (makeCurrent()) {
         if (_defaultFramebuffer) {
             glDeleteFramebuffers(1, &_defaultFramebuffer);
@@ -369,11 +397,27 @@ bool ES2Renderer::resizeFromLayer(int width, int height)
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+
 bool ES2Renderer::present() const
 {
     if (_windowSurface)
         return eglSwapBuffers(static_cast<EGLDisplay>(_display), static_cast<EGLSurface>(_surface)) == EGL_TRUE;
+    // Off screen nothing paces the frames, and a software driver would queue
+    // frame after frame (and their memory). Keep one frame in flight: wait
+    // for the previous frame's fence, then fence this one.
+    EGLDisplay dpy = static_cast<EGLDisplay>(_display);
+    const FenceCalls& fences = FenceCalls::get();
+    EGLSyncKHR fence = fences.ok() ? fences.create(dpy, EGL_SYNC_FENCE_KHR, nullptr) : EGL_NO_SYNC_KHR;
+    if (fence == EGL_NO_SYNC_KHR) {
+        glFinish();
+        return true;
+    }
     glFlush();
+    if (_frameFence) {
+        fences.wait(dpy, static_cast<EGLSyncKHR>(_frameFence), 0, EGL_FOREVER_KHR);
+        fences.destroy(dpy, static_cast<EGLSyncKHR>(_frameFence));
+    }
+    _frameFence = fence;
     return true;
 }
 

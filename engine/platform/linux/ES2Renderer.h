@@ -91,6 +91,9 @@ private:
     void* _surface = nullptr;
     bool _ownsContext = false;
     bool _windowSurface = false;
+    // Off screen, the fence of the last presented frame: the next present
+    // waits for it, so at most one frame is queued in the driver.
+    mutable void* _frameFence = nullptr;
 
     int _backingWidth = 0;
     int _backingHeight = 0;
