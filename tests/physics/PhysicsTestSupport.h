@@ -6,6 +6,7 @@
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
+#include "base/EventDispatcher.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsContact.h"
 #include "physics/PhysicsJoint.h"
@@ -22,6 +23,9 @@ protected:
     {
         cc::registerPhysics();
         cc::Director::getInstance()->setWinSize(cc::Size(960, 640));
+        // The director enables its dispatcher when it gets a view; these
+        // tests have none.
+        cc::Director::getInstance()->getEventDispatcher()->setEnabled(true);
         scene = cc::Scene::createWithPhysics();
         ASSERT_NE(nullptr, scene);
         scene->retain();
