@@ -141,7 +141,15 @@ struct PhysicsWorldCallback {
             return cpTrue; // no memory: the pair collides unreported
         cpArbiterSetUserData(arb, contact);
         contact->setContactInfo(arb);
-        return world->collisionBeginCallback(*contact);
+        const bool collide = world->collisionBeginCallback(*contact);
+        if (!contact->isNotificationEnabled()) {
+            // Nothing more will be reported for this pair: the later phases
+            // find no contact and let it collide as decided here.
+            cpArbiterSetUserData(arb, nullptr);
+            contact->setContactInfo(nullptr);
+            contact->release();
+        }
+        return collide;
     }
 
     static cpBool preSolve(cpArbiter* arb, cpSpace*, cpDataPointer data)
