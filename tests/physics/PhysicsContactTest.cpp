@@ -275,4 +275,38 @@ TEST_F(PhysicsContactTest, VariantsMatchTheirPairsAndClonesKeepThem)
     EXPECT_EQ(1, calls);
 }
 
+TEST_F(PhysicsContactTest, EachHandlingListenerMakesFreshDataAndTheLastRecordStaysUntilSeparation)
+{
+    reportEachOther(ground, box);
+    auto* dispatcher = Director::getInstance()->getEventDispatcher();
+    const PhysicsContactData* first = nullptr;
+    auto* one = EventListenerPhysicsContact::create();
+    one->onContactBegin = [&](PhysicsContact& c) {
+        EXPECT_EQ(nullptr, c.getPreContactData());
+        first = c.getContactData();
+        return true;
+    };
+    auto* two = EventListenerPhysicsContact::create();
+    const PhysicsContactData* second = nullptr;
+    two->onContactBegin = [&](PhysicsContact& c) {
+        EXPECT_EQ(first, c.getPreContactData());
+        second = c.getContactData();
+        EXPECT_NE(first, second);
+        return true;
+    };
+    two->onContactSeparate = [&](PhysicsContact& c) {
+        ASSERT_NE(nullptr, c.getContactData());
+        EXPECT_EQ(second, c.getContactData());
+        EXPECT_EQ(PhysicsContact::EventCode::SEPARATE, c.getEventCode());
+        log.push_back("separate");
+    };
+    dispatcher->addEventListenerWithFixedPriority(one, 1);
+    dispatcher->addEventListenerWithFixedPriority(two, 2);
+    listeners = {one, two};
+    EXPECT_TRUE(landed());
+    EXPECT_NE(nullptr, second);
+    world->removeBody(box);
+    EXPECT_EQ((std::vector<std::string>{"separate"}), log);
+}
+
 } // namespace
