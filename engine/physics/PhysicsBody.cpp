@@ -71,6 +71,16 @@ PhysicsBody::~PhysicsBody()
     // Joints die with either of their bodies.
     std::vector<PhysicsJoint*> joints = _joints;
     _joints.clear();
+    // A joint in a world that is stepping keeps its constraints there until
+    // the step ends: they still reach this body's Chipmunk body, which that
+    // world then frees in our place.
+    for (PhysicsJoint* joint : joints) {
+        PhysicsWorld* world = joint->getWorld();
+        if (world != nullptr && world->isLocked() && _info && _info->getBody()) {
+            world->adoptChipmunkBody(_info->releaseBody());
+            break;
+        }
+    }
     for (PhysicsJoint* joint : joints) {
         PhysicsBody* other = joint->getBodyA() == this ? joint->getBodyB() : joint->getBodyA();
         if (other && other != this)

@@ -21,6 +21,15 @@ void PhysicsBodyInfo::setBody(cpBody* body)
     }
 }
 
+cpBody* PhysicsBodyInfo::releaseBody()
+{
+    cpBody* body = _body;
+    _body = nullptr;
+    if (body)
+        cpBodySetUserData(body, nullptr);
+    return body;
+}
+
 void PhysicsBodyInfo::velocityFunc(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt)
 {
     auto* info = static_cast<PhysicsBodyInfo*>(cpBodyGetUserData(body));

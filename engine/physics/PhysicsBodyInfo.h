@@ -17,6 +17,8 @@ public:
     cpBody* getBody() const { return _body; }
     // Takes ownership and installs the velocity function.
     void setBody(cpBody* body);
+    // Gives up ownership (the Chipmunk body is no longer freed here).
+    cpBody* releaseBody();
 
     cpVect force = cpvzero;     // persists until resetForces
     cpFloat torque = 0;

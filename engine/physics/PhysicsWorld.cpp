@@ -234,6 +234,8 @@ PhysicsWorld::~PhysicsWorld()
     }
     _delayAddBodies.clear();
     _delayRemoveBodies.clear();
+    if (_info)
+        freeOrphanBodies();
     delete _debugDraw;
     _debugDraw = nullptr;
     delete _info;
@@ -512,6 +514,26 @@ void PhysicsWorld::updateJoints()
         if (joint->isDestroyMarked())
             delete joint;
     }
+    freeOrphanBodies();
+}
+
+void PhysicsWorld::adoptChipmunkBody(void* body)
+{
+    if (body != nullptr)
+        _orphanBodies.push_back(body);
+}
+
+void PhysicsWorld::freeOrphanBodies()
+{
+    if (isLocked())
+        return;
+    for (void* p : _orphanBodies) {
+        auto* body = static_cast<cpBody*>(p);
+        if (cpSpace* space = cpBodyGetSpace(body))
+            cpSpaceRemoveBody(space, body);
+        cpBodyFree(body);
+    }
+    _orphanBodies.clear();
 }
 
 void PhysicsWorld::updateBodies()

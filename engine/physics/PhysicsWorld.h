@@ -98,6 +98,10 @@ public:
     virtual void update(float delta, bool userCall = false);
     bool isLocked() const;
     PhysicsDebugDraw* getDebugDraw() const { return _debugDraw; }
+    // Takes a Chipmunk body (as a void pointer, to keep the library's types
+    // out of this header) whose engine body died while constraints of this
+    // world's space still held it; freed once those constraints are gone.
+    void adoptChipmunkBody(void* body);
 
 protected:
     PhysicsWorld();
@@ -120,6 +124,7 @@ protected:
     virtual void updateJoints();
 
     void stepBodies(float dt);
+    void freeOrphanBodies();
     void detachJoint(PhysicsJoint* joint, bool destroy);
     void dispatchContact(PhysicsContact& contact, int eventCode);
 
@@ -145,6 +150,7 @@ protected:
     bool _destroying = false;
     // True while update runs (a nested update is refused).
     bool _updating = false;
+    std::vector<void*> _orphanBodies;
 
     friend class PhysicsBody;
     friend class PhysicsDebugDraw;

@@ -329,4 +329,30 @@ TEST_F(PhysicsHostileTest, AWorldTornDownWithTouchingPairsSendsNoEvents)
     EXPECT_EQ(1, events);
 }
 
+TEST_F(PhysicsHostileTest, ABodyDestroyedInACallbackWhileItsJointIsInTheWorldIsFreedAfterTheStep)
+{
+    // The lone body is in no world, but its joint is: the joint's constraint
+    // is in the space and reaches the lone body's Chipmunk body.
+    PhysicsBody* lone = PhysicsBody::createCircle(3);
+    lone->retain();
+    PhysicsJoint* joint = nullptr;
+    bool released = false;
+    fallOntoGround([&](PhysicsContact&) {
+        if (!released) {
+            released = true;
+            lone->release();
+            PoolManager::getInstance()->getCurrentPool()->clear();
+        }
+    });
+    joint = PhysicsJointSpring::construct(lone, box, Vec2::ZERO, Vec2::ZERO, 1, 0);
+    ASSERT_NE(nullptr, joint);
+    world->addJoint(joint);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    for (int i = 0; i < 60; ++i)
+        frame();
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(world->getAllJoints().empty());
+    EXPECT_TRUE(box->getJoints().empty());
+}
+
 } // namespace
