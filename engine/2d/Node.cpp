@@ -2,6 +2,7 @@
 
 #include "2d/ActionManager.h"
 #include "2d/Camera.h"
+#include "2d/PhysicsHooks.h"
 #include "2d/Scene.h"
 #include "base/ComponentContainer.h"
 #include "base/Director.h"
@@ -1292,26 +1293,28 @@ GLProgram* Node::getGLProgram() const
 
 // ---- physics ----
 //
-// PhysicsBody and PhysicsWorld are only declared here: the physics
-// integration supplies the body-side steps at the places marked below. The
-// node-side steps (anchor, start scale, recursion over the tree) are here
-// already, so that the hooks run in the right order from every caller.
+// PhysicsBody and PhysicsWorld are only declared here: the body-side steps go
+// through the hooks that the physics library installs.
 
 void Node::setPhysicsBody(PhysicsBody* body)
 {
     if (body == _physicsBody)
         return;
+    const PhysicsHooks* hooks = getPhysicsHooks();
+    if (hooks == nullptr) {
+        if (body != nullptr)
+            log("Node: physics is not registered; the body is not attached");
+        return;
+    }
     if (body != nullptr) {
-        // physics: when the body is attached to another node, that node's
-        // setPhysicsBody(nullptr) runs first; then the body's node becomes
-        // this node and the body is retained.
+        // The body leaves the node that held it before and becomes ours.
+        hooks->attachBody(body, this);
         if (!_anchorPoint.equals(Vec2(0.5f, 0.5f)))
             setAnchorPoint(Vec2(0.5f, 0.5f));
     }
-    if (_physicsBody != nullptr) {
-        // physics: remember the old body's world, take the body out of it,
-        // clear its node and release it; a new body joins that world.
-    }
+    PhysicsWorld* oldWorld = nullptr;
+    if (_physicsBody != nullptr)
+        oldWorld = hooks->detachBody(_physicsBody);
     if (_physicsBody == nullptr)
         ++s_physicsBodyNodeCount;
     else if (body == nullptr)
@@ -1329,7 +1332,12 @@ void Node::setPhysicsBody(PhysicsBody* body)
                 break;
             }
         }
-        // physics: when physicsScene was found, add the body to its world.
+        // The new body joins the world of the scene above, or else the world
+        // the old body was in.
+        if (physicsScene != nullptr)
+            hooks->addBody(physicsScene->getPhysicsWorld(), body);
+        else if (oldWorld != nullptr)
+            hooks->addBody(oldWorld, body);
         updatePhysicsBodyScale(physicsScene);
         updatePhysicsBodyPosition(physicsScene);
         updatePhysicsBodyRotation(physicsScene);
@@ -1338,7 +1346,10 @@ void Node::setPhysicsBody(PhysicsBody* body)
 
 void Node::removeFromPhysicsWorld()
 {
-    // physics: when _physicsBody is set, take it out of its world.
+    if (_physicsBody != nullptr) {
+        if (const PhysicsHooks* hooks = getPhysicsHooks())
+            hooks->removeBodyFromWorld(_physicsBody);
+    }
     for (Node* child : _children)
         child->removeFromPhysicsWorld();
 }
@@ -1346,11 +1357,14 @@ void Node::removeFromPhysicsWorld()
 void Node::updatePhysicsBodyPosition(Scene* scene)
 {
     if (_physicsBody != nullptr) {
-        // physics: the body's position is this node's position in the space
-        // of `scene` when it has a world (the position itself when the parent
-        // is the scene, else scene->convertToNodeSpace of the parent's
-        // convertToWorldSpace of it), otherwise the node's own position.
-        (void)scene;
+        // The position in the space of the scene: the position itself when
+        // the parent is the scene (or there is no scene), else through world
+        // space.
+        Vec2 position = _position;
+        if (scene != nullptr && _parent != nullptr && _parent != scene)
+            position = scene->convertToNodeSpace(_parent->convertToWorldSpace(_position));
+        if (const PhysicsHooks* hooks = getPhysicsHooks())
+            hooks->setBodyPosition(_physicsBody, position);
     }
     for (Node* child : _children)
         child->updatePhysicsBodyPosition(scene);
@@ -1359,8 +1373,15 @@ void Node::updatePhysicsBodyPosition(Scene* scene)
 void Node::updatePhysicsBodyRotation(Scene* scene)
 {
     if (_physicsBody != nullptr) {
-        // physics: rotation-skew X plus, inside a physics scene, the rotation
-        // of every ancestor below the scene.
+        // Rotation-skew X plus, inside a scene, the rotation of every
+        // ancestor below it.
+        float rotation = _rotationZ_X;
+        if (scene != nullptr) {
+            for (Node* n = _parent; n != nullptr && n != scene; n = n->_parent)
+                rotation += n->getRotation();
+        }
+        if (const PhysicsHooks* hooks = getPhysicsHooks())
+            hooks->setBodyRotation(_physicsBody, rotation);
     }
     // A turned parent moves its children's bodies as well.
     for (Node* child : _children) {
@@ -1372,8 +1393,18 @@ void Node::updatePhysicsBodyRotation(Scene* scene)
 void Node::updatePhysicsBodyScale(Scene* scene)
 {
     if (_physicsBody != nullptr) {
-        // physics: the scale relative to the start scale, times the scale of
-        // every ancestor below a physics scene.
+        // The scale relative to the start scale (the scale itself when that
+        // was 0), times the scale of every ancestor below the scene.
+        float scaleX = _physicsScaleStartX != 0.0f ? _scaleX / _physicsScaleStartX : _scaleX;
+        float scaleY = _physicsScaleStartY != 0.0f ? _scaleY / _physicsScaleStartY : _scaleY;
+        if (scene != nullptr) {
+            for (Node* n = _parent; n != nullptr && n != scene; n = n->_parent) {
+                scaleX *= n->getScaleX();
+                scaleY *= n->getScaleY();
+            }
+        }
+        if (const PhysicsHooks* hooks = getPhysicsHooks())
+            hooks->setBodyScale(_physicsBody, scaleX, scaleY);
     }
     for (Node* child : _children)
         child->updatePhysicsBodyScale(scene);

@@ -1,6 +1,7 @@
 #include "2d/Scene.h"
 
 #include "2d/Camera.h"
+#include "2d/PhysicsHooks.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
@@ -39,8 +40,11 @@ Scene::~Scene()
 {
     if (_physicsWorld) {
         --s_physicsSceneCount;
-        // physics: the scene owns its world and deletes it here.
+        // The scene owns its world and deletes it here.
+        PhysicsWorld* world = _physicsWorld;
         _physicsWorld = nullptr;
+        if (const PhysicsHooks* hooks = getPhysicsHooks())
+            hooks->destroyWorld(world);
     }
     if (_projectionListener) {
         _projectionDispatcher->removeEventListener(_projectionListener);
@@ -89,11 +93,19 @@ bool Scene::initWithSize(const Size& size)
 bool Scene::initWithPhysics()
 {
     setContentSize(Director::getInstance()->getWinSize());
-    // physics: the world is made here for this scene (PhysicsWorld::construct);
-    // the scene then schedules its update and counts itself:
-    //     scheduleUpdate(); ++s_physicsSceneCount; return true;
-    log("Scene: no physics world can be made (physics is not built in)");
-    return false;
+    const PhysicsHooks* hooks = getPhysicsHooks();
+    if (hooks == nullptr) {
+        log("Scene: no physics world can be made (physics is not registered)");
+        return false;
+    }
+    _physicsWorld = hooks->createWorld(this);
+    if (_physicsWorld == nullptr) {
+        log("Scene: no physics world can be made");
+        return false;
+    }
+    ++s_physicsSceneCount;
+    scheduleUpdate();
+    return true;
 }
 
 std::string Scene::getDescription() const
@@ -123,8 +135,10 @@ void Scene::addChildToPhysicsWorld(Node* node)
 {
     if (_physicsWorld == nullptr || node == nullptr)
         return;
-    // physics: add node's body (when it has one) to the world, then the
-    // bodies of its children, depth first.
+    if (node->getPhysicsBody() != nullptr) {
+        if (const PhysicsHooks* hooks = getPhysicsHooks())
+            hooks->addBody(_physicsWorld, node->getPhysicsBody());
+    }
     for (Node* child : node->getChildren())
         addChildToPhysicsWorld(child);
 }
@@ -132,8 +146,11 @@ void Scene::addChildToPhysicsWorld(Node* node)
 void Scene::update(float delta)
 {
     Node::update(delta);
-    // physics: when the world auto-steps, advance it by delta (not a user
-    // call).
+    // The world advances by the frame's delta when it auto-steps.
+    if (_physicsWorld != nullptr) {
+        if (const PhysicsHooks* hooks = getPhysicsHooks())
+            hooks->sceneUpdate(_physicsWorld, delta);
+    }
 }
 
 void Scene::onProjectionChanged(EventCustom*)
