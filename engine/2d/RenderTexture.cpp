@@ -193,8 +193,11 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
 
     texture->setAliasTexParameters();
     _texture = texture;
+    // The texture may be larger (raised to powers of two); the image is the
+    // unrounded part.
+    _contentPixels = Size(float(contentW), float(contentH));
 
-    Sprite* sprite = Sprite::createWithTexture(_texture);
+    Sprite* sprite = Sprite::createWithTexture(_texture, Rect(0, 0, float(contentW) / scale, float(contentH) / scale));
     // The sprite now keeps the texture alive.
     _texture->release();
     if (!sprite) {
@@ -231,7 +234,7 @@ void RenderTexture::fitProjection()
 {
     Director* director = Director::getInstance();
     const Size winSize = director->getWinSizeInPixels();
-    const Size size = _texture->getContentSizeInPixels();
+    const Size size = _contentPixels;
     const float widthRatio = winSize.width / size.width;
     const float heightRatio = winSize.height / size.height;
     Mat4 orthoMatrix;
@@ -472,7 +475,7 @@ Image* RenderTexture::newImage(bool flipImage)
 {
     if (!_texture || !_FBO)
         return nullptr;
-    const Size size = _texture->getContentSizeInPixels();
+    const Size size = _contentPixels;
     const int w = int(size.width);
     const int h = int(size.height);
     Image* image = new (std::nothrow) Image();

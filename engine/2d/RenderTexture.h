@@ -112,6 +112,7 @@ protected:
     GLint _oldViewport[4] = {0, 0, 0, 0};
     Texture2D* _texture = nullptr;
     Texture2D* _textureCopy = nullptr;
+    Size _contentPixels;
     Texture2D::PixelFormat _pixelFormat = Texture2D::PixelFormat::RGBA8888;
     GLbitfield _clearFlags = 0;
     Color4F _clearColor = Color4F(0, 0, 0, 0);

@@ -226,7 +226,9 @@ TEST_F(RenderTextureTest, RefusesSizesItCannotHold)
     ContentScale::set(2.0f);
     RenderTexture* rt = keep(RenderTexture::create(10, 6));
     ASSERT_NE(nullptr, rt);
-    EXPECT_TRUE(Size(20, 12).equals(rt->getSprite()->getTexture()->getContentSizeInPixels()));
+    EXPECT_EQ(20, rt->getSprite()->getTexture()->getPixelsWide());
+    EXPECT_EQ(12, rt->getSprite()->getTexture()->getPixelsHigh());
+    EXPECT_TRUE(Size(10, 6).equals(rt->getSprite()->getContentSize()));
 }
 
 TEST_F(RenderTextureTest, NestedCapturesEachKeepTheirOwnContent)
