@@ -74,7 +74,9 @@ protected:
         fx = std::make_unique<RenderFixture>();
         ASSERT_TRUE(fx->ctx.ok());
         cc::Director* director = cc::Director::getInstance();
-        director->setOpenGLView(new SurfaceView()); // the director keeps it
+        auto* view = new SurfaceView();
+        director->setOpenGLView(view); // retained; end() gives that back
+        view->release();
         director->setProjection(cc::Director::Projection::_2D);
         renderer = director->getRenderer();
     }
