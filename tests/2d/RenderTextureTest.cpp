@@ -334,6 +334,46 @@ TEST_F(RenderTextureTest, ClearsTouchOnlyTheirBuffersAndRestoreTheClearValues)
     image->release();
 }
 
+TEST_F(RenderTextureTest, ClearDepthSetsTheDepthTheCaptureIsTestedAgainst)
+{
+    RenderTexture* rt = keep(RenderTexture::create(16, 16, Texture2D::PixelFormat::RGBA8888, GL_DEPTH24_STENCIL8_OES));
+    ASSERT_NE(nullptr, rt);
+    Sprite* red = keep(box(0, 0, 16, 16, Color4B(255, 0, 0, 255)));
+    // A sprite at z 0 lies half way into the depth range: hidden behind a
+    // depth of 0, shown in front of 1.
+    for (float depth : {0.0f, 1.0f}) {
+        rt->clearDepth(depth);
+        renderer->render();
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        rt->beginWithClear(0, 0, 1, 1);
+        red->visit(renderer, Mat4::IDENTITY, VISIT_TRANSFORM_DIRTY);
+        rt->end();
+        renderer->render();
+        glDisable(GL_DEPTH_TEST);
+        Image* image = rt->newImage(false);
+        const unsigned char* d = image->getData() + (8 * 16 + 8) * 4;
+        EXPECT_EQ(depth == 0.0f ? rgba(0, 0, 255) : rgba(255, 0, 0), rgba(d[0], d[1], d[2], d[3])) << depth;
+        image->release();
+    }
+    GLfloat clearDepth = -1;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    EXPECT_FLOAT_EQ(1.0f, clearDepth) << "the GL clear depth is put back";
+
+    // Keeping the matrix leaves the director's projection alone.
+    Director* director = Director::getInstance();
+    const Mat4 projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    rt->setKeepMatrix(true);
+    rt->begin();
+    EXPECT_EQ(projection, director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION));
+    rt->end();
+    rt->setKeepMatrix(false);
+    rt->begin();
+    EXPECT_NE(projection, director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION));
+    rt->end();
+    renderer->render();
+}
+
 TEST_F(RenderTextureTest, AutoDrawRendersTheOtherChildrenEveryFrame)
 {
     RenderTexture* rt = keep(RenderTexture::create(16, 16));
