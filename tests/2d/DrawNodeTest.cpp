@@ -54,6 +54,11 @@ Mask enclosed(const Mask& stroke)
 
 class DrawNodeTest : public DrawNodeRenderTest {};
 
+class DrawNodeWithoutVAOTest : public DrawNodeRenderTest {
+protected:
+    DrawNodeWithoutVAOTest() { withVAO = false; }
+};
+
 TEST_F(DrawNodeTest, ShapesCoverTheSamePixelsAsIndependentDrawings)
 {
     const Vec2 pentagon[] = {Vec2(8, 10), Vec2(50, 6), Vec2(58, 34), Vec2(30, 58), Vec2(6, 40)};
@@ -286,6 +291,24 @@ TEST_F(DrawNodeTest, BorderCornersStayBounded)
         }
         frame(d);
     }
+}
+
+TEST_F(DrawNodeWithoutVAOTest, AllThreeBuffersDrawFromPlainVertexBuffers)
+{
+    DrawNode* node = keep(DrawNode::create());
+    node->drawDot(Vec2(20, 40), 9, kWhite);
+    node->drawLine(Vec2(10, 10), Vec2(50, 10), Color4F(1, 0, 0, 1));
+    node->drawPoint(Vec2(50.5f, 50.5f), 3, Color4F(0, 0, 1, 1));
+    frame(node);
+    EXPECT_EQ(3, renderer->getDrawnBatches());
+    EXPECT_GE(iou(mask([](uint32_t p) { return near(p, rgba(255, 255, 255), 2); }), loadMask("dot.mask")), 0.97);
+    EXPECT_TRUE(near(px(30, 10), rgba(255, 0, 0)));
+    EXPECT_TRUE(near(px(50, 50), rgba(0, 0, 255)));
+    // Changed shapes are uploaded again.
+    node->clear();
+    node->drawSegment(Vec2(10, 12), Vec2(50, 30), 5, kWhite);
+    frame(node);
+    EXPECT_GE(iou(drawn(), loadMask("segment.mask")), 0.97);
 }
 
 } // namespace

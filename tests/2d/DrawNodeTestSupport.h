@@ -71,7 +71,7 @@ class DrawNodeRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fx = std::make_unique<RenderFixture>();
+        fx = std::make_unique<RenderFixture>(withVAO);
         ASSERT_TRUE(fx->ctx.ok());
         cc::Director* director = cc::Director::getInstance();
         auto* view = new SurfaceView();
@@ -167,6 +167,8 @@ protected:
         return m;
     }
 
+    // Set before SetUp to run without vertex array objects.
+    bool withVAO = true;
     std::unique_ptr<RenderFixture> fx;
     cc::Renderer* renderer = nullptr;
     std::vector<cc::Ref*> kept;
