@@ -256,6 +256,8 @@ void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t)
                  GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     glLineWidth(2.0f);
     glDrawArrays(GL_LINES, 0, _bufferCountGLLine);
+    // Other line drawing keeps GL's default width.
+    glLineWidth(1.0f);
     unbindVertices(_useVAO);
     count(_bufferCountGLLine);
 }

@@ -223,6 +223,9 @@ TEST_F(DrawNodeTest, LinesPointsAndFilledRectangles)
     lines->drawSegment(Vec2(30, 10), Vec2(30, 10), 4, kWhite);
     frame(lines);
     EXPECT_EQ(centres([](float x, float y) { return x > 10 && x < 50 && y > 39 && y < 41; }), drawn());
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_FLOAT_EQ(1.0f, width) << "the line width is put back";
 
     // One point size and colour per node: the latest drawPoint sets both,
     // drawPoints only the colour.
