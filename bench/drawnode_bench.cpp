@@ -1,0 +1,255 @@
+// Drawing nodes on a headless Mesa context (256 x 256).
+//
+//   BM_DrawNodeRebuild     a draw node with 10 000 thick segments and 1 000
+//                          circle outlines (32 sides) rebuilt every frame:
+//                          clear, the shapes, visit, render, glFinish
+//   BM_DrawNodeShapesOnly  the same rebuild without the GL work: clear and
+//                          the shapes, the engine's own share
+//   BM_DrawNodeStatic      the same shapes built once, drawn every frame
+//   BM_RenderTexture/0     1 000 sprites drawn directly every frame
+//   BM_RenderTexture/1     the same sprites captured into a render texture
+//                          every frame (cleared first) and shown by it
+//
+// The draw_calls counter is per frame.
+
+#include "2d/DrawNode.h"
+#include "2d/Node.h"
+#include "2d/RenderTexture.h"
+#include "2d/Sprite.h"
+#include "base/AutoreleasePool.h"
+#include "base/Configuration.h"
+#include "base/Director.h"
+#include "renderer/GLExtensions.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 256;
+constexpr int kSegments = 10000;
+constexpr int kCircles = 1000;
+constexpr int kSprites = 1000;
+
+class Context {
+public:
+    Context()
+    {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        _display = getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
+                                      : eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (_display == EGL_NO_DISPLAY || !eglInitialize(_display, nullptr, nullptr))
+            return;
+        const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                                EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                                EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+        EGLConfig config;
+        EGLint count = 0;
+        if (!eglChooseConfig(_display, attrs, &config, 1, &count) || count < 1)
+            return;
+        eglBindAPI(EGL_OPENGL_ES_API);
+        const EGLint pbuffer[] = {EGL_WIDTH, kSize, EGL_HEIGHT, kSize, EGL_NONE};
+        _surface = eglCreatePbufferSurface(_display, config, pbuffer);
+        const EGLint contextAttrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        _context = eglCreateContext(_display, config, EGL_NO_CONTEXT, contextAttrs);
+        _ok = _surface != EGL_NO_SURFACE && _context != EGL_NO_CONTEXT &&
+              eglMakeCurrent(_display, _surface, _surface, _context);
+        if (_ok)
+            glViewport(0, 0, kSize, kSize);
+    }
+    bool ok() const { return _ok; }
+
+private:
+    EGLDisplay _display = EGL_NO_DISPLAY;
+    EGLSurface _surface = EGL_NO_SURFACE;
+    EGLContext _context = EGL_NO_CONTEXT;
+    bool _ok = false;
+};
+
+struct World {
+    Context context;
+    cc::AutoreleasePool pool{"drawnode bench"};
+    cc::Renderer* renderer = nullptr;
+    cc::DrawNode* node = nullptr;
+    cc::Node* sprites = nullptr;
+    cc::RenderTexture* target = nullptr;
+    std::vector<cc::Vec2> from, to, centres;
+
+    bool setUp()
+    {
+        if (!context.ok())
+            return false;
+        cc::GLExtensions::reload();
+        cc::Configuration::GLReader reader;
+        reader.getString = [](unsigned int name) { return glGetString(name); };
+        reader.getIntegerv = [](unsigned int name, int* value) { glGetIntegerv(name, value); };
+        cc::Configuration::getInstance()->gatherGPUInfo(reader);
+        cc::GL::invalidateStateCache();
+
+        cc::Director* director = cc::Director::getInstance();
+        director->setWinSize(cc::Size(kSize, kSize));
+        director->setProjection(cc::Director::Projection::_2D);
+        renderer = director->getRenderer();
+        renderer->initGLView();
+
+        std::mt19937 random(1);
+        std::uniform_real_distribution<float> position(4.0f, kSize - 4.0f);
+        for (int i = 0; i < kSegments; ++i) {
+            from.push_back(cc::Vec2(position(random), position(random)));
+            to.push_back(from.back() + cc::Vec2(position(random) / 16.0f, position(random) / 16.0f));
+        }
+        for (int i = 0; i < kCircles; ++i)
+            centres.push_back(cc::Vec2(position(random), position(random)));
+
+        node = cc::DrawNode::create();
+        if (!node)
+            return false;
+        node->retain();
+
+        std::vector<uint8_t> texels;
+        for (int i = 0; i < 64; ++i)
+            texels.insert(texels.end(), {uint8_t(i * 4), 128, uint8_t(255 - i * 4), 255});
+        auto* texture = new cc::Texture2D();
+        if (!texture->initWithData(texels.data(), ssize_t(texels.size()), cc::Texture2D::PixelFormat::RGBA8888, 8, 8,
+                                   cc::Size(8, 8)))
+            return false;
+        sprites = cc::Node::create();
+        sprites->retain();
+        for (int i = 0; i < kSprites; ++i) {
+            cc::Sprite* s = cc::Sprite::createWithTexture(texture);
+            s->setPosition(position(random), position(random));
+            sprites->addChild(s);
+        }
+        texture->release();
+        target = cc::RenderTexture::create(kSize, kSize);
+        if (!target)
+            return false;
+        target->retain();
+        target->setPosition(kSize / 2, kSize / 2);
+        pool.clear();
+        return true;
+    }
+
+    void shapes()
+    {
+        node->clear();
+        const cc::Color4F colour(0.2f, 0.8f, 0.4f, 1.0f);
+        for (int i = 0; i < kSegments; ++i)
+            node->drawSegment(from[size_t(i)], to[size_t(i)], 1.5f, colour);
+        for (int i = 0; i < kCircles; ++i)
+            node->drawCircle(centres[size_t(i)], 6.0f, 0.0f, 32, false, colour);
+    }
+};
+
+World* world()
+{
+    static World* w = [] {
+        auto* created = new World();
+        if (!created->setUp()) {
+            std::fprintf(stderr, "drawnode bench: no GL context\n");
+            delete created;
+            return static_cast<World*>(nullptr);
+        }
+        return created;
+    }();
+    return w;
+}
+
+template <class Frame>
+void run(benchmark::State& state, World* w, Frame frame)
+{
+    frame(); // the driver compiles its shader variants on first use
+    w->renderer->clearDrawStats();
+    for (auto _ : state)
+        frame();
+    state.counters["draw_calls"] =
+        benchmark::Counter(double(w->renderer->getDrawnBatches()) / double(state.iterations()));
+}
+
+void BM_DrawNodeRebuild(benchmark::State& state)
+{
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    run(state, w, [w] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        w->shapes();
+        w->node->visit(w->renderer, cc::Mat4::IDENTITY, 0);
+        w->renderer->render();
+        glFinish();
+    });
+}
+BENCHMARK(BM_DrawNodeRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_DrawNodeShapesOnly(benchmark::State& state)
+{
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    for (auto _ : state) {
+        w->shapes();
+        benchmark::DoNotOptimize(w->node->getTriangleCount());
+    }
+    state.counters["vertices"] = double(w->node->getTriangleCount() + w->node->getLineCount());
+}
+BENCHMARK(BM_DrawNodeShapesOnly)->Unit(benchmark::kMillisecond);
+
+void BM_DrawNodeStatic(benchmark::State& state)
+{
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    w->shapes();
+    run(state, w, [w] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        w->node->visit(w->renderer, cc::Mat4::IDENTITY, 0);
+        w->renderer->render();
+        glFinish();
+    });
+}
+BENCHMARK(BM_DrawNodeStatic)->Unit(benchmark::kMillisecond);
+
+void BM_RenderTexture(benchmark::State& state)
+{
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const bool capture = state.range(0) != 0;
+    run(state, w, [w, capture] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (capture) {
+            w->target->beginWithClear(0, 0, 0, 0);
+            w->sprites->visit(w->renderer, cc::Mat4::IDENTITY, 0);
+            w->target->end();
+            w->target->visit(w->renderer, cc::Mat4::IDENTITY, cc::VISIT_TRANSFORM_DIRTY);
+        } else {
+            w->sprites->visit(w->renderer, cc::Mat4::IDENTITY, 0);
+        }
+        w->renderer->render();
+        glFinish();
+    });
+    state.counters["sprites"] = kSprites;
+}
+BENCHMARK(BM_RenderTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

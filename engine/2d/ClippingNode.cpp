@@ -1,0 +1,275 @@
+#include "2d/ClippingNode.h"
+
+#include "base/Director.h"
+#include "base/Log.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Renderer.h"
+
+#include <functional>
+
+namespace cc {
+
+GLint ClippingNode::s_layer = -1;
+int ClippingNode::s_visitDepth = 0;
+
+namespace {
+
+void setProgram(Node* n, GLProgram* p)
+{
+    n->setGLProgram(p);
+    for (Node* child : n->getChildren())
+        setProgram(child, p);
+}
+
+} // namespace
+
+ClippingNode* ClippingNode::create()
+{
+    return createWith<ClippingNode>([](ClippingNode* n) { return n->init(); });
+}
+
+ClippingNode* ClippingNode::create(Node* stencil)
+{
+    return createWith<ClippingNode>([&](ClippingNode* n) { return n->init(stencil); });
+}
+
+ClippingNode::~ClippingNode()
+{
+    if (_stencil) {
+        _stencil->stopAllActions();
+        _stencil->release();
+    }
+}
+
+bool ClippingNode::init()
+{
+    return init(nullptr);
+}
+
+bool ClippingNode::init(Node* stencil)
+{
+    if (!Node::init())
+        return false;
+    setStencil(stencil);
+    _alphaThreshold = 1.0f;
+    _inverted = false;
+    return true;
+}
+
+void ClippingNode::setStencil(Node* stencil)
+{
+    if (stencil)
+        stencil->retain();
+    if (_stencil)
+        _stencil->release();
+    _stencil = stencil;
+}
+
+bool ClippingNode::hasContent() const
+{
+    return !_children.empty();
+}
+
+void ClippingNode::onEnter()
+{
+    Node::onEnter();
+    if (_stencil)
+        _stencil->onEnter();
+}
+
+void ClippingNode::onEnterTransitionDidFinish()
+{
+    Node::onEnterTransitionDidFinish();
+    if (_stencil)
+        _stencil->onEnterTransitionDidFinish();
+}
+
+void ClippingNode::onExitTransitionDidStart()
+{
+    if (_stencil)
+        _stencil->onExitTransitionDidStart();
+    Node::onExitTransitionDidStart();
+}
+
+void ClippingNode::onExit()
+{
+    if (_stencil)
+        _stencil->onExit();
+    Node::onExit();
+}
+
+void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible || !hasContent())
+        return;
+
+    // Each nesting level takes one stencil bit: deeper than the buffer has
+    // bits, the children are drawn without clipping.
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    if (s_visitDepth >= stencilBits) {
+        if (!_warnedTooDeep) {
+            log("ClippingNode: nested %d deep with %d stencil bits: drawn without clipping", s_visitDepth + 1,
+                stencilBits);
+            _warnedTooDeep = true;
+        }
+        Node::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    Director* director = Director::getInstance();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+
+    _groupCommand.init(_globalZOrder);
+    renderer->addCommand(&_groupCommand);
+    renderer->pushGroup(_groupCommand.getRenderQueueID());
+    ++s_visitDepth;
+
+    _beforeVisitCmd.init(_globalZOrder);
+    _beforeVisitCmd.func = [this]() { onBeforeVisit(); };
+    renderer->addCommand(&_beforeVisitCmd);
+
+    if (_stencil) {
+        if (_alphaThreshold < 1.0f) {
+            // The threshold itself is set when this node's stencil is drawn
+            // (in the begin command), so that each clipping node keeps its
+            // own even when several share the program in one frame.
+            GLProgram* program =
+                GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
+            if (program)
+                setProgram(_stencil, program);
+        }
+        _stencil->retain();
+        _stencil->visit(renderer, _modelViewTransform, flags);
+        _stencil->release();
+    }
+
+    _afterDrawStencilCmd.init(_globalZOrder);
+    _afterDrawStencilCmd.func = [this]() { onAfterDrawStencil(); };
+    renderer->addCommand(&_afterDrawStencilCmd);
+
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    sortAllChildren();
+    auto visitChild = [&](Node* child) {
+        child->retain();
+        child->visit(renderer, _modelViewTransform, flags);
+        child->release();
+    };
+    ssize_t i = 0;
+    for (; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        if (child && child->getLocalZOrder() < 0)
+            visitChild(child);
+        else
+            break;
+    }
+    if (visibleByCamera)
+        draw(renderer, _modelViewTransform, flags);
+    for (; i < _children.size(); ++i)
+        visitChild(_children.at(i));
+
+    _afterVisitCmd.init(_globalZOrder);
+    _afterVisitCmd.func = [this]() { onAfterVisit(); };
+    renderer->addCommand(&_afterVisitCmd);
+
+    --s_visitDepth;
+    renderer->popGroup();
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void ClippingNode::drawFullScreenQuadClearStencil()
+{
+    Director* director = Director::getInstance();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
+    if (program) {
+        const GLfloat color[4] = {1, 1, 1, 1};
+        program->use();
+        program->setUniformLocationWith4fv(program->getUniformLocationForName("u_color"), color, 1);
+        program->setUniformsForBuiltins();
+        GL::bindVAO(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
+        const GLfloat vertices[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        if (Renderer* renderer = Renderer::getCountingRenderer())
+            renderer->addDrawnBatches(1, 4);
+    }
+
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void ClippingNode::onBeforeVisit()
+{
+    ++s_layer;
+    _maskLayer = 0x1 << s_layer;
+    _mask_layer_le = _maskLayer | (_maskLayer - 1);
+
+    _currentStencilEnabled = glIsEnabled(GL_STENCIL_TEST) != GL_FALSE;
+    GLint value = 0;
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
+    _currentStencilWriteMask = GLuint(value);
+    glGetIntegerv(GL_STENCIL_FUNC, &value);
+    _currentStencilFunc = GLenum(value);
+    glGetIntegerv(GL_STENCIL_REF, &_currentStencilRef);
+    glGetIntegerv(GL_STENCIL_VALUE_MASK, &value);
+    _currentStencilValueMask = GLuint(value);
+    glGetIntegerv(GL_STENCIL_FAIL, &value);
+    _currentStencilFail = GLenum(value);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &value);
+    _currentStencilPassDepthFail = GLenum(value);
+    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &value);
+    _currentStencilPassDepthPass = GLenum(value);
+
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(GLuint(_maskLayer));
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &_currentDepthWriteMask);
+    glDepthMask(GL_FALSE);
+
+    // Clear this layer's bit everywhere (set it everywhere when inverted).
+    glStencilFunc(GL_NEVER, _maskLayer, GLuint(_maskLayer));
+    glStencilOp(!_inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+    drawFullScreenQuadClearStencil();
+
+    // The stencil's own fragments then set (clear) the bit, writing no colour.
+    glStencilFunc(GL_NEVER, _maskLayer, GLuint(_maskLayer));
+    glStencilOp(!_inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
+
+    if (_alphaThreshold < 1.0f) {
+        GLProgram* program =
+            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
+        if (program) {
+            program->use();
+            program->setUniformLocationWith1f(program->getUniformLocationForName("CC_alpha_value"), _alphaThreshold);
+        }
+    }
+}
+
+void ClippingNode::onAfterDrawStencil()
+{
+    glDepthMask(_currentDepthWriteMask);
+    glStencilFunc(GL_EQUAL, _mask_layer_le, GLuint(_mask_layer_le));
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void ClippingNode::onAfterVisit()
+{
+    glStencilFunc(_currentStencilFunc, _currentStencilRef, _currentStencilValueMask);
+    glStencilOp(_currentStencilFail, _currentStencilPassDepthFail, _currentStencilPassDepthPass);
+    glStencilMask(_currentStencilWriteMask);
+    if (!_currentStencilEnabled)
+        glDisable(GL_STENCIL_TEST);
+    --s_layer;
+}
+
+} // namespace cc

@@ -1,0 +1,46 @@
+#pragma once
+// Clips its children to an axis-aligned rectangle (in its own space) with
+// the GL scissor test; inside another enabled one, to the intersection of
+// both. The scissor state in force before the node is put back after it.
+
+#include "2d/Node.h"
+#include "renderer/CustomCommand.h"
+
+#include <GLES2/gl2.h>
+
+namespace cc {
+
+class ClippingRectangleNode : public Node {
+public:
+    static ClippingRectangleNode* create();
+    static ClippingRectangleNode* create(const Rect& clippingRegion);
+
+    ClippingRectangleNode() = default;
+
+    const Rect& getClippingRegion() const { return _clippingRegion; }
+    void setClippingRegion(const Rect& clippingRegion) { _clippingRegion = clippingRegion; }
+    bool isClippingEnabled() const { return _clippingEnabled; }
+    void setClippingEnabled(bool enabled) { _clippingEnabled = enabled; }
+
+    // The clipping rectangle in world points: the region's corners taken
+    // through the node's transform, cut by every enabled clipping rectangle
+    // above it; zero-sized when they do not meet.
+    Rect getWorldClippingRect() const;
+
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
+protected:
+    void onBeforeVisitScissor();
+    void onAfterVisitScissor();
+    Rect worldRegion() const;
+
+    Rect _clippingRegion;
+    bool _clippingEnabled = true;
+    bool _savedScissorEnabled = false;
+    GLint _savedScissorBox[4] = {0, 0, 0, 0};
+
+    CustomCommand _beforeVisitCmdScissor;
+    CustomCommand _afterVisitCmdScissor;
+};
+
+} // namespace cc

@@ -1,0 +1,658 @@
+#include "2d/DrawNode.h"
+
+#include "2d/PointArray.h"
+#include "base/Configuration.h"
+#include "base/Log.h"
+#include "renderer/GLExtensions.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Renderer.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace cc {
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+Vec2 perp(const Vec2& v)
+{
+    return Vec2(-v.y, v.x);
+}
+
+V2F_C4B_T2F vertex(const Vec2& p, const Color4B& c, const Vec2& t = Vec2::ZERO)
+{
+    return V2F_C4B_T2F{p, c, Tex2F(t.x, t.y)};
+}
+
+// Grows one vertex buffer (new capacity = capacity + max(capacity, count))
+// so that count more vertices fit; false when it cannot.
+bool grow(V2F_C4B_T2F*& buffer, int& capacity, int used, int count)
+{
+    if (count < 0)
+        return false;
+    if (int64_t(used) + count <= capacity)
+        return true;
+    const int64_t wanted = int64_t(capacity) + std::max<int64_t>(capacity, count);
+    // Vertex counts go to glDrawArrays as GLsizei, sizes to glBufferData.
+    if (wanted > std::numeric_limits<int>::max() / int64_t(sizeof(V2F_C4B_T2F))) {
+        log("DrawNode: cannot hold %lld vertices", static_cast<long long>(wanted));
+        return false;
+    }
+    void* grown = std::realloc(buffer, size_t(wanted) * sizeof(V2F_C4B_T2F));
+    if (!grown) {
+        log("DrawNode: out of memory for %lld vertices", static_cast<long long>(wanted));
+        return false;
+    }
+    buffer = static_cast<V2F_C4B_T2F*>(grown);
+    capacity = int(wanted);
+    return true;
+}
+
+// A temporary point array that does not throw; empty on failure.
+std::vector<Vec2> points(size_t count)
+{
+    std::vector<Vec2> v;
+    try {
+        v.resize(count);
+    } catch (const std::bad_alloc&) {
+        v.clear();
+    }
+    return v;
+}
+
+void setAttribPointers(const V2F_C4B_T2F* base)
+{
+    const GLsizei stride = sizeof(V2F_C4B_T2F);
+    const char* p = reinterpret_cast<const char*>(base);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride,
+                          p + offsetof(V2F_C4B_T2F, vertices));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          p + offsetof(V2F_C4B_T2F, colors));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          p + offsetof(V2F_C4B_T2F, texCoords));
+}
+
+} // namespace
+
+DrawNode* DrawNode::create()
+{
+    return createWith<DrawNode>([](DrawNode* n) { return n->init(); });
+}
+
+DrawNode::~DrawNode()
+{
+    std::free(_buffer);
+    std::free(_bufferGLPoint);
+    std::free(_bufferGLLine);
+    _buffer = _bufferGLPoint = _bufferGLLine = nullptr;
+    const GLuint vbos[3] = {_vbo, _vboGLPoint, _vboGLLine};
+    for (GLuint vbo : vbos)
+        if (vbo)
+            glDeleteBuffers(1, &vbo);
+    _vbo = _vboGLPoint = _vboGLLine = 0;
+    if (_useVAO) {
+        GL::bindVAO(0);
+        const GLuint vaos[3] = {_vao, _vaoGLPoint, _vaoGLLine};
+        for (GLuint vao : vaos)
+            if (vao)
+                GLExtensions::deleteVertexArrays(1, &vao);
+        _vao = _vaoGLPoint = _vaoGLLine = 0;
+    }
+}
+
+bool DrawNode::ensureCapacity(int count)
+{
+    return grow(_buffer, _bufferCapacity, _bufferCount, count);
+}
+
+bool DrawNode::ensureCapacityGLPoint(int count)
+{
+    return grow(_bufferGLPoint, _bufferCapacityGLPoint, _bufferCountGLPoint, count);
+}
+
+bool DrawNode::ensureCapacityGLLine(int count)
+{
+    return grow(_bufferGLLine, _bufferCapacityGLLine, _bufferCountGLLine, count);
+}
+
+bool DrawNode::init()
+{
+    if (!Node::init())
+        return false;
+    _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    setGLProgramState(
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR));
+
+    if (!ensureCapacity(512) || !ensureCapacityGLPoint(64) || !ensureCapacityGLLine(256))
+        return false;
+    setupBuffer();
+    _dirty = _dirtyGLPoint = _dirtyGLLine = true;
+    return true;
+}
+
+void DrawNode::setupBuffer()
+{
+    _useVAO = Configuration::getInstance()->supportsShareableVAO() && GLExtensions::supportsVertexArrayObject();
+    struct Set {
+        GLuint* vao;
+        GLuint* vbo;
+        int capacity;
+        const V2F_C4B_T2F* data;
+    };
+    const Set sets[3] = {{&_vao, &_vbo, _bufferCapacity, _buffer},
+                         {&_vaoGLLine, &_vboGLLine, _bufferCapacityGLLine, _bufferGLLine},
+                         {&_vaoGLPoint, &_vboGLPoint, _bufferCapacityGLPoint, _bufferGLPoint}};
+    for (const Set& s : sets) {
+        if (_useVAO) {
+            GLExtensions::genVertexArrays(1, s.vao);
+            GL::bindVAO(*s.vao);
+        }
+        glGenBuffers(1, s.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, *s.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(V2F_C4B_T2F) * size_t(s.capacity)), s.data,
+                     GL_STREAM_DRAW);
+        if (_useVAO) {
+            glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+            glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+            glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+            setAttribPointers(nullptr);
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (_useVAO)
+        GL::bindVAO(0);
+}
+
+// ---- rendering ----
+
+void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    if (_bufferCount) {
+        _customCommand.init(_globalZOrder);
+        _customCommand.func = [this, transform, flags]() { onDraw(transform, flags); };
+        renderer->addCommand(&_customCommand);
+    }
+    if (_bufferCountGLPoint) {
+        _customCommandGLPoint.init(_globalZOrder);
+        _customCommandGLPoint.func = [this, transform, flags]() { onDrawGLPoint(transform, flags); };
+        renderer->addCommand(&_customCommandGLPoint);
+    }
+    if (_bufferCountGLLine) {
+        _customCommandGLLine.init(_globalZOrder);
+        _customCommandGLLine.func = [this, transform, flags]() { onDrawGLLine(transform, flags); };
+        renderer->addCommand(&_customCommandGLLine);
+    }
+}
+
+namespace {
+
+// Binds the buffer's vertices for drawing, uploading them first when they
+// changed.
+void bindVertices(bool useVAO, GLuint vao, GLuint vbo, const V2F_C4B_T2F* data, int capacity, bool& dirty,
+                  uint32_t attribs)
+{
+    if (dirty) {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(V2F_C4B_T2F) * size_t(capacity)), data, GL_STREAM_DRAW);
+        dirty = false;
+    }
+    if (useVAO) {
+        GL::bindVAO(vao);
+    } else {
+        GL::bindVAO(0);
+        GL::enableVertexAttribs(attribs);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        setAttribPointers(nullptr);
+    }
+}
+
+void unbindVertices(bool useVAO)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (useVAO)
+        GL::bindVAO(0);
+}
+
+void count(int vertices)
+{
+    if (Renderer* renderer = Renderer::getCountingRenderer())
+        renderer->addDrawnBatches(1, vertices);
+}
+
+} // namespace
+
+void DrawNode::onDraw(const Mat4& transform, uint32_t)
+{
+    GLProgram* program = getGLProgram();
+    if (!program || !_bufferCount)
+        return;
+    program->use();
+    program->setUniformsForBuiltinsWithMatrix(transform);
+    GL::blendFunc(_blendFunc.src, _blendFunc.dst);
+    bindVertices(_useVAO, _vao, _vbo, _buffer, _bufferCapacity, _dirty, GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    glDrawArrays(GL_TRIANGLES, 0, _bufferCount);
+    unbindVertices(_useVAO);
+    count(_bufferCount);
+}
+
+void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t)
+{
+    GLProgram* program =
+        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR);
+    if (!program || !_bufferCountGLLine)
+        return;
+    program->use();
+    program->setUniformsForBuiltinsWithMatrix(transform);
+    bindVertices(_useVAO, _vaoGLLine, _vboGLLine, _bufferGLLine, _bufferCapacityGLLine, _dirtyGLLine,
+                 GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    glLineWidth(2.0f);
+    glDrawArrays(GL_LINES, 0, _bufferCountGLLine);
+    // Other line drawing keeps GL's default width.
+    glLineWidth(1.0f);
+    unbindVertices(_useVAO);
+    count(_bufferCountGLLine);
+}
+
+void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t)
+{
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
+    if (!program || !_bufferCountGLPoint)
+        return;
+    program->use();
+    program->setUniformsForBuiltinsWithMatrix(transform);
+    program->setUniformLocationWith4fv(program->getUniformLocationForName("u_color"), &_pointColor.r, 1);
+    program->setUniformLocationWith1f(program->getUniformLocationForName("u_pointSize"), float(_pointSize));
+    bindVertices(_useVAO, _vaoGLPoint, _vboGLPoint, _bufferGLPoint, _bufferCapacityGLPoint, _dirtyGLPoint,
+                 GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_COLOR);
+    glDrawArrays(GL_POINTS, 0, _bufferCountGLPoint);
+    unbindVertices(_useVAO);
+    count(_bufferCountGLPoint);
+}
+
+void DrawNode::clear()
+{
+    _bufferCount = 0;
+    _bufferCountGLLine = 0;
+    _bufferCountGLPoint = 0;
+    _dirty = _dirtyGLLine = _dirtyGLPoint = true;
+}
+
+// ---- points and lines ----
+
+void DrawNode::drawPoint(const Vec2& position, float pointSize, const Color4F& color)
+{
+    if (!ensureCapacityGLPoint(1))
+        return;
+    _bufferGLPoint[_bufferCountGLPoint++] = vertex(position, Color4B(color));
+    _pointColor = color;
+    _pointSize = int(pointSize);
+    _dirtyGLPoint = true;
+}
+
+void DrawNode::drawPoints(const Vec2* position, unsigned int numberOfPoints, const Color4F& color)
+{
+    if (!position || numberOfPoints == 0 || numberOfPoints > unsigned(std::numeric_limits<int>::max()) ||
+        !ensureCapacityGLPoint(int(numberOfPoints)))
+        return;
+    const Color4B c(color);
+    for (unsigned int i = 0; i < numberOfPoints; ++i)
+        _bufferGLPoint[_bufferCountGLPoint++] = vertex(position[i], c);
+    _pointColor = color;
+    _dirtyGLPoint = true;
+}
+
+void DrawNode::appendLine(const Vec2& a, const Vec2& b, const Color4B& color)
+{
+    _bufferGLLine[_bufferCountGLLine++] = vertex(a, color);
+    _bufferGLLine[_bufferCountGLLine++] = vertex(b, color);
+}
+
+void DrawNode::drawLine(const Vec2& origin, const Vec2& destination, const Color4F& color)
+{
+    if (!ensureCapacityGLLine(2))
+        return;
+    appendLine(origin, destination, Color4B(color));
+    _dirtyGLLine = true;
+}
+
+void DrawNode::drawRect(const Vec2& origin, const Vec2& destination, const Color4F& color)
+{
+    drawLine(origin, Vec2(destination.x, origin.y), color);
+    drawLine(Vec2(destination.x, origin.y), destination, color);
+    drawLine(destination, Vec2(origin.x, destination.y), color);
+    drawLine(Vec2(origin.x, destination.y), origin, color);
+}
+
+void DrawNode::drawPoly(const Vec2* poli, unsigned int numberOfPoints, bool closePolygon, const Color4F& color)
+{
+    // Fewer than two points make no line.
+    if (!poli || numberOfPoints < 2 || numberOfPoints > unsigned(std::numeric_limits<int>::max() / 2 - 1))
+        return;
+    const int n = int(numberOfPoints);
+    const int vertexCount = closePolygon ? 2 * n : 2 * n - 2;
+    if (!ensureCapacityGLLine(vertexCount))
+        return;
+    const Color4B c(color);
+    for (int i = 0; i < n - 1; ++i)
+        appendLine(poli[i], poli[i + 1], c);
+    if (closePolygon)
+        appendLine(poli[n - 1], poli[0], c);
+    _dirtyGLLine = true;
+}
+
+void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
+                          float scaleX, float scaleY, const Color4F& color)
+{
+    if (segments == 0 || segments > (1u << 24))
+        return;
+    const float coef = kTwoPi / float(segments);
+    std::vector<Vec2> vertices = points(size_t(segments) + 2);
+    if (vertices.empty())
+        return;
+    for (unsigned int i = 0; i <= segments; ++i) {
+        const float rads = float(i) * coef;
+        vertices[i].x = radius * std::cos(rads + angle) * scaleX + center.x;
+        vertices[i].y = radius * std::sin(rads + angle) * scaleY + center.y;
+    }
+    unsigned int n = segments + 1;
+    if (drawLineToCenter)
+        vertices[n++] = center;
+    drawPoly(vertices.data(), n, true, color);
+}
+
+void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
+                          const Color4F& color)
+{
+    drawCircle(center, radius, angle, segments, drawLineToCenter, 1.0f, 1.0f, color);
+}
+
+void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments,
+                              const Color4F& color)
+{
+    if (segments == 0 || segments > (1u << 24))
+        return;
+    std::vector<Vec2> vertices = points(size_t(segments) + 1);
+    if (vertices.empty())
+        return;
+    float t = 0.0f;
+    for (unsigned int i = 0; i < segments; ++i) {
+        const float u = 1.0f - t;
+        vertices[i].x = u * u * origin.x + 2.0f * u * t * control.x + t * t * destination.x;
+        vertices[i].y = u * u * origin.y + 2.0f * u * t * control.y + t * t * destination.y;
+        t += 1.0f / float(segments);
+    }
+    vertices[segments] = destination;
+    drawPoly(vertices.data(), segments + 1, false, color);
+}
+
+void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,
+                               const Vec2& destination, unsigned int segments, const Color4F& color)
+{
+    if (segments == 0 || segments > (1u << 24))
+        return;
+    std::vector<Vec2> vertices = points(size_t(segments) + 1);
+    if (vertices.empty())
+        return;
+    float t = 0.0f;
+    for (unsigned int i = 0; i < segments; ++i) {
+        const float u = 1.0f - t;
+        vertices[i].x = std::pow(u, 3.0f) * origin.x + 3.0f * u * u * t * control1.x + 3.0f * u * t * t * control2.x +
+                        t * t * t * destination.x;
+        vertices[i].y = std::pow(u, 3.0f) * origin.y + 3.0f * u * u * t * control1.y + 3.0f * u * t * t * control2.y +
+                        t * t * t * destination.y;
+        t += 1.0f / float(segments);
+    }
+    vertices[segments] = destination;
+    drawPoly(vertices.data(), segments + 1, false, color);
+}
+
+void DrawNode::drawCardinalSpline(PointArray* config, float tension, unsigned int segments, const Color4F& color)
+{
+    if (!config || config->count() < 1 || segments == 0 || segments > (1u << 24))
+        return;
+    std::vector<Vec2> vertices = points(size_t(segments) + 1);
+    if (vertices.empty())
+        return;
+    const ssize_t n = config->count();
+    // The spline has n - 1 pieces between its n points: sampling them over
+    // 0 .. 1 ends the curve on the last point.
+    const float deltaT = n > 1 ? 1.0f / float(n - 1) : 1.0f;
+    for (unsigned int i = 0; i < segments + 1; ++i) {
+        const float dt = float(i) / float(segments);
+        ssize_t p;
+        float lt;
+        if (dt == 1.0f) {
+            p = n - 1;
+            lt = 1.0f;
+        } else {
+            p = ssize_t(dt / deltaT);
+            lt = (dt - deltaT * float(p)) / deltaT;
+        }
+        const Vec2 pp0 = config->getControlPointAt(p - 1);
+        const Vec2 pp1 = config->getControlPointAt(p + 0);
+        const Vec2 pp2 = config->getControlPointAt(p + 1);
+        const Vec2 pp3 = config->getControlPointAt(p + 2);
+        vertices[i] = cardinalSplinePoint(pp0, pp1, pp2, pp3, tension, lt);
+    }
+    drawPoly(vertices.data(), segments + 1, false, color);
+}
+
+void DrawNode::drawCatmullRom(PointArray* points, unsigned int segments, const Color4F& color)
+{
+    drawCardinalSpline(points, 0.5f, segments, color);
+}
+
+// ---- triangles ----
+
+void DrawNode::drawDot(const Vec2& pos, float radius, const Color4F& color)
+{
+    if (!ensureCapacity(6))
+        return;
+    const Color4B c(color);
+    const V2F_C4B_T2F a = vertex(Vec2(pos.x - radius, pos.y - radius), c, Vec2(-1, -1));
+    const V2F_C4B_T2F b = vertex(Vec2(pos.x - radius, pos.y + radius), c, Vec2(-1, 1));
+    const V2F_C4B_T2F cc = vertex(Vec2(pos.x + radius, pos.y + radius), c, Vec2(1, 1));
+    const V2F_C4B_T2F d = vertex(Vec2(pos.x + radius, pos.y - radius), c, Vec2(1, -1));
+    V2F_C4B_T2F* out = _buffer + _bufferCount;
+    out[0] = a;
+    out[1] = b;
+    out[2] = cc;
+    out[3] = a;
+    out[4] = cc;
+    out[5] = d;
+    _bufferCount += 6;
+    _dirty = true;
+}
+
+void DrawNode::drawRect(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Vec2& p4, const Color4F& color)
+{
+    if (!ensureCapacity(6))
+        return;
+    // Texture coordinate (0, 0) everywhere: the whole quadrilateral fills.
+    const Color4B c(color);
+    V2F_C4B_T2F* out = _buffer + _bufferCount;
+    out[0] = vertex(p1, c);
+    out[1] = vertex(p2, c);
+    out[2] = vertex(p3, c);
+    out[3] = vertex(p1, c);
+    out[4] = vertex(p3, c);
+    out[5] = vertex(p4, c);
+    _bufferCount += 6;
+    _dirty = true;
+}
+
+void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float radius, const Color4F& color)
+{
+    if (!ensureCapacity(18))
+        return;
+    const Color4B c(color);
+    const Vec2 a = from;
+    const Vec2 b = to;
+    const Vec2 n = perp(b - a).getNormalized();
+    const Vec2 t = perp(n);
+    const Vec2 nw = n * radius;
+    const Vec2 tw = t * radius;
+    const Vec2 v0 = b - (nw + tw);
+    const Vec2 v1 = b + (nw - tw);
+    const Vec2 v2 = b - nw;
+    const Vec2 v3 = b + nw;
+    const Vec2 v4 = a - nw;
+    const Vec2 v5 = a + nw;
+    const Vec2 v6 = a - (nw - tw);
+    const Vec2 v7 = a + (nw + tw);
+
+    V2F_C4B_T2F* out = _buffer + _bufferCount;
+    const V2F_C4B_T2F tris[18] = {
+        vertex(v0, c, -(n + t)), vertex(v1, c, n - t), vertex(v2, c, -n),
+        vertex(v3, c, n),        vertex(v1, c, n - t), vertex(v2, c, -n),
+        vertex(v3, c, n),        vertex(v4, c, -n),    vertex(v2, c, -n),
+        vertex(v3, c, n),        vertex(v4, c, -n),    vertex(v5, c, n),
+        vertex(v6, c, t - n),    vertex(v4, c, -n),    vertex(v5, c, n),
+        vertex(v6, c, t - n),    vertex(v7, c, n + t), vertex(v5, c, n),
+    };
+    for (int i = 0; i < 18; ++i)
+        out[i] = tris[i];
+    _bufferCount += 18;
+    _dirty = true;
+}
+
+void DrawNode::drawPolygon(const Vec2* verts, int count, const Color4F& fillColor, float borderWidth,
+                           const Color4F& borderColor)
+{
+    // At least two vertices (a border alone); the fan needs three.
+    if (!verts || count < 2 || count > std::numeric_limits<int>::max() / 9)
+        return;
+    const bool outline = borderColor.a > 0.0f && borderWidth > 0.0f;
+    const int triangleCount = (outline ? 3 * count : count) - 2;
+    if (!ensureCapacity(triangleCount * 3))
+        return;
+
+    V2F_C4B_T2F* out = _buffer + _bufferCount;
+    int written = 0;
+    const Color4B fill(fillColor);
+    for (int i = 0; i < count - 2; ++i) {
+        out[written++] = vertex(verts[0], fill);
+        out[written++] = vertex(verts[i + 1], fill);
+        out[written++] = vertex(verts[i + 2], fill);
+    }
+
+    if (outline) {
+        struct ExtrudeVerts {
+            Vec2 offset;
+            Vec2 n;
+        };
+        std::vector<ExtrudeVerts> extrude;
+        try {
+            extrude.resize(size_t(count));
+        } catch (const std::bad_alloc&) {
+            // No border without its records; the fill stays.
+            _bufferCount += written;
+            _dirty = true;
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const Vec2 v0 = verts[(i - 1 + count) % count];
+            const Vec2 v1 = verts[i];
+            const Vec2 v2 = verts[(i + 1) % count];
+            const Vec2 n1 = perp(v1 - v0).getNormalized();
+            const Vec2 n2 = perp(v2 - v1).getNormalized();
+            const double denominator = double(n1.dot(n2)) + 1.0;
+            Vec2 offset;
+            // The miter reaches sqrt(2 / (1 + cos turn)) border widths out:
+            // past the limit (and for an edge that doubles back, where it
+            // has no finite length) the corner is cut at the limit along the
+            // bisector, or along the incoming edge when there is none.
+            const double limit = double(MITER_LIMIT);
+            if (denominator > 2.0 / (limit * limit)) {
+                offset = (n1 + n2) * float(1.0 / denominator);
+            } else {
+                Vec2 dir = n1 + n2;
+                if (dir.length() < 1e-4f)
+                    dir = (v1 - v0).getNormalized();
+                else
+                    dir.normalize();
+                offset = dir * MITER_LIMIT;
+            }
+            extrude[size_t(i)] = {offset, n2};
+        }
+        const Color4B border(borderColor);
+        for (int i = 0; i < count; ++i) {
+            const int j = (i + 1) % count;
+            const Vec2 v0 = verts[i];
+            const Vec2 v1 = verts[j];
+            const Vec2 n0 = extrude[size_t(i)].n;
+            const Vec2 offset0 = extrude[size_t(i)].offset;
+            const Vec2 offset1 = extrude[size_t(j)].offset;
+            const Vec2 inner0 = v0 - offset0 * borderWidth;
+            const Vec2 inner1 = v1 - offset1 * borderWidth;
+            const Vec2 outer0 = v0 + offset0 * borderWidth;
+            const Vec2 outer1 = v1 + offset1 * borderWidth;
+            out[written++] = vertex(inner0, border, -n0);
+            out[written++] = vertex(inner1, border, -n0);
+            out[written++] = vertex(outer1, border, n0);
+            out[written++] = vertex(inner0, border, -n0);
+            out[written++] = vertex(outer0, border, n0);
+            out[written++] = vertex(outer1, border, n0);
+        }
+    }
+    _bufferCount += written;
+    _dirty = true;
+}
+
+void DrawNode::drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color)
+{
+    const Vec2 vertices[] = {origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y)};
+    drawSolidPoly(vertices, 4, color);
+}
+
+void DrawNode::drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, const Color4F& color)
+{
+    if (numberOfPoints > unsigned(std::numeric_limits<int>::max()))
+        return;
+    drawPolygon(poli, int(numberOfPoints), color, 0.0f, Color4F(0, 0, 0, 0));
+}
+
+void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
+                               float scaleY, const Color4F& color)
+{
+    if (segments < 3 || segments > (1u << 24))
+        return;
+    const float coef = kTwoPi / float(segments);
+    std::vector<Vec2> vertices = points(segments);
+    if (vertices.empty())
+        return;
+    for (unsigned int i = 0; i < segments; ++i) {
+        const float rads = float(i) * coef;
+        vertices[i].x = radius * std::cos(rads + angle) * scaleX + center.x;
+        vertices[i].y = radius * std::sin(rads + angle) * scaleY + center.y;
+    }
+    drawPolygon(vertices.data(), int(segments), color, 0.0f, Color4F(0, 0, 0, 0));
+}
+
+void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments,
+                               const Color4F& color)
+{
+    drawSolidCircle(center, radius, angle, segments, 1.0f, 1.0f, color);
+}
+
+void DrawNode::drawTriangle(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Color4F& color)
+{
+    if (!ensureCapacity(3))
+        return;
+    const Color4B c(color);
+    _buffer[_bufferCount++] = vertex(p1, c);
+    _buffer[_bufferCount++] = vertex(p2, c);
+    _buffer[_bufferCount++] = vertex(p3, c);
+    _dirty = true;
+}
+
+} // namespace cc

@@ -1,0 +1,36 @@
+#pragma once
+// Redirects rendering into a texture through a framebuffer of its own: the
+// capture step of the grid effects.
+
+#include "base/Ref.h"
+
+#include <GLES2/gl2.h>
+
+namespace cc {
+
+class Texture2D;
+
+class Grabber : public Ref {
+public:
+    // Generates the framebuffer.
+    Grabber();
+    ~Grabber() override;
+
+    // Attaches the texture as the framebuffer's colour target; false when the
+    // framebuffer is then not complete. The bound framebuffer is kept.
+    bool grab(Texture2D* texture);
+    // Binds the framebuffer (remembering the previous one) and clears it to
+    // transparent black, colour and depth; the clear colour is restored by
+    // endCapture.
+    void beginCapture(Texture2D* texture);
+    void endCapture(Texture2D* texture);
+
+    GLuint getFramebuffer() const { return _FBO; }
+
+protected:
+    GLuint _FBO = 0;
+    GLint _oldFBO = 0;
+    GLfloat _oldClearColor[4] = {0, 0, 0, 0};
+};
+
+} // namespace cc
