@@ -15,7 +15,7 @@ using namespace corvid::test;
 
 namespace {
 
-const Color4F kWhite(1, 1, 1, 1);
+const Color4F kWhiteF(1, 1, 1, 1);
 
 // The region a closed stroke bounds, with the stroke: every pixel that
 // cannot be reached from the border through uncovered pixels.
@@ -69,31 +69,31 @@ TEST_F(DrawNodeTest, ShapesCoverTheSamePixelsAsIndependentDrawings)
         std::function<void(DrawNode*)> draw;
     };
     const Case cases[] = {
-        {"dot", false, [](DrawNode* d) { d->drawDot(Vec2(20, 40), 9, kWhite); }},
-        {"segment", false, [](DrawNode* d) { d->drawSegment(Vec2(10, 12), Vec2(50, 30), 5, kWhite); }},
-        {"polygon", false, [&](DrawNode* d) { d->drawSolidPoly(pentagon, 5, kWhite); }},
-        {"bordered", false, [&](DrawNode* d) { d->drawPolygon(square, 4, kWhite, 3, kWhite); }},
-        {"circle", false, [](DrawNode* d) { d->drawSolidCircle(Vec2(32, 30), 20, 0, 64, kWhite); }},
+        {"dot", false, [](DrawNode* d) { d->drawDot(Vec2(20, 40), 9, kWhiteF); }},
+        {"segment", false, [](DrawNode* d) { d->drawSegment(Vec2(10, 12), Vec2(50, 30), 5, kWhiteF); }},
+        {"polygon", false, [&](DrawNode* d) { d->drawSolidPoly(pentagon, 5, kWhiteF); }},
+        {"bordered", false, [&](DrawNode* d) { d->drawPolygon(square, 4, kWhiteF, 3, kWhiteF); }},
+        {"circle", false, [](DrawNode* d) { d->drawSolidCircle(Vec2(32, 30), 20, 0, 64, kWhiteF); }},
         {"triangle", false,
-         [](DrawNode* d) { d->drawTriangle(Vec2(10, 10), Vec2(54, 20), Vec2(20, 50), kWhite); }},
-        {"circle_outline", true, [](DrawNode* d) { d->drawCircle(Vec2(32, 32), 22, 0, 64, false, kWhite); }},
+         [](DrawNode* d) { d->drawTriangle(Vec2(10, 10), Vec2(54, 20), Vec2(20, 50), kWhiteF); }},
+        {"circle_outline", true, [](DrawNode* d) { d->drawCircle(Vec2(32, 32), 22, 0, 64, false, kWhiteF); }},
         {"quad", true,
          [](DrawNode* d) {
-             d->drawQuadBezier(Vec2(6, 8), Vec2(32, 70), Vec2(58, 8), 60, kWhite);
-             d->drawLine(Vec2(58, 8), Vec2(6, 8), kWhite);
+             d->drawQuadBezier(Vec2(6, 8), Vec2(32, 70), Vec2(58, 8), 60, kWhiteF);
+             d->drawLine(Vec2(58, 8), Vec2(6, 8), kWhiteF);
          }},
         {"cubic", true,
          [](DrawNode* d) {
-             d->drawCubicBezier(Vec2(6, 10), Vec2(14, 62), Vec2(50, 62), Vec2(58, 10), 60, kWhite);
-             d->drawLine(Vec2(58, 10), Vec2(6, 10), kWhite);
+             d->drawCubicBezier(Vec2(6, 10), Vec2(14, 62), Vec2(50, 62), Vec2(58, 10), 60, kWhiteF);
+             d->drawLine(Vec2(58, 10), Vec2(6, 10), kWhiteF);
          }},
         {"spline", true,
          [](DrawNode* d) {
              PointArray* points = PointArray::create(4);
              for (const Vec2& p : {Vec2(8, 10), Vec2(20, 50), Vec2(40, 56), Vec2(56, 20)})
                  points->addControlPoint(p);
-             d->drawCatmullRom(points, 90, kWhite);
-             d->drawLine(Vec2(56, 20), Vec2(8, 10), kWhite);
+             d->drawCatmullRom(points, 90, kWhiteF);
+             d->drawLine(Vec2(56, 20), Vec2(8, 10), kWhiteF);
          }},
     };
     for (const Case& c : cases) {
@@ -116,7 +116,7 @@ TEST_F(DrawNodeTest, SplinesEndOnTheirLastPoint)
         PointArray* points = PointArray::create(n);
         for (int i = 0; i < n; ++i)
             points->addControlPoint(Vec2(8.0f + 10.0f * float(i), 8.0f + float(i * i)));
-        node->drawCardinalSpline(points, 0.2f, 7, kWhite);
+        node->drawCardinalSpline(points, 0.2f, 7, kWhiteF);
         ASSERT_EQ(14, node->getLineCount()) << n;
         const V2F_C4B_T2F* v = node->getLineVertices();
         EXPECT_TRUE(points->getControlPointAt(0) == v[0].vertices) << n;
@@ -134,16 +134,16 @@ TEST_F(DrawNodeTest, SplinesEndOnTheirLastPoint)
         points->addControlPoint(p);
     DrawNode* a = keep(DrawNode::create());
     DrawNode* b = keep(DrawNode::create());
-    a->drawCatmullRom(points, 12, kWhite);
-    b->drawCardinalSpline(points, 0.5f, 12, kWhite);
+    a->drawCatmullRom(points, 12, kWhiteF);
+    b->drawCardinalSpline(points, 0.5f, 12, kWhiteF);
     ASSERT_EQ(a->getLineCount(), b->getLineCount());
     for (int i = 0; i < a->getLineCount(); ++i)
         EXPECT_TRUE(a->getLineVertices()[i].vertices == b->getLineVertices()[i].vertices) << i;
 
     // No control point: nothing.
     DrawNode* none = keep(DrawNode::create());
-    none->drawCardinalSpline(PointArray::create(0), 0.5f, 8, kWhite);
-    none->drawCardinalSpline(nullptr, 0.5f, 8, kWhite);
+    none->drawCardinalSpline(PointArray::create(0), 0.5f, 8, kWhiteF);
+    none->drawCardinalSpline(nullptr, 0.5f, 8, kWhiteF);
     EXPECT_EQ(0, none->getLineCount());
 }
 
@@ -157,7 +157,7 @@ TEST_F(DrawNodeTest, BuffersGrowAndCountAsSpecified)
 
     const Vec2 tri[] = {Vec2(0, 0), Vec2(1, 0), Vec2(0, 1)};
     for (int i = 0; i < 171; ++i)
-        node->drawTriangle(tri[0], tri[1], tri[2], kWhite);
+        node->drawTriangle(tri[0], tri[1], tri[2], kWhiteF);
     EXPECT_EQ(513, node->getTriangleCount());
     EXPECT_EQ(1024, node->getTriangleCapacity());
     node->clear();
@@ -168,7 +168,7 @@ TEST_F(DrawNodeTest, BuffersGrowAndCountAsSpecified)
 
     std::vector<Vec2> many(2002, Vec2(1, 1));
     DrawNode* big = keep(DrawNode::create());
-    big->drawSolidPoly(many.data(), 669, kWhite); // 3 x 669 - 6 = 2001 vertices
+    big->drawSolidPoly(many.data(), 669, kWhiteF); // 3 x 669 - 6 = 2001 vertices
     EXPECT_EQ(2001, big->getTriangleCount());
     EXPECT_EQ(2513, big->getTriangleCapacity());
 
@@ -180,24 +180,24 @@ TEST_F(DrawNodeTest, BuffersGrowAndCountAsSpecified)
     };
     const Vec2 square[] = {Vec2(10, 10), Vec2(20, 10), Vec2(20, 20), Vec2(10, 20)};
     const Count counts[] = {
-        {"filled polygon", [&](DrawNode* d) { d->drawPolygon(square, 4, kWhite, 0, kWhite); }, 6, 0},
-        {"transparent border", [&](DrawNode* d) { d->drawPolygon(square, 4, kWhite, 2, Color4F(1, 1, 1, 0)); }, 6, 0},
-        {"bordered polygon", [&](DrawNode* d) { d->drawPolygon(square, 4, kWhite, 2, kWhite); }, 30, 0},
-        {"border of two", [&](DrawNode* d) { d->drawPolygon(square, 2, kWhite, 2, kWhite); }, 12, 0},
-        {"polygon of one", [&](DrawNode* d) { d->drawPolygon(square, 1, kWhite, 2, kWhite); }, 0, 0},
-        {"circle", [](DrawNode* d) { d->drawCircle(Vec2(5, 5), 3, 0, 4, false, kWhite); }, 0, 10},
-        {"circle to centre", [](DrawNode* d) { d->drawCircle(Vec2(5, 5), 3, 0, 4, true, kWhite); }, 0, 12},
-        {"quad bezier", [](DrawNode* d) { d->drawQuadBezier(Vec2(0, 0), Vec2(5, 9), Vec2(10, 0), 10, kWhite); }, 0,
+        {"filled polygon", [&](DrawNode* d) { d->drawPolygon(square, 4, kWhiteF, 0, kWhiteF); }, 6, 0},
+        {"transparent border", [&](DrawNode* d) { d->drawPolygon(square, 4, kWhiteF, 2, Color4F(1, 1, 1, 0)); }, 6, 0},
+        {"bordered polygon", [&](DrawNode* d) { d->drawPolygon(square, 4, kWhiteF, 2, kWhiteF); }, 30, 0},
+        {"border of two", [&](DrawNode* d) { d->drawPolygon(square, 2, kWhiteF, 2, kWhiteF); }, 12, 0},
+        {"polygon of one", [&](DrawNode* d) { d->drawPolygon(square, 1, kWhiteF, 2, kWhiteF); }, 0, 0},
+        {"circle", [](DrawNode* d) { d->drawCircle(Vec2(5, 5), 3, 0, 4, false, kWhiteF); }, 0, 10},
+        {"circle to centre", [](DrawNode* d) { d->drawCircle(Vec2(5, 5), 3, 0, 4, true, kWhiteF); }, 0, 12},
+        {"quad bezier", [](DrawNode* d) { d->drawQuadBezier(Vec2(0, 0), Vec2(5, 9), Vec2(10, 0), 10, kWhiteF); }, 0,
          20},
-        {"two-corner rect", [](DrawNode* d) { d->drawRect(Vec2(1, 1), Vec2(5, 5), kWhite); }, 0, 8},
+        {"two-corner rect", [](DrawNode* d) { d->drawRect(Vec2(1, 1), Vec2(5, 5), kWhiteF); }, 0, 8},
         {"four-corner rect",
-         [](DrawNode* d) { d->drawRect(Vec2(1, 1), Vec2(1, 5), Vec2(5, 5), Vec2(5, 1), kWhite); }, 6, 0},
-        {"open poly", [&](DrawNode* d) { d->drawPoly(square, 4, false, kWhite); }, 0, 6},
-        {"closed poly", [&](DrawNode* d) { d->drawPoly(square, 4, true, kWhite); }, 0, 8},
-        {"poly of one", [&](DrawNode* d) { d->drawPoly(square, 1, true, kWhite); }, 0, 0},
-        {"poly of none", [&](DrawNode* d) { d->drawPoly(square, 0, true, kWhite); }, 0, 0},
-        {"segment", [](DrawNode* d) { d->drawSegment(Vec2(1, 1), Vec2(9, 9), 2, kWhite); }, 18, 0},
-        {"solid circle", [](DrawNode* d) { d->drawSolidCircle(Vec2(5, 5), 3, 0, 8, kWhite); }, 18, 0},
+         [](DrawNode* d) { d->drawRect(Vec2(1, 1), Vec2(1, 5), Vec2(5, 5), Vec2(5, 1), kWhiteF); }, 6, 0},
+        {"open poly", [&](DrawNode* d) { d->drawPoly(square, 4, false, kWhiteF); }, 0, 6},
+        {"closed poly", [&](DrawNode* d) { d->drawPoly(square, 4, true, kWhiteF); }, 0, 8},
+        {"poly of one", [&](DrawNode* d) { d->drawPoly(square, 1, true, kWhiteF); }, 0, 0},
+        {"poly of none", [&](DrawNode* d) { d->drawPoly(square, 0, true, kWhiteF); }, 0, 0},
+        {"segment", [](DrawNode* d) { d->drawSegment(Vec2(1, 1), Vec2(9, 9), 2, kWhiteF); }, 18, 0},
+        {"solid circle", [](DrawNode* d) { d->drawSolidCircle(Vec2(5, 5), 3, 0, 8, kWhiteF); }, 18, 0},
     };
     for (const Count& c : counts) {
         DrawNode* d = keep(DrawNode::create());
@@ -206,7 +206,7 @@ TEST_F(DrawNodeTest, BuffersGrowAndCountAsSpecified)
         EXPECT_EQ(c.lines, d->getLineCount()) << c.what;
     }
     DrawNode* bezier = keep(DrawNode::create());
-    bezier->drawQuadBezier(Vec2(0, 0), Vec2(5, 9), Vec2(10.3f, 0.7f), 10, kWhite);
+    bezier->drawQuadBezier(Vec2(0, 0), Vec2(5, 9), Vec2(10.3f, 0.7f), 10, kWhiteF);
     EXPECT_TRUE(Vec2(10.3f, 0.7f) == bezier->getLineVertices()[19].vertices);
     // Fill first, then the border.
     DrawNode* ordered = keep(DrawNode::create());
@@ -219,8 +219,8 @@ TEST_F(DrawNodeTest, LinesPointsAndFilledRectangles)
 {
     // Lines are 2 pixels wide; a zero-length segment draws nothing.
     DrawNode* lines = keep(DrawNode::create());
-    lines->drawLine(Vec2(10, 40), Vec2(50, 40), kWhite);
-    lines->drawSegment(Vec2(30, 10), Vec2(30, 10), 4, kWhite);
+    lines->drawLine(Vec2(10, 40), Vec2(50, 40), kWhiteF);
+    lines->drawSegment(Vec2(30, 10), Vec2(30, 10), 4, kWhiteF);
     frame(lines);
     EXPECT_EQ(centres([](float x, float y) { return x > 10 && x < 50 && y > 39 && y < 41; }), drawn());
     GLfloat width = 0;
@@ -240,21 +240,21 @@ TEST_F(DrawNodeTest, LinesPointsAndFilledRectangles)
     EXPECT_TRUE(near(px(8, 8), rgba(0, 0, 255)));
     EXPECT_TRUE(near(px(52, 52), rgba(0, 0, 255)));
     DrawNode* small = keep(DrawNode::create());
-    small->drawPoint(Vec2(10.5f, 10.5f), 2.9f, kWhite);
+    small->drawPoint(Vec2(10.5f, 10.5f), 2.9f, kWhiteF);
     EXPECT_EQ(2, small->getPointSize());
 
     // The four-corner rectangle fills the whole quadrilateral (not its
     // inscribed ellipse).
     DrawNode* rect = keep(DrawNode::create());
-    rect->drawRect(Vec2(8, 8), Vec2(8, 40), Vec2(40, 40), Vec2(40, 8), kWhite);
+    rect->drawRect(Vec2(8, 8), Vec2(8, 40), Vec2(40, 40), Vec2(40, 8), kWhiteF);
     frame(rect);
     EXPECT_EQ(centres([](float x, float y) { return x > 8 && x < 40 && y > 8 && y < 40; }), drawn());
 
     // All three buffers: three draw calls.
     DrawNode* all = keep(DrawNode::create());
-    all->drawDot(Vec2(10, 10), 3, kWhite);
-    all->drawLine(Vec2(20, 20), Vec2(30, 20), kWhite);
-    all->drawPoint(Vec2(40, 40), 1, kWhite);
+    all->drawDot(Vec2(10, 10), 3, kWhiteF);
+    all->drawLine(Vec2(20, 20), Vec2(30, 20), kWhiteF);
+    all->drawPoint(Vec2(40, 40), 1, kWhiteF);
     frame(all);
     EXPECT_EQ(3, renderer->getDrawnBatches());
 }
@@ -264,7 +264,7 @@ TEST_F(DrawNodeTest, BorderCornersStayBounded)
     // A square border has miter corners w * sqrt(2) out along the bisector.
     const Vec2 square[] = {Vec2(10, 10), Vec2(54, 10), Vec2(54, 54), Vec2(10, 54)};
     DrawNode* node = keep(DrawNode::create());
-    node->drawPolygon(square, 4, kWhite, 3, kWhite);
+    node->drawPolygon(square, 4, kWhiteF, 3, kWhiteF);
     const V2F_C4B_T2F* v = node->getTriangleVertices();
     bool found = false;
     for (int i = 6; i < node->getTriangleCount(); ++i)
@@ -281,7 +281,7 @@ TEST_F(DrawNodeTest, BorderCornersStayBounded)
     for (const auto& shape : shapes) {
         DrawNode* d = keep(DrawNode::create());
         const float w = 2;
-        d->drawPolygon(shape.data(), int(shape.size()), kWhite, w, kWhite);
+        d->drawPolygon(shape.data(), int(shape.size()), kWhiteF, w, kWhiteF);
         const int fill = 3 * int(shape.size()) - 6;
         ASSERT_EQ(9 * int(shape.size()) - 6, d->getTriangleCount());
         const V2F_C4B_T2F* b = d->getTriangleVertices();
@@ -299,7 +299,7 @@ TEST_F(DrawNodeTest, BorderCornersStayBounded)
 TEST_F(DrawNodeWithoutVAOTest, AllThreeBuffersDrawFromPlainVertexBuffers)
 {
     DrawNode* node = keep(DrawNode::create());
-    node->drawDot(Vec2(20, 40), 9, kWhite);
+    node->drawDot(Vec2(20, 40), 9, kWhiteF);
     node->drawLine(Vec2(10, 10), Vec2(50, 10), Color4F(1, 0, 0, 1));
     node->drawPoint(Vec2(50.5f, 50.5f), 3, Color4F(0, 0, 1, 1));
     frame(node);
@@ -309,7 +309,7 @@ TEST_F(DrawNodeWithoutVAOTest, AllThreeBuffersDrawFromPlainVertexBuffers)
     EXPECT_TRUE(near(px(50, 50), rgba(0, 0, 255)));
     // Changed shapes are uploaded again.
     node->clear();
-    node->drawSegment(Vec2(10, 12), Vec2(50, 30), 5, kWhite);
+    node->drawSegment(Vec2(10, 12), Vec2(50, 30), 5, kWhiteF);
     frame(node);
     EXPECT_GE(iou(drawn(), loadMask("segment.mask")), 0.97);
 }
