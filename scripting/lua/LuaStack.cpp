@@ -654,17 +654,24 @@ int LuaStack::luaLoadChunksFromZIP(lua_State* L)
         lua_pushboolean(L, 0);
         return 1;
     }
-    const unsigned char* bytes = data.getBytes();
-    ssize_t size = data.getSize();
+    bool ok = loadChunksFromData(L, data.getBytes(), size_t(data.getSize()), path.c_str());
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
+bool LuaStack::loadChunksFromData(lua_State* L, const unsigned char* bytes, size_t size, const char* name)
+{
+    int top = lua_gettop(L);
     unsigned char* plain = nullptr;
     uint32_t plainLen = 0;
-    if (_xxteaEnabled && size >= _xxteaSignLen && memcmp(bytes, _xxteaSign, size_t(_xxteaSignLen)) == 0) {
-        plain = xxtea_decrypt(bytes + _xxteaSignLen, uint32_t(size - _xxteaSignLen), reinterpret_cast<const unsigned char*>(_xxteaKey),
+    if (_xxteaEnabled && size >= size_t(_xxteaSignLen) && memcmp(bytes, _xxteaSign, size_t(_xxteaSignLen)) == 0) {
+        if (size - size_t(_xxteaSignLen) > 0xFFFFFFFFu)
+            return false;
+        plain = xxtea_decrypt(bytes + _xxteaSignLen, uint32_t(size - size_t(_xxteaSignLen)), reinterpret_cast<const unsigned char*>(_xxteaKey),
                               uint32_t(_xxteaKeyLen), &plainLen);
         if (!plain) {
-            log("[LUA ERROR] cannot decipher the script archive %s", path.c_str());
-            lua_pushboolean(L, 0);
-            return 1;
+            log("[LUA ERROR] cannot decipher the script archive %s", name);
+            return false;
         }
         bytes = plain;
         size = plainLen;
@@ -672,29 +679,27 @@ int LuaStack::luaLoadChunksFromZIP(lua_State* L)
     ZipFile* zip = ZipFile::createWithBuffer(bytes, (unsigned long)size);
     if (!zip) {
         free(plain);
-        log("[LUA ERROR] %s is not a script archive", path.c_str());
-        lua_pushboolean(L, 0);
-        return 1;
+        log("[LUA ERROR] %s is not a script archive", name);
+        return false;
     }
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");
     int preload = lua_gettop(L);
-    for (std::string name = zip->getFirstFilename(); !name.empty(); name = zip->getNextFilename()) {
+    for (std::string entryName = zip->getFirstFilename(); !entryName.empty(); entryName = zip->getNextFilename()) {
         ssize_t entrySize = 0;
-        unsigned char* entry = zip->getFileData(name, &entrySize);
+        unsigned char* entry = zip->getFileData(entryName, &entrySize);
         if (entry && entrySize > 0) {
-            if (luaLoadBuffer(L, reinterpret_cast<const char*>(entry), int(entrySize), name.c_str()) == 0)
-                lua_setfield(L, preload, name.c_str());
+            if (luaLoadBuffer(L, reinterpret_cast<const char*>(entry), int(entrySize), entryName.c_str()) == 0)
+                lua_setfield(L, preload, entryName.c_str());
             else
                 lua_pop(L, 1); // logged by luaLoadBuffer
         }
         free(entry);
     }
-    lua_settop(L, 0);
+    lua_settop(L, top);
     delete zip;
     free(plain);
-    lua_pushboolean(L, 1);
-    return 1;
+    return true;
 }
 
 } // namespace cc

@@ -88,6 +88,9 @@ public:
     bool loadChunksFromZIP(const char* zipFilePath);
     // The same for Lua: the path on the stack top, one boolean result.
     int luaLoadChunksFromZIP(lua_State* L);
+    // The archive in memory (enciphered as a whole or not); `name` is used in
+    // log lines. False when it cannot be deciphered or opened.
+    bool loadChunksFromData(lua_State* L, const unsigned char* bytes, size_t size, const char* name);
 
     int getCallDepth() const { return _callDepth; }
 

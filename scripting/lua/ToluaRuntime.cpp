@@ -419,7 +419,10 @@ int moduleNewindexEvent(lua_State* L)
 
 int tolua_bnd_type(lua_State* L)
 {
-    tolua_type_name(L, lua_gettop(L));
+    if (lua_gettop(L) == 0)
+        lua_pushstring(L, "[no object]");
+    else
+        tolua_type_name(L, lua_gettop(L));
     return 1;
 }
 
