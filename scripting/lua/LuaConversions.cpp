@@ -530,7 +530,10 @@ void ccvalue_to_luaval(lua_State* L, const Value& v)
         ccvaluemapintkey_to_luaval(L, v.asIntKeyMap());
         break;
     default:
-        break; // NONE and BYTE push nothing
+        // NONE and BYTE: nil, so that the caller's count of pushed values
+        // holds (containers skip such elements instead).
+        lua_pushnil(L);
+        break;
     }
 }
 

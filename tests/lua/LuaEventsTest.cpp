@@ -4,6 +4,7 @@
 
 #include "lua/LuaConversions.h"
 #include "lua/LuaObjcBridge.h"
+#include "lua/LuaTouchEventManager.h"
 #include "lua/ScriptHandlerMgr.h"
 #include "support/TestSupport.h"
 
@@ -97,6 +98,35 @@ TEST_F(LuaEventsTest, TheRegistryReplacesReleasesAndHandsOutCustomKinds)
     EXPECT_EQ(mgr->getObjectHandler(node, HT::NODE_STATE), 0);
     EXPECT_FALSE(stack->pushFunctionByHandler(custom));
     EXPECT_FALSE(stack->pushFunctionByHandler(second));
+}
+
+TEST_F(LuaEventsTest, ADestroyedNodeLeavesTheTouchManager)
+{
+    Node* node = Node::create();
+    node->retain();
+    object_to_luaval(L, "cc.Node", node);
+    lua_setglobal(L, "n");
+    ASSERT_EQ(run("n:setTouchEnabled(true)"), "");
+    ASSERT_NE(LuaTouchEventManager::peekInstance(), nullptr);
+    EXPECT_EQ(LuaTouchEventManager::peekInstance()->getTouchableNodes().size(), 1);
+    node->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    // The last touchable node left: the manager and its listener are gone.
+    EXPECT_EQ(LuaTouchEventManager::peekInstance(), nullptr);
+    EXPECT_EQ(LuaNodeManager::peekInstance(), nullptr);
+    EXPECT_EQ(eval("n:isTouchEnabled()"), "false");
+}
+
+TEST_F(LuaEventsTest, ValuesOfNoKindPushNil)
+{
+    ccvalue_to_luaval(L, Value());
+    EXPECT_EQ(lua_gettop(L), 1);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_settop(L, 0);
+    ValueVector v{Value(1), Value(), Value("s")};
+    ccvaluevector_to_luaval(L, v);
+    lua_setglobal(L, "v");
+    EXPECT_EQ(eval("#v .. v[2]"), "2s");
 }
 
 TEST_F(LuaEventsTest, ThePlatformClassBridgeCallsRegisteredStaticMethods)
