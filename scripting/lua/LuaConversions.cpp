@@ -2,7 +2,9 @@
 
 #include "base/Log.h"
 
+#include <cfloat>
 #include <cmath>
+#include <new>
 #include <cstdlib>
 
 namespace cc {
@@ -75,13 +77,36 @@ bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def)
 
 namespace {
 
+int absIndex(lua_State* L, int lo) { return lo > 0 || lo <= LUA_REGISTRYINDEX ? lo : lua_gettop(L) + lo + 1; }
+
 bool isNumber(lua_State* L, int lo) { return L && lua_gettop(L) >= lo && lua_isnumber(L, lo); }
+
+// Doubles beyond the float range become infinities (the conversion would
+// otherwise be undefined).
+float toFloatValue(lua_Number n)
+{
+    if (n > FLT_MAX)
+        return INFINITY;
+    if (n < -FLT_MAX)
+        return -INFINITY;
+    return float(n);
+}
 
 float fieldNumber(lua_State* L, int lo, const char* key)
 {
     lua_pushstring(L, key);
     lua_gettable(L, lo);
-    float v = lua_isnil(L, -1) ? 0.0f : float(lua_tonumber(L, -1));
+    float v = lua_isnil(L, -1) ? 0.0f : toFloatValue(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return v;
+}
+
+float rawFieldNumber(lua_State* L, int lo, const char* key)
+{
+    lo = absIndex(L, lo);
+    lua_pushstring(L, key);
+    lua_rawget(L, lo);
+    float v = lua_isnil(L, -1) ? 0.0f : toFloatValue(lua_tonumber(L, -1));
     lua_pop(L, 1);
     return v;
 }
@@ -94,8 +119,6 @@ uint8_t fieldByte(lua_State* L, int lo, const char* key)
     lua_pop(L, 1);
     return v;
 }
-
-int absIndex(lua_State* L, int lo) { return lo > 0 || lo <= LUA_REGISTRYINDEX ? lo : lua_gettop(L) + lo + 1; }
 
 bool isTable(lua_State* L, int lo) { return L && lua_gettop(L) >= absIndex(L, lo) && lua_istable(L, lo); }
 
@@ -203,6 +226,99 @@ bool luaval_to_vec3(lua_State* L, int lo, Vec3* out, const char*)
     return true;
 }
 
+bool luaval_to_vec4(lua_State* L, int lo, Vec4* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    out->x = fieldNumber(L, lo, "x");
+    out->y = fieldNumber(L, lo, "y");
+    out->z = fieldNumber(L, lo, "z");
+    out->w = fieldNumber(L, lo, "w");
+    return true;
+}
+
+bool luaval_to_quaternion(lua_State* L, int lo, Quaternion* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    out->x = fieldNumber(L, lo, "x");
+    out->y = fieldNumber(L, lo, "y");
+    out->z = fieldNumber(L, lo, "z");
+    out->w = fieldNumber(L, lo, "w");
+    return true;
+}
+
+bool luaval_to_affinetransform(lua_State* L, int lo, AffineTransform* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    const struct {
+        const char* key;
+        float AffineTransform::*field;
+    } fields[] = {{"a", &AffineTransform::a}, {"b", &AffineTransform::b}, {"c", &AffineTransform::c},
+                  {"d", &AffineTransform::d}, {"tx", &AffineTransform::tx}, {"ty", &AffineTransform::ty}};
+    for (const auto& f : fields) {
+        lua_pushstring(L, f.key);
+        lua_gettable(L, lo);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            return false;
+        }
+        out->*f.field = toFloatValue(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool luaval_to_mat4(lua_State* L, int lo, Mat4* out, const char*)
+{
+    if (!out || !isTable(L, lo) || lua_objlen(L, lo) != 16)
+        return false;
+    lo = absIndex(L, lo);
+    for (int i = 1; i <= 16; ++i) {
+        lua_pushnumber(L, i);
+        lua_gettable(L, lo);
+        out->m[i - 1] = lua_isnumber(L, -1) ? toFloatValue(lua_tonumber(L, -1)) : 0.0f;
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool luaval_to_array_of_vec2(lua_State* L, int lo, Vec2** points, int* count, const char*)
+{
+    if (!points || !count || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    size_t n = lua_objlen(L, lo);
+    if (n == 0)
+        return true;
+    if (n > size_t(INT32_MAX) / sizeof(Vec2))
+        return false;
+    // Raw reads: no metamethod can raise while the array is owned here.
+    Vec2* array = new (std::nothrow) Vec2[n];
+    if (!array)
+        return false;
+    for (size_t i = 1; i <= n; ++i) {
+        lua_rawgeti(L, lo, int(i));
+        bool ok = lua_istable(L, -1);
+        if (ok) {
+            array[i - 1].x = rawFieldNumber(L, -1, "x");
+            array[i - 1].y = rawFieldNumber(L, -1, "y");
+        }
+        lua_pop(L, 1);
+        if (!ok) {
+            delete[] array;
+            return false;
+        }
+    }
+    *points = array;
+    *count = int(n);
+    return true;
+}
+
 bool luaval_to_size(lua_State* L, int lo, Size* out, const char*)
 {
     if (!out || !isTable(L, lo))
@@ -267,8 +383,9 @@ namespace {
 // (and unwind) while the C++ containers being filled are alive.
 bool convertElement(lua_State* L, int lo, Value& out, int depth)
 {
-    // Self-referencing tables would recurse for ever.
-    if (depth > 64)
+    // Self-referencing tables would recurse for ever; each level needs room
+    // on the Lua stack, which only guarantees a few slots to C code.
+    if (depth > 64 || !lua_checkstack(L, 4))
         return false;
     switch (lua_type(L, lo)) {
     case LUA_TTABLE: {
@@ -441,6 +558,63 @@ void vec3_to_luaval(lua_State* L, const Vec3& v)
     setField(L, "x", v.x);
     setField(L, "y", v.y);
     setField(L, "z", v.z);
+}
+
+void vec4_to_luaval(lua_State* L, const Vec4& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 4);
+    setField(L, "x", v.x);
+    setField(L, "y", v.y);
+    setField(L, "z", v.z);
+    setField(L, "w", v.w);
+}
+
+void quaternion_to_luaval(lua_State* L, const Quaternion& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 4);
+    setField(L, "x", v.x);
+    setField(L, "y", v.y);
+    setField(L, "z", v.z);
+    setField(L, "w", v.w);
+}
+
+void affinetransform_to_luaval(lua_State* L, const AffineTransform& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 6);
+    setField(L, "a", v.a);
+    setField(L, "b", v.b);
+    setField(L, "c", v.c);
+    setField(L, "d", v.d);
+    setField(L, "tx", v.tx);
+    setField(L, "ty", v.ty);
+}
+
+void mat4_to_luaval(lua_State* L, const Mat4& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 16, 0);
+    for (int i = 0; i < 16; ++i) {
+        lua_pushnumber(L, v.m[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+}
+
+void points_to_luaval(lua_State* L, const Vec2* points, int count)
+{
+    if (!L)
+        return;
+    lua_createtable(L, count > 0 ? count : 0, 0);
+    for (int i = 0; i < count; ++i) {
+        vec2_to_luaval(L, points[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
 }
 
 void size_to_luaval(lua_State* L, const Size& v)

@@ -9,9 +9,13 @@
 #include "base/Ref.h"
 #include "base/Types.h"
 #include "base/Value.h"
+#include "math/AffineTransform.h"
 #include "math/Geometry.h"
+#include "math/Mat4.h"
+#include "math/Quaternion.h"
 #include "math/Vec2.h"
 #include "math/Vec3.h"
+#include "math/Vec4.h"
 
 #include <string>
 #include <typeinfo>
@@ -50,6 +54,16 @@ bool luaval_to_boolean(lua_State* L, int lo, bool* out, const char* funcName = "
 bool luaval_to_std_string(lua_State* L, int lo, std::string* out, const char* funcName = "");
 bool luaval_to_vec2(lua_State* L, int lo, Vec2* out, const char* funcName = "");
 bool luaval_to_vec3(lua_State* L, int lo, Vec3* out, const char* funcName = "");
+bool luaval_to_vec4(lua_State* L, int lo, Vec4* out, const char* funcName = "");
+bool luaval_to_quaternion(lua_State* L, int lo, Quaternion* out, const char* funcName = "");
+// Every key (a, b, c, d, tx, ty) is required; fields read before a missing
+// one keep their new values.
+bool luaval_to_affinetransform(lua_State* L, int lo, AffineTransform* out, const char* funcName = "");
+// An array of exactly 16 entries, in storage order; non-numbers read as 0.
+bool luaval_to_mat4(lua_State* L, int lo, Mat4* out, const char* funcName = "");
+// A new[]'d array of the points (the caller deletes it) and its count; an
+// empty table leaves both outputs as they were.
+bool luaval_to_array_of_vec2(lua_State* L, int lo, Vec2** points, int* count, const char* funcName = "");
 bool luaval_to_size(lua_State* L, int lo, Size* out, const char* funcName = "");
 bool luaval_to_rect(lua_State* L, int lo, Rect* out, const char* funcName = "");
 bool luaval_to_color3b(lua_State* L, int lo, Color3B* out, const char* funcName = "");
@@ -81,6 +95,11 @@ bool luaval_to_object(lua_State* L, int lo, const char* type, T** out, const cha
 
 void vec2_to_luaval(lua_State* L, const Vec2& v);
 void vec3_to_luaval(lua_State* L, const Vec3& v);
+void vec4_to_luaval(lua_State* L, const Vec4& v);
+void quaternion_to_luaval(lua_State* L, const Quaternion& v);
+void affinetransform_to_luaval(lua_State* L, const AffineTransform& v);
+void mat4_to_luaval(lua_State* L, const Mat4& v);
+void points_to_luaval(lua_State* L, const Vec2* points, int count);
 void size_to_luaval(lua_State* L, const Size& v);
 void rect_to_luaval(lua_State* L, const Rect& v);
 void color3b_to_luaval(lua_State* L, const Color3B& v);

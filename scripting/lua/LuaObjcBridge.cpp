@@ -131,6 +131,10 @@ void LuaObjcBridge::pushValue(lua_State* L, const NativeValue& value)
         lua_pushlstring(L, value.asString().data(), value.asString().size());
         break;
     case NativeValue::Type::MAP:
+        if (!lua_checkstack(L, 3)) {
+            lua_pushnil(L);
+            break;
+        }
         lua_newtable(L);
         for (const auto& kv : value.asMap()) {
             lua_pushlstring(L, kv.first.data(), kv.first.size());

@@ -437,6 +437,10 @@ void LuaStack::pushLuaValue(const LuaValue& value)
 
 void LuaStack::pushLuaValueDict(const LuaValueDict& dict)
 {
+    if (!lua_checkstack(_state, 3)) {
+        lua_pushnil(_state);
+        return;
+    }
     lua_newtable(_state);
     for (const auto& kv : dict) {
         lua_pushstring(_state, kv.first.c_str());
@@ -447,6 +451,10 @@ void LuaStack::pushLuaValueDict(const LuaValueDict& dict)
 
 void LuaStack::pushLuaValueArray(const LuaValueArray& array)
 {
+    if (!lua_checkstack(_state, 3)) {
+        lua_pushnil(_state);
+        return;
+    }
     lua_newtable(_state);
     int index = 1;
     for (const LuaValue& v : array) {
