@@ -416,10 +416,28 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data)
     return ret;
 }
 
-int LuaEngine::handleEventWithResults(ScriptHandlerMgr::HandlerType, void*, int, const std::function<void(lua_State*, int)>&)
+int LuaEngine::handleEventWithResults(ScriptHandlerMgr::HandlerType type, void* data, int numResults,
+                                      const std::function<void(lua_State*, int)>& func)
 {
-    // Table-view data sources come with the extension module.
-    return 0;
+    // Table-view data sources: cell size (2 results), cell for an index and
+    // cell count (1 result each).
+    int k = int(type);
+    if (k < int(HT::TABLE_CELL_SIZE) || k > int(HT::TABLE_CELL_COUNT))
+        return 0;
+    auto* d = static_cast<BasicScriptData*>(data);
+    if (numResults <= 0 || !d || !d->nativeObject || !d->value)
+        return 0;
+    int handler = handlerOf(d->nativeObject, type);
+    if (!handler)
+        return 0;
+    _stack->pushObject(static_cast<Ref*>(d->nativeObject), "cc.TableView");
+    int args = 1;
+    if (k != int(HT::TABLE_CELL_COUNT)) {
+        _stack->pushLong(long(*static_cast<int64_t*>(d->value)));
+        args = 2;
+    }
+    int results = k == int(HT::TABLE_CELL_SIZE) ? 2 : 1;
+    return _stack->executeFunctionWithCallback(handler, args, results, func) ? 1 : 0;
 }
 
 } // namespace cc

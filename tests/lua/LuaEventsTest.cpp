@@ -100,6 +100,29 @@ TEST_F(LuaEventsTest, TheRegistryReplacesReleasesAndHandsOutCustomKinds)
     EXPECT_FALSE(stack->pushFunctionByHandler(second));
 }
 
+TEST_F(LuaEventsTest, DataSourceHandlersHandTheirResultsToTheCallback)
+{
+    Node* view = Node::create();
+    ASSERT_EQ(run("__size = function(view, index) return index * 10, 20 end"), "");
+    lua_getglobal(L, "__size");
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(view, toluafix_register_function(L, -1, 0), HT::TABLE_CELL_SIZE);
+    lua_settop(L, 0);
+    int64_t index = 3;
+    BasicScriptData data(view, &index);
+    std::vector<double> results;
+    // One result asked for; the cell size always gives two.
+    int ret = engine->handleEventWithResults(HT::TABLE_CELL_SIZE, &data, 1, [&](lua_State* state, int n) {
+        for (int i = 0; i < n; ++i) {
+            results.insert(results.begin(), lua_tonumber(state, -1));
+            lua_pop(state, 1);
+        }
+    });
+    EXPECT_EQ(ret, 1);
+    EXPECT_EQ(results, (std::vector<double>{30, 20}));
+    EXPECT_EQ(engine->handleEventWithResults(HT::NODE_STATE, &data, 1, nullptr), 0);
+    lua_settop(L, 0);
+}
+
 TEST_F(LuaEventsTest, ADestroyedNodeLeavesTheTouchManager)
 {
     Node* node = Node::create();
