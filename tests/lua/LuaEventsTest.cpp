@@ -100,6 +100,26 @@ TEST_F(LuaEventsTest, TheRegistryReplacesReleasesAndHandsOutCustomKinds)
     EXPECT_FALSE(stack->pushFunctionByHandler(second));
 }
 
+TEST_F(LuaEventsTest, HandlersRegisteredFromLuaServeTheirObjects)
+{
+    EXPECT_EQ(eval("rawequal(ScriptHandlerMgr:getInstance(), ScriptHandlerMgr:getInstance())"), "true");
+    ASSERT_EQ(run("n = cc.Node:create(); n:retain(); "
+                  "ScriptHandlerMgr:getInstance():registerScriptHandler(n, function(e) last = e end, 0)"),
+              "");
+    lua_getglobal(L, "n");
+    auto* node = static_cast<Node*>(tolua_get_object(L, -1, nullptr));
+    lua_settop(L, 0);
+    int action = kNodeOnEnter;
+    BasicScriptData data(node, &action);
+    ScriptEvent event(kNodeEvent, &data);
+    engine->sendEvent(&event);
+    EXPECT_EQ(eval("last"), "enter");
+    ASSERT_EQ(run("ScriptHandlerMgr:getInstance():unregisterScriptHandler(n, 0); last = nil"), "");
+    engine->sendEvent(&event);
+    EXPECT_EQ(eval("last"), "nil");
+    ASSERT_EQ(run("n:release()"), "");
+}
+
 TEST_F(LuaEventsTest, DataSourceHandlersHandTheirResultsToTheCallback)
 {
     Node* view = Node::create();
