@@ -3,6 +3,9 @@
 
 #include "lua/tolua.h"
 
+#include "base/Ref.h"
+#include "lua/LuaConversions.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -463,14 +466,48 @@ int tolua_bnd_releaseownership(lua_State* L)
     return 1;
 }
 
+// Whether the Lua type `derived` is `base` or lists it as an ancestor.
+bool typeDerivesFrom(lua_State* L, const char* derived, const char* base)
+{
+    if (strcmp(derived, base) == 0)
+        return true;
+    int top = lua_gettop(L);
+    pushRegistry(L, "tolua_super");
+    luaL_getmetatable(L, derived);
+    lua_rawget(L, -2);
+    bool ok = false;
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, base);
+        lua_rawget(L, -2);
+        ok = lua_toboolean(L, -1) != 0;
+    }
+    lua_settop(L, top);
+    return ok;
+}
+
 int tolua_bnd_cast(lua_State* L)
 {
     void* v = nullptr;
-    if (lua_islightuserdata(L, 1))
-        v = lua_touserdata(L, 1);
-    else
-        v = tolua_get_object(L, 1, nullptr);
     const char* s = tolua_get_string(L, 2, nullptr);
+    // Engine objects are cast only to a type their own class has (what it
+    // is, or one of its bases): another type would let a script call
+    // methods of a class the object is not, on memory that is not that
+    // class. A light userdata cannot be checked, so it never becomes one.
+    bool engineTarget = s && typeDerivesFrom(L, s, "cc.Ref");
+    if (lua_islightuserdata(L, 1)) {
+        v = engineTarget ? nullptr : lua_touserdata(L, 1);
+    } else {
+        v = tolua_get_object(L, 1, nullptr);
+        if (v && s && tolua_is_derived_type(L, 1, "cc.Ref")) {
+            const char* actual = cc::getLuaTypeName(static_cast<cc::Ref*>(v), tolua_type_name(L, 1));
+            bool ok = typeDerivesFrom(L, actual, s);
+            lua_pop(L, 1); // the name tolua_type_name left
+            if (!ok)
+                v = nullptr;
+        } else if (engineTarget) {
+            v = nullptr;
+        }
+    }
     if (v && s) {
         int top = lua_gettop(L);
         tolua_push_object(L, v, s);

@@ -77,6 +77,11 @@ TEST_F(LuaBinderTest, UndeclaredTypesPushNilAndOwnershipIsRefusedForEngineObject
     lua_settop(L, 0);
     EXPECT_EQ(eval("tolua.takeownership(cc.Node:create())"), "false");
     EXPECT_EQ(eval("tolua.cast(cc.Node:create(), 'cc.Nothing')"), "nil");
+    // Casts never make an object what it is not.
+    EXPECT_EQ(eval("tolua.cast(cc.Node:create(), 'cc.Sprite')"), "nil");
+    EXPECT_EQ(eval("tolua.cast(cc.Sprite:create(), 'cc.Director')"), "nil");
+    EXPECT_EQ(eval("(function() local s = cc.Sprite:create() return rawequal(tolua.cast(s, 'cc.Node'), s) end)()"), "true");
+    EXPECT_EQ(eval("tolua.type(tolua.cast(cc.Sprite:create(), 'cc.Node'))"), "cc.Sprite");
 }
 
 TEST_F(LuaBinderTest, ErrorTextsAreExact)
