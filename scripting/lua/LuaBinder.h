@@ -461,6 +461,42 @@ struct S<Function> {
     }
 };
 
+// A constructor, registered as `new`: the plain constructor (no init step),
+// autoreleased, pushed as the class's Lua type. Its wrong-count text is the
+// instance-method one.
+template <class T>
+struct New {
+    using Self = void;
+    static constexpr bool isStatic = true;
+    static constexpr bool staticText = false;
+    static constexpr int arity = 0;
+
+    static int call(lua_State* L, void*)
+    {
+        T* object = new (std::nothrow) T();
+        if (!object) {
+            lua_pushnil(L);
+            return 1;
+        }
+        object->autorelease();
+        Ref* ref = object;
+        toluafix_push_object(L, int(ref->_ID), &ref->_luaID, static_cast<void*>(object), LuaTypeOf<T>::name);
+        return 1;
+    }
+};
+
+namespace detail {
+// Whether a form's failures use the static wrong-count text.
+template <class Form, class = void>
+struct StaticText {
+    static constexpr bool value = Form::isStatic;
+};
+template <class Form>
+struct StaticText<Form, std::void_t<decltype(Form::staticText)>> {
+    static constexpr bool value = Form::staticText;
+};
+} // namespace detail
+
 // ---- the thunk ----
 
 namespace detail {
@@ -518,7 +554,7 @@ int thunk(lua_State* L)
     int r = detail::run<typename First::Self, Forms...>(L);
     if (r >= 0)
         return r;
-    return raiseCallError(L, r, First::isStatic);
+    return raiseCallError(L, r, detail::StaticText<First>::value);
 }
 
 template <int Kind, int Expected = -1, class... Forms>
@@ -532,6 +568,17 @@ MethodRow row(const char* name, Forms...)
         ((expected = std::min(expected, Forms::arity)), ...);
     }
     return MethodRow{name, &thunk<Forms...>, Kind, expected, First::isStatic};
+}
+
+// The `new` row of a class: texts "cc.Class:Class" and
+// "lua_cc_Class_constructor".
+template <class T>
+MethodRow constructorRow(const char* luaName, const char* bindingName)
+{
+    MethodRow r{"new", &thunk<New<T>>, SINGLE, 0, true};
+    r.luaName = luaName;
+    r.bindingName = bindingName;
+    return r;
 }
 
 } // namespace lua

@@ -95,6 +95,7 @@ TEST_F(LuaBinderTest, ErrorTextsAreExact)
         {"n:addChild()", "cc.Node:addChild has wrong number of arguments: 0, was expecting 3 \n"},
         {"cc.Node.create()", "cc.Node:create has wrong number of arguments: -1, was expecting 0\n "},
         {"n:setScaleX('abc')", "invalid arguments in function 'lua_cc_Node_setScaleX'"},
+        {"cc.Node:new(1)", "cc.Node:Node has wrong number of arguments: 1, was expecting 0 \n"},
         {"n:removeChild()", "cc.Node:removeChild has wrong number of arguments: 0, was expecting 1 \n"},
         {"n:removeChild(5)", "invalid arguments in function 'lua_cc_Node_removeChild'"},
         {"n:setPosition('x')", "cc.Node:setPosition has wrong number of arguments: 1, was expecting 2 \n"},
@@ -121,6 +122,7 @@ TEST_F(LuaBinderTest, FormsAreTriedInOrder)
     EXPECT_EQ(eval("c:getName() == '' and c:getParent() == n"), "true");
     ASSERT_EQ(run("n:setPosition({x = 1}); p = n:getPosition()"), "");
     EXPECT_EQ(eval("p.x .. ',' .. p.y"), "1,0");
+    EXPECT_EQ(eval("tolua.type(cc.Node:new())"), "cc.Node");
     ASSERT_EQ(run("n:removeChild(a)"), "");
     EXPECT_EQ(eval("a:getParent()"), "nil");
     EXPECT_EQ(eval("n:getChildrenCount()"), "2");

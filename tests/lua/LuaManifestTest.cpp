@@ -72,7 +72,7 @@ TEST_F(LuaManifestTest, CoreClassesWithTheirBasesAndFunctions)
           "addChild cleanup create getAnchorPoint getBoundingBox getCascadeBoundingBox getChildByName getChildByTag "
           "getChildren getChildrenCount getColor getContentSize getLocalZOrder getName getOpacity getParent getPosition "
           "getPositionX getPositionY getRotation getScale getScaleX getScaleY getTag getTouchMode isRunning "
-          "isTouchCaptureEnabled isTouchEnabled isTouchSwallowEnabled isVisible registerScriptHandler removeAllChildren "
+          "isTouchCaptureEnabled isTouchEnabled isTouchSwallowEnabled isVisible new registerScriptHandler removeAllChildren "
           "removeAllChildrenWithCleanup removeChild removeFromParent removeFromParentAndCleanup removeTouchEvent "
           "reorderChild scheduleUpdateWithPriorityLua setAnchorPoint setColor setContentSize setLocalZOrder setName "
           "setOpacity setPosition setPositionX setPositionY setRotation setScale setScaleX setScaleY setTag "

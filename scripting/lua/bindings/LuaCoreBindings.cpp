@@ -70,6 +70,7 @@ void nodeUnregisterScriptHandler(Node* self)
 void nodeScheduleUpdate(Node* self, LuaFunction f, int priority) { self->scheduleUpdateWithPriorityLua(f.handler, priority); }
 
 const MethodRow kNodeRows[] = {
+    constructorRow<Node>("cc.Node:Node", "lua_cc_Node_constructor"),
     row<OVERLOADED, 3>("addChild", M<nodeAddChild1>{}, M<nodeAddChild2>{}, M<nodeAddChild3>{}, M<nodeAddChild3Name>{}),
     row<DEFAULTS>("removeChild", F<nodeRemoveChild>{}, F<nodeRemoveChildCleanup>{}),
     row<SINGLE>("removeFromParent", M<&Node::removeFromParent>{}),
