@@ -219,6 +219,43 @@ struct Arg<T*, std::enable_if_t<std::is_base_of_v<Ref, T>>> {
     static T* get(const Store& s) { return s; }
 };
 
+// An array of live engine objects of T: every element is checked when the
+// argument is read; the engine vector is built for the call.
+template <class T>
+struct Arg<Vector<T*>> {
+    struct Store {
+        lua_State* L;
+        int index;
+    };
+    static bool read(lua_State* L, int lo, Store& out)
+    {
+        if (!lua_istable(L, lo) || !lua_checkstack(L, 2))
+            return false;
+        size_t n = lua_objlen(L, lo);
+        for (size_t i = 1; i <= n; ++i) {
+            lua_rawgeti(L, lo, int(i));
+            bool ok = isInstanceOf(L, lua_gettop(L), LuaTypeOf<T>::name) && tolua_get_object(L, -1, nullptr) != nullptr;
+            lua_pop(L, 1);
+            if (!ok)
+                return false;
+        }
+        out.L = L;
+        out.index = lo;
+        return true;
+    }
+    static Vector<T*> get(const Store& s)
+    {
+        Vector<T*> v;
+        size_t n = lua_objlen(s.L, s.index);
+        for (size_t i = 1; i <= n; ++i) {
+            lua_rawgeti(s.L, s.index, int(i));
+            v.pushBack(static_cast<T*>(tolua_get_object(s.L, -1, nullptr)));
+            lua_pop(s.L, 1);
+        }
+        return v;
+    }
+};
+
 // An object argument that may also be nil.
 template <class T>
 struct Opt {

@@ -5,6 +5,7 @@
 
 #include "2d/Sprite.h"
 #include "lua/LuaConversions.h"
+#include "lua/bindings/LuaCoreBindings.h"
 #include "lua/ScriptHandlerMgr.h"
 #include "support/TestSupport.h"
 
@@ -192,4 +193,54 @@ TEST_F(LuaBinderTest, HostileCallsRaiseOrReturn)
     // The live node still works.
     EXPECT_EQ(eval("live:getChildrenCount() >= 0"), "true");
     ASSERT_EQ(run("live:release()"), "");
+}
+
+// The binder on a class of a test module: arrays of objects, optional
+// objects and static functions, through rows like any module's.
+namespace {
+
+int countLive(Node* self, const Vector<Node*>& nodes) { return int(nodes.size()) + self->getTag(); }
+bool isNull(Node*, Node* maybe) { return maybe == nullptr; }
+std::string joinNames(const Vector<Node*>& nodes)
+{
+    std::string s;
+    for (Node* n : nodes)
+        s += n->getName();
+    return s;
+}
+
+int registerTestModule(lua_State* L)
+{
+    using namespace cc::lua;
+    static const MethodRow rows[] = {
+        row<SINGLE>("countLive", F<countLive>{}),
+        row<SINGLE>("isNull", F<isNull>{}),
+        row<SINGLE>("joinNames", S<joinNames>{}),
+    };
+    tolua_declare_module(L, nullptr, 0);
+    tolua_begin_module(L, nullptr);
+    tolua_declare_module(L, "test", 0);
+    tolua_begin_module(L, "test");
+    registerClass(L, ClassRow{"Probe", "test.Probe", "cc.Node", "N4test5ProbeE", rows, 3});
+    tolua_end_module(L);
+    tolua_end_module(L);
+    return 1;
+}
+
+} // namespace
+
+
+TEST_F(LuaBinderTest, RowsOfAnotherModuleCheckArraysAndStatics)
+{
+    registerTestModule(L);
+    ASSERT_EQ(run("a = cc.Node:create(); a:setName('a'); b = cc.Node:create(); b:setName('b'); a:setTag(10)"), "");
+    EXPECT_EQ(eval("test.Probe.countLive(a, {a, b})"), "12");
+    EXPECT_EQ(eval("test.Probe:joinNames({a, b, a})"), "aba");
+    EXPECT_NE(run("test.Probe.countLive(a, {a, 5})").find("invalid arguments in function 'lua_cc_test_Probe_countLive'"), std::string::npos);
+    EXPECT_NE(run("test.Probe:joinNames({a, cc.Director:getInstance()})").find("invalid arguments in function 'lua_cc_test_Probe_joinNames'"),
+              std::string::npos);
+    EXPECT_NE(run("test.Probe.isNull(a, nil)").find("invalid arguments"), std::string::npos) << "object arguments are required";
+    ASSERT_EQ(run("d = cc.Node:create()"), "");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_NE(run("test.Probe:joinNames({d})").find("invalid arguments"), std::string::npos) << "a destroyed element";
 }
