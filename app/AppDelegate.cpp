@@ -5,10 +5,26 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"
+#include "base/ScriptSupport.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaNodeManager.h"
 #include "platform/GLView.h"
 #include "platform/linux/GLViewImpl.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace cc {
+
+namespace {
+// A setting of the script cipher: the environment variable when set, else
+// the built-in default.
+std::string scriptKeySetting(const char* variable)
+{
+    const char* value = getenv(variable);
+    return value && *value ? value : AppDelegate::SCRIPT_KEY;
+}
+} // namespace
 
 const char* const AppDelegate::EVENT_ENTER_BACKGROUND = "APP_ENTER_BACKGROUND_EVENT";
 const char* const AppDelegate::EVENT_ENTER_FOREGROUND = "APP_ENTER_FOREGROUND_EVENT";
@@ -60,38 +76,49 @@ bool AppDelegate::applicationDidFinishLaunching()
     // 2. Store: createRewardVideoController().
     step("create reward video controller");
 
-    // 3. Script bridge: LuaEngine::getInstance(), then
-    // ScriptEngineManager::getInstance()->setScriptEngine(engine).
+    // 3. The Lua engine (its stack builds the Lua API), made the script
+    // engine of the process.
     step("create Lua engine");
+    LuaEngine* engine = LuaEngine::getInstance();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->getLuaState();
 
-    // 4. lua_module_register(L) on the engine's stack state: simple audio,
-    // network, builder, editor, UI, extension, skeleton, 3-D, audio engine.
+    // 4. The optional modules (audio, network, builder, editor, UI,
+    // extension, skeleton, 3-D, audio engine) that those parts add.
     step("register Lua modules");
+    lua_module_register(L);
 
-    // 5. luaopen_lua_extensions_more(L): cjson, zlib, pack, lfs and lsqlite3
-    // into package.preload.
+    // 5. cjson, zlib, lfs (and the modules added later) into package.preload.
     step("preload Lua C modules");
+    luaopen_lua_extensions_more(L);
 
-    // 6. Only while _G is a table: registerExtraNodeBindings,
-    // luaopen_cc_extra_luabinding, register_all_cc_extension_filter,
-    // register_all_cc_extension_nanovg, register_cc_extension_nanovg_manual,
-    // luaopen_HelperFunc_luabinding, luaopen_cc_extra_ios_iap_luabinding;
-    // then _G is popped.
+    // 6. Only while _G is a table: the node touch bindings, then the script
+    // extensions.
     step("register script extensions");
+    lua_getglobal(L, "_G");
+    if (lua_istable(L, -1))
+        registerExtraNodeBindings(L);
+    lua_pop(L, 1);
 
     // 7. register_umeng_lua_functions(L), then registerAppLuaFunctions(L)
     // (onPay, getPayList, Restored, ShowAds, getVerson).
     step("register analytics functions");
     step("register app functions");
 
-    // 8. LuaStack::setXXTEAKeyAndSign(SCRIPT_KEY, 3, SCRIPT_KEY, 3).
+    // 8. The script key and signature (settings; never logged).
     step("set script key");
+    std::string key = scriptKeySetting("CORVID_SCRIPT_KEY");
+    std::string sign = scriptKeySetting("CORVID_SCRIPT_SIGN");
+    engine->getLuaStack()->setXXTEAKeyAndSign(key.data(), int(key.size()), sign.data(), int(sign.size()));
 
-    // 9. LuaStack::loadChunksFromZIP(GAME_ARCHIVE).
+    // 9. Every chunk of the archive into package.preload.
     step("load game archive");
+    engine->getLuaStack()->loadChunksFromZIP(GAME_ARCHIVE);
 
-    // 10. LuaEngine::executeString(ENTRY_SCRIPT), in a protected call.
+    // 10. The entry script, in a protected call: errors reach the scripts'
+    // __G__TRACKBACK__ (or the bridge's own report).
     step("run entry script");
+    engine->executeString(ENTRY_SCRIPT);
 
     return true;
 }
@@ -146,8 +173,10 @@ void AppDelegate::applicationWillEnterForeground()
 
 void AppDelegate::callScriptGlobal(const char* name)
 {
-    // No script bridge yet: nothing to call.
-    (void)name;
+    // Protected: executeGlobalFunction skips a global that is no function
+    // and reports an error through the bridge.
+    if (LuaEngine* engine = LuaEngine::peekInstance())
+        engine->executeGlobalFunction(name);
 }
 
 } // namespace cc

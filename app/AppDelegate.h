@@ -25,8 +25,10 @@ public:
     // the entry script's text.
     static const char* const GAME_ARCHIVE; // "res/game.zip"
     static const char* const ENTRY_SCRIPT; // "require 'main'"
-    // The script key: 3 ASCII characters that are both the XXTEA key and the
-    // signature starting every enciphered script file and archive.
+    // The default script key: 3 ASCII characters that are both the XXTEA key
+    // and the signature starting every enciphered script file and archive.
+    // The environment variables CORVID_SCRIPT_KEY and CORVID_SCRIPT_SIGN
+    // replace them.
     static const char SCRIPT_KEY[4];
     // The global script function called on each return from the background.
     static const char* const APPRAISAL_FUNCTION; // "onAppraisal"

@@ -1,0 +1,770 @@
+#include "lua/LuaConversions.h"
+
+#include "base/Log.h"
+
+#include <cfloat>
+#include <cmath>
+#include <new>
+#include <cstdlib>
+
+namespace cc {
+
+std::unordered_map<std::string, std::string> g_luaType;
+std::unordered_map<std::string, std::string> g_typeCast;
+
+namespace {
+// Run-time type → Lua type name (null: not registered), so that pushing an
+// object does not build a string per push.
+std::unordered_map<const std::type_info*, const char*>& typeCache()
+{
+    static std::unordered_map<const std::type_info*, const char*> s_cache;
+    return s_cache;
+}
+} // namespace
+
+void setLuaTypeName(const char* typeidName, const char* luaTypeName)
+{
+    g_luaType[typeidName] = luaTypeName;
+    typeCache().clear();
+}
+
+void clearLuaTypeNames()
+{
+    g_luaType.clear();
+    typeCache().clear();
+}
+
+const char* getLuaTypeName(Ref* object, const char* fallback)
+{
+    if (!object)
+        return nullptr;
+    const std::type_info* type = &typeid(*object);
+    auto& cache = typeCache();
+    auto cached = cache.find(type);
+    if (cached == cache.end()) {
+        auto it = g_luaType.find(type->name());
+        cached = cache.emplace(type, it != g_luaType.end() ? it->second.c_str() : nullptr).first;
+    }
+    return cached->second ? cached->second : fallback;
+}
+
+int64_t luaNumberToInt64(lua_Number n)
+{
+    if (std::isnan(n))
+        return 0;
+    if (n >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (n <= -9223372036854775808.0)
+        return INT64_MIN;
+    return int64_t(n);
+}
+
+void logInvalidNativeObject(const char* funcName)
+{
+    log("lua: ERROR: File %s: Line: %d, Function: %s", "LuaConversions.h", 74, "luaval_to_object");
+    log("Invalid Native Object");
+    (void)funcName;
+}
+
+bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def)
+{
+    if (def && lua_gettop(L) < lo)
+        return true;
+    if (lua_isnil(L, lo) || tolua_is_derived_type(L, lo, type))
+        return true;
+    return false;
+}
+
+namespace {
+
+int absIndex(lua_State* L, int lo) { return lo > 0 || lo <= LUA_REGISTRYINDEX ? lo : lua_gettop(L) + lo + 1; }
+
+bool isNumber(lua_State* L, int lo) { return L && lua_gettop(L) >= lo && lua_isnumber(L, lo); }
+
+// Doubles beyond the float range become infinities (the conversion would
+// otherwise be undefined).
+float toFloatValue(lua_Number n)
+{
+    if (n > FLT_MAX)
+        return INFINITY;
+    if (n < -FLT_MAX)
+        return -INFINITY;
+    return float(n);
+}
+
+float fieldNumber(lua_State* L, int lo, const char* key)
+{
+    lua_pushstring(L, key);
+    lua_gettable(L, lo);
+    float v = lua_isnil(L, -1) ? 0.0f : toFloatValue(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return v;
+}
+
+float rawFieldNumber(lua_State* L, int lo, const char* key)
+{
+    lo = absIndex(L, lo);
+    lua_pushstring(L, key);
+    lua_rawget(L, lo);
+    float v = lua_isnil(L, -1) ? 0.0f : toFloatValue(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return v;
+}
+
+uint8_t fieldByte(lua_State* L, int lo, const char* key)
+{
+    lua_pushstring(L, key);
+    lua_gettable(L, lo);
+    uint8_t v = lua_isnil(L, -1) ? 0 : uint8_t(uint32_t(luaNumberToInt32(lua_tonumber(L, -1))));
+    lua_pop(L, 1);
+    return v;
+}
+
+bool isTable(lua_State* L, int lo) { return L && lua_gettop(L) >= absIndex(L, lo) && lua_istable(L, lo); }
+
+void setField(lua_State* L, const char* key, lua_Number v)
+{
+    lua_pushstring(L, key);
+    lua_pushnumber(L, v);
+    lua_rawset(L, -3);
+}
+
+} // namespace
+
+bool luaval_to_int32(lua_State* L, int lo, int* out, const char*)
+{
+    if (!out || !isNumber(L, lo))
+        return false;
+    *out = luaNumberToInt32(lua_tonumber(L, lo));
+    return true;
+}
+
+bool luaval_to_uint32(lua_State* L, int lo, unsigned int* out, const char*)
+{
+    if (!out || !isNumber(L, lo))
+        return false;
+    int64_t v = luaNumberToInt64(lua_tonumber(L, lo));
+    *out = v < 0 ? 0u : unsigned(uint64_t(v));
+    return true;
+}
+
+bool luaval_to_uint16(lua_State* L, int lo, uint16_t* out, const char*)
+{
+    if (!out || !isNumber(L, lo))
+        return false;
+    *out = uint16_t(uint32_t(luaNumberToInt32(lua_tonumber(L, lo))));
+    return true;
+}
+
+bool luaval_to_ushort(lua_State* L, int lo, unsigned short* out, const char*)
+{
+    uint16_t v = 0;
+    if (!out || !luaval_to_uint16(L, lo, &v))
+        return false;
+    *out = v;
+    return true;
+}
+
+bool luaval_to_long(lua_State* L, int lo, long* out, const char*)
+{
+    if (!out || !isNumber(L, lo))
+        return false;
+    *out = long(luaNumberToInt64(lua_tonumber(L, lo)));
+    return true;
+}
+
+bool luaval_to_number(lua_State* L, int lo, double* out, const char*)
+{
+    if (!out || !isNumber(L, lo))
+        return false;
+    *out = lua_tonumber(L, lo);
+    return true;
+}
+
+bool luaval_to_boolean(lua_State* L, int lo, bool* out, const char*)
+{
+    if (!L || !out || lua_gettop(L) < absIndex(L, lo) || !(lua_isnil(L, lo) || lua_isboolean(L, lo)))
+        return false;
+    *out = lua_toboolean(L, lo) != 0;
+    return true;
+}
+
+bool luaval_to_std_string(lua_State* L, int lo, std::string* out, const char*)
+{
+    if (!L || !out || lua_gettop(L) < absIndex(L, lo))
+        return false;
+    if (lua_isnil(L, lo)) {
+        out->clear();
+        return true;
+    }
+    if (!lua_isstring(L, lo))
+        return false;
+    size_t len = 0;
+    const char* s = lua_tolstring(L, lo, &len);
+    out->assign(s, len);
+    return true;
+}
+
+bool luaval_to_vec2(lua_State* L, int lo, Vec2* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    out->x = fieldNumber(L, lo, "x");
+    out->y = fieldNumber(L, lo, "y");
+    return true;
+}
+
+bool luaval_to_vec3(lua_State* L, int lo, Vec3* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    out->x = fieldNumber(L, lo, "x");
+    out->y = fieldNumber(L, lo, "y");
+    out->z = fieldNumber(L, lo, "z");
+    return true;
+}
+
+bool luaval_to_vec4(lua_State* L, int lo, Vec4* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    out->x = fieldNumber(L, lo, "x");
+    out->y = fieldNumber(L, lo, "y");
+    out->z = fieldNumber(L, lo, "z");
+    out->w = fieldNumber(L, lo, "w");
+    return true;
+}
+
+bool luaval_to_quaternion(lua_State* L, int lo, Quaternion* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    out->x = fieldNumber(L, lo, "x");
+    out->y = fieldNumber(L, lo, "y");
+    out->z = fieldNumber(L, lo, "z");
+    out->w = fieldNumber(L, lo, "w");
+    return true;
+}
+
+bool luaval_to_affinetransform(lua_State* L, int lo, AffineTransform* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    const struct {
+        const char* key;
+        float AffineTransform::*field;
+    } fields[] = {{"a", &AffineTransform::a}, {"b", &AffineTransform::b}, {"c", &AffineTransform::c},
+                  {"d", &AffineTransform::d}, {"tx", &AffineTransform::tx}, {"ty", &AffineTransform::ty}};
+    for (const auto& f : fields) {
+        lua_pushstring(L, f.key);
+        lua_gettable(L, lo);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            return false;
+        }
+        out->*f.field = toFloatValue(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool luaval_to_mat4(lua_State* L, int lo, Mat4* out, const char*)
+{
+    if (!out || !isTable(L, lo) || lua_objlen(L, lo) != 16)
+        return false;
+    lo = absIndex(L, lo);
+    for (int i = 1; i <= 16; ++i) {
+        lua_pushnumber(L, i);
+        lua_gettable(L, lo);
+        out->m[i - 1] = lua_isnumber(L, -1) ? toFloatValue(lua_tonumber(L, -1)) : 0.0f;
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool luaval_to_array_of_vec2(lua_State* L, int lo, Vec2** points, int* count, const char*)
+{
+    if (!points || !count || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    size_t n = lua_objlen(L, lo);
+    if (n == 0)
+        return true;
+    if (n > size_t(INT32_MAX) / sizeof(Vec2))
+        return false;
+    // Raw reads: no metamethod can raise while the array is owned here.
+    Vec2* array = new (std::nothrow) Vec2[n];
+    if (!array)
+        return false;
+    for (size_t i = 1; i <= n; ++i) {
+        lua_rawgeti(L, lo, int(i));
+        bool ok = lua_istable(L, -1);
+        if (ok) {
+            array[i - 1].x = rawFieldNumber(L, -1, "x");
+            array[i - 1].y = rawFieldNumber(L, -1, "y");
+        }
+        lua_pop(L, 1);
+        if (!ok) {
+            delete[] array;
+            return false;
+        }
+    }
+    *points = array;
+    *count = int(n);
+    return true;
+}
+
+bool luaval_to_size(lua_State* L, int lo, Size* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    out->width = fieldNumber(L, lo, "width");
+    out->height = fieldNumber(L, lo, "height");
+    return true;
+}
+
+bool luaval_to_rect(lua_State* L, int lo, Rect* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    out->origin.x = fieldNumber(L, lo, "x");
+    out->origin.y = fieldNumber(L, lo, "y");
+    out->size.width = fieldNumber(L, lo, "width");
+    out->size.height = fieldNumber(L, lo, "height");
+    return true;
+}
+
+bool luaval_to_color3b(lua_State* L, int lo, Color3B* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    out->r = fieldByte(L, lo, "r");
+    out->g = fieldByte(L, lo, "g");
+    out->b = fieldByte(L, lo, "b");
+    return true;
+}
+
+bool luaval_to_color4b(lua_State* L, int lo, Color4B* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    out->r = fieldByte(L, lo, "r");
+    out->g = fieldByte(L, lo, "g");
+    out->b = fieldByte(L, lo, "b");
+    out->a = fieldByte(L, lo, "a");
+    return true;
+}
+
+bool luaval_to_color4f(lua_State* L, int lo, Color4F* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    out->r = fieldNumber(L, lo, "r");
+    out->g = fieldNumber(L, lo, "g");
+    out->b = fieldNumber(L, lo, "b");
+    out->a = fieldNumber(L, lo, "a");
+    return true;
+}
+
+namespace {
+
+// The element rule shared by the container readers; false when skipped.
+// Containers are read with raw access: no metamethod can raise a Lua error
+// (and unwind) while the C++ containers being filled are alive.
+bool convertElement(lua_State* L, int lo, Value& out, int depth)
+{
+    // Self-referencing tables would recurse for ever; each level needs room
+    // on the Lua stack, which only guarantees a few slots to C code.
+    if (depth > 64 || !lua_checkstack(L, 4))
+        return false;
+    switch (lua_type(L, lo)) {
+    case LUA_TTABLE: {
+        lua_rawgeti(L, lo, 1);
+        bool isArray = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        lo = absIndex(L, lo);
+        if (isArray) {
+            ValueVector v;
+            size_t n = lua_objlen(L, lo);
+            for (size_t i = 1; i <= n; ++i) {
+                lua_rawgeti(L, lo, int(i));
+                Value e;
+                if (convertElement(L, -1, e, depth + 1))
+                    v.push_back(std::move(e));
+                lua_pop(L, 1);
+            }
+            out = Value(std::move(v));
+        } else {
+            ValueMap m;
+            lua_pushnil(L);
+            while (lua_next(L, lo)) {
+                int kt = lua_type(L, -2);
+                if (kt == LUA_TSTRING || kt == LUA_TNUMBER) {
+                    lua_pushvalue(L, -2);
+                    std::string key = lua_tostring(L, -1);
+                    lua_pop(L, 1);
+                    Value e;
+                    if (convertElement(L, -1, e, depth + 1))
+                        m[key] = std::move(e);
+                }
+                lua_pop(L, 1);
+            }
+            out = Value(std::move(m));
+        }
+        return true;
+    }
+    case LUA_TSTRING:
+        out = Value(std::string(lua_tostring(L, lo)));
+        return true;
+    case LUA_TBOOLEAN:
+        out = Value(lua_toboolean(L, lo) != 0);
+        return true;
+    case LUA_TNUMBER:
+        out = Value(double(lua_tonumber(L, lo)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool luaval_to_ccvalue(lua_State* L, int lo, Value* out, const char*)
+{
+    if (!L || !out)
+        return false;
+    Value v;
+    if (convertElement(L, lo, v, 0))
+        *out = std::move(v);
+    return true;
+}
+
+bool luaval_to_ccvaluevector(lua_State* L, int lo, ValueVector* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    size_t n = lua_objlen(L, lo);
+    for (size_t i = 1; i <= n; ++i) {
+        lua_rawgeti(L, lo, int(i));
+        Value e;
+        if (convertElement(L, -1, e, 1))
+            out->push_back(std::move(e));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool luaval_to_ccvaluemap(lua_State* L, int lo, ValueMap* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    lua_pushnil(L);
+    while (lua_next(L, lo)) {
+        int kt = lua_type(L, -2);
+        if (kt == LUA_TSTRING || kt == LUA_TNUMBER) {
+            lua_pushvalue(L, -2);
+            std::string key = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            Value e;
+            if (convertElement(L, -1, e, 1))
+                (*out)[key] = std::move(e);
+        }
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool luaval_to_ccvaluemapintkey(lua_State* L, int lo, ValueMapIntKey* out, const char*)
+{
+    ValueMap m;
+    if (!out || !luaval_to_ccvaluemap(L, lo, &m))
+        return false;
+    for (auto& kv : m)
+        (*out)[atoi(kv.first.c_str())] = std::move(kv.second);
+    return true;
+}
+
+bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    size_t n = lua_objlen(L, lo);
+    for (size_t i = 1; i <= n; ++i) {
+        lua_rawgeti(L, lo, int(i));
+        if (lua_isstring(L, -1))
+            out->push_back(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool luaval_to_std_vector_int(lua_State* L, int lo, std::vector<int>* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    size_t n = lua_objlen(L, lo);
+    for (size_t i = 1; i <= n; ++i) {
+        lua_rawgeti(L, lo, int(i));
+        if (lua_isnumber(L, -1))
+            out->push_back(luaNumberToInt32(lua_tonumber(L, -1)));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    size_t n = lua_objlen(L, lo);
+    for (size_t i = 1; i <= n; ++i) {
+        lua_rawgeti(L, lo, int(i));
+        if (lua_isnumber(L, -1))
+            out->push_back(float(lua_tonumber(L, -1)));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+void vec2_to_luaval(lua_State* L, const Vec2& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 2);
+    setField(L, "x", v.x);
+    setField(L, "y", v.y);
+}
+
+void vec3_to_luaval(lua_State* L, const Vec3& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 3);
+    setField(L, "x", v.x);
+    setField(L, "y", v.y);
+    setField(L, "z", v.z);
+}
+
+void vec4_to_luaval(lua_State* L, const Vec4& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 4);
+    setField(L, "x", v.x);
+    setField(L, "y", v.y);
+    setField(L, "z", v.z);
+    setField(L, "w", v.w);
+}
+
+void quaternion_to_luaval(lua_State* L, const Quaternion& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 4);
+    setField(L, "x", v.x);
+    setField(L, "y", v.y);
+    setField(L, "z", v.z);
+    setField(L, "w", v.w);
+}
+
+void affinetransform_to_luaval(lua_State* L, const AffineTransform& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 6);
+    setField(L, "a", v.a);
+    setField(L, "b", v.b);
+    setField(L, "c", v.c);
+    setField(L, "d", v.d);
+    setField(L, "tx", v.tx);
+    setField(L, "ty", v.ty);
+}
+
+void mat4_to_luaval(lua_State* L, const Mat4& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 16, 0);
+    for (int i = 0; i < 16; ++i) {
+        lua_pushnumber(L, v.m[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+}
+
+void points_to_luaval(lua_State* L, const Vec2* points, int count)
+{
+    if (!L)
+        return;
+    lua_createtable(L, count > 0 ? count : 0, 0);
+    for (int i = 0; i < count; ++i) {
+        vec2_to_luaval(L, points[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+}
+
+void size_to_luaval(lua_State* L, const Size& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 2);
+    setField(L, "width", v.width);
+    setField(L, "height", v.height);
+}
+
+void rect_to_luaval(lua_State* L, const Rect& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 4);
+    setField(L, "x", v.origin.x);
+    setField(L, "y", v.origin.y);
+    setField(L, "width", v.size.width);
+    setField(L, "height", v.size.height);
+}
+
+void color3b_to_luaval(lua_State* L, const Color3B& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 3);
+    setField(L, "r", v.r);
+    setField(L, "g", v.g);
+    setField(L, "b", v.b);
+}
+
+void color4b_to_luaval(lua_State* L, const Color4B& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 4);
+    setField(L, "r", v.r);
+    setField(L, "g", v.g);
+    setField(L, "b", v.b);
+    setField(L, "a", v.a);
+}
+
+void color4f_to_luaval(lua_State* L, const Color4F& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 4);
+    setField(L, "r", v.r);
+    setField(L, "g", v.g);
+    setField(L, "b", v.b);
+    setField(L, "a", v.a);
+}
+
+namespace {
+bool pushable(const Value& v)
+{
+    return v.getType() != Value::Type::NONE && v.getType() != Value::Type::BYTE;
+}
+} // namespace
+
+void ccvalue_to_luaval(lua_State* L, const Value& v)
+{
+    if (!L)
+        return;
+    switch (v.getType()) {
+    case Value::Type::INTEGER:
+        lua_pushnumber(L, v.asInt());
+        break;
+    case Value::Type::FLOAT:
+    case Value::Type::DOUBLE:
+        lua_pushnumber(L, v.asDouble());
+        break;
+    case Value::Type::BOOLEAN:
+        lua_pushboolean(L, v.asBool());
+        break;
+    case Value::Type::STRING:
+        lua_pushstring(L, v.asString().c_str());
+        break;
+    case Value::Type::VECTOR:
+        ccvaluevector_to_luaval(L, v.asValueVector());
+        break;
+    case Value::Type::MAP:
+        ccvaluemap_to_luaval(L, v.asValueMap());
+        break;
+    case Value::Type::INT_KEY_MAP:
+        ccvaluemapintkey_to_luaval(L, v.asIntKeyMap());
+        break;
+    default:
+        // NONE and BYTE: nil, so that the caller's count of pushed values
+        // holds (containers skip such elements instead).
+        lua_pushnil(L);
+        break;
+    }
+}
+
+void ccvaluevector_to_luaval(lua_State* L, const ValueVector& v)
+{
+    if (!L)
+        return;
+    lua_newtable(L);
+    int index = 1;
+    for (const Value& e : v) {
+        if (!pushable(e))
+            continue;
+        lua_pushnumber(L, index++);
+        ccvalue_to_luaval(L, e);
+        lua_rawset(L, -3);
+    }
+}
+
+void ccvaluemap_to_luaval(lua_State* L, const ValueMap& v)
+{
+    if (!L)
+        return;
+    lua_newtable(L);
+    for (const auto& kv : v) {
+        if (!pushable(kv.second))
+            continue;
+        lua_pushstring(L, kv.first.c_str());
+        ccvalue_to_luaval(L, kv.second);
+        lua_rawset(L, -3);
+    }
+}
+
+void ccvaluemapintkey_to_luaval(lua_State* L, const ValueMapIntKey& v)
+{
+    if (!L)
+        return;
+    lua_newtable(L);
+    for (const auto& kv : v) {
+        if (!pushable(kv.second))
+            continue;
+        lua_pushstring(L, std::to_string(kv.first).c_str());
+        ccvalue_to_luaval(L, kv.second);
+        lua_rawset(L, -3);
+    }
+}
+
+void std_vector_string_to_luaval(lua_State* L, const std::vector<std::string>& v)
+{
+    if (!L)
+        return;
+    lua_newtable(L);
+    int index = 1;
+    for (const std::string& s : v) {
+        lua_pushnumber(L, index++);
+        lua_pushlstring(L, s.data(), s.size());
+        lua_rawset(L, -3);
+    }
+}
+
+} // namespace cc

@@ -1,0 +1,129 @@
+#pragma once
+// Conversions between Lua values and engine records, values and objects.
+// Readers return true when the value converts and never raise; pushers push
+// exactly one value. Also the two process-wide name maps that class
+// registration fills and object pushing reads.
+
+#include "lua/tolua_fix.h"
+
+#include "base/Ref.h"
+#include "base/Types.h"
+#include "base/Value.h"
+#include "math/AffineTransform.h"
+#include "math/Geometry.h"
+#include "math/Mat4.h"
+#include "math/Quaternion.h"
+#include "math/Vec2.h"
+#include "math/Vec3.h"
+#include "math/Vec4.h"
+
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+namespace cc {
+
+// Run-time type name (GCC's typeid(T).name(), e.g. "N2cc4NodeE") → Lua type
+// name. Cleared when a Lua stack initialises. Written only through
+// setLuaTypeName and clearLuaTypeNames, which keep the push cache in step.
+extern std::unordered_map<std::string, std::string> g_luaType;
+void setLuaTypeName(const char* typeidName, const char* luaTypeName);
+void clearLuaTypeNames();
+// Plain class name → Lua type name.
+extern std::unordered_map<std::string, std::string> g_typeCast;
+
+// The Lua type to push `object` under: that of its most-derived class when
+// registered, else `fallback` (null for a null object).
+const char* getLuaTypeName(Ref* object, const char* fallback);
+
+// Numbers from Lua to integers: NaN gives 0, values beyond the 64-bit range
+// saturate, then the value is truncated toward zero; 32-bit results keep
+// the low 32 bits.
+int64_t luaNumberToInt64(lua_Number n);
+inline int32_t luaNumberToInt32(lua_Number n) { return int32_t(uint32_t(uint64_t(luaNumberToInt64(n)))); }
+
+bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def);
+bool luaval_to_int32(lua_State* L, int lo, int* out, const char* funcName = "");
+bool luaval_to_uint32(lua_State* L, int lo, unsigned int* out, const char* funcName = "");
+bool luaval_to_uint16(lua_State* L, int lo, uint16_t* out, const char* funcName = "");
+bool luaval_to_ushort(lua_State* L, int lo, unsigned short* out, const char* funcName = "");
+bool luaval_to_long(lua_State* L, int lo, long* out, const char* funcName = "");
+bool luaval_to_number(lua_State* L, int lo, double* out, const char* funcName = "");
+bool luaval_to_boolean(lua_State* L, int lo, bool* out, const char* funcName = "");
+bool luaval_to_std_string(lua_State* L, int lo, std::string* out, const char* funcName = "");
+bool luaval_to_vec2(lua_State* L, int lo, Vec2* out, const char* funcName = "");
+bool luaval_to_vec3(lua_State* L, int lo, Vec3* out, const char* funcName = "");
+bool luaval_to_vec4(lua_State* L, int lo, Vec4* out, const char* funcName = "");
+bool luaval_to_quaternion(lua_State* L, int lo, Quaternion* out, const char* funcName = "");
+// Every key (a, b, c, d, tx, ty) is required; fields read before a missing
+// one keep their new values.
+bool luaval_to_affinetransform(lua_State* L, int lo, AffineTransform* out, const char* funcName = "");
+// An array of exactly 16 entries, in storage order; non-numbers read as 0.
+bool luaval_to_mat4(lua_State* L, int lo, Mat4* out, const char* funcName = "");
+// A new[]'d array of the points (the caller deletes it) and its count; an
+// empty table leaves both outputs as they were.
+bool luaval_to_array_of_vec2(lua_State* L, int lo, Vec2** points, int* count, const char* funcName = "");
+bool luaval_to_size(lua_State* L, int lo, Size* out, const char* funcName = "");
+bool luaval_to_rect(lua_State* L, int lo, Rect* out, const char* funcName = "");
+bool luaval_to_color3b(lua_State* L, int lo, Color3B* out, const char* funcName = "");
+bool luaval_to_color4b(lua_State* L, int lo, Color4B* out, const char* funcName = "");
+bool luaval_to_color4f(lua_State* L, int lo, Color4F* out, const char* funcName = "");
+bool luaval_to_ccvalue(lua_State* L, int lo, Value* out, const char* funcName = "");
+bool luaval_to_ccvaluevector(lua_State* L, int lo, ValueVector* out, const char* funcName = "");
+bool luaval_to_ccvaluemap(lua_State* L, int lo, ValueMap* out, const char* funcName = "");
+bool luaval_to_ccvaluemapintkey(lua_State* L, int lo, ValueMapIntKey* out, const char* funcName = "");
+bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>* out, const char* funcName = "");
+bool luaval_to_std_vector_int(lua_State* L, int lo, std::vector<int>* out, const char* funcName = "");
+bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* out, const char* funcName = "");
+
+void logInvalidNativeObject(const char* funcName);
+
+// The native object held by the value at lo when it is nil or an object of
+// `type` (null for nil or a destroyed object; that case is logged).
+template <class T>
+bool luaval_to_object(lua_State* L, int lo, const char* type, T** out, const char* funcName = "")
+{
+    if (!L || !out || lua_gettop(L) < lo || !luaval_is_usertype(L, lo, type, 0))
+        return false;
+    *out = static_cast<T*>(tolua_get_object(L, lo, nullptr));
+    if (!*out)
+        ::cc::logInvalidNativeObject(funcName);
+    return true;
+}
+
+
+void vec2_to_luaval(lua_State* L, const Vec2& v);
+void vec3_to_luaval(lua_State* L, const Vec3& v);
+void vec4_to_luaval(lua_State* L, const Vec4& v);
+void quaternion_to_luaval(lua_State* L, const Quaternion& v);
+void affinetransform_to_luaval(lua_State* L, const AffineTransform& v);
+void mat4_to_luaval(lua_State* L, const Mat4& v);
+void points_to_luaval(lua_State* L, const Vec2* points, int count);
+void size_to_luaval(lua_State* L, const Size& v);
+void rect_to_luaval(lua_State* L, const Rect& v);
+void color3b_to_luaval(lua_State* L, const Color3B& v);
+void color4b_to_luaval(lua_State* L, const Color4B& v);
+void color4f_to_luaval(lua_State* L, const Color4F& v);
+void ccvalue_to_luaval(lua_State* L, const Value& v);
+void ccvaluevector_to_luaval(lua_State* L, const ValueVector& v);
+void ccvaluemap_to_luaval(lua_State* L, const ValueMap& v);
+void ccvaluemapintkey_to_luaval(lua_State* L, const ValueMapIntKey& v);
+void std_vector_string_to_luaval(lua_State* L, const std::vector<std::string>& v);
+
+// Pushes an engine object as its most-derived registered type (`type` as
+// fallback), nil for null.
+template <class T>
+void object_to_luaval(lua_State* L, const char* type, T* object)
+{
+    if (!L)
+        return;
+    if (!object) {
+        lua_pushnil(L);
+        return;
+    }
+    Ref* ref = object;
+    toluafix_push_object(L, int(ref->_ID), &ref->_luaID, static_cast<void*>(object), type);
+}
+
+} // namespace cc

@@ -1,0 +1,713 @@
+#include "lua/LuaStack.h"
+
+#include "base/Log.h"
+#include "base/ZipUtils.h"
+#include "lua/LuaChunk.h"
+#include "lua/LuaConversions.h"
+#include "lua/LuaEngine.h"
+#include "lua/bindings/LuaCoreBindings.h"
+#include "lua/XXTEA.h"
+#include "lua/tolua_fix.h"
+#include "platform/FileUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace cc {
+
+namespace {
+
+struct ModuleEntry {
+    int slot;
+    int sequence;
+    std::string name;
+    LuaStack::ModuleRegister reg;
+};
+
+std::vector<ModuleEntry>& modules()
+{
+    static std::vector<ModuleEntry> s_modules;
+    return s_modules;
+}
+
+std::vector<ModuleEntry>& optionalModules()
+{
+    static std::vector<ModuleEntry> s_modules;
+    return s_modules;
+}
+
+void addEntry(std::vector<ModuleEntry>& list, int slot, const char* name, LuaStack::ModuleRegister reg)
+{
+    for (const ModuleEntry& e : list)
+        if (e.name == name)
+            return; // added once
+    list.push_back({slot, int(list.size()), name ? name : "", reg});
+    std::stable_sort(list.begin(), list.end(), [](const ModuleEntry& a, const ModuleEntry& b) { return a.slot < b.slot; });
+}
+
+std::vector<std::pair<std::string, lua_CFunction>>& preloaded()
+{
+    static std::vector<std::pair<std::string, lua_CFunction>> s_list;
+    return s_list;
+}
+
+// The rendering of one argument of print and release_print.
+void appendRendering(lua_State* L, int i, std::string& out)
+{
+    switch (lua_type(L, i)) {
+    case LUA_TTABLE:
+        out += "table";
+        break;
+    case LUA_TNONE:
+        out += "none";
+        break;
+    case LUA_TNIL:
+        out += "nil";
+        break;
+    case LUA_TBOOLEAN:
+        out += lua_toboolean(L, i) ? "true" : "false";
+        break;
+    case LUA_TFUNCTION:
+        out += "function";
+        break;
+    case LUA_TLIGHTUSERDATA:
+        out += "lightuserdata";
+        break;
+    case LUA_TTHREAD:
+        out += "thread";
+        break;
+    case LUA_TNUMBER:
+    case LUA_TSTRING: {
+        size_t len = 0;
+        lua_pushvalue(L, i); // lua_tolstring converts numbers in place
+        const char* s = lua_tolstring(L, -1, &len);
+        out.append(s, len);
+        lua_pop(L, 1);
+        break;
+    }
+    default:
+        out += tolua_type_name(L, i);
+        lua_pop(L, 1);
+        break;
+    }
+}
+
+// The text is built in a Lua buffer, so no C++ object is alive if building
+// it raises (out of memory).
+void buildPrintText(lua_State* L)
+{
+    int n = lua_gettop(L);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1)
+            luaL_addchar(&b, '\t');
+        std::string piece;
+        appendRendering(L, i, piece);
+        luaL_addlstring(&b, piece.data(), piece.size());
+    }
+    luaL_pushresult(&b);
+}
+
+int luaPrint(lua_State* L)
+{
+    buildPrintText(L);
+    return 0;
+}
+
+int luaReleasePrint(lua_State* L)
+{
+    buildPrintText(L);
+    log("[LUA-print] %s", lua_tostring(L, -1));
+    return 0;
+}
+
+// Message handler used when the scripts define no __G__TRACKBACK__: the
+// error is logged with a traceback instead of passing silently.
+int defaultTraceback(lua_State* L)
+{
+    const char* msg = lua_tostring(L, 1);
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "traceback");
+        if (lua_isfunction(L, -1)) {
+            lua_pushstring(L, msg ? msg : "(error object is not a string)");
+            lua_pushinteger(L, 2);
+            lua_call(L, 2, 1);
+            log("[LUA ERROR] %s", lua_tostring(L, -1));
+            return 1;
+        }
+    }
+    log("[LUA ERROR] %s", msg ? msg : "(error object is not a string)");
+    return 1;
+}
+
+// package.loaders[2]: module names to .luac and .lua files along
+// package.path.
+int luaFileLoader(lua_State* L)
+{
+    std::string name = luaL_checkstring(L, 1);
+    size_t pos = name.rfind(".luac");
+    if (pos != std::string::npos)
+        name = name.substr(0, pos);
+    else if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0)
+        name.resize(name.size() - 4);
+    std::replace(name.begin(), name.end(), '.', '/');
+
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "path");
+    std::string searchPath = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 2);
+
+    FileUtils* files = FileUtils::getInstance();
+    std::string chunkName;
+    Data data;
+    size_t begin = 0;
+    bool found = false;
+    while (begin < searchPath.size()) {
+        size_t end = searchPath.find(';', begin);
+        if (end == std::string::npos)
+            end = searchPath.size();
+        std::string entry = searchPath.substr(begin, end - begin);
+        if (entry.compare(0, 2, "./") == 0)
+            entry = entry.substr(2);
+        size_t q = entry.find("?.lua");
+        std::string prefix = q == std::string::npos ? entry : entry.substr(0, q);
+        for (const char* ext : {".luac", ".lua"}) {
+            std::string candidate = prefix + name + ext;
+            if (files->isFileExist(candidate)) {
+                chunkName = candidate;
+                data = files->getDataFromFile(files->fullPathForFilename(candidate));
+                found = true;
+                break;
+            }
+        }
+        if (found)
+            break;
+        begin = end + 1;
+    }
+    if (!found || data.isNull())
+        return 0;
+    LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+    stack->luaLoadBuffer(L, reinterpret_cast<const char*>(data.getBytes()), int(data.getSize()), chunkName.c_str());
+    return 1;
+}
+
+int luaLoadChunksFromZipForLua(lua_State* L)
+{
+    return LuaEngine::getInstance()->getLuaStack()->luaLoadChunksFromZIP(L);
+}
+
+} // namespace
+
+void LuaStack::addModule(int slot, const char* name, ModuleRegister reg) { addEntry(modules(), slot, name, reg); }
+
+std::vector<std::string> LuaStack::moduleNames()
+{
+    std::vector<std::string> names;
+    for (const ModuleEntry& e : modules())
+        names.push_back(e.name);
+    return names;
+}
+
+void addOptionalLuaModule(int order, const char* name, LuaStack::ModuleRegister reg) { addEntry(optionalModules(), order, name, reg); }
+
+int lua_module_register(lua_State* L)
+{
+    for (const ModuleEntry& e : optionalModules()) {
+        int top = lua_gettop(L);
+        e.reg(L);
+        lua_settop(L, top);
+    }
+    return 1;
+}
+
+void addPreloadedLuaModule(const char* name, lua_CFunction open)
+{
+    for (auto& p : preloaded())
+        if (p.first == name)
+            return;
+    preloaded().emplace_back(name, open);
+}
+
+void luaopen_lua_extensions_more(lua_State* L)
+{
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    for (const auto& p : preloaded()) {
+        lua_pushcfunction(L, p.second);
+        lua_setfield(L, -2, p.first.c_str());
+    }
+    lua_pop(L, 2);
+}
+
+LuaStack* LuaStack::create()
+{
+    auto* stack = new (std::nothrow) LuaStack();
+    if (stack && stack->init()) {
+        stack->autorelease();
+        return stack;
+    }
+    delete stack;
+    return nullptr;
+}
+
+LuaStack::~LuaStack()
+{
+    cleanupXXTEAKeyAndSign();
+    if (_state)
+        lua_close(_state);
+}
+
+bool LuaStack::init()
+{
+    addLuaBridgeModules();
+    _state = luaL_newstate();
+    if (!_state)
+        return false;
+    luaL_openlibs(_state);
+    toluafix_open_tables(_state);
+    tolua_prepare_state(_state);
+    LuaChunk::install(_state);
+
+    const luaL_Reg globals[] = {{"print", luaPrint}, {"release_print", luaReleasePrint}, {nullptr, nullptr}};
+    luaL_register(_state, "_G", globals);
+    lua_pop(_state, 1);
+
+    clearLuaTypeNames();
+    for (const ModuleEntry& e : modules()) {
+        int top = lua_gettop(_state);
+        e.reg(_state);
+        lua_settop(_state, top);
+    }
+
+    // cc.LuaLoadChunksFromZIP.
+    lua_getglobal(_state, "cc");
+    if (!lua_istable(_state, -1)) {
+        lua_pop(_state, 1);
+        lua_newtable(_state);
+        lua_pushvalue(_state, -1);
+        lua_setglobal(_state, "cc");
+    }
+    lua_pushcfunction(_state, luaLoadChunksFromZipForLua);
+    lua_setfield(_state, -2, "LuaLoadChunksFromZIP");
+    lua_pop(_state, 1);
+
+    addLuaLoader(luaFileLoader);
+    return true;
+}
+
+void LuaStack::addSearchPath(const char* path)
+{
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "path");
+    const char* current = lua_tostring(_state, -1);
+    lua_pushfstring(_state, "%s;%s/?.lua", current ? current : "", path ? path : "");
+    lua_setfield(_state, -3, "path");
+    lua_pop(_state, 2);
+}
+
+void LuaStack::addLuaLoader(lua_CFunction func)
+{
+    if (!func)
+        return;
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "loaders");
+    int n = int(lua_objlen(_state, -1));
+    for (int i = n; i >= 2; --i) {
+        lua_rawgeti(_state, -1, i);
+        lua_rawseti(_state, -2, i + 1);
+    }
+    lua_pushcfunction(_state, func);
+    lua_rawseti(_state, -2, 2);
+    lua_setfield(_state, -2, "loaders");
+    lua_pop(_state, 1);
+}
+
+int LuaStack::reload(const char* moduleFileName)
+{
+    if (!moduleFileName || !*moduleFileName)
+        return 1;
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "loaded");
+    lua_getfield(_state, -1, moduleFileName);
+    if (!lua_isnil(_state, -1)) {
+        lua_pushnil(_state);
+        lua_setfield(_state, -3, moduleFileName);
+    }
+    lua_pop(_state, 3);
+    std::string code = std::string("require '") + moduleFileName + "'";
+    return executeString(code.c_str());
+}
+
+void LuaStack::removeScriptObjectByObject(Ref* object) { toluafix_remove_object(_state, object->_luaID); }
+
+void LuaStack::removeScriptHandler(int handler) { toluafix_remove_function(_state, handler); }
+
+int LuaStack::reallocateScriptHandler(int handler)
+{
+    toluafix_push_function(_state, handler);
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        return -1;
+    }
+    return toluafix_register_function(_state, lua_gettop(_state), 0);
+}
+
+int LuaStack::executeString(const char* codes)
+{
+    if (luaL_loadstring(_state, codes) != 0) {
+        // A compile error is reported, not dropped.
+        log("[LUA ERROR] %s", lua_tostring(_state, -1));
+        lua_pop(_state, 1);
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+int LuaStack::executeScriptFile(const char* filename)
+{
+    FileUtils* files = FileUtils::getInstance();
+    std::string fullPath = files->fullPathForFilename(filename ? filename : "");
+    Data data = files->getDataFromFile(fullPath);
+    if (data.isNull())
+        return 0;
+    if (luaLoadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), int(data.getSize()), fullPath.c_str()) != 0)
+        return 0;
+    return executeFunction(0);
+}
+
+int LuaStack::executeGlobalFunction(const char* functionName)
+{
+    lua_getglobal(_state, functionName);
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+void LuaStack::clean() { lua_settop(_state, 0); }
+
+void LuaStack::pushInt(int intValue) { lua_pushinteger(_state, intValue); }
+void LuaStack::pushFloat(float floatValue) { lua_pushnumber(_state, floatValue); }
+void LuaStack::pushLong(long longValue) { lua_pushnumber(_state, lua_Number(longValue)); }
+void LuaStack::pushBoolean(bool boolValue) { lua_pushboolean(_state, boolValue); }
+void LuaStack::pushString(const char* stringValue)
+{
+    if (stringValue)
+        lua_pushstring(_state, stringValue);
+    else
+        lua_pushnil(_state);
+}
+void LuaStack::pushString(const char* stringValue, int length) { lua_pushlstring(_state, stringValue, size_t(std::max(0, length))); }
+void LuaStack::pushNil() { lua_pushnil(_state); }
+void LuaStack::pushObject(Ref* objectValue, const char* typeName) { object_to_luaval(_state, typeName, objectValue); }
+
+void LuaStack::pushLuaValue(const LuaValue& value)
+{
+    switch (value.getType()) {
+    case LuaValueTypeInt:
+        pushInt(value.intValue());
+        break;
+    case LuaValueTypeFloat:
+        pushFloat(value.floatValue());
+        break;
+    case LuaValueTypeBoolean:
+        pushBoolean(value.booleanValue());
+        break;
+    case LuaValueTypeString:
+        lua_pushlstring(_state, value.stringValue().data(), value.stringValue().size());
+        break;
+    case LuaValueTypeDict:
+        pushLuaValueDict(value.dictValue());
+        break;
+    case LuaValueTypeArray:
+        pushLuaValueArray(value.arrayValue());
+        break;
+    case LuaValueTypeObject:
+        pushObject(value.ccobjectValue(), value.getObjectTypename().c_str());
+        break;
+    }
+}
+
+void LuaStack::pushLuaValueDict(const LuaValueDict& dict)
+{
+    if (!lua_checkstack(_state, 3)) {
+        lua_pushnil(_state);
+        return;
+    }
+    lua_newtable(_state);
+    for (const auto& kv : dict) {
+        lua_pushstring(_state, kv.first.c_str());
+        pushLuaValue(kv.second);
+        lua_rawset(_state, -3);
+    }
+}
+
+void LuaStack::pushLuaValueArray(const LuaValueArray& array)
+{
+    if (!lua_checkstack(_state, 3)) {
+        lua_pushnil(_state);
+        return;
+    }
+    lua_newtable(_state);
+    int index = 1;
+    for (const LuaValue& v : array) {
+        pushLuaValue(v);
+        lua_rawseti(_state, -2, index++);
+    }
+}
+
+bool LuaStack::pushFunctionByHandler(int handler)
+{
+    toluafix_push_function(_state, handler);
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        return false;
+    }
+    return true;
+}
+
+void LuaStack::pushMessageHandler()
+{
+    lua_getglobal(_state, "__G__TRACKBACK__");
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        lua_pushcfunction(_state, defaultTraceback);
+    }
+}
+
+namespace {
+int resultOf(lua_State* L, int index)
+{
+    if (lua_isnumber(L, index)) {
+        lua_Number n = lua_tonumber(L, index);
+        return int(luaNumberToInt32(std::trunc(n)));
+    }
+    if (lua_isboolean(L, index))
+        return lua_toboolean(L, index);
+    return 0;
+}
+} // namespace
+
+int LuaStack::executeFunction(int numArgs)
+{
+    int functionIndex = -(numArgs + 1);
+    if (!lua_isfunction(_state, functionIndex)) {
+        lua_pop(_state, numArgs + 1);
+        return 0;
+    }
+    pushMessageHandler();
+    int handlerIndex = lua_gettop(_state) - numArgs - 1;
+    lua_insert(_state, handlerIndex);
+    ++_callDepth;
+    int error = lua_pcall(_state, numArgs, 1, handlerIndex);
+    --_callDepth;
+    if (error) {
+        lua_pop(_state, 2); // the error value and the handler
+        return 0;
+    }
+    int ret = resultOf(_state, -1);
+    lua_pop(_state, 2); // the result and the handler
+    return ret;
+}
+
+int LuaStack::executeFunctionByHandler(int handler, int numArgs)
+{
+    int ret = 0;
+    if (pushFunctionByHandler(handler)) {
+        if (numArgs > 0)
+            lua_insert(_state, -(numArgs + 1));
+        ret = executeFunction(numArgs);
+    }
+    lua_settop(_state, 0);
+    return ret;
+}
+
+bool LuaStack::executeFunctionWithCallback(int handler, int numArgs, int numResults, const std::function<void(lua_State*, int)>& func)
+{
+    if (!pushFunctionByHandler(handler))
+        return true;
+    if (numArgs > 0)
+        lua_insert(_state, -(numArgs + 1));
+    pushMessageHandler();
+    int handlerIndex = lua_gettop(_state) - numArgs - 1;
+    lua_insert(_state, handlerIndex);
+    ++_callDepth;
+    int error = lua_pcall(_state, numArgs, numResults, handlerIndex);
+    --_callDepth;
+    if (error) {
+        lua_pop(_state, 2);
+        return false;
+    }
+    if (numResults > 0 && func)
+        func(_state, numResults);
+    lua_pop(_state, 1);
+    return true;
+}
+
+bool LuaStack::handleAssert(const char* msg)
+{
+    if (_callDepth == 0)
+        return false;
+    lua_pushfstring(_state, "ASSERT FAILED ON LUA EXECUTE: %s", msg ? msg : "unknown");
+    lua_error(_state);
+    return true;
+}
+
+void LuaStack::setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign, int signLen)
+{
+    cleanupXXTEAKeyAndSign();
+    if (key && sign && keyLen > 0 && signLen > 0) {
+        _xxteaKey = static_cast<char*>(malloc(size_t(keyLen)));
+        _xxteaSign = static_cast<char*>(malloc(size_t(signLen)));
+        if (_xxteaKey && _xxteaSign) {
+            memcpy(_xxteaKey, key, size_t(keyLen));
+            memcpy(_xxteaSign, sign, size_t(signLen));
+            _xxteaKeyLen = keyLen;
+            _xxteaSignLen = signLen;
+            _xxteaEnabled = true;
+            return;
+        }
+        cleanupXXTEAKeyAndSign();
+    }
+    _xxteaEnabled = false;
+}
+
+void LuaStack::cleanupXXTEAKeyAndSign()
+{
+    free(_xxteaKey);
+    free(_xxteaSign);
+    _xxteaKey = nullptr;
+    _xxteaSign = nullptr;
+    _xxteaKeyLen = 0;
+    _xxteaSignLen = 0;
+    // Without a key nothing can be deciphered.
+    _xxteaEnabled = false;
+}
+
+const char* LuaStack::getXXTEAKey(int* len)
+{
+    if (_xxteaEnabled && _xxteaKey) {
+        if (len)
+            *len = _xxteaKeyLen;
+        return _xxteaKey;
+    }
+    return nullptr;
+}
+
+const char* LuaStack::getXXTEASign(int* len)
+{
+    if (_xxteaEnabled && _xxteaSign) {
+        if (len)
+            *len = _xxteaSignLen;
+        return _xxteaSign;
+    }
+    return nullptr;
+}
+
+int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName)
+{
+    if (!chunk || chunkSize < 0)
+        chunkSize = 0;
+    const char* name = chunkName ? chunkName : "?";
+    int status;
+    if (_xxteaEnabled && chunkSize >= _xxteaSignLen && memcmp(chunk, _xxteaSign, size_t(_xxteaSignLen)) == 0) {
+        uint32_t len = 0;
+        unsigned char* plain = xxtea_decrypt(reinterpret_cast<const unsigned char*>(chunk) + _xxteaSignLen, uint32_t(chunkSize - _xxteaSignLen),
+                                             reinterpret_cast<const unsigned char*>(_xxteaKey), uint32_t(_xxteaKeyLen), &len);
+        if (!plain) {
+            // A chunk that cannot be deciphered is an error, not an empty chunk.
+            lua_pushfstring(L, "%s: cannot decipher the chunk (wrong key or damaged data)", name);
+            status = LUA_ERRSYNTAX;
+        } else {
+            const char* p = reinterpret_cast<const char*>(plain);
+            status = LuaChunk::isBinary(p, len) ? LuaChunk::load(L, p, len, name) : luaL_loadbuffer(L, p, len, name);
+            free(plain);
+        }
+    } else {
+        status = LuaChunk::isBinary(chunk, size_t(chunkSize)) ? LuaChunk::load(L, chunk, size_t(chunkSize), name)
+                                                               : luaL_loadbuffer(L, chunk, size_t(chunkSize), name);
+    }
+    if (status != 0)
+        log("[LUA ERROR] cannot load chunk: %s", lua_tostring(L, -1));
+    return status;
+}
+
+bool LuaStack::loadChunksFromZIP(const char* zipFilePath)
+{
+    pushString(zipFilePath);
+    luaLoadChunksFromZIP(_state);
+    bool ok = lua_toboolean(_state, -1) != 0;
+    lua_pop(_state, 1);
+    return ok;
+}
+
+int LuaStack::luaLoadChunksFromZIP(lua_State* L)
+{
+    if (lua_gettop(L) < 1)
+        return 0;
+    std::string path = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_settop(L, 0);
+
+    FileUtils* files = FileUtils::getInstance();
+    Data data = path.empty() ? Data() : files->getDataFromFile(files->fullPathForFilename(path));
+    if (data.isNull()) {
+        log("[LUA ERROR] cannot read the script archive %s", path.c_str());
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    bool ok = loadChunksFromData(L, data.getBytes(), size_t(data.getSize()), path.c_str());
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
+bool LuaStack::loadChunksFromData(lua_State* L, const unsigned char* bytes, size_t size, const char* name)
+{
+    int top = lua_gettop(L);
+    unsigned char* plain = nullptr;
+    uint32_t plainLen = 0;
+    if (_xxteaEnabled && size >= size_t(_xxteaSignLen) && memcmp(bytes, _xxteaSign, size_t(_xxteaSignLen)) == 0) {
+        if (size - size_t(_xxteaSignLen) > 0xFFFFFFFFu)
+            return false;
+        plain = xxtea_decrypt(bytes + _xxteaSignLen, uint32_t(size - size_t(_xxteaSignLen)), reinterpret_cast<const unsigned char*>(_xxteaKey),
+                              uint32_t(_xxteaKeyLen), &plainLen);
+        if (!plain) {
+            log("[LUA ERROR] cannot decipher the script archive %s", name);
+            return false;
+        }
+        bytes = plain;
+        size = plainLen;
+    }
+    ZipFile* zip = ZipFile::createWithBuffer(bytes, (unsigned long)size);
+    if (!zip) {
+        free(plain);
+        log("[LUA ERROR] %s is not a script archive", name);
+        return false;
+    }
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    int preload = lua_gettop(L);
+    for (std::string entryName = zip->getFirstFilename(); !entryName.empty(); entryName = zip->getNextFilename()) {
+        ssize_t entrySize = 0;
+        unsigned char* entry = zip->getFileData(entryName, &entrySize);
+        if (entry && entrySize > 0) {
+            if (luaLoadBuffer(L, reinterpret_cast<const char*>(entry), int(entrySize), entryName.c_str()) == 0)
+                lua_setfield(L, preload, entryName.c_str());
+            else
+                lua_pop(L, 1); // logged by luaLoadBuffer
+        }
+        free(entry);
+    }
+    lua_settop(L, top);
+    delete zip;
+    free(plain);
+    return true;
+}
+
+} // namespace cc

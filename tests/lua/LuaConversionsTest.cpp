@@ -1,0 +1,129 @@
+// Records, values and containers between Lua and the engine: the shapes,
+// what missing or odd fields become, and round trips.
+#include "LuaTestSupport.h"
+
+#include "lua/LuaConversions.h"
+
+#include <cmath>
+
+using namespace cc;
+
+namespace {
+
+class LuaConversionsTest : public corvid::test::LuaTest {
+protected:
+    // Pushes the value of a Lua expression.
+    void push(const std::string& expression)
+    {
+        ASSERT_EQ(luaL_loadstring(L, ("return " + expression).c_str()), 0);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    }
+};
+
+} // namespace
+
+TEST_F(LuaConversionsTest, PointsSizesAndColours)
+{
+    Vec2 p(9, 9);
+    push("{x = 1}");
+    ASSERT_TRUE(luaval_to_vec2(L, -1, &p));
+    EXPECT_EQ(p, Vec2(1, 0));
+    push("{x = '2', y = true}");
+    ASSERT_TRUE(luaval_to_vec2(L, -1, &p));
+    EXPECT_EQ(p, Vec2(2, 0));
+    push("5");
+    EXPECT_FALSE(luaval_to_vec2(L, -1, &p));
+    push("{x = 1e300, y = -1e300}");
+    ASSERT_TRUE(luaval_to_vec2(L, -1, &p));
+    EXPECT_TRUE(std::isinf(p.x) && std::isinf(p.y));
+    Color3B c;
+    push("{r = 300, g = -1, b = 0/0}");
+    ASSERT_TRUE(luaval_to_color3b(L, -1, &c));
+    EXPECT_EQ(int(c.r), 44);
+    EXPECT_EQ(int(c.g), 255);
+    EXPECT_EQ(int(c.b), 0);
+    EXPECT_EQ(lua_gettop(L), 5) << "readers leave the stack as it was";
+}
+
+TEST_F(LuaConversionsTest, AffineTransformsNeedEveryKey)
+{
+    AffineTransform t;
+    push("{a = 1, b = 0, c = 0, d = 1, tx = 5}");
+    EXPECT_FALSE(luaval_to_affinetransform(L, -1, &t));
+    EXPECT_EQ(t.tx, 5) << "fields read before the missing one keep their values";
+    AffineTransform in(1, 2, 3, 4, 5, 6);
+    affinetransform_to_luaval(L, in);
+    AffineTransform back;
+    ASSERT_TRUE(luaval_to_affinetransform(L, -1, &back));
+    EXPECT_EQ(back.b, 2);
+    EXPECT_EQ(back.tx, 5);
+    EXPECT_EQ(back.ty, 6);
+}
+
+TEST_F(LuaConversionsTest, MatricesAreSixteenNumbersInStorageOrder)
+{
+    Mat4 m;
+    push("{1,2,3,4,5,6,7,8,9,10,11,12,13,14,15}");
+    EXPECT_FALSE(luaval_to_mat4(L, -1, &m));
+    push("{1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17}");
+    EXPECT_FALSE(luaval_to_mat4(L, -1, &m));
+    push("{'a','a','a','a','a','a','a','a','a','a','a','a','a','a','a','a'}");
+    ASSERT_TRUE(luaval_to_mat4(L, -1, &m));
+    for (float f : m.m)
+        EXPECT_EQ(f, 0);
+    for (int i = 0; i < 16; ++i)
+        m.m[i] = float(i) * 1.5f;
+    mat4_to_luaval(L, m);
+    Mat4 back;
+    ASSERT_TRUE(luaval_to_mat4(L, -1, &back));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(back.m[i], m.m[i]);
+}
+
+TEST_F(LuaConversionsTest, ArraysOfPoints)
+{
+    Vec2* points = reinterpret_cast<Vec2*>(0x1);
+    int count = -1;
+    push("{}");
+    ASSERT_TRUE(luaval_to_array_of_vec2(L, -1, &points, &count));
+    EXPECT_EQ(count, -1) << "an empty table leaves the outputs";
+    points = nullptr;
+    push("{{x = 1, y = 2}, 5}");
+    EXPECT_FALSE(luaval_to_array_of_vec2(L, -1, &points, &count));
+    EXPECT_EQ(points, nullptr);
+    push("{{x = 1, y = 2}, {y = 3}}");
+    ASSERT_TRUE(luaval_to_array_of_vec2(L, -1, &points, &count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(points[1], Vec2(0, 3));
+    points_to_luaval(L, points, count);
+    lua_setglobal(L, "pts");
+    delete[] points;
+    EXPECT_EQ(eval("#pts .. pts[1].y"), "22");
+}
+
+TEST_F(LuaConversionsTest, ValuesAndContainers)
+{
+    ValueVector v;
+    push("{1, 'a', true, {2}}");
+    ASSERT_TRUE(luaval_to_ccvaluevector(L, -1, &v));
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].getType(), Value::Type::DOUBLE);
+    EXPECT_EQ(v[1].asString(), "a");
+    EXPECT_EQ(v[2].asBool(), true);
+    EXPECT_EQ(v[3].asValueVector().at(0).asDouble(), 2);
+    ValueVector skipped;
+    push("{1, print, 2}");
+    ASSERT_TRUE(luaval_to_ccvaluevector(L, -1, &skipped));
+    EXPECT_EQ(skipped.size(), 2u);
+    ValueMapIntKey m;
+    push("{['3'] = 'x'}");
+    ASSERT_TRUE(luaval_to_ccvaluemapintkey(L, -1, &m));
+    EXPECT_EQ(m.at(3).asString(), "x");
+    ccvaluemapintkey_to_luaval(L, m);
+    lua_setglobal(L, "ik");
+    EXPECT_EQ(eval("ik['3']"), "x");
+    // A table that contains itself converts without running away.
+    push("(function() local t = {} t[1] = t return t end)()");
+    Value self;
+    EXPECT_TRUE(luaval_to_ccvalue(L, -1, &self));
+}

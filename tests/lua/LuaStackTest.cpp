@@ -1,0 +1,197 @@
+// The Lua stack: print and release_print, protected calls and their
+// results, search paths and loaders, the cipher settings, the script file
+// loader's candidates and the chunk archive (made by the zip tool).
+#include "LuaTestSupport.h"
+
+#include "lua/XXTEA.h"
+#include "lua/tolua_fix.h"
+#include "platform/FileUtils.h"
+#include "platform/linux/HostPaths.h"
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+
+using namespace cc;
+using corvid::test::LogCapture;
+using corvid::test::TempDir;
+using corvid::test::writeFile;
+
+namespace {
+
+class LuaStackTest : public corvid::test::LuaTest {
+protected:
+    void SetUp() override
+    {
+        HostPaths::setBundleRoot(bundle.path());
+        FileUtils::destroyInstance();
+        LuaTest::SetUp();
+    }
+    void TearDown() override
+    {
+        LuaTest::TearDown();
+        FileUtils::destroyInstance();
+        HostPaths::setBundleRoot("");
+    }
+
+    std::string encipher(const std::string& plain, const std::string& key = "cvd")
+    {
+        uint32_t len = 0;
+        unsigned char* c = xxtea_encrypt(reinterpret_cast<const unsigned char*>(plain.data()), uint32_t(plain.size()),
+                                         reinterpret_cast<const unsigned char*>(key.data()), uint32_t(key.size()), &len);
+        std::string out = "cvd" + std::string(reinterpret_cast<const char*>(c), len);
+        free(c);
+        return out;
+    }
+
+    TempDir bundle;
+};
+
+} // namespace
+
+TEST_F(LuaStackTest, PrintWritesNothingAndReleasePrintLogsWithItsPrefix)
+{
+    LogCapture log;
+    EXPECT_EQ(run("print('a', 1, nil, true, {})"), "");
+    EXPECT_FALSE(log.contains("a\t1"));
+    EXPECT_EQ(run("release_print('a', 1, nil, true, {}, print, cc.Node:create())"), "");
+    EXPECT_TRUE(log.contains("[LUA-print] a\t1\tnil\ttrue\ttable\tfunction\tcc.Node"));
+    EXPECT_EQ(run("release_print()"), "");
+    EXPECT_TRUE(log.contains("[LUA-print] "));
+}
+
+TEST_F(LuaStackTest, HandlerResultsBecomeIntegers)
+{
+    const struct {
+        const char* value;
+        int expected;
+    } cases[] = {{"true", 1}, {"false", 0}, {"'42'", 42}, {"3.9", 3}, {"-3.9", -3}, {"{}", 0}, {"0/0", 0}, {"1e300", -1}}; // huge: saturated, low 32 bits;
+    for (const auto& c : cases) {
+        ASSERT_EQ(run(std::string("__f = function() return ") + c.value + " end"), "");
+        lua_getglobal(L, "__f");
+        int handler = toluafix_register_function(L, -1, 0);
+        lua_settop(L, 0);
+        EXPECT_EQ(stack->executeFunctionByHandler(handler, 0), c.expected) << c.value;
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    // A handler id that names nothing discards the arguments.
+    stack->pushInt(1);
+    stack->pushInt(2);
+    EXPECT_EQ(stack->executeFunctionByHandler(9999, 2), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaStackTest, ErrorsGoToTheScriptsHandlerOrAreReportedWithATraceback)
+{
+    LogCapture log;
+    EXPECT_EQ(engine->executeString("local x = nil; x.y = 1"), 0);
+    EXPECT_TRUE(log.contains("[LUA ERROR] [string \"local x = nil; x.y = 1\"]:1: attempt to index local 'x'"));
+    EXPECT_TRUE(log.contains("stack traceback:"));
+    ASSERT_EQ(run("function __G__TRACKBACK__(m) __seen = m end"), "");
+    log.clear();
+    EXPECT_EQ(engine->executeString("error('boom')"), 0);
+    EXPECT_EQ(eval("__seen"), "[string \"error('boom')\"]:1: boom");
+    EXPECT_FALSE(log.contains("boom"));
+    // A syntax error is reported, not dropped.
+    EXPECT_EQ(engine->executeString("this is not lua"), 0);
+    EXPECT_TRUE(log.contains("[LUA ERROR]"));
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaStackTest, SearchPathsLoadersAndReload)
+{
+    ASSERT_EQ(run("package.path = 'a/?.lua'"), "");
+    stack->addSearchPath("scripts");
+    EXPECT_EQ(eval("package.path"), "a/?.lua;scripts/?.lua");
+    // The file loader sits second, after the preload searcher; another
+    // loader added goes in front of it.
+    EXPECT_EQ(eval("#package.loaders"), "5");
+    stack->addLuaLoader([](lua_State*) { return 0; });
+    EXPECT_EQ(eval("#package.loaders"), "6");
+    EXPECT_EQ(stack->reload(""), 1);
+    ASSERT_EQ(run("package.preload.counter = function() __loads = (__loads or 0) + 1 return __loads end; require 'counter'"), "");
+    stack->reload("counter");
+    EXPECT_EQ(eval("__loads"), "2");
+}
+
+TEST_F(LuaStackTest, CipherSettings)
+{
+    int len = -1;
+    stack->setXXTEAKeyAndSign("cvd", 3, "", 0);
+    EXPECT_EQ(stack->getXXTEAKey(&len), nullptr);
+    EXPECT_EQ(len, -1);
+    stack->setXXTEAKeyAndSign("cvd", 3, "cvd", 3);
+    ASSERT_NE(stack->getXXTEAKey(&len), nullptr);
+    EXPECT_EQ(len, 3);
+    stack->cleanupXXTEAKeyAndSign();
+    EXPECT_EQ(stack->getXXTEASign(&len), nullptr);
+    EXPECT_FALSE(stack->handleAssert("outside any call"));
+}
+
+TEST_F(LuaStackTest, ChunksLoadPlainOrEncipheredAndFailuresAreErrors)
+{
+    LogCapture log;
+    stack->setXXTEAKeyAndSign("cvd", 3, "cvd", 3);
+    std::string secret = encipher("return 6 * 7");
+    ASSERT_EQ(stack->luaLoadBuffer(L, secret.data(), int(secret.size()), "secret"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_EQ(lua_tonumber(L, -1), 42);
+    lua_settop(L, 0);
+    // The signature alone, or a ciphertext under another key: an error with
+    // a log line, never an empty chunk.
+    for (const std::string& bad : {std::string("cvd"), std::string("cvd") + encipher("return 1", "zzz").substr(3)}) {
+        log.clear();
+        EXPECT_NE(stack->luaLoadBuffer(L, bad.data(), int(bad.size()), "bad"), 0);
+        EXPECT_TRUE(log.contains("cannot decipher"));
+        EXPECT_TRUE(std::string(lua_tostring(L, -1)).find("bad: cannot decipher") == 0);
+        lua_settop(L, 0);
+    }
+    EXPECT_FALSE(log.contains("cvd\"")) << "the key is never logged";
+    // With the cipher off an enciphered chunk is text Lua cannot compile.
+    stack->cleanupXXTEAKeyAndSign();
+    EXPECT_NE(stack->luaLoadBuffer(L, secret.data(), int(secret.size()), "secret"), 0);
+    lua_settop(L, 0);
+}
+
+TEST_F(LuaStackTest, TheFileLoaderTriesLuacThenLuaAlongPackagePath)
+{
+    ASSERT_EQ(corvid::test::run("mkdir -p " + bundle.file("scripts/a/b") + " " + bundle.file("a")), 0);
+    writeFile(bundle.file("scripts/a/b/c.lua"), "return 'lua file'");
+    writeFile(bundle.file("a/b.luac"), "return 'luac file'");
+    ASSERT_EQ(run("package.path = './?.lua;scripts/?.lua'"), "");
+    EXPECT_EQ(eval("require 'a.b.c'"), "lua file");
+    // A name ending in .lua tries the .luac file first; x.luac.y is x.
+    EXPECT_EQ(eval("require 'a.b.lua'"), "luac file");
+    writeFile(bundle.file("x.lua"), "return 'x'");
+    EXPECT_EQ(eval("require 'x.luac.y'"), "x");
+    EXPECT_NE(run("require 'not.there'"), "");
+}
+
+TEST_F(LuaStackTest, ArchivesFillPackagePreload)
+{
+    LogCapture log;
+    stack->setXXTEAKeyAndSign("cvd", 3, "cvd", 3);
+    TempDir src;
+    writeFile(src.file("main"), "return 'main ran'");
+    writeFile(src.file("lib.util"), encipher("return 'enciphered entry'"));
+    writeFile(src.file("broken"), "this is not lua");
+    ASSERT_EQ(corvid::test::run("mkdir " + src.file("app")), 0);
+    ASSERT_EQ(corvid::test::run("cd " + src.path() + " && zip -q " + bundle.file("game.zip") + " main app/ lib.util broken"), 0);
+    EXPECT_TRUE(stack->loadChunksFromZIP("game.zip"));
+    EXPECT_EQ(eval("require 'main'"), "main ran");
+    EXPECT_EQ(eval("require 'lib.util'"), "enciphered entry");
+    EXPECT_EQ(eval("package.preload['app/']"), "nil") << "directories are skipped";
+    EXPECT_EQ(eval("package.preload.broken"), "nil");
+    EXPECT_TRUE(log.contains("[LUA ERROR] cannot load chunk: [string \"broken\"]"));
+
+    // Enciphered as a whole.
+    std::string archive = corvid::test::readFile(bundle.file("game.zip"));
+    writeFile(bundle.file("sealed.zip"), encipher(archive));
+    ASSERT_EQ(run("package.preload.main = nil; package.loaded.main = nil"), "");
+    EXPECT_EQ(eval("cc.LuaLoadChunksFromZIP('sealed.zip')"), "true");
+    EXPECT_EQ(eval("require 'main'"), "main ran");
+
+    EXPECT_FALSE(stack->loadChunksFromZIP("missing.zip"));
+    writeFile(bundle.file("junk.zip"), "cvd0123456789abcdef");
+    EXPECT_FALSE(stack->loadChunksFromZIP("junk.zip"));
+    EXPECT_EQ(lua_gettop(L), 0);
+}
