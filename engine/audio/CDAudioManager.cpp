@@ -140,6 +140,8 @@ void CDAudioManager::end()
         std::lock_guard<std::recursive_mutex> lock(s_managerMutex);
         manager = s_sharedManager;
         s_sharedManager = nullptr;
+        // Nothing is left: a later start, asynchronous or not, begins anew.
+        s_managerState = kAMStateUninitialised;
     }
     if (manager)
         manager->release();

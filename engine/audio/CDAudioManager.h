@@ -91,7 +91,8 @@ public:
     // Creates the manager on a thread of its own; kCDN_AudioManagerInitialised
     // is posted there.
     static void initAsynchronously(int mode);
-    // Releases the shared manager; the next sharedManager makes a new one.
+    // Releases the shared manager and returns to the uninitialised state;
+    // the next sharedManager makes a new one.
     static void end();
 
     explicit CDAudioManager(int mode);

@@ -26,7 +26,7 @@ public:
     virtual bool willPlayBackgroundMusic();
     virtual bool isBackgroundMusicPlaying();
     virtual float getBackgroundMusicVolume();
-    // Clamped to 0..1 (NaN gives 1).
+    // Clamped to 0..1 (NaN gives 0).
     virtual void setBackgroundMusicVolume(float volume);
     virtual float getEffectsVolume();
     virtual void setEffectsVolume(float volume);
