@@ -75,6 +75,8 @@ public:
     // Whether the player of the id has started (false for unknown ids).
     bool isPlayerReady(int audioID) const;
     int threadCount() { return _threadPool ? _threadPool->threadCount() : 0; }
+    int cacheCount() const { return int(_audioCaches.size()); }
+    int playerCount() const { return int(_audioPlayers.size()); }
     // The periodic check, scheduled every 0.05 s while players exist.
     void update(float dt);
 
