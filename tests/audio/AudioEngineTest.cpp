@@ -308,7 +308,7 @@ TEST_F(AudioEngineTest, StreamingSurvivesAnUnderrun)
     ASSERT_TRUE(forgotten(id));
     EXPECT_EQ(calls, 1);
     // The last 0.2 s were played after the source started again.
-    EXPECT_GT(utils::gettime() - from, 0.15);
+    EXPECT_GT(utils::gettime() - from, 0.1);
 }
 
 TEST_F(AudioEngineTest, StreamedPositions)

@@ -358,12 +358,19 @@ TEST_F(CDAudioManagerTest, MusicLoopCountAndCompletion)
     manager->backgroundMusic()->setNumberOfLoops(1); // once more
     CDAudioFilePlayer* player = manager->backgroundMusic()->audioSourcePlayer();
     ASSERT_NE(player, nullptr);
-    auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitUntil([&] { return completions > 0; }, 5.0, [] { tick(); }));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(completions, 1);
-    EXPECT_GE(seconds, 0.55); // two passes of 0.3 s
     EXPECT_FALSE(manager->isBackgroundMusicPlaying());
+    // Two passes of 6615 samples went into the mix, and no more.
+    CDAudioManager::end();
+    ASSERT_EQ(cc::OpenALDevice::users(), 0);
+    std::vector<int16_t> mix = readMix();
+    long first = firstSound(mix, 0);
+    long last = long(mix.size()) - 1;
+    while (last > first && mix[size_t(last)] == 0)
+        --last;
+    EXPECT_GT(last - first, 2 * 6615 - 200);
+    EXPECT_LE(last - first, 2 * 6615);
 }
 
 } // namespace
