@@ -162,7 +162,8 @@ int64_t AudioDecoder::readAll(std::vector<int16_t>& out, int64_t maxBytes)
     const int64_t frameBytes = int64_t(_channels) * 2;
     const int64_t maxFrames = maxBytes / frameBytes;
     // Start from the announced length (bounded) and grow as frames come.
-    int64_t capacity = std::min<int64_t>(std::max<int64_t>(_frames, 4096), std::min<int64_t>(maxFrames, 1 << 20));
+    const int64_t firstFrames = std::max<int64_t>(1, (int64_t(4) << 20) / frameBytes);
+    int64_t capacity = std::min({std::max<int64_t>(_frames, 4096), maxFrames, firstFrames});
     out.resize(size_t(capacity * _channels));
     int64_t total = 0;
     while (total < maxFrames) {

@@ -24,6 +24,9 @@ AudioPlayer::~AudioPlayer()
     if (_streamingSource) {
         if (_rotateBufferThread.joinable())
             _rotateBufferThread.join();
+        // Queued buffers cannot be deleted: the source lets them go first.
+        alSourceStop(_alSource);
+        alSourcei(_alSource, AL_BUFFER, 0);
         alDeleteBuffers(AudioCache::QUEUEBUFFER_NUM, _bufferIds);
         alGetError();
     }

@@ -333,6 +333,16 @@ TEST_F(AudioEngineTest, StreamedPositions)
         },
         5.0, [] { tick(); }));
     EXPECT_EQ(AudioEngine::getState(id), State::Playing);
+    // The three buffers it streams through go with the instance.
+    auto buffers = [] {
+        int count = 0;
+        for (ALuint name = 1; name < 256; ++name)
+            count += alIsBuffer(name) ? 1 : 0;
+        return count;
+    };
+    int before = buffers();
+    AudioEngine::stop(id);
+    EXPECT_EQ(buffers(), before - 3);
 }
 
 TEST_F(AudioEngineTest, DecodingPoolGrowsWhenEveryThreadIsBusy)
