@@ -8,6 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
+// libsndfile drops the Vorbis header state of an Ogg file it fails to open;
+// that leak is not ours.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_info_init\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     cc::AudioDecoder decoder;
