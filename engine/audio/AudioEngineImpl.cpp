@@ -111,14 +111,15 @@ AudioEngineImpl::AudioEngineImpl()
 AudioEngineImpl::~AudioEngineImpl()
 {
     *_alive = false;
+    // Workers first: a running decode finishes (it may still post to the
+    // scheduler), the rest is dropped.
+    delete _threadPool;
+    _threadPool = nullptr;
     if (_scheduler) {
         _scheduler->unschedule(CC_SCHEDULE_SELECTOR(AudioEngineImpl::update), this);
         _scheduler->release();
         _scheduler = nullptr;
     }
-    // Workers first: a running decode finishes, the rest is dropped.
-    delete _threadPool;
-    _threadPool = nullptr;
     // Players before their sources and caches.
     _audioPlayers.clear();
     if (_holdsDevice) {
@@ -176,10 +177,11 @@ int AudioEngineImpl::play2d(const std::string& filePath, bool loop, float volume
     AudioCache* audioCache;
     auto it = _audioCaches.find(filePath);
     if (it == _audioCaches.end()) {
-        audioCache = new AudioCache();
-        _audioCaches[filePath].reset(audioCache);
+        std::shared_ptr<AudioCache> cache = std::make_shared<AudioCache>();
+        audioCache = cache.get();
+        _audioCaches[filePath] = cache;
         audioCache->_fileFullPath = FileUtils::getInstance()->fullPathForFilename(filePath);
-        _threadPool->addTask([audioCache]() { audioCache->readDataTask(); });
+        _threadPool->addTask([cache]() { cache->readDataTask(); });
     } else {
         audioCache = it->second.get();
     }
@@ -423,6 +425,8 @@ void AudioEngineImpl::uncache(const std::string& filePath)
             users.push_back(entry.first);
     for (int id : users)
         stop(id);
+    // A decode still running stops early; the task holds the cache till then.
+    cache->_exitReadDataTask = true;
     _audioCaches.erase(it);
 }
 

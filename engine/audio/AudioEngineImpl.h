@@ -89,7 +89,9 @@ private:
     bool _holdsDevice = false;
     ALuint _alSources[MAX_AUDIOINSTANCES] = {};
     std::unordered_map<ALuint, bool> _alSourceUsed;
-    std::unordered_map<std::string, std::unique_ptr<AudioCache>> _audioCaches;
+    // Shared with the decoding task, so that a cache dropped before its task
+    // ran stays alive until it has.
+    std::unordered_map<std::string, std::shared_ptr<AudioCache>> _audioCaches;
     std::unordered_map<int, std::unique_ptr<AudioPlayer>> _audioPlayers;
     std::vector<std::pair<std::string, unsigned int>> _toRemoveCaches;
     std::vector<int> _toRemoveAudioIDs;

@@ -22,14 +22,15 @@ namespace {
 std::mutex s_sessionMutex;
 bool s_otherAudioPlaying = false;
 bool s_sessionActive = false;
-std::string s_category;
+// Never destroyed: the audio may be ended by a static object at exit.
+std::string& s_category = *new std::string();
 
 std::recursive_mutex s_managerMutex;
 CDAudioManager* s_sharedManager = nullptr;
 int s_managerState = kAMStateUninitialised;
 int s_configuredMode = kAMM_FxPlusMusicIfNoOtherAudio;
 bool s_configured = false;
-std::thread s_initialiser;
+std::thread& s_initialiser = *new std::thread();
 
 } // namespace
 

@@ -15,16 +15,18 @@ struct Observation {
     CDNotificationCenter::Handler handler;
 };
 
+// Never destroyed: the application's own static object ends the audio at
+// process exit, after ordinary statics are gone.
 std::mutex& observersMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::vector<Observation>& observers()
 {
-    static std::vector<Observation> list;
-    return list;
+    static std::vector<Observation>* list = new std::vector<Observation>();
+    return *list;
 }
 
 } // namespace
