@@ -482,7 +482,8 @@ void AudioEngineImpl::update(float)
             continue;
         ALint state = 0;
         alGetSourcei(player->_alSource, AL_SOURCE_STATE, &state);
-        if (state == AL_STOPPED)
+        // A source that never got anything to play stays initial.
+        if (state == AL_STOPPED || state == AL_INITIAL)
             finished.push_back(entry.first);
     }
     alGetError();
