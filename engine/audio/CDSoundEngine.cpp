@@ -266,6 +266,7 @@ int CDSoundEngine::_getSourceIndexForSourceGroup(int sourceGroupId)
 
 ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop)
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!_enabled || !_functioning || soundId < 0 || soundId >= _bufferTotal
         || _buffers[size_t(soundId)].bufferState != CD_BS_LOADED)
         return kCDSoundMuted;
@@ -551,11 +552,13 @@ bool CDSoundEngine::unloadBuffer(int soundId)
 
 bool CDSoundEngine::validateBufferId(int soundId) const
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return soundId >= 0 && soundId < _bufferTotal && _buffers[size_t(soundId)].bufferState == CD_BS_LOADED;
 }
 
 float CDSoundEngine::bufferDurationInSeconds(int soundId) const
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!validateBufferId(soundId))
         return -1.0f;
     const bufferInfo& b = _buffers[size_t(soundId)];
@@ -574,11 +577,13 @@ float CDSoundEngine::bufferDurationInSeconds(int soundId) const
 
 ALsizei CDSoundEngine::bufferSizeInBytes(int soundId) const
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return validateBufferId(soundId) ? _buffers[size_t(soundId)].sizeInBytes : -1;
 }
 
 ALsizei CDSoundEngine::bufferFrequencyInHertz(int soundId) const
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return validateBufferId(soundId) ? _buffers[size_t(soundId)].frequencyInHertz : -1;
 }
 
@@ -626,6 +631,7 @@ CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
 
 bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId)
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (soundId < 0 || soundId >= _bufferTotal)
         return false;
     ALuint sourceId = soundSource->_sourceId;

@@ -182,7 +182,8 @@ private:
     bool _getGainWorks = false;
     ALenum _lastErrorCode = AL_NO_ERROR;
     std::atomic<float> _asynchLoadProgress{0.0f};
-    std::recursive_mutex _mutexBufferLoad;
+    // Guards the buffer table, which the batch loader may grow meanwhile.
+    mutable std::recursive_mutex _mutexBufferLoad;
     std::mutex _engineLock;
     std::vector<std::thread> _loaders;
 };
