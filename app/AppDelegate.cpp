@@ -2,6 +2,7 @@
 
 #include "2d/Scene.h" // Director.h needs Scene complete for its scene stack
 #include "app/ConfigParser.h"
+#include "audio/SimpleAudioEngine.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"
@@ -37,8 +38,7 @@ AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate()
 {
-    // Audio: SimpleAudioEngine::end() goes here, before the configuration is
-    // purged.
+    SimpleAudio::SimpleAudioEngine::end();
     ConfigParser::purge();
 }
 
@@ -138,8 +138,9 @@ void AppDelegate::applicationDidEnterBackground()
     step("set background flag");
     _isInBackground = true;
 
-    // Audio: SimpleAudioEngine pauseBackgroundMusic(), then pauseAllEffects().
     step("pause audio");
+    SimpleAudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
+    SimpleAudio::SimpleAudioEngine::getInstance()->pauseAllEffects();
 
     step("dispatch background event");
     director->getEventDispatcher()->dispatchCustomEvent(EVENT_ENTER_BACKGROUND);
@@ -157,8 +158,9 @@ void AppDelegate::applicationWillEnterForeground()
     // Analytics kit: its applicationWillEnterForeground hook.
     step("analytics foreground");
 
-    // Audio: SimpleAudioEngine resumeBackgroundMusic(), then resumeAllEffects().
     step("resume audio");
+    SimpleAudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
+    SimpleAudio::SimpleAudioEngine::getInstance()->resumeAllEffects();
 
     step("dispatch foreground event");
     director->getEventDispatcher()->dispatchCustomEvent(EVENT_ENTER_FOREGROUND);

@@ -2,6 +2,7 @@
 
 #include "2d/Scene.h"
 #include "app/ConfigParser.h"
+#include "audio/OpenALDevice.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -194,6 +195,8 @@ bool AppController::didFinishLaunching(std::string& error, bool* badOption)
     switch (_options.backend) {
     case HostOptions::Backend::HEADLESS:
         viewConfig.backend = HostView::Backend::HEADLESS;
+        // No sound card is assumed either: OpenAL's silent backend.
+        OpenALDevice::useNullBackend();
         break;
     case HostOptions::Backend::WINDOW:
         viewConfig.backend = HostView::Backend::WINDOW;

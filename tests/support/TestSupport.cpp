@@ -10,10 +10,11 @@
 #include <unistd.h>
 
 // LeakSanitizer: fontconfig keeps what it allocates while loading its
-// configuration for the life of the process; that is not our leak.
+// configuration for the life of the process; libsndfile drops the Vorbis
+// header state of an Ogg file it fails to open. Neither is our leak.
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:vorbis_info_init\n";
 }
 
 namespace corvid::test {
