@@ -9,6 +9,7 @@
 #include "base/ScriptSupport.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaNodeManager.h"
+#include "physics/PhysicsWorld.h"
 #include "platform/GLView.h"
 #include "platform/linux/GLViewImpl.h"
 
@@ -75,6 +76,9 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // 2. Store: createRewardVideoController().
     step("create reward video controller");
+
+    // Scenes made with a physics world need the physics hooks installed.
+    registerPhysics();
 
     // 3. The Lua engine (its stack builds the Lua API), made the script
     // engine of the process.

@@ -14,7 +14,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# Lowest first. The core engine (one library) is the first six; the areas
+# Lowest first; a folder not listed belongs to its nearest listed ancestor. The core engine (one library) is the first six; the areas
 # above it are libraries of their own; then the scripting layer, the
 # application layer and the program.
 ORDER = [
@@ -34,7 +34,6 @@ ORDER = [
     "engine/studio",
     "engine/builder",
     "scripting/lua",
-    "scripting/lua/bindings",
     "app",
     "sdk",
     "host",
@@ -44,13 +43,18 @@ RANK = {layer: i for i, layer in enumerate(ORDER)}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
+def layer_of_folder(folder):
+    """A folder's layer: itself when listed, else its nearest listed ancestor
+    (scripting/lua/bindings belongs to scripting/lua)."""
+    while folder:
+        if folder in RANK:
+            return folder
+        folder = os.path.dirname(folder)
+    return None
+
+
 def layer_of_file(rel):
-    folder = os.path.dirname(rel)
-    best = None
-    for layer in ORDER:
-        if folder == layer:
-            best = layer
-    return best
+    return layer_of_folder(os.path.dirname(rel))
 
 
 def layer_of_include(path, including_layer):
@@ -66,8 +70,9 @@ def layer_of_include(path, including_layer):
         # A header beside the including file.
         return None
     for folder in candidates:
-        if folder in RANK:
-            return folder
+        layer = layer_of_folder(folder)
+        if layer is not None:
+            return layer
     return None
 
 
