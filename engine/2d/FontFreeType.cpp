@@ -213,8 +213,10 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
     }
     _holdsData = true;
     const Data& data = it->second.data;
-    if (data.isNull())
+    if (data.isNull()) {
+        log("FontFreeType: cannot read \"%s\"", fontName.c_str());
         return false;
+    }
     if (fontSize <= 0) {
         log("FontFreeType: font size %d of \"%s\" is not above 0", fontSize, fontName.c_str());
         return false;
@@ -223,15 +225,21 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
         return false;
 
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(s_library, data.getBytes(), FT_Long(data.getSize()), 0, &face) != 0)
+    if (FT_New_Memory_Face(s_library, data.getBytes(), FT_Long(data.getSize()), 0, &face) != 0) {
+        log("FontFreeType: \"%s\" is not a font FreeType can read", fontName.c_str());
         return false;
+    }
     _fontRef = face;
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+        log("FontFreeType: \"%s\" has no Unicode character map", fontName.c_str());
         return false;
+    }
     const float scale = Director::getInstance()->getContentScaleFactor();
     const FT_F26Dot6 size = FT_F26Dot6(float(fontSize) * 64.0f * scale);
-    if (FT_Set_Char_Size(face, size, size, 72, 72) != 0)
+    if (FT_Set_Char_Size(face, size, size, 72, 72) != 0) {
+        log("FontFreeType: \"%s\" has no size %d", fontName.c_str(), fontSize);
         return false;
+    }
     return true;
 }
 
