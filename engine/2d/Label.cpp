@@ -351,12 +351,17 @@ void Label::setFontAtlas(FontAtlas* atlas, bool distanceFont, bool useA8Shader)
     _batchNodes.assign(1, this);
 
     Texture2D* page0 = atlas ? atlas->getTexture(0) : nullptr;
+    const BlendFunc userBlend = _blendFunc;
     if (_textureAtlas) {
         _textureAtlas->removeAllQuads();
-        _textureAtlas->setTexture(page0);
+        // The blending follows the new page's alpha (A8 glyph pages are
+        // straight, images usually premultiplied).
+        SpriteBatchNode::setTexture(page0);
     } else if (page0) {
         SpriteBatchNode::initWithTexture(page0, kLabelBatchCapacity);
     }
+    if (_blendFuncDirty)
+        _blendFunc = userBlend;
 
     _commonLineHeight = atlas ? atlas->getCommonLineHeight() : 0;
     _contentDirty = true;

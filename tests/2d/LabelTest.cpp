@@ -7,6 +7,7 @@
 #include "2d/FontAtlas.h"
 #include "2d/FontAtlasCache.h"
 #include "2d/Label.h"
+#include "2d/LabelAtlas.h"
 #include "2d/LabelBMFont.h"
 #include "2d/LabelTTF.h"
 #include "2d/Scene.h"
@@ -416,6 +417,73 @@ TEST_F(LabelTest, OlderWrappers)
     EXPECT_FALSE(sys->getRenderLabel()->isShadowEnabled());
     sys->enableStroke(Color3B::RED, 2.7f);
     EXPECT_EQ(sys->getRenderLabel()->getOutlineSize(), 2);
+}
+
+} // namespace
+
+namespace {
+
+class LabelFaultTest : public corvid::test::TextRenderTest {};
+
+TEST_F(LabelFaultTest, GlyphsLargerThanAPageAreRefusedAndPagesNeverOverflow)
+{
+    // 600 pixels: the line is taller than a page and most glyphs wider.
+    FontFreeType* huge = FontFreeType::create(sans(), 600, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(huge, nullptr);
+    FontAtlas* atlas = huge->createFontAtlas();
+    LogCapture log;
+    atlas->prepareLetterDefinitions(u"W.");
+    FontLetterDefinition w, dot;
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(u'W', w));
+    EXPECT_EQ(w.width, 0);
+    EXPECT_TRUE(w.validDefinition) << "it still advances";
+    EXPECT_TRUE(log.contains("larger than a page"));
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(u'.', dot));
+    EXPECT_GT(dot.width, 0);
+    atlas->release();
+
+    // Distance-field glyphs (padded, and taller than the line) fill pages
+    // without crossing their edges.
+    FontFreeType* df = FontFreeType::create(sans(), 50, GlyphCollection::DYNAMIC, nullptr, true);
+    atlas = df->createFontAtlas();
+    std::u16string text;
+    for (char16_t c = 0x21; c < 0x21 + 300; ++c)
+        text.push_back(c);
+    atlas->prepareLetterDefinitions(text);
+    EXPECT_GT(atlas->getPageCount(), 1u);
+    for (char16_t c : text) {
+        FontLetterDefinition def;
+        ASSERT_TRUE(atlas->getLetterDefinitionForChar(c, def));
+        EXPECT_LE(def.U + def.width, 512) << int(c);
+        EXPECT_LE(def.V + def.height, 512) << int(c);
+    }
+    atlas->release();
+}
+
+TEST_F(LabelFaultTest, ZeroSizesAndKerningKeys)
+{
+    TTFConfig zero(sans().c_str(), 0, GlyphCollection::DYNAMIC, nullptr, true);
+    EXPECT_EQ(Label::createWithTTF(zero, "x"), nullptr);
+
+    TempDir dir;
+    writeFile(dir.file("k.fnt"), "common lineHeight=10\nchar id=65 x=0 y=0 width=1 height=1 xadvance=3\n"
+                                 "kerning first=65601 second=86 amount=-9\nkerning first=65 second=86 amount=-1\n");
+    auto* config = BMFontConfiguration::create(dir.file("k.fnt"));
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->getKerning('A', 'V'), -1);
+    EXPECT_EQ(config->getKerning(65601, 'V'), -9);
+
+    // An atlas label that cannot grow its quad list keeps its text.
+    auto* sheet = new Texture2D();
+    const std::vector<uint8_t> white(16 * 16 * 4, 255);
+    sheet->initWithData(white.data(), ssize_t(white.size()), Texture2D::PixelFormat::RGBA8888, 16, 16, Size(16, 16));
+    LabelAtlas* atlasLabel = keep(LabelAtlas::create());
+    ASSERT_TRUE(atlasLabel->initWithString("ab", sheet, 8, 8, 'a'));
+    sheet->release();
+    LogCapture log;
+    atlasLabel->setString(std::string(TextureAtlas::MAX_QUADS + 1, 'a'));
+    EXPECT_EQ(atlasLabel->getString(), "ab");
+    EXPECT_TRUE(log.contains("no room"));
 }
 
 } // namespace
