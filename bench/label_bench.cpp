@@ -30,6 +30,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdio>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,15 @@ constexpr int kSize = 256;
 constexpr int kLabels = 100;
 const char* const kTTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// The fixtures of the source tree: the program lives in <tree>/build/<kind>/bench.
 std::string fixture(const char* relative)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/../tests/fixtures/" + relative;
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string();
+    for (int up = 0; up < 4 && !dir.empty(); ++up)
+        dir = dir.substr(0, dir.find_last_of('/'));
+    return dir + "/tests/fixtures/" + relative;
 }
 
 // A headless ES 2 context (surfaceless Mesa, 256 x 256 pbuffer), current
@@ -87,7 +93,7 @@ struct World {
     Context context;
     cc::AutoreleasePool pool{"label bench"};
     cc::Renderer* renderer = nullptr;
-    std::vector<cc::Label*> labels[2];
+    std::vector<cc::Label*> labels[3];
     unsigned frame = 0;
 
     bool setUp()
@@ -108,9 +114,12 @@ struct World {
         for (int i = 0; i < kLabels; ++i) {
             cc::Label* t = cc::Label::createWithTTF("", kTTF, 18);
             cc::Label* b = cc::Label::createWithBMFont(fixture("bmfont/dejavu16.fnt"), "");
-            if (!t || !b)
+            cc::TTFConfig df(kTTF, 18, cc::GlyphCollection::DYNAMIC, nullptr, true);
+            cc::Label* d = cc::Label::createWithTTF(df, "");
+            if (!t || !b || !d)
                 return false;
-            for (cc::Label* l : {t, b}) {
+            labels[2].push_back(d);
+            for (cc::Label* l : {t, b, d}) {
                 l->retain();
                 l->setAnchorPoint(cc::Vec2::ZERO);
                 l->setPosition(cc::Vec2(float(i % 4) * 60, float(i / 4) * 10));
@@ -245,7 +254,7 @@ void BM_FreeTypeRender500(benchmark::State& state)
     FT_Done_FreeType(library);
 }
 
-BENCHMARK(BM_LabelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AtlasFill500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeRender500)->Unit(benchmark::kMillisecond);

@@ -12,7 +12,10 @@
 #include "2d/LabelTTF.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
+#include "base/EventDispatcher.h"
 #include "base/StringUtils.h"
+
+#include <memory>
 #include "renderer/TextureAtlas.h"
 
 using namespace cc;
@@ -300,9 +303,22 @@ TEST_F(LabelTest, PurgedAtlasRebuildsLabelsOnAndOffStage)
     TTFConfig config(sans().c_str(), 60);
     Label* onStage = keep(Label::createWithTTF(config, "x"));
     Label* offStage = keep(Label::createWithTTF(config, "x"));
-    Scene* scene = keep(Scene::create());
+    Scene* scene = Scene::create();
     scene->addChild(onStage);
-    scene->onEnter();
+    Director* director = Director::getInstance();
+    auto frames = std::make_shared<long>(0);
+    director->setClock([frames](struct timeval* now) {
+        const long usec = 1000000L + (*frames)++ * 16667L;
+        now->tv_sec = usec / 1000000L;
+        now->tv_usec = usec % 1000000L;
+        return true;
+    });
+    // As with a view: events flow.
+    director->getEventDispatcher()->setEnabled(true);
+    director->runWithScene(scene);
+    director->drawScene();
+    director->drawScene();
+    ASSERT_TRUE(onStage->isRunning());
     // Fill more than one page.
     std::string many;
     for (char16_t c = 0x21; c < 0x17F; ++c) {
@@ -316,16 +332,20 @@ TEST_F(LabelTest, PurgedAtlasRebuildsLabelsOnAndOffStage)
     ASSERT_GT(atlas->getPageCount(), 1u);
     offStage->setString("AB");
     offStage->getContentSize();
-    onStage->getLetter(3);
-    FontAtlasCache::purgeCachedData();
-    EXPECT_EQ(atlas->getPageCount() > 1 ? atlas->getCurrentPage() : 0, atlas->getCurrentPage());
+    ASSERT_NE(onStage->getLetter(3), nullptr);
+    const unsigned generation = atlas->getPurgeGeneration();
+    // The director's memory-warning purge drops the extra pages and tells
+    // the labels; the running one rebuilds at once, its letter sprites gone.
+    Director::getInstance()->purgeCachedData();
+    EXPECT_EQ(atlas->getPurgeGeneration(), generation + 1);
+    EXPECT_EQ(onStage->Node::getChildByTag(3), nullptr);
+    EXPECT_EQ(onStage->getTextureAtlas()->getTotalQuads() + onStage->getBatchNodes().back()->getTextureAtlas()->getTotalQuads() > 0, true);
     // The off-stage label did not hear the event: it rebuilds at its next use.
     EXPECT_EQ(offStage->getTextureAtlas()->getTotalQuads(), 2);
     offStage->getContentSize();
     FontLetterDefinition def;
     EXPECT_TRUE(atlas->getLetterDefinitionForChar(u'A', def));
     EXPECT_EQ(offStage->getLettersInfo()[0].def.U, def.U);
-    scene->onExit();
 }
 
 TEST_F(LabelTest, LetterSpritesFollowRebuilds)
