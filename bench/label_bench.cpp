@@ -128,6 +128,16 @@ struct World {
             labels[1].push_back(b);
         }
         pool.clear();
+        // Warm the driver up (shader variants, its allocator's thresholds)
+        // before anything is timed: the first frames drawn are much slower.
+        for (int round = 0; round < 30; ++round) {
+            for (int kind = 0; kind < 3; ++kind) {
+                setTexts(kind);
+                visit(kind);
+            }
+            renderer->render();
+            glFinish();
+        }
         return true;
     }
 
