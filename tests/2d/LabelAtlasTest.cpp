@@ -3,9 +3,12 @@
 #include "2d/TextTestSupport.h"
 
 #include "2d/LabelAtlas.h"
+#include "2d/Scene.h"
+#include "2d/Sprite.h"
 #include "renderer/TextureAtlas.h"
 
 #include <cstdio>
+#include <memory>
 
 using namespace cc;
 using namespace corvid::test;
@@ -128,6 +131,30 @@ TEST_F(LabelAtlasTest, DirectorStatisticsLabelsDrawTheBuiltInSheet)
     EXPECT_EQ(director->getFPSLabel()->getString(), "7/");
     EXPECT_FLOAT_EQ(director->getFPSLabel()->getScale(), 0.5f);
     EXPECT_EQ(director->getDrawnBatchesLabel()->getPosition(), Vec2(0, 11));
+}
+
+TEST_F(LabelAtlasTest, StatisticsFollowTheFrames)
+{
+    Director* director = Director::getInstance();
+    auto frames = std::make_shared<long>(0);
+    director->setClock([frames](struct timeval* now) {
+        const long usec = 1000000L + (*frames)++ * 16667L;
+        now->tv_sec = usec / 1000000L;
+        now->tv_usec = usec % 1000000L;
+        return true;
+    });
+    director->createStatsLabel();
+    director->setDisplayStats(true);
+    Scene* scene = Scene::create();
+    scene->addChild(Sprite::createWithTexture(solid(4, 4, Color4B(255, 0, 0, 255))));
+    director->runWithScene(scene);
+    for (int i = 0; i < 12; ++i)
+        director->drawScene();
+    // The scene's one draw call; the text of the frame rate moved on.
+    EXPECT_EQ(director->getDrawnBatchesLabel()->getString(), "GL calls:     1");
+    EXPECT_EQ(director->getDrawnVerticesLabel()->getString().substr(0, 9), "GL verts:");
+    EXPECT_NE(director->getFPSLabel()->getString(), "00.0");
+    EXPECT_NE(director->getFPSLabel()->getString().find(" / "), std::string::npos);
 }
 
 } // namespace
