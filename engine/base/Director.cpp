@@ -2,6 +2,10 @@
 
 #include "2d/ActionManager.h"
 #include "2d/AnimationCache.h"
+#include "2d/FontAtlasCache.h"
+#include "2d/FontFNT.h"
+#include "2d/FontFreeType.h"
+#include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/AutoreleasePool.h"
@@ -10,6 +14,7 @@
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
+#include "base/StatsImage.h"
 #include "math/Vec4.h"
 #include "platform/Application.h"
 #include "platform/GLView.h"
@@ -100,6 +105,7 @@ bool Director::init()
 
 Director::~Director()
 {
+    releaseStatsLabels();
     if (_runningScene)
         _runningScene->release();
     if (_notificationNode)
@@ -244,14 +250,89 @@ void Director::showStats()
     float smoothed = _deltaTime * 0.1f + s_prevDeltaTime * 0.9f;
     s_prevDeltaTime = smoothed;
     _frameRate = 1.0f / smoothed;
-    // The text is rewritten at most every 0.1 seconds of accumulated time;
-    // the character-map labels that draw it arrive with the text subsystem.
+    // The text is rewritten at most every 0.1 seconds of accumulated time.
     if (_accumDt > 0.1f) {
         char buf[64];
         snprintf(buf, sizeof(buf), "%.1f / %.3f", double(_frameRate), double(_secondsPerFrame));
         _statsText = buf;
         _accumDt = 0;
+        if (_FPSLabel)
+            _FPSLabel->setString(buf);
     }
+    if (!_FPSLabel || !_drawnBatchesLabel || !_drawnVerticesLabel)
+        return;
+    static unsigned long prevCalls = 0;
+    static unsigned long prevVerts = 0;
+    const unsigned long calls = (unsigned long)_renderer->getDrawnBatches();
+    const unsigned long verts = (unsigned long)_renderer->getDrawnVertices();
+    char buf[64];
+    if (calls != prevCalls) {
+        snprintf(buf, sizeof(buf), "GL calls:%6lu", calls);
+        _drawnBatchesLabel->setString(buf);
+        prevCalls = calls;
+    }
+    if (verts != prevVerts) {
+        snprintf(buf, sizeof(buf), "GL verts:%6lu", verts);
+        _drawnVerticesLabel->setString(buf);
+        prevVerts = verts;
+    }
+    _drawnVerticesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _drawnBatchesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _FPSLabel->visit(_renderer, Mat4::IDENTITY, 0);
+}
+
+void Director::releaseStatsLabels()
+{
+    for (LabelAtlas** label : {&_FPSLabel, &_drawnBatchesLabel, &_drawnVerticesLabel}) {
+        if (*label)
+            (*label)->release();
+        *label = nullptr;
+    }
+}
+
+void Director::createStatsLabel()
+{
+    std::string fpsText = "00.0", callsText = "000", vertsText = "00000";
+    if (_FPSLabel && _drawnBatchesLabel && _drawnVerticesLabel) {
+        fpsText = _FPSLabel->getString();
+        callsText = _drawnBatchesLabel->getString();
+        vertsText = _drawnVerticesLabel->getString();
+        releaseStatsLabels();
+        if (_textureCache)
+            _textureCache->removeTextureForKey("/cc_fps_images");
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+    if (!_textureCache)
+        return;
+    const Texture2D::PixelFormat previous = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    auto* image = new Image();
+    if (!image->initWithImageData(kStatsImagePNG, ssize_t(kStatsImagePNGSize))) {
+        image->release();
+        Texture2D::setDefaultAlphaPixelFormat(previous);
+        return;
+    }
+    Texture2D* texture = _textureCache->addImageWithKey(image, "/cc_fps_images");
+    image->release();
+    const float scale = 1.0f / _contentScaleFactor;
+    auto make = [&](const std::string& text) {
+        LabelAtlas* label = LabelAtlas::create();
+        label->retain();
+        label->setIgnoreContentScaleFactor(true);
+        label->initWithString(text, texture, 12, 32, '.');
+        label->setScale(scale);
+        return label;
+    };
+    _FPSLabel = make(fpsText);
+    _drawnBatchesLabel = make(callsText);
+    _drawnVerticesLabel = make(vertsText);
+    Texture2D::setDefaultAlphaPixelFormat(previous);
+
+    const int spacing = int(22.0f / _contentScaleFactor);
+    const Vec2 origin = _openGLView ? getVisibleOrigin() : Vec2::ZERO;
+    _drawnVerticesLabel->setPosition(Vec2(0, float(spacing * 2)) + origin);
+    _drawnBatchesLabel->setPosition(Vec2(0, float(spacing)) + origin);
+    _FPSLabel->setPosition(origin);
 }
 
 void Director::calculateMPF()
@@ -427,6 +508,8 @@ void Director::destroyTextureCache()
 
 void Director::purgeCachedData()
 {
+    FontFNT::purgeCachedData();
+    FontAtlasCache::purgeCachedData();
     if (_openGLView && _textureCache) {
         SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
         _textureCache->removeUnusedTextures();
@@ -456,6 +539,7 @@ void Director::setOpenGLView(GLView* openGLView)
     if (!_openGLView)
         return;
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    createStatsLabel();
     setGLDefaultValues();
     if (_renderer)
         _renderer->initGLView();
@@ -568,6 +652,10 @@ void Director::purgeDirector()
     FileUtils::destroyInstance();
     UserDefault::destroyInstance();
     GL::invalidateStateCache();
+
+    releaseStatsLabels();
+    FontFNT::purgeCachedData();
+    FontFreeType::shutdownFreeType();
 
     destroyTextureCache();
 
@@ -765,7 +853,8 @@ void Director::setContentScaleFactor(float scaleFactor)
     if (scaleFactor == _contentScaleFactor)
         return;
     _contentScaleFactor = scaleFactor;
-    // The statistics labels arrive with the text subsystem; they are rebuilt here.
+    if (_FPSLabel)
+        createStatsLabel();
 }
 
 Size Director::getWinSizeInPixels() const

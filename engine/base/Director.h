@@ -23,6 +23,7 @@ class Console;
 class EventCustom;
 class EventDispatcher;
 class GLView;
+class LabelAtlas;
 class Node;
 class Renderer;
 class Scene;
@@ -163,6 +164,12 @@ public:
     float getSecondsPerFrame() const { return _secondsPerFrame; }
     // The frame-rate text of the statistics display, "%.1f / %.3f".
     const std::string& getStatsText() const { return _statsText; }
+    // Builds (or rebuilds) the three statistics labels over the built-in
+    // character sheet.
+    void createStatsLabel();
+    LabelAtlas* getFPSLabel() const { return _FPSLabel; }
+    LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel; }
+    LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel; }
 
 protected:
     Director();
@@ -174,6 +181,7 @@ protected:
     void destroyTextureCache();
     // Statistics: per frame before the flush, and after the swap.
     void showStats();
+    void releaseStatsLabels();
     void calculateMPF();
     std::stack<Mat4>* stackFor(MATRIX_STACK_TYPE type);
     const std::stack<Mat4>* stackFor(MATRIX_STACK_TYPE type) const;
@@ -197,6 +205,9 @@ protected:
     float _frameRate = 0.0f;
     float _secondsPerFrame = 0.0f;
     std::string _statsText;
+    LabelAtlas* _FPSLabel = nullptr;
+    LabelAtlas* _drawnBatchesLabel = nullptr;
+    LabelAtlas* _drawnVerticesLabel = nullptr;
     bool _paused = false;
     unsigned int _totalFrames = 0;
     Scene* _runningScene = nullptr;
