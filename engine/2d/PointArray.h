@@ -1,0 +1,48 @@
+#pragma once
+// An ordered, reference-counted list of 2-D control points (spline actions,
+// cardinal-spline drawing).
+
+#include "base/Clonable.h"
+#include "base/Ref.h"
+#include "math/Vec2.h"
+
+#include <vector>
+
+namespace cc {
+
+class PointArray : public Ref, public Clonable {
+public:
+    // An empty array; the capacity is only a hint.
+    static PointArray* create(ssize_t capacity);
+
+    PointArray();
+    ~PointArray() override;
+
+    bool initWithCapacity(ssize_t capacity);
+
+    void addControlPoint(const Vec2& controlPoint);
+    // Inserts before index (0..count); other indices are ignored.
+    void insertControlPoint(const Vec2& controlPoint, ssize_t index);
+    // The index is clamped to 0..count-1; (0, 0) from an empty array.
+    Vec2 getControlPointAt(ssize_t index) const;
+    // Indices outside 0..count-1 are ignored.
+    void replaceControlPoint(const Vec2& controlPoint, ssize_t index);
+    // Indices outside 0..count-1 are ignored.
+    void removeControlPointAt(ssize_t index);
+    ssize_t count() const;
+
+    // New autoreleased arrays with copies of the points.
+    PointArray* reverse() const;
+    PointArray* clone() const override;
+
+    // Deletes the current points and adopts the given list.
+    void setControlPoints(std::vector<Vec2*>* controlPoints);
+    const std::vector<Vec2*>* getControlPoints() const { return _controlPoints; }
+
+private:
+    void deletePoints();
+
+    std::vector<Vec2*>* _controlPoints;
+};
+
+} // namespace cc
