@@ -484,6 +484,7 @@ TEST_F(ActionIntervalTest, FadesAndTheirRoundTrip)
     EXPECT_EQ(50, node->getOpacity());
 
     // The reverse keeps the action it refers to alive.
+    node->retain();
     node->setOpacity(80);
     FadeOut* fadeOut = FadeOut::create(1);
     fadeOut->startWithTarget(node); // leaves from 80
@@ -495,6 +496,7 @@ TEST_F(ActionIntervalTest, FadesAndTheirRoundTrip)
     rev->update(1.0f);
     EXPECT_EQ(80, node->getOpacity());
     rev->release();
+    node->autorelease();
 
     // A FadeOut made directly fades to 0 every time.
     node->setOpacity(200);
