@@ -4,6 +4,7 @@
 #include "2d/ActionEase.h"
 #include "2d/ActionInstant.h"
 #include "2d/ActionInterval.h"
+#include "2d/ActionManager.h"
 #include "2d/Layer.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -22,6 +23,7 @@ TransitionScene::TransitionScene() = default;
 
 TransitionScene::~TransitionScene()
 {
+    stopSceneActions();
     if (_inScene)
         _inScene->release();
     if (_outScene)
@@ -52,6 +54,27 @@ bool TransitionScene::initWithDuration(float t, Scene* scene)
     _outScene->retain();
     sceneOrder();
     return true;
+}
+
+void TransitionScene::runSceneAction(Node* node, Action* action)
+{
+    if (!node || !action)
+        return;
+    node->runAction(action);
+    _sceneActions.pushBack(action);
+}
+
+void TransitionScene::stopSceneActions()
+{
+    // Walk a copy: the list is emptied first, so a removal that ends up back
+    // here finds nothing left to do.
+    Vector<Action*> actions = _sceneActions;
+    _sceneActions.clear();
+    for (Action* action : actions) {
+        Node* node = action->getOriginalTarget();
+        if (node && node->getActionManager())
+            node->getActionManager()->removeAction(action);
+    }
 }
 
 void TransitionScene::sceneOrder()
@@ -114,6 +137,7 @@ void TransitionScene::onEnter()
 
 void TransitionScene::onExit()
 {
+    stopSceneActions();
     Scene::onExit();
     _eventDispatcher->setEnabled(true);
     _outScene->onExit();
@@ -156,16 +180,17 @@ bool TransitionSceneOriented::initWithDuration(float t, Scene* scene, Orientatio
     }
 
 namespace {
-// The call retains the transition, so it stays valid even if the scene
-// running it outlives the transition.
+// Not retaining: a transition takes its actions out of the action manager
+// when it exits or dies (runSceneAction), and holding it from an action on a
+// scene it holds would keep both alive for good.
 CallFunc* finishCall(TransitionScene* transition)
 {
-    return CallFunc::create(transition, static_cast<CallFunc::SEL_CallFunc>(&TransitionScene::finish));
+    return CallFunc::create([transition] { transition->finish(); });
 }
 
 CallFunc* hideOutShowInCall(TransitionScene* transition)
 {
-    return CallFunc::create(transition, static_cast<CallFunc::SEL_CallFunc>(&TransitionScene::hideOutShowIn));
+    return CallFunc::create([transition] { transition->hideOutShowIn(); });
 }
 } // namespace
 
@@ -185,8 +210,8 @@ void TransitionRotoZoom::onEnter()
         Sequence::create({Spawn::create({ScaleBy::create(_duration / 2, 0.001f),
                                          RotateBy::create(_duration / 2, 360 * 2)}),
                           DelayTime::create(_duration / 2)});
-    _outScene->runAction(rotozoom);
-    _inScene->runAction(Sequence::create({rotozoom->reverse(), finishCall(this)}));
+    runSceneAction(_outScene, rotozoom);
+    runSceneAction(_inScene, Sequence::create({rotozoom->reverse(), finishCall(this)}));
 }
 
 // ---------------------------------------------------------------- JumpZoom
@@ -208,8 +233,8 @@ void TransitionJumpZoom::onEnter()
 
     // Each scene gets a jump of its own: a shared action object would carry
     // one scene's running state into the other's.
-    _outScene->runAction(Sequence::create({scaleOut, jump}));
-    _inScene->runAction(Sequence::create(
+    runSceneAction(_outScene, Sequence::create({scaleOut, jump}));
+    runSceneAction(_inScene, Sequence::create(
         {DelayTime::create(_duration / 2), Sequence::create({jump->clone(), scaleIn}), finishCall(this)}));
 }
 
@@ -234,7 +259,7 @@ void TransitionMoveInL::onEnter()
 {
     TransitionScene::onEnter();
     initScenes();
-    _inScene->runAction(Sequence::create({easeActionWithAction(action()), finishCall(this)}));
+    runSceneAction(_inScene, Sequence::create({easeActionWithAction(action()), finishCall(this)}));
 }
 
 void TransitionMoveInL::initScenes()
@@ -275,8 +300,8 @@ void TransitionSlideInL::onEnter()
     initScenes();
     ActionInterval* in = action();
     ActionInterval* out = action();
-    _inScene->runAction(easeActionWithAction(in));
-    _outScene->runAction(Sequence::create({easeActionWithAction(out), finishCall(this)}));
+    runSceneAction(_inScene, easeActionWithAction(in));
+    runSceneAction(_outScene, Sequence::create({easeActionWithAction(out), finishCall(this)}));
 }
 
 ActionInterval* TransitionSlideInL::easeActionWithAction(ActionInterval* action)
@@ -366,8 +391,8 @@ void TransitionShrinkGrow::onEnter()
 
     ActionInterval* scaleOut = ScaleTo::create(_duration, 0.01f);
     ActionInterval* scaleIn = ScaleTo::create(_duration, 1.0f);
-    _inScene->runAction(easeActionWithAction(scaleIn));
-    _outScene->runAction(Sequence::create({easeActionWithAction(scaleOut), finishCall(this)}));
+    runSceneAction(_inScene, easeActionWithAction(scaleIn));
+    runSceneAction(_outScene, Sequence::create({easeActionWithAction(scaleOut), finishCall(this)}));
 }
 
 ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* action)
@@ -417,8 +442,8 @@ void runFlip(TransitionScene* transition, Scene* in, Scene* out, float d, bool f
                                  Hide::create(), DelayTime::create(d / 2)});
         in->setScale(0.5f);
     }
-    in->runAction(inA);
-    out->runAction(outA);
+    transition->runSceneAction(in, inA);
+    transition->runSceneAction(out, outA);
 }
 
 } // namespace
@@ -472,7 +497,7 @@ void TransitionFade::onEnter()
     Node* f = getChildByTag(kSceneFade);
     if (!f)
         return;
-    f->runAction(Sequence::create({FadeIn::create(_duration / 2),
+    runSceneAction(f, Sequence::create({FadeIn::create(_duration / 2),
                                    hideOutShowInCall(this),
                                    FadeOut::create(_duration / 2), finishCall(this)}));
 }

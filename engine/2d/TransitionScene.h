@@ -12,6 +12,7 @@
 
 #include "2d/Scene.h"
 #include "base/Types.h"
+#include "base/Vector.h"
 
 namespace cc {
 
@@ -55,14 +56,22 @@ public:
     Scene* getOutScene() const { return _outScene; }
     float getDuration() const { return _duration; }
 
+    // Runs one of the transition's own actions on a node (a scene or a layer
+    // of the transition). These actions are taken out of the action manager
+    // when the transition exits or dies, so none of them can call back into
+    // a transition that is gone.
+    void runSceneAction(Node* node, Action* action);
+
 protected:
     void switchToInScene(float dt);
+    void stopSceneActions();
 
     Scene* _inScene = nullptr;
     Scene* _outScene = nullptr;
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;
+    Vector<Action*> _sceneActions;
 };
 
 class TransitionSceneOriented : public TransitionScene {

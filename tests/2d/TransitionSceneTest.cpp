@@ -201,15 +201,30 @@ TEST_F(TransitionSceneTest, PushedTransitionKeepsTheOldSceneAndNoSceneMeansAnEmp
     EXPECT_EQ(nullptr, TransitionScene::create(1, b));
 }
 
+TEST_F(TransitionSceneTest, TransitionWithoutARunningSceneStartsFromAnEmptyOne)
+{
+    Journal* b = Journal::make(&log, "B");
+    TransitionScene* t = TransitionFlipY::create(0.25f, b);
+    ASSERT_NE(nullptr, t);
+    ASSERT_NE(nullptr, t->getOutScene());
+    director->runWithScene(t);
+    runUntil(b);
+    EXPECT_EQ(b, director->getRunningScene());
+    EXPECT_EQ((Log{"B.enter", "B.enterDone"}), log);
+    EXPECT_TRUE(inputOn());
+}
+
 TEST_F(TransitionSceneTest, ReplacingARunningTransitionEntersTheNewScene)
 {
     start();
     Journal* b = Journal::make(&log, "B");
+    b->retain(); // checked after the abandoned transition let it go
     director->replaceScene(TransitionSlideInL::create(1.0f, b));
     tick();
     tick();
     log.clear();
     Journal* c = Journal::make(&log, "C"); // made after the frames drained the pool
+    c->retain();
     director->replaceScene(c);
     tick();
     EXPECT_EQ(c, director->getRunningScene());
@@ -225,6 +240,7 @@ TEST_F(TransitionSceneTest, ReplacingARunningTransitionEntersTheNewScene)
     // A transition replacing a transition.
     log.clear();
     Journal* d = Journal::make(&log, "D");
+    d->retain();
     director->replaceScene(TransitionFade::create(1.0f, d));
     tick();
     tick();
@@ -236,6 +252,14 @@ TEST_F(TransitionSceneTest, ReplacingARunningTransitionEntersTheNewScene)
     EXPECT_FALSE(d->isRunning());
     EXPECT_FALSE(c->isRunning());
     EXPECT_TRUE(inputOn());
+    // Nothing but the test holds the abandoned in scenes: their transitions'
+    // actions left the action manager.
+    EXPECT_EQ(1u, b->getReferenceCount());
+    EXPECT_EQ(1u, d->getReferenceCount());
+    EXPECT_EQ(0, director->getActionManager()->getNumberOfRunningActionsInTarget(b));
+    b->release();
+    c->release();
+    d->release();
 }
 
 TEST_F(TransitionSceneTest, EveryFamilyEndsWithTheInSceneRunningAndReset)
