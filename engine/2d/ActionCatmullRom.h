@@ -8,9 +8,6 @@
 
 namespace cc {
 
-// Point on the segment p1 (t = 0) .. p2 (t = 1), with p0 and p3 as neighbours.
-Vec2 cardinalSplinePoint(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);
-
 class CardinalSplineTo : public ActionInterval {
 public:
     static CardinalSplineTo* create(float duration, PointArray* points, float tension);

@@ -1,6 +1,6 @@
 #pragma once
 // An ordered, reference-counted list of 2-D control points (spline actions,
-// cardinal-spline drawing).
+// cardinal-spline drawing), and the cardinal-spline formula they evaluate.
 
 #include "base/Clonable.h"
 #include "base/Ref.h"
@@ -44,5 +44,9 @@ private:
 
     std::vector<Vec2*>* _controlPoints;
 };
+
+// The point at t (0 at p1, 1 at p2) of the cardinal spline through p1 and p2
+// with neighbours p0 and p3; tension 0.5 gives a Catmull-Rom curve.
+Vec2 cardinalSplinePoint(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);
 
 } // namespace cc
