@@ -5,6 +5,8 @@
 
 #include "base/Clonable.h"
 #include "base/Ref.h"
+#include "math/Geometry.h"
+#include "math/Vec2.h"
 
 #include <string>
 
@@ -64,6 +66,65 @@ public:
 
 protected:
     float _duration = 0.0f;
+};
+
+class ActionInterval;
+
+// Runs an interval action faster or slower; done when the inner action is.
+class Speed : public Action {
+public:
+    ~Speed() override;
+    // Null without an action.
+    static Speed* create(ActionInterval* action, float speed);
+    bool initWithAction(ActionInterval* action, float speed);
+
+    float getSpeed() const { return _speed; }
+    void setSpeed(float speed) { _speed = speed; }
+    ActionInterval* getInnerAction() const { return _innerAction; }
+    void setInnerAction(ActionInterval* action);
+
+    Speed* clone() const override;
+    Speed* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void step(float dt) override;
+    bool isDone() const override;
+
+protected:
+    float _speed = 0.0f;
+    ActionInterval* _innerAction = nullptr;
+};
+
+// Keeps a followed node centred by moving the target (usually its layer) the
+// opposite way, optionally clamped to a world rectangle. Done when the
+// followed node leaves the running scene.
+class Follow : public Action {
+public:
+    ~Follow() override;
+    // Null without a followed node.
+    static Follow* create(Node* followedNode, const Rect& rect = Rect::ZERO);
+    bool initWithTarget(Node* followedNode, const Rect& rect);
+
+    bool isBoundarySet() const { return _boundarySet; }
+    void setBoundarySet(bool value) { _boundarySet = value; }
+
+    Follow* clone() const override;
+    Follow* reverse() const override;
+    void step(float dt) override;
+    bool isDone() const override;
+    void stop() override;
+
+protected:
+    Node* _followedNode = nullptr;
+    bool _boundarySet = false;
+    bool _boundaryFullyCovered = false;
+    Vec2 _halfScreenSize;
+    Vec2 _fullScreenSize;
+    float _leftBoundary = 0.0f;
+    float _rightBoundary = 0.0f;
+    float _topBoundary = 0.0f;
+    float _bottomBoundary = 0.0f;
+    Rect _worldRect;
 };
 
 } // namespace cc

@@ -239,6 +239,12 @@ void ActionManager::update(float dt)
     std::vector<Node*> deferredRelease;
     for (auto it = _entries.begin(); it != _entries.end();) {
         TargetEntry* entry = &*it;
+        // The entries, their action lists and the actions live in separate
+        // allocations: fetching the next node's first action while this one
+        // is stepped hides most of the memory latency of large scenes.
+        auto ahead = std::next(it);
+        if (ahead != _entries.end() && !ahead->actions.empty())
+            __builtin_prefetch(ahead->actions.front());
         _currentTarget = entry;
         _currentTargetSalvaged = false;
 

@@ -8,6 +8,7 @@
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
+#include "2d/TransitionScene.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "base/Console.h"
@@ -467,10 +468,12 @@ void Director::end()
 
 void Director::setNextScene()
 {
-    // Transition scenes enter and exit the scenes they swap themselves; they
-    // arrive with the actions subsystem.
-    bool runningIsTransition = false;
-    bool newIsTransition = false;
+    // Transition scenes enter and exit the scenes they swap themselves. A
+    // transition hands over only to its own in scene: any other scene that
+    // replaces it is entered here as usual.
+    auto* runningTransition = dynamic_cast<TransitionScene*>(_runningScene);
+    bool runningIsTransition = runningTransition && runningTransition->getInScene() == _nextScene;
+    bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
 
     if (!newIsTransition) {
         if (_runningScene) {

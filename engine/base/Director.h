@@ -81,6 +81,8 @@ public:
 
     // ---- scene stack ----
     Scene* getRunningScene() const { return _runningScene; }
+    // The scene that becomes the running one at the next frame, if any.
+    Scene* getNextScene() const { return _nextScene; }
     void runWithScene(Scene* scene);
     void pushScene(Scene* scene);
     void replaceScene(Scene* scene);

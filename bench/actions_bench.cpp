@@ -1,0 +1,225 @@
+// 10 000 sprites, each running RepeatForever(Sequence(EaseInOut(MoveBy),
+// RotateBy)), beside the same motion computed by a hand-written loop that
+// calls the same node setters. Two measures of the engine's CPU time per
+// frame (no GL draw):
+//
+//   BM_Update/0 and /1   the motion alone: the action manager stepping every
+//                        sprite (0), or the hand-written loop (1)
+//   BM_Frame/0 and /1    the engine's frame as the other benchmarks count it:
+//                        the motion, then the visit of the 10 000 sprites
+//                        into the renderer (transforms, culling, commands)
+
+#include "2d/ActionEase.h"
+#include "2d/ActionInterval.h"
+#include "2d/ActionManager.h"
+#include "2d/Node.h"
+#include "2d/Sprite.h"
+#include "2d/TweenCurves.h"
+#include "base/AutoreleasePool.h"
+#include "base/Configuration.h"
+#include "base/Director.h"
+#include "renderer/GLExtensions.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kSprites = 10000;
+constexpr int kSize = 256;
+constexpr float kDt = 1.0f / 60;
+
+// A headless ES 2 context (surfaceless Mesa, 256 x 256 pbuffer), current
+// for the whole run.
+class Context {
+public:
+    Context()
+    {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        _display = getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
+                                      : eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (_display == EGL_NO_DISPLAY || !eglInitialize(_display, nullptr, nullptr))
+            return;
+        const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                                EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                                EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+        EGLConfig config;
+        EGLint count = 0;
+        if (!eglChooseConfig(_display, attrs, &config, 1, &count) || count < 1)
+            return;
+        eglBindAPI(EGL_OPENGL_ES_API);
+        const EGLint pbuffer[] = {EGL_WIDTH, kSize, EGL_HEIGHT, kSize, EGL_NONE};
+        _surface = eglCreatePbufferSurface(_display, config, pbuffer);
+        const EGLint contextAttrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        _context = eglCreateContext(_display, config, EGL_NO_CONTEXT, contextAttrs);
+        _ok = _surface != EGL_NO_SURFACE && _context != EGL_NO_CONTEXT &&
+              eglMakeCurrent(_display, _surface, _surface, _context);
+        if (_ok)
+            glViewport(0, 0, kSize, kSize);
+    }
+    bool ok() const { return _ok; }
+
+private:
+    EGLDisplay _display = EGL_NO_DISPLAY;
+    EGLSurface _surface = EGL_NO_SURFACE;
+    EGLContext _context = EGL_NO_CONTEXT;
+    bool _ok = false;
+};
+
+// The hand-written motion: a 2-second cycle, the first second an eased move
+// by (50, 0), the second a turn by 90 degrees, each cycle continuing from
+// where the last one ended.
+struct Motion {
+    float elapsed = 0.0f;
+    float startX = 0.0f, startY = 0.0f, startRotation = 0.0f;
+    bool moving = true;
+};
+
+struct World {
+    Context context;
+    cc::AutoreleasePool pool{"actions bench"};
+    cc::Renderer* renderer = nullptr;
+    cc::Node* root = nullptr;
+    std::vector<cc::Sprite*> sprites;
+    cc::ActionManager* manager = nullptr;
+    std::vector<Motion> motion;
+
+    bool setUp()
+    {
+        if (!context.ok())
+            return false;
+        cc::GLExtensions::reload();
+        cc::Configuration::GLReader reader;
+        reader.getString = [](unsigned int name) { return glGetString(name); };
+        reader.getIntegerv = [](unsigned int name, int* value) { glGetIntegerv(name, value); };
+        cc::Configuration::getInstance()->gatherGPUInfo(reader);
+        cc::GL::invalidateStateCache();
+
+        cc::Director* director = cc::Director::getInstance();
+        director->setWinSize(cc::Size(kSize, kSize));
+        director->setProjection(cc::Director::Projection::_2D);
+        renderer = director->getRenderer();
+        renderer->initGLView();
+
+        std::vector<uint8_t> texels(8 * 8 * 4, 200);
+        auto* texture = new cc::Texture2D();
+        if (!texture->initWithData(texels.data(), ssize_t(texels.size()), cc::Texture2D::PixelFormat::RGBA8888, 8, 8,
+                                   cc::Size(8, 8)))
+            return false;
+        root = cc::Node::create();
+        root->retain();
+        manager = new cc::ActionManager();
+        for (int i = 0; i < kSprites; ++i) {
+            cc::Sprite* s = cc::Sprite::createWithTexture(texture);
+            if (!s)
+                return false;
+            s->setPosition(float(i % 100) * 2.0f, float(i / 100) * 2.0f);
+            root->addChild(s);
+            sprites.push_back(s);
+            Motion m;
+            m.startX = s->getPositionX();
+            m.startY = s->getPositionY();
+            motion.push_back(m);
+            auto* seq = cc::Sequence::create({cc::EaseInOut::create(cc::MoveBy::create(1.0f, cc::Vec2(50, 0)), 2.0f),
+                                              cc::RotateBy::create(1.0f, 90)});
+            manager->addAction(cc::RepeatForever::create(seq), s, false);
+        }
+        texture->release();
+        pool.clear();
+        return true;
+    }
+
+    void actions() { manager->update(kDt); }
+
+    void handLoop()
+    {
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            Motion& m = motion[i];
+            cc::Sprite* s = sprites[i];
+            m.elapsed += kDt;
+            const float t = std::min(m.elapsed, 1.0f);
+            if (m.moving) {
+                s->setPosition(m.startX + 50.0f * cc::TweenCurves::powerInOut(t, 2.0f), m.startY);
+                if (m.elapsed >= 1.0f) {
+                    m.moving = false;
+                    m.elapsed -= 1.0f;
+                    m.startX += 50.0f;
+                }
+            } else {
+                s->setRotation(m.startRotation + 90.0f * t);
+                if (m.elapsed >= 1.0f) {
+                    m.moving = true;
+                    m.elapsed -= 1.0f;
+                    m.startRotation += 90.0f;
+                }
+            }
+        }
+    }
+};
+
+World* world()
+{
+    static World* w = [] {
+        auto* created = new World();
+        if (!created->setUp()) {
+            std::fprintf(stderr, "actions bench: no GL context\n");
+            delete created;
+            return static_cast<World*>(nullptr);
+        }
+        return created;
+    }();
+    return w;
+}
+
+void BM_Update(benchmark::State& state)
+{
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const bool byHand = state.range(0) != 0;
+    for (auto _ : state) {
+        if (byHand)
+            w->handLoop();
+        else
+            w->actions();
+        benchmark::ClobberMemory();
+    }
+    state.counters["sprites"] = kSprites;
+}
+BENCHMARK(BM_Update)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Frame(benchmark::State& state)
+{
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const bool byHand = state.range(0) != 0;
+    for (auto _ : state) {
+        if (byHand)
+            w->handLoop();
+        else
+            w->actions();
+        w->root->visit(w->renderer, cc::Mat4::IDENTITY, 0);
+        w->renderer->clean();
+    }
+    state.counters["sprites"] = kSprites;
+}
+BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
