@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <unistd.h>
 
@@ -28,8 +30,7 @@ inline void quietLog()
     (void)done;
 }
 
-// A folder of this process, made on first use and left for the system's
-// temporary-file cleaning (the fuzzer may be killed at any moment).
+// A folder of this process, made on first use and removed at a normal exit.
 inline const std::string& scratchDir()
 {
     static const std::string dir = [] {
@@ -39,6 +40,13 @@ inline const std::string& scratchDir()
             std::abort();
         return pattern;
     }();
+    static const bool cleaned = [] {
+        return std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratchDir(), ignored);
+        }) == 0;
+    }();
+    (void)cleaned;
     return dir;
 }
 

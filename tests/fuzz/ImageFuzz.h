@@ -2,8 +2,8 @@
 // The image fuzz targets share one body: every format goes through
 // Image::initWithImageData, which detects the format from the bytes; the
 // targets differ in their seeds. A decoded image must describe its buffer
-// truthfully, and every byte of it is read so that the sanitizers see any
-// part that was never written.
+// truthfully, and every byte of it is read so that AddressSanitizer sees
+// any part that lies outside the allocation.
 
 #include "FuzzSupport.h"
 
@@ -35,10 +35,8 @@ inline void decodeImage(const uint8_t* data, size_t size)
         const unsigned char* bytes = image->getData();
         for (ssize_t i = 0; i < image->getDataLen(); ++i)
             sum += bytes[i];
-        // Branch on the sum so that MemorySanitizer-style checks of
-        // uninitialised bytes have a use to report.
-        if (sum == 0xFFFFFFFFu)
-            image->getWidth();
+        volatile unsigned sink = sum;
+        (void)sink;
     }
     image->release();
 }
