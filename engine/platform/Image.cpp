@@ -723,6 +723,14 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
         ok = initWithATITCData(data, dataLen);
         break;
     default: {
+        // TGA has no signature: anything else is tried as TGA. Its 16-bit
+        // sides are checked before the reader allocates for them.
+        tImageTGA header{};
+        if (tgaLoadHeader(data, dataLen, &header) && (header.width > MAX_SIDE || header.height > MAX_SIDE)) {
+            log("Image: TGA image size %ux%u is beyond %d pixels a side", unsigned(header.width),
+                unsigned(header.height), MAX_SIDE);
+            break;
+        }
         tImageTGA* tga = tgaLoadBuffer(data, dataLen);
         ok = initWithTGAData(tga);
         if (!ok)

@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/Log.h"
 #include "platform/FileUtils.h"
-#include "platform/Image.h"
 
 namespace cc {
 
 namespace {
 
 constexpr size_t kHeaderSize = 18;
+// Largest image accepted, in pixels (as for the other decoders).
+constexpr size_t kMaxPixels = size_t(1) << 28;
 
 inline unsigned readLE16(const unsigned char* p)
 {
@@ -194,9 +194,7 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t bufSize)
         info->status = TGA_ERROR_READING_FILE;
         return info;
     }
-    if (info->width > Image::MAX_SIDE || info->height > Image::MAX_SIDE) {
-        log("TGA: image size %ux%u is beyond %d pixels a side", unsigned(info->width), unsigned(info->height),
-            Image::MAX_SIDE);
+    if (pixels > kMaxPixels) {
         info->status = TGA_ERROR_MEMORY;
         return info;
     }

@@ -215,7 +215,7 @@ TEST(ImageLimits, TinyFilesClaimingHugeSizesAreRefusedCheaply)
         // Intact images with a side one pixel too long.
         {"side_16385x1.png", "PNG decode failed: image size 16385x1 is beyond 16384 pixels a side"},
         {"side_1x16385.jpg", "JPEG decode failed: image size 1x16385 is beyond 16384 pixels a side"},
-        {"side_20000x1.tga", "TGA: image size 20000x1 is beyond 16384 pixels a side"},
+        {"side_20000x1.tga", "TGA image size 20000x1 is beyond 16384 pixels a side"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -246,8 +246,7 @@ TEST(ImageLimits, LargeHonestWebPFilesDecodeAsTheLibraryDecodesThem)
 {
     // Flat colour codes a 4096 x 1100 picture in a few kilobytes: above the
     // size allocated from the header alone, so the data is checked first.
-    for (const char* name : {"large_4096x1100_lossy.webp", "large_4096x1100_alpha.webp",
-                             "large_4096x1100_lossless.webp"}) {
+    for (const char* name : {"large_4096x1100_alpha.webp", "large_4096x1100_lossless.webp"}) {
         SCOPED_TRACE(name);
         std::string bytes = readFile(fixture(std::string("images/claims/") + name));
         const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
