@@ -3,8 +3,7 @@
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
+#include "base/RapidJson.h"
 
 #include <utility>
 

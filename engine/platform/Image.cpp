@@ -39,21 +39,28 @@ bool Image::s_pvrV2HasPremultipliedAlpha = false;
 
 namespace {
 
-// Largest decoded image accepted, in pixels (16384 x 16384). Damaged
-// headers cannot make a decoder allocate more than this.
-constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
-
-// width x height x bytesPerPixel when both sizes are positive and the pixel
-// count is within kMaxPixels; 0 otherwise.
+// width x height x bytesPerPixel when both sides are positive and at most
+// Image::MAX_SIDE; 0 otherwise.
 size_t checkedImageBytes(uint64_t width, uint64_t height, uint64_t bytesPerPixel)
 {
-    if (width == 0 || height == 0 || width > kMaxPixels || height > kMaxPixels)
+    if (width == 0 || height == 0 || width > uint64_t(Image::MAX_SIDE) || height > uint64_t(Image::MAX_SIDE))
         return 0;
-    uint64_t pixels = width * height;
-    if (pixels > kMaxPixels)
-        return 0;
-    return static_cast<size_t>(pixels * bytesPerPixel);
+    return static_cast<size_t>(width * height * bytesPerPixel);
 }
+
+// Headers are checked against the bytes present before a decoder allocates
+// for them: a compressed stream cannot inflate beyond a known ratio, so a
+// header whose claim the data cannot fill is refused. The ratios are the
+// best any valid stream reaches, so no intact file is refused.
+//
+// deflate (PNG, TIFF) produces at most 1032 bytes per input byte.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+// Slack for the smallest streams, whose fixed overhead dominates.
+constexpr uint64_t kClaimSlack = 4096;
+
+// Buffers up to this size are allocated from the header alone; larger ones
+// only once the data has shown it can fill them.
+constexpr size_t kTrustedAllocation = size_t(16) << 20;
 
 // ---------------------------------------------------------------------------
 // PNG
@@ -88,6 +95,29 @@ void pngErrorCallback(png_structp png, png_const_charp message)
 void pngWarningCallback(png_structp, png_const_charp)
 {
     // Warnings (ancillary chunk damage and the like) do not stop decoding.
+}
+
+// Total length of the IDAT chunks present (each cut to the bytes that are
+// actually there): the compressed image data.
+uint64_t pngIdatBytes(const unsigned char* data, size_t size)
+{
+    uint64_t total = 0;
+    size_t pos = 8;
+    while (size - pos >= 8) {
+        uint64_t length = (uint64_t(data[pos]) << 24) | (uint64_t(data[pos + 1]) << 16) |
+                          (uint64_t(data[pos + 2]) << 8) | data[pos + 3];
+        const unsigned char* type = data + pos + 4;
+        pos += 8;
+        uint64_t present = std::min<uint64_t>(length, size - pos);
+        if (memcmp(type, "IDAT", 4) == 0)
+            total += present;
+        if (present < length || size - pos - present < 4)
+            break;
+        pos += static_cast<size_t>(present) + 4; // data and CRC
+        if (memcmp(type, "IEND", 4) == 0)
+            break;
+    }
+    return total;
 }
 
 struct PngDecoded {
@@ -133,6 +163,22 @@ bool decodePng(const unsigned char* data, size_t dataLen, PngDecoded* out, PngEr
     png_uint_32 height = png_get_image_height(png, info);
     int bitDepth = png_get_bit_depth(png, info);
     int colorType = png_get_color_type(png, info);
+
+    char claim[128];
+    if (width > png_uint_32(Image::MAX_SIDE) || height > png_uint_32(Image::MAX_SIDE)) {
+        snprintf(claim, sizeof claim, "image size %ux%u is beyond %d pixels a side", unsigned(width),
+                 unsigned(height), Image::MAX_SIDE);
+        png_error(png, claim);
+    }
+    // The packed pixels (filter bytes aside) must fit what the compressed
+    // data present can inflate to.
+    const uint64_t packedBytes =
+        uint64_t(height) * ((uint64_t(width) * png_get_channels(png, info) * bitDepth + 7) / 8);
+    if (packedBytes > pngIdatBytes(data, dataLen) * kDeflateMaxRatio + kClaimSlack) {
+        snprintf(claim, sizeof claim, "image size %ux%u needs more data than the file holds", unsigned(width),
+                 unsigned(height));
+        png_error(png, claim);
+    }
 
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
@@ -226,7 +272,9 @@ void jpegEmitMessage(j_common_ptr cinfo, int level)
     // A stream that ends early is filled with grey by the library and only
     // warned about: treat it as the error it is. Other warnings (stray
     // bytes between markers and the like) leave the picture intact.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    // Likewise a scan whose data stops at a marker: the library fills the
+    // rest of the image with grey, however large the header claims it is.
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
         jpegErrorExit(cinfo);
 }
 
@@ -249,6 +297,10 @@ bool decodeJpeg(const unsigned char* data, size_t dataLen, JpegDecoded* out, cha
     unsigned char* volatile pixels = nullptr;
 
     if (setjmp(manager.jump)) {
+        // The coefficient memory went over the cap set below.
+        if (manager.pub.msg_code == JERR_NO_BACKING_STORE)
+            snprintf(manager.message, sizeof manager.message, "image size %ux%u needs more data than the file holds",
+                     unsigned(cinfo.image_width), unsigned(cinfo.image_height));
         jpeg_destroy_decompress(&cinfo);
         free(pixels);
         snprintf(message, messageSize, "%s", manager.message);
@@ -256,9 +308,13 @@ bool decodeJpeg(const unsigned char* data, size_t dataLen, JpegDecoded* out, cha
     }
 
     jpeg_create_decompress(&cinfo);
-    // Caps the library's own working memory (progressive coefficient
-    // buffers) for damaged headers; no backing store exists beyond it.
-    cinfo.mem->max_memory_to_use = 2048L * 1024 * 1024;
+    // Progressive and multi-scan files keep every coefficient of the image
+    // (128 bytes per 8 x 8 block), and each scan codes at least one bit per
+    // block: the data present bounds that memory at 1024 bytes per byte.
+    // Beyond the cap the library stops with an error (it has no backing
+    // store), before allocating.
+    cinfo.mem->max_memory_to_use =
+        static_cast<long>(std::min<uint64_t>(uint64_t(dataLen) * 1024 + kTrustedAllocation, 2048ull << 20));
     jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(dataLen));
     jpeg_read_header(&cinfo, TRUE);
 
@@ -266,20 +322,36 @@ bool decodeJpeg(const unsigned char* data, size_t dataLen, JpegDecoded* out, cha
     if (!grey)
         cinfo.out_color_space = JCS_RGB;
     if (checkedImageBytes(cinfo.image_width, cinfo.image_height, 4) == 0) {
-        snprintf(manager.message, sizeof manager.message, "unsupported image size");
+        snprintf(manager.message, sizeof manager.message, "image size %ux%u is beyond %d pixels a side",
+                 unsigned(cinfo.image_width), unsigned(cinfo.image_height), Image::MAX_SIDE);
         longjmp(manager.jump, 1);
     }
 
     jpeg_start_decompress(&cinfo);
     size_t rowBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
     size_t length = rowBytes * cinfo.output_height;
-    pixels = static_cast<unsigned char*>(malloc(length));
+    // The pixel buffer grows as rows arrive: a stream that ends early is an
+    // error (see jpegEmitMessage), so a header's claim is never allocated
+    // far ahead of the data.
+    size_t capacity = std::min(length, std::max(rowBytes, kTrustedAllocation / 4));
+    pixels = static_cast<unsigned char*>(malloc(capacity));
     if (!pixels) {
         snprintf(manager.message, sizeof manager.message, "out of memory");
         longjmp(manager.jump, 1);
     }
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels + static_cast<size_t>(cinfo.output_scanline) * rowBytes;
+        size_t offset = static_cast<size_t>(cinfo.output_scanline) * rowBytes;
+        if (offset + rowBytes > capacity) {
+            size_t grown = std::min(length, std::max(capacity * 2, offset + rowBytes));
+            unsigned char* bigger = static_cast<unsigned char*>(realloc(pixels, grown));
+            if (!bigger) {
+                snprintf(manager.message, sizeof manager.message, "out of memory");
+                longjmp(manager.jump, 1);
+            }
+            pixels = bigger;
+            capacity = grown;
+        }
+        JSAMPROW row = pixels + offset;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
@@ -651,6 +723,14 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
         ok = initWithATITCData(data, dataLen);
         break;
     default: {
+        // TGA has no signature: anything else is tried as TGA. Its 16-bit
+        // sides are checked before the reader allocates for them.
+        tImageTGA header{};
+        if (tgaLoadHeader(data, dataLen, &header) && (header.width > MAX_SIDE || header.height > MAX_SIDE)) {
+            log("Image: TGA image size %ux%u is beyond %d pixels a side", unsigned(header.width),
+                unsigned(header.height), MAX_SIDE);
+            break;
+        }
         tImageTGA* tga = tgaLoadBuffer(data, dataLen);
         ok = initWithTGAData(tga);
         if (!ok)
@@ -817,12 +897,38 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen)
     }
 
     uint32_t width = 0, height = 0;
+    uint16_t samples = 1, bits = 1, compression = COMPRESSION_NONE;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     size_t length = checkedImageBytes(width, height, 4);
     if (length == 0) {
         TIFFClose(tif);
-        log("Image: TIFF decode failed: unsupported image size %ux%u", width, height);
+        log("Image: TIFF decode failed: image size %ux%u is out of range (1 to %d pixels a side)", width,
+            height, MAX_SIDE);
+        return false;
+    }
+    // The samples must fit what the file's bytes can decode to under its
+    // compression: raw samples take their full size, PackBits expands at
+    // most 64 times, deflate 1032 and LZW about 1365 times; JPEG codes at
+    // least two bits per 8 x 8 block, and fax coding one bit per row.
+    uint64_t maxRatio;
+    switch (compression) {
+    case COMPRESSION_NONE: maxRatio = 1; break;
+    case COMPRESSION_PACKBITS: maxRatio = 64; break;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: maxRatio = kDeflateMaxRatio; break;
+    case COMPRESSION_LZW: maxRatio = 1366; break;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: maxRatio = 1024; break;
+    default: maxRatio = uint64_t(MAX_SIDE); break;
+    }
+    const uint64_t sampleBytes = uint64_t(height) * ((uint64_t(width) * samples * bits + 7) / 8);
+    if (sampleBytes > uint64_t(dataLen) * maxRatio + kClaimSlack) {
+        TIFFClose(tif);
+        log("Image: TIFF decode failed: image size %ux%u needs more data than the file holds", width, height);
         return false;
     }
     uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(length)));
@@ -876,8 +982,42 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen)
     int height = config.input.height;
     size_t length = checkedImageBytes(width > 0 ? width : 0, height > 0 ? height : 0, 4);
     if (length == 0) {
-        log("Image: WebP decode failed: unsupported image size %dx%d", width, height);
+        log("Image: WebP decode failed: image size %dx%d is out of range (1 to %d pixels a side)", width,
+            height, MAX_SIDE);
         return false;
+    }
+    if (length > kTrustedAllocation) {
+        // A WebP stream may code large flat areas in very few bytes, so no
+        // ratio bounds its claim. Decoding the bottom rows alone runs the
+        // decoder over the data of every row above them: only when that
+        // succeeds is the whole buffer allocated.
+        // (Above the trusted size, height is at least 256 rows.) The decoder
+        // moves an odd crop origin up by one row, so 17 rows are room enough.
+        const int cropTop = (height - 16) & ~1;
+        const size_t probeLength = static_cast<size_t>(width) * 4 * 17;
+        unsigned char* probe = static_cast<unsigned char*>(malloc(probeLength));
+        if (!probe)
+            return false;
+        WebPDecoderConfig probeConfig;
+        WebPInitDecoderConfig(&probeConfig);
+        probeConfig.options.use_cropping = 1;
+        probeConfig.options.crop_left = 0;
+        probeConfig.options.crop_width = width;
+        probeConfig.options.crop_top = cropTop;
+        probeConfig.options.crop_height = height - cropTop;
+        probeConfig.output.colorspace = MODE_RGBA;
+        probeConfig.output.is_external_memory = 1;
+        probeConfig.output.u.RGBA.rgba = probe;
+        probeConfig.output.u.RGBA.stride = width * 4;
+        probeConfig.output.u.RGBA.size = probeLength;
+        VP8StatusCode probed = WebPDecode(data, static_cast<size_t>(dataLen), &probeConfig);
+        WebPFreeDecBuffer(&probeConfig.output);
+        free(probe);
+        if (probed != VP8_STATUS_OK) {
+            log("Image: WebP decode failed: image size %dx%d needs more data than the file holds (status %d)",
+                width, height, static_cast<int>(probed));
+            return false;
+        }
     }
     unsigned char* pixels = static_cast<unsigned char*>(malloc(length));
     if (!pixels)

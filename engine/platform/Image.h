@@ -37,6 +37,9 @@ public:
 
     // Size of the mipmap level table.
     static constexpr int MIPMAP_MAX = 16;
+    // Longest side accepted from any image file; longer ones are refused
+    // with a log line before anything is allocated for them.
+    static constexpr int MAX_SIDE = 16384;
 
     // Empty image: no data, UNKNOWN type, render format NONE, premultiplied set.
     Image();

@@ -44,9 +44,11 @@ bool isPowerOfTwo(uint32_t v)
     return v != 0 && (v & (v - 1)) == 0;
 }
 
-// Largest width or height accepted from a header. Beyond the GPU limits of
-// any device, and small enough that level sizes cannot overflow.
-constexpr uint32_t kMaxDimension = 1u << 16;
+// Largest width or height accepted from a header (level sizes cannot
+// overflow below it). Every level's blocks are checked against the bytes
+// present before anything is allocated, so a claim the data cannot fill is
+// refused as well.
+constexpr uint32_t kMaxDimension = Image::MAX_SIDE;
 
 bool dimensionsValid(uint32_t width, uint32_t height)
 {
@@ -473,8 +475,8 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen)
     }
     const unsigned width = etc1_pkm_get_width(data);
     const unsigned height = etc1_pkm_get_height(data);
-    if (width == 0 || height == 0) {
-        log("Image: ETC1 file has an empty size %ux%u", width, height);
+    if (!dimensionsValid(width, height)) {
+        log("Image: ETC1 size %ux%u is out of range", width, height);
         return false;
     }
     const size_t payloadLength = static_cast<size_t>(dataLen) - ETC_PKM_HEADER_SIZE;

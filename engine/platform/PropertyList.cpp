@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace cc {
@@ -47,6 +48,26 @@ void appendUtf8(std::string& out, uint32_t cp)
         out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Non-empty text made only of spaces, tabs, line feeds and carriage returns.
+bool isWhitespaceOnly(const char* p, size_t n)
+{
+    if (n == 0)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != ' ' && p[i] != '\t' && p[i] != '\n' && p[i] != '\r')
+            return false;
+    return true;
+}
+
+void appendWhitespaceReferences(std::string& out, const char* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        out += "&#";
+        out += std::to_string(static_cast<int>(static_cast<unsigned char>(p[i])));
+        out += ';';
     }
 }
 
@@ -381,10 +402,94 @@ private:
 
 // ------------------------------------------------------------------- XML
 
+// The XML parser drops a text node that is only whitespace, even when
+// asked to preserve whitespace, and other writers put such strings and keys
+// in raw ("<string> </string>"). Returns a copy of the text in which the
+// whitespace of each <string> and <key> element holding only whitespace is
+// turned into character references, or false when there is none (the text
+// is then parsed as it is). Comments, CDATA sections, processing
+// instructions and the document type are passed over unchanged.
+bool protectWhitespaceText(const char* text, size_t size, std::string* out)
+{
+    auto startsWith = [&](size_t i, const char* s) {
+        size_t n = strlen(s);
+        return n <= size - i && memcmp(text + i, s, n) == 0;
+    };
+    auto skipPast = [&](size_t i, const char* end) {
+        size_t n = strlen(end);
+        for (; i + n <= size; ++i)
+            if (memcmp(text + i, end, n) == 0)
+                return i + n;
+        return size;
+    };
+    size_t copied = 0;
+    bool changed = false;
+    size_t i = 0;
+    while (i < size) {
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (startsWith(i, "<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (startsWith(i, "<![CDATA[")) {
+            i = skipPast(i + 9, "]]>");
+        } else if (startsWith(i, "<?")) {
+            i = skipPast(i + 2, "?>");
+        } else if (startsWith(i, "<!")) {
+            // A document type; an internal subset in brackets may hold '>'.
+            size_t j = i + 2;
+            while (j < size && text[j] != '>' && text[j] != '[')
+                ++j;
+            i = j < size && text[j] == '[' ? skipPast(j, "]>") : std::min(size, j + 1);
+        } else {
+            const char* close = startsWith(i, "<string>") ? "</string>"
+                              : startsWith(i, "<key>")    ? "</key>"
+                                                          : nullptr;
+            if (!close) {
+                ++i;
+                continue;
+            }
+            size_t begin = i + (close[2] == 's' ? 8 : 5);
+            size_t end = begin;
+            while (end < size && (text[end] == ' ' || text[end] == '\t' || text[end] == '\n' || text[end] == '\r'))
+                ++end;
+            if (end > begin && startsWith(end, close)) {
+                if (!changed)
+                    out->reserve(size + 64);
+                changed = true;
+                out->append(text + copied, begin - copied);
+                // A CR LF pair is one line end to an XML reader.
+                std::string run;
+                for (size_t k = begin; k < end; ++k) {
+                    if (text[k] == '\r') {
+                        run += '\n';
+                        if (k + 1 < end && text[k + 1] == '\n')
+                            ++k;
+                    } else {
+                        run += text[k];
+                    }
+                }
+                appendWhitespaceReferences(*out, run.data(), run.size());
+                copied = end;
+            }
+            i = end;
+        }
+    }
+    if (changed)
+        out->append(text + copied, size - copied);
+    return changed;
+}
+
 class XMLReader {
 public:
     bool read(const char* text, size_t size, Value* out)
     {
+        std::string protectedText;
+        if (protectWhitespaceText(text, size, &protectedText)) {
+            text = protectedText.data();
+            size = protectedText.size();
+        }
         tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
         if (doc.Parse(text, size) != tinyxml2::XML_SUCCESS) {
             _error = std::string("bad XML: ") + doc.ErrorStr();
@@ -650,6 +755,12 @@ private:
 
     bool text(const std::string& s, const char* what)
     {
+        // XML readers commonly drop text that is only whitespace (ours
+        // would too): such text is written as character references.
+        if (isWhitespaceOnly(s.data(), s.size())) {
+            appendWhitespaceReferences(_out, s.data(), s.size());
+            return true;
+        }
         if (!appendEscaped(_out, s)) {
             _error = std::string(what) + " is not valid UTF-8 text for XML";
             return false;

@@ -296,6 +296,70 @@ TEST(PropertyListTest, WrittenPlistReadsBackIdenticallyAndPlistlibAcceptsIt)
     EXPECT_EQ(0, corvid::test::run("python3 " + dir.file("check.py") + " " + path));
 }
 
+// Strings and keys made only of whitespace: the values of WHITESPACE in
+// tests/fixtures/files/make_plists.py.
+ValueMap expectedWhitespace()
+{
+    ValueMap inner;
+    inner["\t\t"] = Value(" \n");
+    ValueMap m;
+    m[" "] = Value("\t");
+    m["\t"] = Value("\n");
+    m["\n"] = Value(" ");
+    m[" \t\n"] = Value("\n\n");
+    m["list"] = Value(ValueVector{Value(" "), Value("\t"), Value("\n"), Value("  "), Value(inner)});
+    return m;
+}
+
+TEST(PropertyListTest, WhitespaceOnlyStringsAndKeysSurviveEveryForm)
+{
+    // plistlib writes them raw in XML; both forms read back whole.
+    for (const char* name : {"files/whitespace-xml.plist", "files/whitespace-binary.plist"}) {
+        SCOPED_TRACE(name);
+        bool ok = false;
+        Value v = parse(readFile(fixture(name)), &ok);
+        ASSERT_TRUE(ok);
+        expectSameMap(expectedWhitespace(), v.asValueMap());
+    }
+
+    // What we write reads back the same, carriage returns included, and
+    // plistlib reads the same values.
+    ValueMap m = expectedWhitespace();
+    m["\r"] = Value(" \r\n");
+    TempDir dir;
+    std::string path = dir.file("ws.plist");
+    ASSERT_TRUE(cc::FileUtils::getInstance()->writeToFile(m, path));
+    expectSameMap(m, cc::FileUtils::getInstance()->getValueMapFromFile(path));
+    writeFile(dir.file("check.py"),
+              "import plistlib, sys\n"
+              "with open(sys.argv[1], 'rb') as f:\n"
+              "    d = plistlib.load(f)\n"
+              "expected = {' ': '\\t', '\\t': '\\n', '\\n': ' ', ' \\t\\n': '\\n\\n', '\\r': ' \\r\\n',\n"
+              "            'list': [' ', '\\t', '\\n', '  ', {'\\t\\t': ' \\n'}]}\n"
+              "if d != expected:\n"
+              "    print(repr(d))\n"
+              "sys.exit(0 if d == expected else 1)\n");
+    EXPECT_EQ(0, corvid::test::run("python3 " + dir.file("check.py") + " " + path));
+
+    // Raw whitespace is kept only as the whole text of a string or key;
+    // comments and CDATA sections stay as they are, and whitespace between
+    // elements is still layout.
+    const std::string head = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n";
+    bool ok = false;
+    Value v = parse(head + "<dict>\n <key> </key>\r\n <string>\r\n</string>\n"
+                           " <!-- <key> </key> -->\n <key>c</key> <string><![CDATA[ ]]></string>\n"
+                           " <key>e</key> <string></string>\n <key>t</key> <string> a </string>\n"
+                           "</dict>\n</plist>\n",
+                    &ok);
+    ASSERT_TRUE(ok);
+    ValueMap expected;
+    expected[" "] = Value("\n");
+    expected["c"] = Value(" ");
+    expected["e"] = Value("");
+    expected["t"] = Value(" a ");
+    expectSameMap(expected, v.asValueMap());
+}
+
 TEST(PropertyListTest, WriteFailuresAreReported)
 {
     TempDir dir;

@@ -1,0 +1,36 @@
+// config.json of the application shell, read from the writable folder as
+// on a device; the screen-size list must stay within its reported count.
+
+#include "FuzzSupport.h"
+
+#include "app/ConfigParser.h"
+#include "platform/FileUtils.h"
+#include "platform/linux/HostPaths.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    corvid::fuzz::quietLog();
+    static const bool ready = [] {
+        cc::HostPaths::setDataRoot(corvid::fuzz::scratchDir());
+        return cc::FileUtils::getInstance() != nullptr;
+    }();
+    if (!ready)
+        std::abort();
+    cc::FileUtils* files = cc::FileUtils::getInstance();
+    corvid::fuzz::writeFile(files->getWritablePath() + "config.json", data, size);
+    files->purgeCachedEntries();
+
+    cc::ConfigParser::purge();
+    cc::ConfigParser* config = cc::ConfigParser::getInstance();
+    for (int i = 0; i < config->getScreenSizeCount(); ++i)
+        if (!config->getScreenSize(i))
+            std::abort();
+    if (config->getScreenSize(config->getScreenSizeCount()))
+        std::abort();
+    volatile size_t touched = config->getEntryFile().size() + config->getInitViewName().size();
+    (void)touched;
+    cc::ConfigParser::purge();
+    return 0;
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Seeds that no fixture provides, made with Python's own writers.
+
+Most seed folders hold copies of small fixtures from tests/fixtures (see
+each fixture's make script). This writes the rest:
+  settings/  a settings file (first byte 0) and a legacy XML settings file
+             (first byte 1), as the settings fuzz target expects;
+  xml/       a document written by xml.etree with attributes, entities,
+             comments and nesting;
+  config/    config.json variants written by json.
+Run from anywhere: python3 make_seeds.py
+"""
+import json
+import os
+import xml.etree.ElementTree as ET
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(folder, name, data):
+    os.makedirs(os.path.join(HERE, folder), exist_ok=True)
+    with open(os.path.join(HERE, folder, name), "wb") as f:
+        f.write(data)
+
+
+def settings_file(records):
+    """The settings store's file: header, records sorted by key, trailer."""
+    out = b"corvid-settings 1\n"
+    for key, (kind, value) in sorted(records.items()):
+        k, v = key.encode(), value.encode()
+        out += b"%c %d %d\n" % (ord(kind), len(k), len(v)) + k + v + b"\n"
+    return out + b"end %d %08x\n" % (len(records), zlib.crc32(out) & 0xFFFFFFFF)
+
+
+write("settings", "store.seed", b"\0" + settings_file({
+    "a": ("b", "1"),
+    "level": ("i", "12"),
+    "volume": ("f", "0.75"),
+    "score": ("d", "1234.5"),
+    "name": ("s", "Ada\n\t\u00e9"),
+    "key": ("x", "AAECAwQ="),
+    "": ("s", ""),
+}))
+
+root = ET.Element("userDefaultRoot")
+for key, value in (("name", "Ada"), ("level", "12"), ("volume", "0.75"), ("a", "true"), ("key", "AAECAw==")):
+    ET.SubElement(root, key).text = value
+write("settings", "legacy.seed", b"\1" + ET.tostring(root, xml_declaration=True, encoding="UTF-8"))
+
+doc = ET.Element("map", {"version": "1.0", "orientation": "orthogonal", "width": "4"})
+layer = ET.SubElement(doc, "layer", {"name": "ground & sky", "opacity": "0.5"})
+ET.SubElement(layer, "data", {"encoding": "csv"}).text = "1,2,3,\n4,5,6"
+ET.SubElement(doc, "properties").append(ET.Comment(" a comment "))
+ET.SubElement(doc, "text").text = "<quoted> \"text\" 'here' \u2713"
+write("xml", "etree.xml", ET.tostring(doc, xml_declaration=True, encoding="UTF-8"))
+
+write("config", "minimal.json", json.dumps({}).encode())
+write("config", "wrong-types.json", json.dumps({
+    "init_cfg": {"width": "wide", "height": None, "isLandscape": 1, "entry": ["x"], "consolePort": 1e99},
+    "simulator_screen_size": [{"title": 5, "width": -1, "height": 2.5}, [], "x"],
+}).encode())

@@ -1,0 +1,9 @@
+// JPEG images through libjpeg (baseline, progressive, greyscale).
+
+#include "ImageFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    corvid::fuzz::decodeImage(data, size);
+    return 0;
+}
