@@ -32,18 +32,18 @@ std::string fmt(float v)
 }
 
 // An interval action that writes start, update(t) and stop to a log.
-class Probe : public ActionInterval {
+class IntervalProbe : public ActionInterval {
 public:
-    static Probe* create(float d, Log* log, const std::string& name)
+    static IntervalProbe* create(float d, Log* log, const std::string& name)
     {
-        return createWith<Probe>([&](Probe* p) {
+        return createWith<IntervalProbe>([&](IntervalProbe* p) {
             p->_log = log;
             p->_name = name;
             return p->initWithDuration(d);
         });
     }
-    Probe* clone() const override { return create(_duration, _log, _name); }
-    Probe* reverse() const override { return create(_duration, _log, _name + "'"); }
+    IntervalProbe* clone() const override { return create(_duration, _log, _name); }
+    IntervalProbe* reverse() const override { return create(_duration, _log, _name + "'"); }
     void startWithTarget(Node* t) override
     {
         ActionInterval::startWithTarget(t);
@@ -60,18 +60,18 @@ public:
     std::string _name;
 };
 
-class ProbeInstant : public ActionInstant {
+class IntervalProbeInstant : public ActionInstant {
 public:
-    static ProbeInstant* create(Log* log, const std::string& name)
+    static IntervalProbeInstant* create(Log* log, const std::string& name)
     {
-        return createWith<ProbeInstant>([&](ProbeInstant* p) {
+        return createWith<IntervalProbeInstant>([&](IntervalProbeInstant* p) {
             p->_log = log;
             p->_name = name;
             return true;
         });
     }
-    ProbeInstant* clone() const override { return create(_log, _name); }
-    ProbeInstant* reverse() const override { return create(_log, _name); }
+    IntervalProbeInstant* clone() const override { return create(_log, _name); }
+    IntervalProbeInstant* reverse() const override { return create(_log, _name); }
     void update(float t) override { _log->push_back(_name + "(" + fmt(t) + ")"); }
 
     Log* _log = nullptr;
@@ -99,7 +99,7 @@ protected:
 TEST_F(ActionIntervalTest, SequenceSplitsTimeBetweenItsMembers)
 {
     Node* node = Node::create();
-    auto* seq = Sequence::createWithTwoActions(Probe::create(1, &log, "A"), Probe::create(2, &log, "B"));
+    auto* seq = Sequence::createWithTwoActions(IntervalProbe::create(1, &log, "A"), IntervalProbe::create(2, &log, "B"));
     EXPECT_FLOAT_EQ(3.0f, seq->getDuration());
     seq->startWithTarget(node);
     EXPECT_TRUE(take().empty()); // members start lazily
@@ -116,7 +116,7 @@ TEST_F(ActionIntervalTest, SequenceSplitsTimeBetweenItsMembers)
 TEST_F(ActionIntervalTest, SequenceSingleMemberNestingAndInstants)
 {
     Node* node = Node::create();
-    auto* single = Sequence::create(Probe::create(1, &log, "A"), nullptr);
+    auto* single = Sequence::create(IntervalProbe::create(1, &log, "A"), nullptr);
     ASSERT_NE(nullptr, single);
     EXPECT_FLOAT_EQ(1.0f, single->getDuration());
     single->startWithTarget(node);
@@ -124,7 +124,7 @@ TEST_F(ActionIntervalTest, SequenceSingleMemberNestingAndInstants)
     EXPECT_EQ((Log{"A.start", "A(1)", "A.stop"}), take()); // then the ExtraAction
 
     // (a, b, c) of 1, 1, 2 s: outer split 0.5, inner split 0.5.
-    auto* abc = Sequence::create({Probe::create(1, &log, "a"), Probe::create(1, &log, "b"), Probe::create(2, &log, "c")});
+    auto* abc = Sequence::create({IntervalProbe::create(1, &log, "a"), IntervalProbe::create(1, &log, "b"), IntervalProbe::create(2, &log, "c")});
     abc->startWithTarget(node);
     abc->update(0.375f);
     EXPECT_EQ((Log{"a.start", "a(1)", "a.stop", "b.start", "b(0.5)"}), take());
@@ -132,7 +132,7 @@ TEST_F(ActionIntervalTest, SequenceSingleMemberNestingAndInstants)
     EXPECT_EQ((Log{"b(1)", "b.stop", "c.start", "c(0.5)"}), take());
 
     // Two instants run on the first step and never again.
-    auto* twice = Sequence::create({ProbeInstant::create(&log, "i"), ProbeInstant::create(&log, "j")});
+    auto* twice = Sequence::create({IntervalProbeInstant::create(&log, "i"), IntervalProbeInstant::create(&log, "j")});
     twice->startWithTarget(node);
     twice->step(0.016f);
     EXPECT_EQ((Log{"i(1)", "j(0)"}), take());
@@ -142,8 +142,8 @@ TEST_F(ActionIntervalTest, SequenceSingleMemberNestingAndInstants)
 
     EXPECT_EQ(nullptr, Sequence::create(Vector<FiniteTimeAction*>()));
     EXPECT_EQ(nullptr, Sequence::create(static_cast<FiniteTimeAction*>(nullptr), nullptr));
-    EXPECT_EQ(nullptr, Sequence::createWithTwoActions(Probe::create(1, &log, "x"), nullptr));
-    EXPECT_EQ(nullptr, Spawn::createWithTwoActions(nullptr, Probe::create(1, &log, "x")));
+    EXPECT_EQ(nullptr, Sequence::createWithTwoActions(IntervalProbe::create(1, &log, "x"), nullptr));
+    EXPECT_EQ(nullptr, Spawn::createWithTwoActions(nullptr, IntervalProbe::create(1, &log, "x")));
     // No reverse of a member: no reverse of the pair.
     EXPECT_EQ(nullptr, Sequence::create({MoveBy::create(1, Vec2(1, 0)), RotateTo::create(1, 5)})->reverse());
 }
@@ -177,7 +177,7 @@ TEST_F(ActionIntervalTest, SpawnPadsTheShorterMember)
 TEST_F(ActionIntervalTest, RepeatRestartsTheInnerActionAtEachBoundary)
 {
     Node* node = Node::create();
-    auto* rep = Repeat::create(Probe::create(1, &log, "A"), 2);
+    auto* rep = Repeat::create(IntervalProbe::create(1, &log, "A"), 2);
     rep->startWithTarget(node);
     EXPECT_EQ((Log{"A.start"}), take());
     for (float t : {0.0f, 0.25f, 0.5f})

@@ -152,7 +152,7 @@ protected:
 };
 
 // Colour channels within tol (the framebuffer's alpha is the blend's own).
-bool near(uint32_t a, uint32_t b, int tol)
+bool transitionNear(uint32_t a, uint32_t b, int tol)
 {
     for (int s = 8; s < 32; s += 8)
         if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tol)
@@ -371,14 +371,14 @@ TEST_F(TransitionSceneTest, FadePixelsBlendSceneAndColourAndEndOnTheInSceneAlone
             // First half: a = 127/255 of white over the blue out scene.
             const float a = 127.0f / 255.0f;
             const uint32_t expected = corvid::test::rgba(uint8_t(std::lround(255 * a)), uint8_t(std::lround(255 * a)), 255);
-            EXPECT_TRUE(near(expected, px(20, 20), 2)) << std::hex << px(20, 20);
+            EXPECT_TRUE(transitionNear(expected, px(20, 20), 2)) << std::hex << px(20, 20);
             EXPECT_FALSE(b->isVisible());
         }
         if (k == 12) {
             // Second half: the colour clears over the red in scene.
             const float a = 1.0f - (elapsed - 0.5f) / 0.5f;
             const uint8_t c = uint8_t(std::lround(255 * (float(int(255 * a)) / 255.0f)));
-            EXPECT_TRUE(near(corvid::test::rgba(255, c, c), px(40, 40), 2)) << std::hex << px(40, 40);
+            EXPECT_TRUE(transitionNear(corvid::test::rgba(255, c, c), px(40, 40), 2)) << std::hex << px(40, 40);
             EXPECT_TRUE(b->isVisible());
         }
     }
