@@ -310,16 +310,17 @@ int WebSocket::onSocketCallback(struct lws_context* /*ctx*/, struct lws* wsi, in
         break;
 
     case LWS_CALLBACK_CLIENT_RECEIVE: {
-        if (!in || len <= 0)
-            break;
+        if (!in || len <= 0 || _closeStatus != 0)
+            break; // the rest of an oversized frame is dropped
         size_t remaining = lws_remaining_packet_payload(wsi);
         if (_rx.size() + static_cast<size_t>(len) + remaining > _maxMessageSize) {
-            static const char reasonText[] = "message too large";
-            lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE,
-                             (unsigned char*)reasonText, sizeof(reasonText) - 1);
+            // Closed from the writable callback, the one place where the
+            // library takes a close with a status.
+            _closeStatus = LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE;
             _rx.clear();
             _rx.shrink_to_fit();
-            return -1;
+            lws_callback_on_writable(wsi);
+            break;
         }
         const char* bytes = static_cast<const char*>(in);
         _rx.insert(_rx.end(), bytes, bytes + len);
@@ -350,6 +351,12 @@ int WebSocket::onSocketCallback(struct lws_context* /*ctx*/, struct lws* wsi, in
 
 int WebSocket::sendQueued(struct lws* wsi)
 {
+    if (_closeStatus != 0) {
+        static const char reasonText[] = "message too large";
+        lws_close_reason(wsi, static_cast<enum lws_close_status>(_closeStatus),
+                         (unsigned char*)reasonText, sizeof(reasonText) - 1);
+        return -1;
+    }
     std::lock_guard<std::mutex> lock(_wsHelper->workerMutex());
     auto& queue = _wsHelper->workerQueue();
     std::vector<unsigned char> staging;

@@ -141,6 +141,7 @@ private:
     std::vector<std::string> _protocolNames;
     std::unique_ptr<struct lws_protocols[]> _wsProtocols;
     bool _errorPosted = false; // worker only
+    int _closeStatus = 0;      // worker only: close with this status at the next writable callback
 };
 
 } // namespace network

@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -31,6 +32,7 @@ ServerProcess::ServerProcess(const std::string& script, const std::vector<std::s
     argv.insert(argv.end(), args.begin(), args.end());
     _pid = fork();
     if (_pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a killed test
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);

@@ -23,7 +23,7 @@ public:
     std::string url(const std::string& path, const std::string& scheme = "http") const;
     // Waits for the next output line starting with prefix (earlier lines
     // are skipped); false after timeout seconds.
-    bool waitForLine(const std::string& prefix, std::string* line, double timeout = 5.0);
+    bool waitForLine(const std::string& prefix, std::string* line = nullptr, double timeout = 5.0);
 
 private:
     bool readLine(std::string* line, double timeout);
