@@ -178,6 +178,7 @@ def main():
     parser.add_argument("--root", default=os.getcwd())
     args = parser.parse_args()
     root = args.root
+    ThreadingHTTPServer.request_queue_size = 256  # batches connect many at once
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     if args.tls:
