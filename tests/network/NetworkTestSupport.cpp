@@ -146,6 +146,18 @@ size_t appendTo(void* data, size_t size, size_t count, void* out)
 }
 } // namespace
 
+std::string md5sum(const std::string& path)
+{
+    std::string out;
+    if (FILE* p = popen(("md5sum '" + path + "'").c_str(), "r")) {
+        char buf[128] = {};
+        if (fgets(buf, sizeof(buf), p))
+            out.assign(buf, 32);
+        pclose(p);
+    }
+    return out;
+}
+
 int closedPort()
 {
     int s = socket(AF_INET, SOCK_STREAM, 0);

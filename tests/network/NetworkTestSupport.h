@@ -50,6 +50,9 @@ void pumpFor(double seconds);
 // A loopback port nothing listens on (bound, then closed).
 int closedPort();
 
+// The MD5 of a file as md5sum prints it.
+std::string md5sum(const std::string& path);
+
 // Blocking GET of a loopback URL with libcurl, for reading server state.
 std::string fetch(const std::string& url);
 

@@ -132,8 +132,9 @@ class Handler(BaseHTTPRequestHandler):
         rng = self.headers.get("Range")
         with lock:
             file_log.append([rel, rng])
-            cut = rel in cuts
-            cuts.discard(rel)
+            cut = rel in cuts and self.command == "GET"
+            if cut:
+                cuts.discard(rel)
         full = os.path.realpath(os.path.join(root, rel))
         if not full.startswith(os.path.realpath(root) + os.sep) or not os.path.isfile(full):
             self.reply(404, b"no such file")
