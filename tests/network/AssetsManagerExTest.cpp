@@ -297,6 +297,31 @@ TEST_F(AssetsManagerExTest, InterruptedUpdateResumesWithItsUnfinishedFiles)
     EXPECT_NE(std::string::npos, log.find("[\"v2/big.bin\", \"bytes=")) << log;
 }
 
+TEST_F(AssetsManagerExTest, CachedManifestIsKeptUnlessTheBundleIsNewerAsText)
+{
+    struct Case {
+        const char* bundled;
+        const char* cached;
+        bool wiped;
+    } cases[] = {
+        { "2.0", "1.5", true },   // a newer game install: storage wiped
+        { "10", "2", false },     // "10" < "2" as text: the cached one stays
+        { "1.0", "1.0", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bundled) + " over " + c.cached);
+        run("rm -rf '" + storage + "'");
+        FileUtils::getInstance()->createDirectory(storage);
+        writeFile(storage + "stale.txt", "from the cached release");
+        writeManifest(storage + "project.manifest", c.cached, {});
+        writeManifest(bundle.file("project.manifest"), c.bundled, {});
+        makeManager();
+        EXPECT_EQ(c.wiped ? c.bundled : c.cached, manager->getLocalManifest()->getVersion());
+        EXPECT_EQ(!c.wiped, exists(storage + "stale.txt"));
+        EXPECT_TRUE(FileUtils::getInstance()->isDirectoryExist(storage));
+    }
+}
+
 TEST_F(AssetsManagerExTest, MissingLocalManifestIsReportedOnEveryRequest)
 {
     run("rm '" + bundle.file("project.manifest") + "'");

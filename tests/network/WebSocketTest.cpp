@@ -228,6 +228,16 @@ TEST_F(WebSocketTest, SecureSocketChecksTheCertificate)
     }
     EXPECT_EQ((std::vector<std::string> { "error1", "close" }), refused.events);
 
+    // An unreadable authority file is a failed connection like any other.
+    Recorder badCa;
+    {
+        WebSocket ws;
+        ASSERT_TRUE(ws.init(badCa, tls.url("/", "wss"), nullptr, "/nonexistent/ca.pem"));
+        ASSERT_TRUE(pump(badCa, [&] { return badCa.has("close"); }));
+        pumpFor(0.05);
+    }
+    EXPECT_EQ((std::vector<std::string> { "error1", "close" }), badCa.events);
+
     Recorder trusted;
     WebSocket ws;
     ASSERT_TRUE(ws.init(trusted, tls.url("/", "wss"), nullptr, cert.cert));
