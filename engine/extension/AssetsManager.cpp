@@ -255,7 +255,7 @@ void AssetsManager::downloadAndUncompress(std::string version, std::string downl
                 false);
         }
         std::string why;
-        if (!ArchiveExtractor::extract(packagePath(), _storagePath, &why)) {
+        if (!unzipPackage(&why)) {
             log("AssetsManager: cannot unpack %s: %s", packagePath().c_str(), why.c_str());
             postToMain(
                 [keyDownloaded](AssetsManager* self) {
@@ -287,7 +287,7 @@ void AssetsManager::downloadAndUncompress(std::string version, std::string downl
         false);
 }
 
-int AssetsManager::progressFunc(void* userdata, int64_t total, int64_t now, int64_t, int64_t)
+int AssetsManager::assetsManagerProgressFunc(void* userdata, int64_t total, int64_t now, int64_t, int64_t)
 {
     // A total of 0 is not known yet: nothing to report.
     if (total <= 0)
@@ -302,6 +302,11 @@ int AssetsManager::progressFunc(void* userdata, int64_t total, int64_t now, int6
             false);
     }
     return 0;
+}
+
+bool AssetsManager::unzipPackage(std::string* error)
+{
+    return ArchiveExtractor::extract(packagePath(), _storagePath, error);
 }
 
 bool AssetsManager::downLoad()
@@ -327,7 +332,7 @@ bool AssetsManager::downLoad()
         && curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
-        && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressFunc) == CURLE_OK
+        && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, assetsManagerProgressFunc) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L) == CURLE_OK

@@ -81,6 +81,8 @@ public:
 private:
     void downloadAndUncompress(std::string version, std::string downloadedVersion);
     bool downLoad();
+    // Unpacks the package file into the storage folder, all or nothing.
+    bool unzipPackage(std::string* error);
     void setSearchPath();
     // Queues work for the main thread. From the main thread the manager is
     // held until the work ran; a worker relies on the hold of update().
@@ -88,7 +90,7 @@ private:
     // The delegate call is skipped when no delegate is set by then.
     void postError(ErrorCode code, bool onMainThread);
 
-    static int progressFunc(void* userdata, int64_t total, int64_t now, int64_t, int64_t);
+    static int assetsManagerProgressFunc(void* userdata, int64_t total, int64_t now, int64_t, int64_t);
 
     std::string _storagePath;
     std::string _version;

@@ -158,7 +158,7 @@ size_t Downloader::writeFunc(void* data, size_t size, size_t count, void* userda
     return n;
 }
 
-int Downloader::progressFunc(void* userdata, int64_t total, int64_t now, int64_t, int64_t)
+int Downloader::downloadProgressFunc(void* userdata, int64_t total, int64_t now, int64_t, int64_t)
 {
     Transfer* t = static_cast<Transfer*>(userdata);
     if (t->totalToDownload == 0)
@@ -173,7 +173,7 @@ int Downloader::progressFunc(void* userdata, int64_t total, int64_t now, int64_t
 
 // ---- preparing a target ----
 
-bool Downloader::openTarget(Transfer& t, const std::string& srcUrl, const std::string& storagePath,
+bool Downloader::prepareDownload(Transfer& t, const std::string& srcUrl, const std::string& storagePath,
                             const std::string& customId, bool append)
 {
     t.downloader = weak_from_this();
@@ -203,14 +203,14 @@ bool Downloader::openTarget(Transfer& t, const std::string& srcUrl, const std::s
 
 static bool configure(CURL* curl, void* transfer, const std::string& url, int connectTimeout, bool follow,
                       size_t (*writeFunc)(void*, size_t, size_t, void*),
-                      int (*progressFunc)(void*, int64_t, int64_t, int64_t, int64_t))
+                      int (*downloadProgressFunc)(void*, int64_t, int64_t, int64_t, int64_t))
 {
     bool ok = TransferPolicy::apply(curl, follow)
         && curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeFunc) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
-        && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressFunc) == CURLE_OK
+        && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, downloadProgressFunc) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK
@@ -270,14 +270,14 @@ void Downloader::startDownload(const std::string& srcUrl, const std::string& sto
                                const std::string& customId, const std::string& md5, int64_t maxSize)
 {
     auto transfer = std::make_shared<Transfer>();
-    if (!openTarget(*transfer, srcUrl, storagePath, customId, false))
+    if (!prepareDownload(*transfer, srcUrl, storagePath, customId, false))
         return;
     transfer->md5 = md5;
     std::shared_ptr<Downloader> self = shared_from_this();
-    std::thread([self, transfer, maxSize]() { self->runSingle(transfer, maxSize); }).detach();
+    std::thread([self, transfer, maxSize]() { self->download(transfer, maxSize); }).detach();
 }
 
-void Downloader::runSingle(std::shared_ptr<Transfer> transfer, int64_t maxSize)
+void Downloader::download(std::shared_ptr<Transfer> transfer, int64_t maxSize)
 {
     Transfer& t = *transfer;
     t.maxSize = maxSize;
@@ -289,7 +289,7 @@ void Downloader::runSingle(std::shared_ptr<Transfer> transfer, int64_t maxSize)
         notifyError(ErrorCode::CURL_EASY_ERROR, "Can not init curl with curl_easy_init", t.customId);
         return;
     }
-    if (!configure(t.curl, &t, t.url, _connectionTimeout, false, writeFunc, progressFunc)
+    if (!configure(t.curl, &t, t.url, _connectionTimeout, false, writeFunc, downloadProgressFunc)
         || (maxSize > 0 && curl_easy_setopt(t.curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)maxSize) != CURLE_OK)) {
         t.result = CURLE_FAILED_INIT;
     } else {
@@ -322,7 +322,7 @@ void Downloader::runSingle(std::shared_ptr<Transfer> transfer, int64_t maxSize)
 void Downloader::startBatchDownload(const DownloadUnits& units, const std::string& batchId)
 {
     std::shared_ptr<Downloader> self = shared_from_this();
-    std::thread([self, units, batchId]() { self->runBatch(units, batchId); }).detach();
+    std::thread([self, units, batchId]() { self->batchDownloadSync(units, batchId); }).detach();
 }
 
 static size_t discardBody(void*, size_t size, size_t count, void*)
@@ -330,7 +330,7 @@ static size_t discardBody(void*, size_t size, size_t count, void*)
     return size * count;
 }
 
-void Downloader::runBatch(const DownloadUnits& units, const std::string& batchId)
+void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string& batchId)
 {
     if (!units.empty()) {
         // Byte ranges: ask the first unit's server for a range of its file.
@@ -354,17 +354,17 @@ void Downloader::runBatch(const DownloadUnits& units, const std::string& batchId
         for (const auto& entry : units) {
             group.push_back(&entry.second);
             if (group.size() == GROUP_SIZE) {
-                runGroup(group, resumeSupported);
+                groupBatchDownload(group, resumeSupported);
                 group.clear();
             }
         }
         if (!group.empty())
-            runGroup(group, resumeSupported);
+            groupBatchDownload(group, resumeSupported);
     }
     notifySuccess("", "", batchId);
 }
 
-void Downloader::runGroup(const std::vector<const DownloadUnit*>& group, bool resumeSupported)
+void Downloader::groupBatchDownload(const std::vector<const DownloadUnit*>& group, bool resumeSupported)
 {
     CURLM* multi = curl_multi_init();
     if (!multi) {
@@ -377,7 +377,7 @@ void Downloader::runGroup(const std::vector<const DownloadUnit*>& group, bool re
     for (const DownloadUnit* unit : group) {
         std::unique_ptr<Transfer> t(new Transfer());
         const bool resume = resumeSupported && unit->resumeDownload;
-        if (!openTarget(*t, unit->srcUrl, unit->storagePath, unit->customId, resume))
+        if (!prepareDownload(*t, unit->srcUrl, unit->storagePath, unit->customId, resume))
             continue;
         t->md5 = unit->md5;
         t->curl = curl_easy_init();
@@ -385,7 +385,7 @@ void Downloader::runGroup(const std::vector<const DownloadUnit*>& group, bool re
             notifyError(ErrorCode::CURL_EASY_ERROR, "Can not init curl with curl_easy_init", unit->customId);
             continue;
         }
-        bool ok = configure(t->curl, t.get(), t->url, _connectionTimeout, true, writeFunc, progressFunc);
+        bool ok = configure(t->curl, t.get(), t->url, _connectionTimeout, true, writeFunc, downloadProgressFunc);
         if (ok && t->resumed) {
             int64_t size = _fileUtils->getFileSize(t->tempPath());
             if (size > 0)

@@ -95,10 +95,10 @@ public:
 
 private:
     struct Transfer;
-    void runSingle(std::shared_ptr<Transfer> transfer, int64_t maxSize);
-    void runBatch(const DownloadUnits& units, const std::string& batchId);
-    void runGroup(const std::vector<const DownloadUnit*>& group, bool resumeSupported);
-    bool openTarget(Transfer& t, const std::string& srcUrl, const std::string& storagePath,
+    void download(std::shared_ptr<Transfer> transfer, int64_t maxSize);
+    void batchDownloadSync(const DownloadUnits& units, const std::string& batchId);
+    void groupBatchDownload(const std::vector<const DownloadUnit*>& group, bool resumeSupported);
+    bool prepareDownload(Transfer& t, const std::string& srcUrl, const std::string& storagePath,
                     const std::string& customId, bool append);
     // Closes, verifies and renames a finished transfer; reports failures.
     bool finishFile(Transfer& t);
@@ -109,7 +109,7 @@ private:
     void notifySuccess(const std::string& url, const std::string& path, const std::string& customId);
     void post(std::function<void(Downloader&)> report);
 
-    static int progressFunc(void* userdata, int64_t total, int64_t now, int64_t, int64_t);
+    static int downloadProgressFunc(void* userdata, int64_t total, int64_t now, int64_t, int64_t);
     static size_t writeFunc(void* data, size_t size, size_t count, void* userdata);
 
     int _connectionTimeout = DEFAULT_CONNECTION_TIMEOUT;

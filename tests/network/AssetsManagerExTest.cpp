@@ -66,10 +66,10 @@ protected:
         FileUtils::getInstance()->setSearchPaths(searchPaths);
     }
 
-    struct AssetSpec {
+    struct AssetEntry {
         std::string key, md5, extra;
     };
-    void writeManifest(const std::string& path, const std::string& version, const std::vector<AssetSpec>& assets,
+    void writeManifest(const std::string& path, const std::string& version, const std::vector<AssetEntry>& assets,
                        const std::string& more = "")
     {
         std::string text = "{\"version\": \"" + version + "\", \"packageUrl\": \"" + server.url("/files/v2") + "\",\n"
