@@ -6,6 +6,8 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <algorithm>
+
 namespace cc {
 namespace extension {
 
@@ -25,6 +27,30 @@ bool isSafeSearchPath(std::string path)
     while (!path.empty() && path.back() == '/')
         path.pop_back();
     return path.empty() || FileUtils::isSafeRelativePath(path);
+}
+
+// Deepest nesting of arrays and objects, strings skipped: the parser and the
+// writer recurse once per level, so a deep text could exhaust the stack.
+int nestingDepth(const std::string& text)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 } // namespace
@@ -73,6 +99,11 @@ void Manifest::loadJson(const std::string& text)
     // A missing or empty file leaves the document as it was.
     if (text.empty())
         return;
+    if (nestingDepth(text) > MAX_NESTING) {
+        log("Manifest: refused, nested deeper than %d levels", MAX_NESTING);
+        _json.SetNull();
+        return;
+    }
     _json.Parse(text.c_str(), text.size());
     if (_json.HasParseError()) {
         log("Manifest: not JSON (error %d at %zu)", (int)_json.GetParseError(), _json.GetErrorOffset());

@@ -12,7 +12,8 @@
 // Paths in a manifest come from a server: an asset path or search path that
 // is absolute or holds ".." (or ".", an empty part, a backslash) makes the
 // whole manifest refused, so nothing can be written or looked up outside
-// the storage folder. Files larger than MAX_FILE_SIZE are refused too.
+// the storage folder. Files larger than MAX_FILE_SIZE, or nested deeper than
+// MAX_NESTING, are refused too.
 
 #include "base/Ref.h"
 #include "extension/Downloader.h"
@@ -32,6 +33,8 @@ namespace extension {
 class Manifest : public Ref {
 public:
     static constexpr int64_t MAX_FILE_SIZE = 16 * 1024 * 1024;
+    // Deepest nesting of arrays and objects accepted.
+    static constexpr int MAX_NESTING = 64;
 
     enum class DownloadState {
         UNSTARTED = 0,

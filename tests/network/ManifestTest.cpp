@@ -128,6 +128,21 @@ TEST(ManifestTest, OversizedFilesAreNotRead)
     EXPECT_TRUE(log.contains("huge.manifest"));
 }
 
+TEST(ManifestTest, DeeplyNestedTextIsRefusedBeforeParsing)
+{
+    TempDir dir;
+    LogCapture log;
+    std::string deep = "{\"version\": \"1\", \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    Manifest* m = parsed(dir.path(), deep);
+    EXPECT_FALSE(m->isLoaded());
+    EXPECT_TRUE(log.contains("nested"));
+    m->release();
+    // Brackets inside strings do not count.
+    Manifest* fine = parsed(dir.path(), "{\"version\": \"" + std::string(200, '[') + "\\\"{\"}");
+    EXPECT_TRUE(fine->isLoaded());
+    fine->release();
+}
+
 TEST(ManifestTest, VersionsCompareAsTextWithGroupsInOrder)
 {
     TempDir dir;
