@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         m->collectUnfinishedUnits(&units);
         for (const auto& unit : units) {
             const std::string& path = unit.second.storagePath;
-            if (path.compare(0, root.size(), root) != 0 || path.find("..") != std::string::npos)
+            if (path.compare(0, root.size(), root) != 0
+                || !cc::FileUtils::isSafeRelativePath(path.substr(root.size())))
                 std::abort();
         }
         auto* other = new Manifest();
