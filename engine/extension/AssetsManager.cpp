@@ -311,6 +311,9 @@ bool AssetsManager::unzipPackage(std::string* error)
 
 bool AssetsManager::downLoad()
 {
+    // Each download reports its own progress from the start, even when an
+    // earlier one in this process ended at 100.
+    s_lastPercent = -1;
     if (!ArchiveExtractor::makeDirectories(_storagePath)) {
         postError(ErrorCode::CREATE_FILE, false);
         return false;

@@ -33,6 +33,7 @@ struct Seen {
     Code code;
     std::string assetId;
     std::string message;
+    float percent;
 };
 
 class AssetsManagerExTest : public ::testing::Test {
@@ -111,7 +112,7 @@ protected:
                 ++foreignEvents;
                 return;
             }
-            events.push_back(Seen { e->getEventCode(), e->getAssetId(), e->getMessage() });
+            events.push_back(Seen { e->getEventCode(), e->getAssetId(), e->getMessage(), e->getPercent() });
         });
         Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
     }
@@ -159,6 +160,15 @@ TEST_F(AssetsManagerExTest, UpdateDownloadsVerifiesUnpacksAndInstalls)
     for (const char* asset : { "a.txt", "b/c.txt", "pack.zip" })
         EXPECT_EQ(1, count(Code::ASSET_UPDATED, asset)) << asset;
     EXPECT_EQ(0, count(Code::ERROR_UPDATING));
+    // Progress of the manifest download counts up to 100.
+    float manifestPercent = -1;
+    for (const Seen& s : events) {
+        if (s.code == Code::UPDATE_PROGRESSION && s.assetId == "@manifest") {
+            EXPECT_GE(s.percent, manifestPercent);
+            manifestPercent = s.percent;
+        }
+    }
+    EXPECT_EQ(100.0f, manifestPercent);
 
     EXPECT_EQ("new a", readFile(storage + "a.txt"));
     EXPECT_EQ("new c", readFile(storage + "b/c.txt"));
@@ -295,6 +305,20 @@ TEST_F(AssetsManagerExTest, InterruptedUpdateResumesWithItsUnfinishedFiles)
     EXPECT_EQ(big, readFile(storage + "big.bin"));
     std::string log = fetch(server.url("/log"));
     EXPECT_NE(std::string::npos, log.find("[\"v2/big.bin\", \"bytes=")) << log;
+}
+
+TEST_F(AssetsManagerExTest, ReleaseThatOnlyDeletesFinishesAtOnce)
+{
+    FileUtils::getInstance()->createDirectory(storage);
+    writeFile(storage + "old.txt", "installed old");
+    writeManifest(root.file("project.manifest"), "2.0", { { "a.txt", md5sum(bundle.file("a.txt")), "" } });
+    makeManager();
+    manager->update();
+    ASSERT_TRUE(runUntilEnd());
+    EXPECT_EQ(Code::UPDATE_FINISHED, events.back().code);
+    EXPECT_FALSE(exists(storage + "old.txt"));
+    EXPECT_EQ(0, count(Code::ASSET_UPDATED));
+    EXPECT_EQ("2.0", manager->getLocalManifest()->getVersion());
 }
 
 TEST_F(AssetsManagerExTest, CachedManifestIsKeptUnlessTheBundleIsNewerAsText)
