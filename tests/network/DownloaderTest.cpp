@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -218,9 +219,16 @@ TEST_F(DownloaderTest, ReportsAreDroppedOnceTheDownloaderIsGone)
 {
     std::string url = serve("late.txt", "late");
     downloader->startDownload(url, store.file("late.txt"), "late");
-    downloader.reset(); // the worker keeps it alive, its reports find nobody
-    ASSERT_TRUE(pumpUntil([&] { return exists(store.file("late.txt")); }));
+    // The worker holds the downloader until it has queued its report; wait
+    // for that without running the queue, then run it.
+    std::weak_ptr<Downloader> weak = downloader;
+    downloader.reset();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!weak.expired() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(weak.expired());
     corvid::test::pumpFor(0.1);
+    EXPECT_TRUE(exists(store.file("late.txt")));
     EXPECT_TRUE(reports.successes.empty());
 }
 
