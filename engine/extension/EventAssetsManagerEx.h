@@ -1,0 +1,55 @@
+#pragma once
+// An event of the manifest-based asset updater, dispatched under the
+// updater's own event name ("__cc_assets_manager_" + its address).
+
+#include "base/EventCustom.h"
+
+#include <string>
+
+namespace cc {
+namespace extension {
+
+class AssetsManagerEx;
+
+class EventAssetsManagerEx : public EventCustom {
+public:
+    enum class EventCode {
+        ERROR_NO_LOCAL_MANIFEST = 0,
+        ERROR_DOWNLOAD_MANIFEST = 1,
+        ERROR_PARSE_MANIFEST = 2,
+        NEW_VERSION_FOUND = 3,
+        ALREADY_UP_TO_DATE = 4,
+        UPDATE_PROGRESSION = 5,
+        ASSET_UPDATED = 6,
+        ERROR_UPDATING = 7,
+        UPDATE_FINISHED = 8,
+        UPDATE_FAILED = 9,
+        ERROR_DECOMPRESS = 10,
+    };
+
+    EventAssetsManagerEx(const std::string& eventName, AssetsManagerEx* manager, const EventCode& code,
+                         float percent = 0, float percentByFile = 0, const std::string& assetId = "",
+                         const std::string& message = "", int curle_code = 0, int curlm_code = 0);
+
+    EventCode getEventCode() const { return _code; }
+    AssetsManagerEx* getAssetsManagerEx() const { return _manager; }
+    const std::string& getMessage() const { return _message; }
+    const std::string& getAssetId() const { return _assetId; }
+    int getCURLECode() const { return _curle_code; }
+    int getCURLMCode() const { return _curlm_code; }
+    float getPercent() const { return _percent; }
+    float getPercentByFile() const { return _percentByFile; }
+
+private:
+    EventCode _code;
+    AssetsManagerEx* _manager;
+    std::string _message;
+    std::string _assetId;
+    int _curle_code;
+    int _curlm_code;
+    float _percent;
+    float _percentByFile;
+};
+
+} // namespace extension
+} // namespace cc
