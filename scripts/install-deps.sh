@@ -22,6 +22,9 @@ packages=(
   libopenal-dev libsndfile1-dev sox libsox-fmt-mp3
   # physics
   libchipmunk-dev
+  # networking; the tests' servers run on Debian's python3 (TLS certificates
+  # from openssl, WebSocket echo on python3-websockets)
+  libcurl4-openssl-dev libwebsockets-dev libssl-dev ca-certificates openssl python3-websockets
   # compression, XML, images
   zlib1g-dev libminizip-dev libtinyxml2-dev libpng-dev libjpeg-dev libtiff-dev libwebp-dev
   # tools the tests use to make their own inputs

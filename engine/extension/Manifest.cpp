@@ -3,8 +3,6 @@
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 
 #include <algorithm>
 

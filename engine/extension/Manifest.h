@@ -18,7 +18,7 @@
 #include "base/Ref.h"
 #include "extension/Downloader.h"
 
-#include <rapidjson/document.h>
+#include "base/RapidJson.h"
 
 #include <string>
 #include <unordered_map>
