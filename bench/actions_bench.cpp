@@ -9,6 +9,7 @@
 //                        the motion, then the visit of the 10 000 sprites
 //                        into the renderer (transforms, culling, commands)
 
+#include "HeadlessContext.h"
 #include "2d/ActionEase.h"
 #include "2d/ActionInterval.h"
 #include "2d/ActionManager.h"
@@ -38,43 +39,6 @@ constexpr int kSprites = 10000;
 constexpr int kSize = 256;
 constexpr float kDt = 1.0f / 60;
 
-// A headless ES 2 context (surfaceless Mesa, 256 x 256 pbuffer), current
-// for the whole run.
-class Context {
-public:
-    Context()
-    {
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        _display = getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
-                                      : eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (_display == EGL_NO_DISPLAY || !eglInitialize(_display, nullptr, nullptr))
-            return;
-        const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
-        EGLConfig config;
-        EGLint count = 0;
-        if (!eglChooseConfig(_display, attrs, &config, 1, &count) || count < 1)
-            return;
-        eglBindAPI(EGL_OPENGL_ES_API);
-        const EGLint pbuffer[] = {EGL_WIDTH, kSize, EGL_HEIGHT, kSize, EGL_NONE};
-        _surface = eglCreatePbufferSurface(_display, config, pbuffer);
-        const EGLint contextAttrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-        _context = eglCreateContext(_display, config, EGL_NO_CONTEXT, contextAttrs);
-        _ok = _surface != EGL_NO_SURFACE && _context != EGL_NO_CONTEXT &&
-              eglMakeCurrent(_display, _surface, _surface, _context);
-        if (_ok)
-            glViewport(0, 0, kSize, kSize);
-    }
-    bool ok() const { return _ok; }
-
-private:
-    EGLDisplay _display = EGL_NO_DISPLAY;
-    EGLSurface _surface = EGL_NO_SURFACE;
-    EGLContext _context = EGL_NO_CONTEXT;
-    bool _ok = false;
-};
 
 // The hand-written motion: a 2-second cycle, the first second an eased move
 // by (50, 0), the second a turn by 90 degrees, each cycle continuing from
@@ -86,7 +50,7 @@ struct Motion {
 };
 
 struct World {
-    Context context;
+    corvid::bench::HeadlessContext context{kSize, kSize};
     cc::AutoreleasePool pool{"actions bench"};
     cc::Renderer* renderer = nullptr;
     cc::Node* root = nullptr;

@@ -12,6 +12,7 @@
 //
 // The draw_calls counter is per frame.
 
+#include "HeadlessContext.h"
 #include "2d/DrawNode.h"
 #include "2d/Node.h"
 #include "2d/RenderTexture.h"
@@ -40,44 +41,9 @@ constexpr int kSegments = 10000;
 constexpr int kCircles = 1000;
 constexpr int kSprites = 1000;
 
-class Context {
-public:
-    Context()
-    {
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        _display = getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
-                                      : eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (_display == EGL_NO_DISPLAY || !eglInitialize(_display, nullptr, nullptr))
-            return;
-        const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
-        EGLConfig config;
-        EGLint count = 0;
-        if (!eglChooseConfig(_display, attrs, &config, 1, &count) || count < 1)
-            return;
-        eglBindAPI(EGL_OPENGL_ES_API);
-        const EGLint pbuffer[] = {EGL_WIDTH, kSize, EGL_HEIGHT, kSize, EGL_NONE};
-        _surface = eglCreatePbufferSurface(_display, config, pbuffer);
-        const EGLint contextAttrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-        _context = eglCreateContext(_display, config, EGL_NO_CONTEXT, contextAttrs);
-        _ok = _surface != EGL_NO_SURFACE && _context != EGL_NO_CONTEXT &&
-              eglMakeCurrent(_display, _surface, _surface, _context);
-        if (_ok)
-            glViewport(0, 0, kSize, kSize);
-    }
-    bool ok() const { return _ok; }
-
-private:
-    EGLDisplay _display = EGL_NO_DISPLAY;
-    EGLSurface _surface = EGL_NO_SURFACE;
-    EGLContext _context = EGL_NO_CONTEXT;
-    bool _ok = false;
-};
 
 struct World {
-    Context context;
+    corvid::bench::HeadlessContext context{kSize, kSize};
     cc::AutoreleasePool pool{"drawnode bench"};
     cc::Renderer* renderer = nullptr;
     cc::DrawNode* node = nullptr;

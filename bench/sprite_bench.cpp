@@ -18,6 +18,7 @@
 //                           fill the same quad layout
 // The counter ns_per_sprite is the cost per sprite per frame.
 
+#include "HeadlessContext.h"
 #include "2d/Node.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
@@ -45,47 +46,10 @@ constexpr int kSprites = 10000;
 constexpr int kMaxSprites = 50000;
 constexpr int kSize = 256;
 
-// A headless ES 2 context (surfaceless Mesa, 256 x 256 pbuffer), current
-// for the whole run.
-class Context {
-public:
-    Context()
-    {
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        _display = getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
-                                      : eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (_display == EGL_NO_DISPLAY || !eglInitialize(_display, nullptr, nullptr))
-            return;
-        const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
-        EGLConfig config;
-        EGLint count = 0;
-        if (!eglChooseConfig(_display, attrs, &config, 1, &count) || count < 1)
-            return;
-        eglBindAPI(EGL_OPENGL_ES_API);
-        const EGLint pbuffer[] = {EGL_WIDTH, kSize, EGL_HEIGHT, kSize, EGL_NONE};
-        _surface = eglCreatePbufferSurface(_display, config, pbuffer);
-        const EGLint contextAttrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-        _context = eglCreateContext(_display, config, EGL_NO_CONTEXT, contextAttrs);
-        _ok = _surface != EGL_NO_SURFACE && _context != EGL_NO_CONTEXT &&
-              eglMakeCurrent(_display, _surface, _surface, _context);
-        if (_ok)
-            glViewport(0, 0, kSize, kSize);
-    }
-    bool ok() const { return _ok; }
-
-private:
-    EGLDisplay _display = EGL_NO_DISPLAY;
-    EGLSurface _surface = EGL_NO_SURFACE;
-    EGLContext _context = EGL_NO_CONTEXT;
-    bool _ok = false;
-};
 
 // The two trees of 10 000 sprites over one 8 x 8 texture, and their motion.
 struct World {
-    Context context;
+    corvid::bench::HeadlessContext context{kSize, kSize};
     cc::AutoreleasePool pool{"sprite bench"};
     cc::Renderer* renderer = nullptr;
     cc::Node* plain = nullptr;
