@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cc {
 
 class MathUtil {
@@ -22,6 +26,22 @@ public:
     // dst may be m1 or m2.
     static void multiplyMatrix(const float* m1, const float* m2, float* dst)
     {
+#if defined(__SSE2__)
+        // Four lanes at once, each lane the same products summed in the same
+        // order as the loop below: the same bits.
+        const __m128 c0 = _mm_loadu_ps(m1), c1 = _mm_loadu_ps(m1 + 4);
+        const __m128 c2 = _mm_loadu_ps(m1 + 8), c3 = _mm_loadu_ps(m1 + 12);
+        __m128 out[4];
+        for (int c = 0; c < 4; ++c) {
+            const float* col = m2 + 4 * c;
+            __m128 sum = _mm_mul_ps(c0, _mm_set1_ps(col[0]));
+            sum = _mm_add_ps(sum, _mm_mul_ps(c1, _mm_set1_ps(col[1])));
+            sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_set1_ps(col[2])));
+            out[c] = _mm_add_ps(sum, _mm_mul_ps(c3, _mm_set1_ps(col[3])));
+        }
+        for (int c = 0; c < 4; ++c)
+            _mm_storeu_ps(dst + 4 * c, out[c]);
+#else
         float product[16];
         for (int c = 0; c < 4; ++c) {
             const float* col = m2 + 4 * c;
@@ -31,6 +51,7 @@ public:
             }
         }
         std::memcpy(dst, product, sizeof(product));
+#endif
     }
 
     // dst = transpose of m; dst may be m.
@@ -46,9 +67,18 @@ public:
     // The first three components of m × (x, y, z, w) into dst[0..2].
     static void transformVec4(const float* m, float x, float y, float z, float w, float* dst)
     {
+#if defined(__SSE2__)
+        __m128 sum = _mm_mul_ps(_mm_loadu_ps(m), _mm_set1_ps(x));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(m + 4), _mm_set1_ps(y)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(m + 8), _mm_set1_ps(z)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(m + 12), _mm_set1_ps(w)));
+        float out[4];
+        _mm_storeu_ps(out, sum);
+#else
         float out[3];
         for (int r = 0; r < 3; ++r)
             out[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r] * w;
+#endif
         dst[0] = out[0];
         dst[1] = out[1];
         dst[2] = out[2];

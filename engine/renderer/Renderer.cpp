@@ -48,10 +48,29 @@ void setVertexPointers()
 // triangles can share one draw call.
 void transformPositions(V3F_C4B_T2F* vertices, int64_t count, const Mat4& mv)
 {
+#if defined(__SSE2__)
+    // The matrix columns are loaded once; each lane sums the same products
+    // in the same order as Mat4::transformVector, so the bits agree.
+    const __m128 c0 = _mm_loadu_ps(mv.m), c1 = _mm_loadu_ps(mv.m + 4);
+    const __m128 c2 = _mm_loadu_ps(mv.m + 8), c3 = _mm_loadu_ps(mv.m + 12);
+    for (int64_t i = 0; i < count; ++i) {
+        Vec3& p = vertices[i].vertices;
+        __m128 sum = _mm_mul_ps(c0, _mm_set1_ps(p.x));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c1, _mm_set1_ps(p.y)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_set1_ps(p.z)));
+        sum = _mm_add_ps(sum, c3); // w = 1: the product is the column itself
+        float out[4];
+        _mm_storeu_ps(out, sum);
+        p.x = out[0];
+        p.y = out[1];
+        p.z = out[2];
+    }
+#else
     for (int64_t i = 0; i < count; ++i) {
         Vec3& p = vertices[i].vertices;
         mv.transformVector(p.x, p.y, p.z, 1.0f, &p);
     }
+#endif
 }
 
 // The 3-D list runs from the largest global order down; a not-a-number
