@@ -57,6 +57,7 @@ TEST_F(ActionGrid3DTest, FlipsAtTheStartAndTheEnd)
     for (bool horizontal : {true, false}) {
         FlipX3D* flip = horizontal ? FlipX3D::create(1) : FlipY3D::create(1);
         ASSERT_NE(nullptr, flip);
+        ASSERT_NE(plain, mirrored(plain, horizontal)) << "the picture must not be symmetric";
         EXPECT_TRUE(Size(1, 1).equals(flip->getGridSize()));
         runAt(flip, 0, node);
         frame(node);
