@@ -81,16 +81,20 @@ TEST_F(LuaWebSocketTest, EchoesTextAndBinaryThenServerCloses)
 TEST_F(LuaWebSocketTest, ProtocolsAreOffered)
 {
     ASSERT_TRUE(server.ok());
+    // One connection at a time: each is closed before the next opens.
     ASSERT_EQ(run("a = watch(cc.WebSocket:createByAProtocol('" + wsUrl() + "', 'chat'))"), "");
     std::string hello;
     ASSERT_TRUE(server.waitForLine("HELLO", &hello));
     EXPECT_NE(hello.find("protocol=chat"), std::string::npos) << hello;
+    ASSERT_TRUE(waitForEvents(1)) << events();
+    ASSERT_EQ(run("a:close()"), "");
     // A nil array offers the default protocol.
     ASSERT_EQ(run("b = watch(cc.WebSocket:createByProtocolArray('" + wsUrl() + "', nil))"), "");
     ASSERT_TRUE(server.waitForLine("HELLO", &hello));
     EXPECT_NE(hello.find("protocol=default-protocol"), std::string::npos) << hello;
-    ASSERT_TRUE(waitForEvents(2)) << events();
-    EXPECT_EQ(events(), "open:|open:");
+    ASSERT_TRUE(waitForEvents(3)) << events();
+    EXPECT_EQ(events(), "open:|close:|open:");
+    ASSERT_EQ(run("b:close()"), "");
 }
 
 TEST_F(LuaWebSocketTest, ClosedPortGivesErrorThenClose)
@@ -178,18 +182,18 @@ TEST_F(LuaWebSocketTest, CollectingInsideItsOwnHandlerIsSafe)
 {
     ASSERT_TRUE(server.ok());
     // The message handler drops the last reference and collects the socket
-    // while it is delivering that message; a second socket stays open for
-    // the engine's shutdown to destroy.
+    // while it is delivering that message.
     ASSERT_EQ(run("ws = watch(cc.WebSocket:create('" + wsUrl() + "'));"
                   "ws:registerScriptHandler(function(m) record('message', m); ws = nil; collectgarbage(); collectgarbage() end, 1);"
-                  "ws:registerScriptHandler(function() record('open', ''); ws:sendString('bye') end, 0);"
-                  "other = watch(cc.WebSocket:create('" + wsUrl() + "'))"),
+                  "ws:registerScriptHandler(function() record('open', ''); ws:sendString('bye') end, 0)"),
               "");
     ASSERT_TRUE(pumpUntil([&] { return eval("ws") == "nil"; })) << events();
     EXPECT_TRUE(server.waitForLine("CLOSE"));
+    EXPECT_EQ(events(), "open:|message:bye");
+    // A socket still open when the engine shuts down is destroyed with the
+    // Lua state.
+    ASSERT_EQ(run("other = watch(cc.WebSocket:create('" + wsUrl() + "'))"), "");
     ASSERT_TRUE(waitForEvents(3)) << events();
-    EXPECT_NE(events().find("message:bye"), std::string::npos) << events();
-    EXPECT_EQ(events().find("close:"), std::string::npos) << events();
 }
 
 } // namespace
