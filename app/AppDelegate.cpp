@@ -9,6 +9,7 @@
 #include "base/ScriptSupport.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaNodeManager.h"
+#include "lua/bindings/LuaWebSocket.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/GLView.h"
 #include "platform/linux/GLViewImpl.h"
@@ -90,6 +91,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     // 4. The optional modules (audio, network, builder, editor, UI,
     // extension, skeleton, 3-D, audio engine) that those parts add.
     step("register Lua modules");
+    addLuaNetworkModule();
     lua_module_register(L);
 
     // 5. cjson, zlib, lfs (and the modules added later) into package.preload.

@@ -1,0 +1,34 @@
+#pragma once
+// cc.WebSocket for scripts: each Lua object is a LuaWebSocket, the engine's
+// WebSocket client acting as its own delegate. Its open, message, close and
+// error notifications call the Lua handlers registered on the socket
+// (registerScriptHandler(f, n) with n = 0 open, 1 message, 2 close,
+// 3 error). Lua owns the socket: collecting the userdata destroys it.
+
+#include "lua/LuaHeaders.h"
+#include "network/WebSocket.h"
+
+namespace cc {
+
+class LuaWebSocket : public network::WebSocket, public network::WebSocket::Delegate {
+public:
+    // Releases the socket's handlers, then closes the connection.
+    ~LuaWebSocket() override;
+
+    void onOpen(network::WebSocket* ws) override;
+    void onMessage(network::WebSocket* ws, const network::WebSocket::Payload& data) override;
+    void onClose(network::WebSocket* ws) override;
+    void onError(network::WebSocket* ws, const network::WebSocket::ErrorCode& error) override;
+};
+
+// Declares cc.WebSocket with create, createByAProtocol,
+// createByProtocolArray, getReadyState, close and sendString.
+int registerWebSocketBindings(lua_State* L);
+// Adds registerScriptHandler and unregisterScriptHandler to cc.WebSocket.
+int registerWebSocketManualBindings(lua_State* L);
+// The network module: both steps above.
+int registerNetworkLuaModule(lua_State* L);
+// Adds the network module to the optional modules the launch registers.
+void addLuaNetworkModule();
+
+} // namespace cc
