@@ -25,8 +25,6 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 

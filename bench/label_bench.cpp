@@ -23,8 +23,6 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <ft2build.h>

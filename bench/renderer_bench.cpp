@@ -28,8 +28,6 @@
 #include "renderer/QuadCommand.h"
 #include "renderer/Renderer.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 

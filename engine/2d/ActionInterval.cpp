@@ -1241,10 +1241,29 @@ void FadeTo::update(float time)
         _target->setOpacity(clampByte(float(_fromOpacity) + float(int(_toOpacity) - int(_fromOpacity)) * time));
 }
 
-FadeIn::~FadeIn()
+FadeTo::~FadeTo()
 {
     if (_reverseAction)
         _reverseAction->release();
+}
+
+void FadeTo::setReverseAction(FadeTo* ac)
+{
+    if (ac == _reverseAction)
+        return;
+    if (ac)
+        ac->retain();
+    if (_reverseAction)
+        _reverseAction->release();
+    _reverseAction = ac;
+}
+
+void FadeTo::startFadeBack(Node* target, uint8_t unlinkedOpacity)
+{
+    ActionInterval::startWithTarget(target);
+    _toOpacity = _reverseAction ? _reverseAction->_fromOpacity : unlinkedOpacity;
+    if (target)
+        _fromOpacity = target->getOpacity();
 }
 
 FadeIn* FadeIn::create(float d)
@@ -1265,31 +1284,6 @@ FadeTo* FadeIn::reverse() const
     return r;
 }
 
-void FadeIn::setReverseAction(FadeTo* ac)
-{
-    if (ac == _reverseAction)
-        return;
-    if (ac)
-        ac->retain();
-    if (_reverseAction)
-        _reverseAction->release();
-    _reverseAction = ac;
-}
-
-void FadeIn::startWithTarget(Node* target)
-{
-    ActionInterval::startWithTarget(target);
-    _toOpacity = _reverseAction ? _reverseAction->_fromOpacity : 255;
-    if (target)
-        _fromOpacity = target->getOpacity();
-}
-
-FadeOut::~FadeOut()
-{
-    if (_reverseAction)
-        _reverseAction->release();
-}
-
 FadeOut* FadeOut::create(float d)
 {
     return createWith<FadeOut>([&](FadeOut* a) { return a->initWithDuration(d, 0); });
@@ -1306,25 +1300,6 @@ FadeTo* FadeOut::reverse() const
     if (r)
         r->setReverseAction(const_cast<FadeOut*>(this));
     return r;
-}
-
-void FadeOut::setReverseAction(FadeTo* ac)
-{
-    if (ac == _reverseAction)
-        return;
-    if (ac)
-        ac->retain();
-    if (_reverseAction)
-        _reverseAction->release();
-    _reverseAction = ac;
-}
-
-void FadeOut::startWithTarget(Node* target)
-{
-    ActionInterval::startWithTarget(target);
-    _toOpacity = _reverseAction ? _reverseAction->_fromOpacity : 0;
-    if (target)
-        _fromOpacity = target->getOpacity();
 }
 
 // ---------------------------------------------------------------- Tints

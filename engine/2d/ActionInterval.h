@@ -418,6 +418,7 @@ protected:
 // Opacity results are clamped to 0..255 (an overshooting ease never wraps).
 class FadeTo : public ActionInterval {
 public:
+    ~FadeTo() override;
     static FadeTo* create(float duration, uint8_t opacity);
 
     FadeTo* clone() const override;
@@ -427,40 +428,37 @@ public:
 
 protected:
     bool initWithDuration(float duration, uint8_t opacity);
+    // FadeIn and FadeOut: the retained link to the action this one reverses,
+    // and a start that fades back to where that action started (else to
+    // `unlinkedOpacity`).
+    void setReverseAction(FadeTo* ac);
+    void startFadeBack(Node* target, uint8_t unlinkedOpacity);
+
     uint8_t _toOpacity = 0;
     uint8_t _fromOpacity = 0;
-    friend class FadeIn;
-    friend class FadeOut;
+    FadeTo* _reverseAction = nullptr;
 };
 
 // Fades to 255, or back to where the linked FadeOut started. The link is
 // retained, so a reverse may outlive the action it came from.
 class FadeIn : public FadeTo {
 public:
-    ~FadeIn() override;
     static FadeIn* create(float d);
 
     FadeIn* clone() const override;
     FadeTo* reverse() const override;
-    void startWithTarget(Node* target) override;
-    void setReverseAction(FadeTo* ac);
-
-private:
-    FadeTo* _reverseAction = nullptr;
+    void startWithTarget(Node* target) override { startFadeBack(target, 255); }
+    using FadeTo::setReverseAction;
 };
 
 class FadeOut : public FadeTo {
 public:
-    ~FadeOut() override;
     static FadeOut* create(float d);
 
     FadeOut* clone() const override;
     FadeTo* reverse() const override;
-    void startWithTarget(Node* target) override;
-    void setReverseAction(FadeTo* ac);
-
-private:
-    FadeTo* _reverseAction = nullptr;
+    void startWithTarget(Node* target) override { startFadeBack(target, 0); }
+    using FadeTo::setReverseAction;
 };
 
 // Colour results are clamped to 0..255 per channel.
