@@ -83,11 +83,11 @@ int raiseCallError(lua_State* L, int status, bool isStatic)
     return luaL_error(L, "invalid arguments in function '%s'", info->bindingName.c_str());
 }
 
-void registerClass(lua_State* L, const ClassRow& row)
+namespace {
+
+// Sets the rows into the class table on the stack top.
+void addRows(lua_State* L, const ClassRow& row)
 {
-    tolua_declare_type(L, row.luaType);
-    tolua_declare_class(L, row.shortName, row.luaType, row.baseType, nullptr);
-    tolua_begin_module(L, row.shortName);
     std::string prefix = bindingPrefix(row.luaType) + row.shortName + "_";
     for (size_t i = 0; i < row.count; ++i) {
         const MethodRow& m = row.methods[i];
@@ -101,9 +101,26 @@ void registerClass(lua_State* L, const ClassRow& row)
         lua_pushcclosure(L, m.fn, 2);
         lua_rawset(L, -3);
     }
+}
+
+} // namespace
+
+void registerClass(lua_State* L, const ClassRow& row)
+{
+    tolua_declare_type(L, row.luaType);
+    tolua_declare_class(L, row.shortName, row.luaType, row.baseType, nullptr);
+    tolua_begin_module(L, row.shortName);
+    addRows(L, row);
     tolua_end_module(L);
     setLuaTypeName(row.typeidName, row.luaType);
     g_typeCast[row.shortName] = row.luaType;
+}
+
+void extendClass(lua_State* L, const ClassRow& row)
+{
+    tolua_begin_module(L, row.shortName);
+    addRows(L, row);
+    tolua_end_module(L);
 }
 
 } // namespace lua

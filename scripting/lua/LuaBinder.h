@@ -91,6 +91,16 @@ struct ClassRow {
 // Registers a class and its rows into the module table on the stack top.
 void registerClass(lua_State* L, const ClassRow& row);
 
+// Adds rows to a class already registered in the module table on the stack
+// top (hand-written additions registered after the generated rows).
+void extendClass(lua_State* L, const ClassRow& row);
+
+template <size_t N>
+ClassRow classRow(const char* shortName, const char* luaType, const char* base, const char* typeidName, const MethodRow (&rows)[N])
+{
+    return ClassRow{shortName, luaType, base, typeidName, rows, N};
+}
+
 // Raises the error for a failed call (never returns).
 int raiseCallError(lua_State* L, int status, bool isStatic);
 

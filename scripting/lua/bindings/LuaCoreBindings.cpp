@@ -4,7 +4,6 @@
 
 #include "2d/Node.h"
 #include "2d/Scene.h"
-#include "2d/Sprite.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
 #include "lua/LuaNodeManager.h"
@@ -58,17 +57,6 @@ int nodeGetOpacity(Node* self) { return self->getOpacity(); }
 void nodeSetOpacity(Node* self, int opacity) { self->setOpacity(uint8_t(opacity)); }
 double nodeGetChildrenCount(Node* self) { return double(self->getChildrenCount()); }
 
-// Hand-written: the node's enter/exit/cleanup handler.
-void nodeRegisterScriptHandler(Node* self, LuaFunction f)
-{
-    ScriptHandlerMgr::getInstance()->registerScriptHandler(self, f.handler, ScriptHandlerMgr::HandlerType::NODE_STATE);
-}
-void nodeUnregisterScriptHandler(Node* self)
-{
-    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(self, ScriptHandlerMgr::HandlerType::NODE_STATE);
-}
-void nodeScheduleUpdate(Node* self, LuaFunction f, int priority) { self->scheduleUpdateWithPriorityLua(f.handler, priority); }
-
 const MethodRow kNodeRows[] = {
     constructorRow<Node>("cc.Node:Node", "lua_cc_Node_constructor"),
     row<OVERLOADED, 3>("addChild", M<nodeAddChild1>{}, M<nodeAddChild2>{}, M<nodeAddChild3>{}, M<nodeAddChild3Name>{}),
@@ -117,24 +105,14 @@ const MethodRow kNodeRows[] = {
     row<SINGLE>("isRunning", M<&Node::isRunning>{}),
     row<SINGLE>("cleanup", M<&Node::cleanup>{}),
     row<SINGLE>("create", S<&Node::create>{}),
-    // Hand-written additions.
-    row<SINGLE>("registerScriptHandler", F<nodeRegisterScriptHandler>{}),
-    row<SINGLE>("unregisterScriptHandler", F<nodeUnregisterScriptHandler>{}),
-    row<SINGLE>("scheduleUpdateWithPriorityLua", F<nodeScheduleUpdate>{}),
     row<SINGLE>("unscheduleUpdate", M<&Node::unscheduleUpdate>{}),
 };
 
-// ---- cc.Scene, cc.Sprite ----
+// ---- cc.Scene ----
 
 constexpr Scene* (*sceneCreate)() = &Scene::create;
 const MethodRow kSceneRows[] = {
     row<SINGLE>("create", S<sceneCreate>{}),
-};
-
-constexpr Sprite* (*spriteCreate0)() = &Sprite::create;
-constexpr Sprite* (*spriteCreate1)(const std::string&) = &Sprite::create;
-const MethodRow kSpriteRows[] = {
-    row<OVERLOADED, 1>("create", S<spriteCreate0>{}, S<spriteCreate1>{}),
 };
 
 // ---- cc.Director, cc.Scheduler ----
@@ -160,12 +138,6 @@ const MethodRow kSchedulerRows[] = {
     row<SINGLE>("unscheduleScriptEntry", F<schedulerUnscheduleScriptEntry>{}),
 };
 
-template <size_t N>
-ClassRow classRow(const char* shortName, const char* luaType, const char* base, const char* typeidName, const MethodRow (&rows)[N])
-{
-    return ClassRow{shortName, luaType, base, typeidName, rows, N};
-}
-
 int registerObjcBridge(lua_State* L) { return LuaObjcBridge::registerLua(L); }
 
 } // namespace
@@ -182,12 +154,12 @@ int register_all_cc_core(lua_State* L)
         classRow("Ref", "cc.Ref", "", typeid(Ref).name(), kRefRows),
         classRow("Node", "cc.Node", "cc.Ref", typeid(Node).name(), kNodeRows),
         classRow("Scene", "cc.Scene", "cc.Node", typeid(Scene).name(), kSceneRows),
-        classRow("Sprite", "cc.Sprite", "cc.Node", typeid(Sprite).name(), kSpriteRows),
         classRow("Director", "cc.Director", "", typeid(Director).name(), kDirectorRows),
         classRow("Scheduler", "cc.Scheduler", "cc.Ref", typeid(Scheduler).name(), kSchedulerRows),
     };
     for (const ClassRow& c : classes)
         registerClass(L, c);
+    registerCoreModule2Classes(L);
     tolua_end_module(L);
     tolua_end_module(L);
     return 1;
@@ -196,6 +168,7 @@ int register_all_cc_core(lua_State* L)
 void addLuaBridgeModules()
 {
     LuaStack::addModule(LuaStack::SLOT_CORE, "cc", register_all_cc_core);
+    LuaStack::addModule(LuaStack::SLOT_CORE_MANUAL, "cc manual", register_all_cc_core_manual);
     LuaStack::addModule(LuaStack::SLOT_OBJC_BRIDGE, "LuaObjcBridge", registerObjcBridge);
     LuaStack::addModule(LuaStack::SLOT_SCRIPT_HANDLER_MGR, "ScriptHandlerMgr", tolua_ScriptHandlerMgr_open);
     addPreloadedLuaModule("cjson", luaopen_cjson);

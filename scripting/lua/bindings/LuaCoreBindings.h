@@ -19,6 +19,13 @@ void addLuaBridgeModules();
 
 int register_all_cc_core(lua_State* L);
 
+// The classes of the second part of the core module (layers, sprites, ...),
+// registered into the `cc` table on the stack top after the first part's.
+void registerCoreModule2Classes(lua_State* L);
+
+// Hand-written core functions, registered after the generated classes.
+int register_all_cc_core_manual(lua_State* L);
+
 } // namespace cc
 
 CORVID_LUA_TYPE(cc::Ref, "cc.Ref")
