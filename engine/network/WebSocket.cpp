@@ -4,6 +4,8 @@
 #include "network/WsThreadHelper.h"
 
 #include <libwebsockets.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -186,12 +188,21 @@ void WebSocket::onWorkerStarted()
     info.gid = -1;
     info.uid = -1;
     info.user = this;
+    // Every socket brings its own client TLS context and frees it itself:
+    // the library's shared client contexts are found again through a
+    // process-wide index that each new context re-allocates, so with two
+    // sockets alive the first one's could never be found and freed.
     info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
     std::string ca = _caFile.empty() ? TransferPolicy::getDefaultCAFile() : _caFile;
     if (ca.empty() && ::access(SYSTEM_CA_BUNDLE, R_OK) == 0)
         ca = SYSTEM_CA_BUNDLE;
-    if (!ca.empty())
-        info.client_ssl_ca_filepath = ca.c_str();
+    _sslContext = SSL_CTX_new(TLS_client_method());
+    if (_sslContext) {
+        SSL_CTX_set_verify(_sslContext, SSL_VERIFY_PEER, nullptr);
+        if (!ca.empty() && SSL_CTX_load_verify_locations(_sslContext, ca.c_str(), nullptr) != 1)
+            ERR_clear_error(); // nothing trusted: every secure connection fails its check
+        info.provided_client_ssl_ctx = _sslContext;
+    }
 
     struct lws_context* ctx = lws_create_context(&info);
     if (!ctx) {
@@ -266,6 +277,10 @@ void WebSocket::destroyContext()
     {
         std::lock_guard<std::mutex> lock(_contextMutex);
         _wsContext = nullptr;
+    }
+    if (_sslContext) {
+        SSL_CTX_free(_sslContext); // after the context that used it
+        _sslContext = nullptr;
     }
     _wsInstance = nullptr;
 }

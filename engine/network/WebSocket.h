@@ -21,6 +21,7 @@
 struct lws;
 struct lws_context;
 struct lws_protocols;
+struct ssl_ctx_st;
 
 namespace cc {
 namespace network {
@@ -129,6 +130,7 @@ private:
     std::string _path;
     bool _secure = false;
     std::string _caFile;
+    ::ssl_ctx_st* _sslContext = nullptr; // the client TLS context of the worker's context
     size_t _maxMessageSize = DEFAULT_MAX_MESSAGE_SIZE;
 
     std::vector<char> _rx; // the frame being gathered

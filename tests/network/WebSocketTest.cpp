@@ -261,6 +261,28 @@ TEST_F(WebSocketTest, DelegateMayDeleteTheSocketInOnClose)
     EXPECT_EQ((std::vector<std::string> { "open", "close" }), r.events);
 }
 
+// Two sockets whose worker contexts overlap in time, both deleted while
+// open: every context and connection is released (checked by the leak
+// sanitizer in the sanitizer build).
+TEST_F(WebSocketTest, OverlappingSocketsReleaseEverything)
+{
+    Recorder first;
+    Recorder second;
+    auto* a = new WebSocket();
+    ASSERT_TRUE(a->init(first, server.url("/", "ws")));
+    ASSERT_TRUE(pump(first, [&] { return first.has("open"); }));
+    auto* b = new WebSocket();
+    ASSERT_TRUE(b->init(second, server.url("/", "ws")));
+    ASSERT_TRUE(pump(second, [&] { return second.has("open"); }));
+    a->sendText("one");
+    b->sendText("two");
+    ASSERT_TRUE(pump(second, [&] { return first.messages.size() == 1 && second.messages.size() == 1; }));
+    EXPECT_EQ("one", first.messages[0]);
+    EXPECT_EQ("two", second.messages[0]);
+    delete a;
+    delete b;
+}
+
 TEST(WebSocketUrlTest, PortComesFromTheHostPartOnly)
 {
     struct Case {
