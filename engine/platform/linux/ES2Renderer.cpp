@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -405,9 +406,15 @@ bool ES2Renderer::present() const
     // Off screen nothing paces the frames, and a software driver would queue
     // frame after frame (and their memory). Keep one frame in flight: wait
     // for the previous frame's fence, then fence this one.
+    // CORVID_FINISH_EACH_FRAME=1 waits for every frame instead (the
+    // reference the memory benchmark compares against).
+    static const bool finishEachFrame = [] {
+        const char* v = std::getenv("CORVID_FINISH_EACH_FRAME");
+        return v && std::strcmp(v, "1") == 0;
+    }();
     EGLDisplay dpy = static_cast<EGLDisplay>(_display);
     const FenceCalls& fences = FenceCalls::get();
-    EGLSyncKHR fence = fences.ok() ? fences.create(dpy, EGL_SYNC_FENCE_KHR, nullptr) : EGL_NO_SYNC_KHR;
+    EGLSyncKHR fence = fences.ok() && !finishEachFrame ? fences.create(dpy, EGL_SYNC_FENCE_KHR, nullptr) : EGL_NO_SYNC_KHR;
     if (fence == EGL_NO_SYNC_KHR) {
         glFinish();
         return true;
