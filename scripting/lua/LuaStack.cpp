@@ -1,5 +1,8 @@
 #include "lua/LuaStack.h"
 
+#include "base/DeprecatedArray.h"
+#include "base/DeprecatedString.h"
+#include "base/DeprecatedValue.h"
 #include "base/Log.h"
 #include "base/ZipUtils.h"
 #include "lua/LuaChunk.h"
@@ -527,6 +530,56 @@ int LuaStack::executeFunctionByHandler(int handler, int numArgs)
     }
     lua_settop(_state, 0);
     return ret;
+}
+
+bool LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray)
+{
+    const int top = lua_gettop(_state);
+    if (!pushFunctionByHandler(handler)) {
+        lua_settop(_state, top); // the arguments stay
+        return true;
+    }
+    if (numArgs > 0)
+        lua_insert(_state, -(numArgs + 1));
+    pushMessageHandler();
+    int handlerIndex = lua_gettop(_state) - numArgs - 1;
+    lua_insert(_state, handlerIndex);
+    ++_callDepth;
+    int error = lua_pcall(_state, numArgs, numResults, handlerIndex);
+    --_callDepth;
+    if (error || numResults <= 0) {
+        lua_settop(_state, top - std::min(top, numArgs));
+        return false;
+    }
+    for (int i = 0; i < numResults; ++i) {
+        switch (lua_type(_state, -1)) {
+        case LUA_TBOOLEAN:
+            resultArray.addObject(__Bool::create(lua_toboolean(_state, -1) != 0));
+            break;
+        case LUA_TNUMBER:
+            resultArray.addObject(__Double::create(lua_tonumber(_state, -1)));
+            break;
+        case LUA_TSTRING: {
+            size_t len = 0;
+            const char* text = lua_tolstring(_state, -1, &len);
+            resultArray.addObject(__String::create(std::string(text, len)));
+            break;
+        }
+        case LUA_TUSERDATA: {
+            tolua_Error err;
+            if (tolua_is_object(_state, -1, "cc.Ref", 0, &err)) {
+                if (auto* object = static_cast<Ref*>(tolua_get_object(_state, -1, nullptr)))
+                    resultArray.addObject(object);
+            }
+            break;
+        }
+        default:
+            break; // nil, tables and functions hold no engine object
+        }
+        lua_pop(_state, 1);
+    }
+    lua_settop(_state, top - std::min(top, numArgs));
+    return true;
 }
 
 bool LuaStack::executeFunctionWithCallback(int handler, int numArgs, int numResults, const std::function<void(lua_State*, int)>& func)

@@ -15,6 +15,8 @@
 
 namespace cc {
 
+class __Array;
+
 class LuaStack : public Ref {
 public:
     // Places of the binding modules in the stack's initialisation, in the
@@ -73,6 +75,12 @@ public:
     virtual bool pushFunctionByHandler(int handler);
     virtual int executeFunction(int numArgs);
     virtual int executeFunctionByHandler(int handler, int numArgs);
+    // Calls the handler and appends its numResults results, last first, to
+    // the array as boxed booleans, numbers and strings or as the engine
+    // objects they hold (values holding none are skipped). False when the
+    // call fails or asks for no results; true for a handler that names no
+    // function.
+    virtual bool executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray);
     virtual bool executeFunctionWithCallback(int handler, int numArgs, int numResults, const std::function<void(lua_State*, int)>& func);
     virtual bool handleAssert(const char* msg);
     virtual void setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign, int signLen);

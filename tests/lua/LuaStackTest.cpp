@@ -3,6 +3,9 @@
 // loader's candidates and the chunk archive (made by the zip tool).
 #include "LuaTestSupport.h"
 
+#include "base/DeprecatedArray.h"
+#include "base/DeprecatedString.h"
+#include "base/DeprecatedValue.h"
 #include "lua/XXTEA.h"
 #include "lua/tolua_fix.h"
 #include "platform/FileUtils.h"
@@ -78,6 +81,51 @@ TEST_F(LuaStackTest, HandlerResultsBecomeIntegers)
     stack->pushInt(2);
     EXPECT_EQ(stack->executeFunctionByHandler(9999, 2), 0);
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaStackTest, ArrayResultsAreBoxedLastFirstAndSkipWhatHoldsNoObject)
+{
+    ASSERT_EQ(run("__node = cc.Node:create(); __dead = cc.Node:create()\n"
+                  "__f = function(a, b) return a + b, true, 'x\\0y', __node, nil, {}, __dead end"), "");
+    Node* live = static_cast<Node*>(tolua_get_object(L, (lua_getglobal(L, "__node"), -1), nullptr));
+    lua_settop(L, 0);
+    ASSERT_EQ(run("__node:retain(); __dead:retain()"), "");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(run("__dead:release()"), ""); // its userdata now holds no object
+    lua_getglobal(L, "__f");
+    int handler = toluafix_register_function(L, -1, 0);
+    lua_settop(L, 0);
+
+    __Array* out = __Array::create();
+    stack->pushInt(5);
+    stack->pushInt(6);
+    ASSERT_TRUE(stack->executeFunctionReturnArray(handler, 2, 7, *out));
+    EXPECT_EQ(lua_gettop(L), 0);
+    ASSERT_EQ(out->count(), 4);
+    EXPECT_EQ(out->getObjectAtIndex(0), live);
+    EXPECT_EQ(std::string("x\0y", 3), std::string(static_cast<__String*>(out->getObjectAtIndex(1))->getCString(), 3));
+    EXPECT_TRUE(static_cast<__Bool*>(out->getObjectAtIndex(2))->getValue());
+    EXPECT_EQ(11.0, static_cast<__Double*>(out->getObjectAtIndex(3))->getValue());
+
+    // No results asked, a failing call, or no function.
+    stack->pushInt(1);
+    stack->pushInt(2);
+    EXPECT_FALSE(stack->executeFunctionReturnArray(handler, 2, 0, *out));
+    EXPECT_EQ(lua_gettop(L), 0);
+    ASSERT_EQ(run("__g = function() error('no') end"), "");
+    lua_getglobal(L, "__g");
+    int failing = toluafix_register_function(L, -1, 0);
+    lua_settop(L, 0);
+    stack->pushInt(1);
+    EXPECT_FALSE(stack->executeFunctionReturnArray(failing, 1, 1, *out));
+    EXPECT_EQ(lua_gettop(L), 0);
+    stack->pushInt(1);
+    EXPECT_TRUE(stack->executeFunctionReturnArray(9999, 1, 1, *out));
+    EXPECT_EQ(lua_gettop(L), 1); // the arguments stay
+    EXPECT_EQ(out->count(), 4);
+    lua_settop(L, 0);
+    out->removeAllObjects();
+    ASSERT_EQ(run("__node:release()"), "");
 }
 
 TEST_F(LuaStackTest, ErrorsGoToTheScriptsHandlerOrAreReportedWithATraceback)
