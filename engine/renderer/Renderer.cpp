@@ -46,28 +46,31 @@ void setVertexPointers()
 
 // Positions are transformed on the CPU so that differently placed quads and
 // triangles can share one draw call.
-void transformPositions(V3F_C4B_T2F* vertices, int64_t count, const Mat4& mv)
+// Copies count vertices from src to dst with their positions transformed
+// by mv, in one pass over the memory.
+void copyTransformed(V3F_C4B_T2F* dst, const V3F_C4B_T2F* src, int64_t count, const Mat4& mv)
 {
+    static_assert(sizeof(V3F_C4B_T2F) == 24 && offsetof(V3F_C4B_T2F, colors) == 12, "vertex layout");
 #if defined(__SSE2__)
     // The matrix columns are loaded once; each lane sums the same products
     // in the same order as Mat4::transformVector, so the bits agree.
     const __m128 c0 = _mm_loadu_ps(mv.m), c1 = _mm_loadu_ps(mv.m + 4);
     const __m128 c2 = _mm_loadu_ps(mv.m + 8), c3 = _mm_loadu_ps(mv.m + 12);
     for (int64_t i = 0; i < count; ++i) {
-        Vec3& p = vertices[i].vertices;
-        __m128 sum = _mm_mul_ps(c0, _mm_set1_ps(p.x));
-        sum = _mm_add_ps(sum, _mm_mul_ps(c1, _mm_set1_ps(p.y)));
-        sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_set1_ps(p.z)));
+        const V3F_C4B_T2F& in = src[i];
+        __m128 sum = _mm_mul_ps(c0, _mm_set1_ps(in.vertices.x));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c1, _mm_set1_ps(in.vertices.y)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_set1_ps(in.vertices.z)));
         sum = _mm_add_ps(sum, c3); // w = 1: the product is the column itself
-        float out[4];
-        _mm_storeu_ps(out, sum);
-        p.x = out[0];
-        p.y = out[1];
-        p.z = out[2];
+        // x, y, z and w in one store; w lands on the colour, written next.
+        char* out = reinterpret_cast<char*>(dst + i);
+        _mm_storeu_ps(reinterpret_cast<float*>(out), sum);
+        std::memcpy(out + 12, reinterpret_cast<const char*>(&in) + 12, 12);
     }
 #else
     for (int64_t i = 0; i < count; ++i) {
-        Vec3& p = vertices[i].vertices;
+        dst[i] = src[i];
+        Vec3& p = dst[i].vertices;
         mv.transformVector(p.x, p.y, p.z, 1.0f, &p);
     }
 #endif
@@ -503,8 +506,8 @@ void Renderer::processQuadCommand(QuadCommand* command)
 void Renderer::fillQuads(QuadCommand* command, int64_t first, int count)
 {
     V3F_C4B_T2F* dst = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
-    std::memcpy(static_cast<void*>(dst), command->getQuads() + first, static_cast<size_t>(count) * kQuadSize);
-    transformPositions(dst, int64_t(count) * 4, command->getModelView());
+    const V3F_C4B_T2F* src = &(command->getQuads() + first)->tl;
+    copyTransformed(dst, src, int64_t(count) * 4, command->getModelView());
     _numberQuads += count;
 }
 
@@ -549,8 +552,7 @@ void Renderer::processTrianglesCommand(TrianglesCommand* command)
 void Renderer::fillVerticesAndIndices(TrianglesCommand* command, int vertexCount, int64_t firstIndex, int indexCount)
 {
     V3F_C4B_T2F* dst = &_verts[static_cast<size_t>(_filledVertex)];
-    std::memcpy(static_cast<void*>(dst), command->getVertices(), static_cast<size_t>(vertexCount) * kVertexSize);
-    transformPositions(dst, vertexCount, command->getModelView());
+    copyTransformed(dst, command->getVertices(), vertexCount, command->getModelView());
 
     const uint16_t* src = command->getIndices() + firstIndex;
     uint16_t* out = &_indices[static_cast<size_t>(_filledIndex)];
