@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -223,8 +224,11 @@ BENCHMARK(BM_EngineCpu)->ArgsProduct({{0, 1}, {kSprites, kMaxSprites}})->Unit(be
 void BM_RawLoop(benchmark::State& state)
 {
     const int count = int(state.range(0));
+    // Rotation and scale are per-sprite state as in any game (0 and 1
+    // here), read from memory, so that the transform is computed rather
+    // than folded away by the compiler.
     struct Body {
-        float x, y, vx, vy;
+        float x, y, vx, vy, rotation, scaleX, scaleY;
     };
     std::vector<Body> bodies(static_cast<size_t>(count));
     std::vector<cc::V3F_C4B_T2F_Quad> quads(static_cast<size_t>(count));
@@ -236,6 +240,8 @@ void BM_RawLoop(benchmark::State& state)
         b.y = position(random);
         b.vx = speed(random);
         b.vy = speed(random);
+        b.rotation = 0;
+        b.scaleX = b.scaleY = 1;
     }
     const float w = 8, h = 8, ax = w * 0.5f, ay = h * 0.5f;
     const cc::Color4B white(255, 255, 255, 255);
@@ -248,9 +254,16 @@ void BM_RawLoop(benchmark::State& state)
                 b.vx = -b.vx;
             if (b.y < 4 || b.y > kSize - 4)
                 b.vy = -b.vy;
-            // Affine transform: identity rotation and scale, translated so
-            // that the anchor sits on the position.
-            const float a = 1, bb = 0, c = 0, d = 1, tx = b.x - ax, ty = b.y - ay;
+            // Affine transform of rotation and scale about the anchor,
+            // translated so that the anchor sits on the position (the trig
+            // only for a rotated sprite, as the engine does).
+            float cs = 1, sn = 0;
+            if (b.rotation != 0) {
+                cs = std::cos(-b.rotation * 0.0174532925f);
+                sn = std::sin(-b.rotation * 0.0174532925f);
+            }
+            const float a = cs * b.scaleX, bb = sn * b.scaleX, c = -sn * b.scaleY, d = cs * b.scaleY;
+            const float tx = b.x - (ax * a + ay * c), ty = b.y - (ax * bb + ay * d);
             auto corner = [&](float x, float y) { return cc::Vec3(x * a + y * c + tx, x * bb + y * d + ty, 0); };
             cc::V3F_C4B_T2F_Quad& q = quads[size_t(i)];
             q.bl.vertices = corner(0, 0);
