@@ -14,7 +14,9 @@ inline uint32_t mx(uint32_t sum, uint32_t y, uint32_t z, uint32_t p, uint32_t e,
     return (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (k[(p & 3) ^ e] ^ z));
 }
 
-void encryptWords(uint32_t* v, uint32_t n, const uint32_t* k)
+} // namespace
+
+void xxtea_encrypt_words(uint32_t* v, uint32_t n, const uint32_t* k)
 {
     if (n < 2)
         return;
@@ -35,7 +37,7 @@ void encryptWords(uint32_t* v, uint32_t n, const uint32_t* k)
     } while (--rounds);
 }
 
-void decryptWords(uint32_t* v, uint32_t n, const uint32_t* k)
+void xxtea_decrypt_words(uint32_t* v, uint32_t n, const uint32_t* k)
 {
     if (n < 2)
         return;
@@ -55,6 +57,8 @@ void decryptWords(uint32_t* v, uint32_t n, const uint32_t* k)
         sum -= DELTA;
     } while (--rounds);
 }
+
+namespace {
 
 void packKey(const unsigned char* key, uint32_t keyLen, uint32_t k[4])
 {
@@ -98,7 +102,7 @@ unsigned char* xxtea_encrypt(const unsigned char* data, uint32_t len, const unsi
     v[n - 1] = len;
     uint32_t k[4];
     packKey(key, keyLen, k);
-    encryptWords(v, n, k);
+    xxtea_encrypt_words(v, n, k);
     auto* out = static_cast<unsigned char*>(malloc(size_t(n) * 4));
     if (out) {
         unpackWords(v, n * 4, out);
@@ -119,7 +123,7 @@ unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t len, const unsi
         return nullptr;
     uint32_t k[4];
     packKey(key, keyLen, k);
-    decryptWords(v, n, k);
+    xxtea_decrypt_words(v, n, k);
     // The stored length must fit the words before it: 4n - 7 <= m <= 4n - 4.
     uint64_t m = v[n - 1];
     uint64_t words = n;

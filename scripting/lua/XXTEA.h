@@ -20,4 +20,9 @@ unsigned char* xxtea_encrypt(const unsigned char* data, uint32_t len, const unsi
 // or fewer never is).
 unsigned char* xxtea_decrypt(const unsigned char* data, uint32_t len, const unsigned char* key, uint32_t keyLen, uint32_t* outLen);
 
+// The block cipher itself over n 32-bit words in place (nothing for n < 2),
+// with the key as four words.
+void xxtea_encrypt_words(uint32_t* v, uint32_t n, const uint32_t* k);
+void xxtea_decrypt_words(uint32_t* v, uint32_t n, const uint32_t* k);
+
 } // namespace cc

@@ -64,6 +64,36 @@ struct Cipher {
 
 } // namespace
 
+// The published test vectors of the block cipher: key and block as bytes,
+// read as little-endian words.
+TEST(XXTEA, BlockCipherMatchesThePublishedVectors)
+{
+    const struct {
+        const char* key;
+        const char* plain;
+        const char* cipher;
+    } vectors[] = {
+        {"00000000000000000000000000000000", "0000000000000000", "ab043705808c5d57"},
+        {"0102040810204080fffefcf8f0e0c080", "0000000000000000", "d1e78be2c746728a"},
+        {"9e3779b99b9773e9b979379e6b695156", "ffffffffffffffff", "67ed0ea8e8973fc5"},
+        {"0102040810204080fffefcf8f0e0c080", "fffefcf8f0e0c080", "8c3707c01c7fccc4"},
+    };
+    auto words = [](const std::string& hex) {
+        std::vector<uint32_t> w(hex.size() / 8, 0);
+        for (size_t i = 0; i < hex.size() / 2; ++i)
+            w[i / 4] |= uint32_t(std::stoul(hex.substr(2 * i, 2), nullptr, 16)) << (8 * (i % 4));
+        return w;
+    };
+    for (const auto& v : vectors) {
+        std::vector<uint32_t> key = words(v.key);
+        std::vector<uint32_t> block = words(v.plain);
+        xxtea_encrypt_words(block.data(), uint32_t(block.size()), key.data());
+        EXPECT_EQ(words(v.cipher), block) << v.key << " " << v.plain;
+        xxtea_decrypt_words(block.data(), uint32_t(block.size()), key.data());
+        EXPECT_EQ(words(v.plain), block);
+    }
+}
+
 TEST(XXTEA, AgreesWithTheIndependentImplementationOverLengths0To1000)
 {
     std::istringstream lines(readFile(fixture("lua/xxtea_vectors.txt")));
