@@ -277,6 +277,18 @@ TEST_F(MenuTest, ItemsAndMenusMayGoFromTheirOwnCallbacks)
     EXPECT_EQ(1, calls);
     EXPECT_EQ((MenuLog{"tap 7"}), engine->taps);
     EXPECT_EQ(sceneChildren, scene->getChildrenCount());
+
+    // Activated directly (as a script may), outside any menu.
+    Node* holder = Node::create();
+    holder->retain();
+    MenuItem* lone = MenuItem::create([](Ref* sender) { static_cast<Node*>(sender)->removeFromParent(); });
+    lone->setTag(8);
+    holder->addChild(lone);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    lone->activate();
+    EXPECT_EQ((MenuLog{"tap 7", "tap 8"}), engine->taps);
+    EXPECT_EQ(0, holder->getChildrenCount());
+    holder->release();
 }
 
 TEST_F(MenuTest, TheSelectedItemNeverOutlivesItsPlaceInTheMenu)
