@@ -552,3 +552,50 @@ TEST_F(TransitionWipeTest, SplitShowsOnlyTheOutSceneThenOnlyTheInScene)
         EXPECT_EQ(in, director->getRunningScene());
     }
 }
+
+namespace {
+// A scene that notes each time it is drawn.
+class WipeVisitScene : public Scene {
+public:
+    static WipeVisitScene* make(std::vector<std::string>* log, const std::string& name)
+    {
+        auto* s = new WipeVisitScene();
+        s->init();
+        s->_log = log;
+        s->setName(name);
+        s->autorelease();
+        return s;
+    }
+    void visit(Renderer* renderer, const Mat4& transform, uint32_t flags) override
+    {
+        _log->push_back(getName());
+        Scene::visit(renderer, transform, flags);
+    }
+
+private:
+    std::vector<std::string>* _log = nullptr;
+};
+} // namespace
+
+TEST_F(TransitionWipeTest, PageTurnDrawsTheTurningPageOnTop)
+{
+    std::vector<std::string> drawn;
+    for (bool back : {false, true}) {
+        SCOPED_TRACE(back ? "backwards" : "forwards");
+        start(WipeVisitScene::make(&drawn, "out"));
+        WipeVisitScene* in = WipeVisitScene::make(&drawn, "in");
+        WipePageTurn* t = WipePageTurn::make(1.0f, in, back);
+        EXPECT_EQ(back, t->isBackwards());
+        // A second initialisation keeps the scenes held.
+        EXPECT_FALSE(t->initWithDuration(1.0f, Scene::create(), !back));
+        EXPECT_EQ(in, t->getInScene());
+        director->replaceScene(t);
+        tick();
+        tick();
+        drawn.clear();
+        tick();
+        // Drawn through the proxies, the turning page last.
+        EXPECT_EQ(back ? (std::vector<std::string>{"out", "in"}) : (std::vector<std::string>{"in", "out"}), drawn);
+        runUntil(in);
+    }
+}
