@@ -25,6 +25,8 @@ packages=(
   # networking; the tests' servers run on Debian's python3 (TLS certificates
   # from openssl, WebSocket echo on python3-websockets)
   libcurl4-openssl-dev libwebsockets-dev libssl-dev ca-certificates openssl python3-websockets
+  # 3-D: Wavefront models
+  libtinyobjloader-dev
   # compression, XML, images
   zlib1g-dev libminizip-dev libtinyxml2-dev libpng-dev libjpeg-dev libtiff-dev libwebp-dev
   # tools the tests use to make their own inputs
