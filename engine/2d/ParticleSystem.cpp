@@ -478,9 +478,13 @@ void ParticleSystem::update(float dt)
     else if (_positionType == PositionType::PARENT_SPACE)
         currentPosition = _position;
 
+    // The reference point in node space is the same for every particle.
     Mat4 worldToNode;
-    if (_positionType == PositionType::WORLD_SPACE)
+    Vec3 currentInNode;
+    if (_positionType == PositionType::WORLD_SPACE) {
         worldToNode = getWorldToNodeTransform();
+        worldToNode.transformVector(currentPosition.x, currentPosition.y, 0.0f, 1.0f, &currentInNode);
+    }
 
     const float flip = static_cast<float>(_yCoordFlipped);
 
@@ -522,11 +526,9 @@ void ParticleSystem::update(float dt)
 
             Vec2 newPos;
             if (_positionType == PositionType::WORLD_SPACE) {
-                Vec3 current;
                 Vec3 start;
-                worldToNode.transformVector(currentPosition.x, currentPosition.y, 0.0f, 1.0f, &current);
                 worldToNode.transformVector(p->startPosition.x, p->startPosition.y, 0.0f, 1.0f, &start);
-                newPos = Vec2(p->position.x - (current.x - start.x), p->position.y - (current.y - start.y));
+                newPos = Vec2(p->position.x - (currentInNode.x - start.x), p->position.y - (currentInNode.y - start.y));
             } else if (_positionType == PositionType::PARENT_SPACE) {
                 newPos = Vec2(p->position.x - (currentPosition.x - p->startPosition.x),
                               p->position.y - (currentPosition.y - p->startPosition.y));
