@@ -438,6 +438,15 @@ void ParticleSystem::resetSystem()
         _particles[i].remainingLife = 0.0f;
 }
 
+void ParticleSystem::setLocalZOrder(int localZOrder)
+{
+    if (_batchNode && _parent == _batchNode) {
+        _batchNode->reorderChild(this, localZOrder);
+        return;
+    }
+    Node::setLocalZOrder(localZOrder);
+}
+
 void ParticleSystem::onEnter()
 {
     Node::onEnter();

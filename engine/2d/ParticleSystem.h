@@ -206,6 +206,8 @@ public:
     void setYCoordFlipped(int flipped) { _yCoordFlipped = flipped; }
 
     // ---- Node ----
+    // Inside a batch node the z-order also decides where the block lies.
+    void setLocalZOrder(int localZOrder) override;
     void onEnter() override;
     void onExit() override;
     void setOpacityModifyRGB(bool opacityModifyRGB) override { _opacityModifyRGB = opacityModifyRGB; }

@@ -113,7 +113,7 @@ TEST_F(ParticleBatchTest, BlocksMoveWithTheirQuads)
     ParticleSystemQuad* last = static_cast<ParticleSystemQuad*>(b->getChildren().back());
     b->reorderChild(a, 0);
     EXPECT_EQ(a->getAtlasIndex(), 2);
-    b->reorderChild(last, -5);
+    last->setLocalZOrder(-5);
     EXPECT_EQ(last->getAtlasIndex(), 0);
     EXPECT_EQ(front->getAtlasIndex(), 2);
     EXPECT_EQ(a->getAtlasIndex(), 4);
@@ -137,6 +137,22 @@ TEST_F(ParticleBatchTest, RemovedChildDrawsItselfAgain)
     a->update(0.0f);
     frame(a);
     EXPECT_TRUE(near(px(30, 30), rgba(255, 255, 255)));
+}
+
+TEST_F(ParticleBatchTest, ChildrenOutlivingTheBatchDrawThemselves)
+{
+    ParticleBatchNode* b = ParticleBatchNode::createWithTexture(white, 10);
+    b->retain();
+    ParticleSystemQuad* a = system(3);
+    b->addChild(a);
+    fill(a);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    b->release(); // gone; a is still held by the test
+    EXPECT_EQ(a->getBatchNode(), nullptr);
+    ASSERT_NE(a->getQuads(), nullptr);
+    a->resetSystem();
+    a->update(0.0f); // deaths no longer reach the batch
+    fill(a);
 }
 
 TEST_F(ParticleBatchTest, ChildrenAndIndicesAreChecked)

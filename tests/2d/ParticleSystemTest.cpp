@@ -300,6 +300,44 @@ TEST_F(ParticleSystemTest, ParticleAtTheEmitterGetsNoRadialAcceleration)
     EXPECT_EQ(p->getParticles()[0].direction, Vec2::ZERO);
 }
 
+TEST_F(ParticleSystemTest, RunningSystemIsUpdatedByTheScheduler)
+{
+    ParticleSystem* p = bare(10, 10.0f, 100.0f);
+    p->onEnter();
+    Director::getInstance()->getScheduler()->update(0.55f);
+    EXPECT_EQ(p->getParticleCount(), 5);
+    p->onExit();
+    Director::getInstance()->getScheduler()->update(0.55f);
+    EXPECT_EQ(p->getParticleCount(), 5);
+}
+
+TEST_F(ParticleSystemTest, PositionTypesDecideWhetherParticlesFollowTheEmitter)
+{
+    struct Case {
+        ParticleSystem::PositionType type;
+        float x; // quad centre after the node moved from 10 to 30
+    };
+    for (const Case& c : {Case{ParticleSystem::PositionType::WORLD_SPACE, -20.0f},
+                          Case{ParticleSystem::PositionType::PARENT_SPACE, -20.0f},
+                          Case{ParticleSystem::PositionType::NODE_SPACE, 0.0f}}) {
+        SCOPED_TRACE(int(c.type));
+        Node* parent = keep(Node::create());
+        parent->setPosition(5.0f, 0.0f);
+        ParticleSystemQuad* p = keep(ParticleSystemQuad::createWithTotalParticles(1));
+        parent->addChild(p);
+        p->setPositionType(c.type);
+        p->setLife(10.0f);
+        p->setEmissionRate(100.0f);
+        p->setStartSize(2.0f);
+        p->setPosition(10.0f, 0.0f);
+        p->update(0.02f);
+        p->setPosition(30.0f, 0.0f);
+        p->update(0.0f);
+        const V3F_C4B_T2F_Quad& q = p->getQuads()[0];
+        EXPECT_NEAR((q.bl.vertices.x + q.br.vertices.x) / 2, c.x, 1e-4f);
+    }
+}
+
 TEST_F(ParticleSystemTest, AutoRemoveTakesTheNodeOutWhenTheLastParticleDies)
 {
     Node* parent = keep(Node::create());
