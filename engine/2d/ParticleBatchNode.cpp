@@ -258,7 +258,13 @@ void ParticleBatchNode::reorderChild(Node* child, int zOrder)
         if (_textureAtlas && amount > 0 && oldAtlasIndex + amount <= total &&
             system->getAtlasIndex() + amount <= total)
             _textureAtlas->moveQuadsFromIndex(oldAtlasIndex, amount, system->getAtlasIndex());
+        // Rewrites its quads in the new block. The update may remove a
+        // finished system from this node: keep it alive until the end.
+        system->retain();
         system->updateWithNoTime();
+        system->_setLocalZOrder(zOrder);
+        system->release();
+        return;
     }
     child->_setLocalZOrder(zOrder);
 }

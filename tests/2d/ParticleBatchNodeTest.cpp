@@ -155,6 +155,26 @@ TEST_F(ParticleBatchTest, ChildrenOutlivingTheBatchDrawThemselves)
     fill(a);
 }
 
+TEST_F(ParticleBatchTest, FinishedSystemMayLeaveDuringItsReorder)
+{
+    ParticleBatchNode* b = batch();
+    b->addChild(system(2), 0);
+    // Held only by the batch: the update that rewrites its quads after the
+    // move kills its last particle and removes (frees) it.
+    ParticleSystemQuad* a = ParticleSystemQuad::createWithTotalParticles(3);
+    a->setTexture(white);
+    a->setLife(100.0f);
+    b->addChild(a, 1);
+    fill(a);
+    a->setAutoRemoveOnFinish(true);
+    a->resetSystem();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    b->reorderChild(a, -1);
+    EXPECT_EQ(b->getChildrenCount(), 1);
+    EXPECT_EQ(b->getTextureAtlas()->getTotalQuads(), 2);
+    EXPECT_EQ(static_cast<ParticleSystem*>(b->getChildren().at(0))->getAtlasIndex(), 0);
+}
+
 TEST_F(ParticleBatchTest, ChildrenAndIndicesAreChecked)
 {
     ParticleBatchNode* b = batch();
