@@ -67,6 +67,15 @@ TEST_F(ParticleQuadTest, EmbeddedImageIsDrawnTheRightWayRound)
     }
     EXPECT_EQ(px(35, 40), kBackground);
     EXPECT_EQ(px(44, 40), kBackground);
+
+    // A sub-rectangle of the texture (its right half, in points) maps onto
+    // the whole quad.
+    p->setTextureWithRect(embedded->getTexture(), Rect(4, 0, 4, 8));
+    p->update(0.0f);
+    frame(p);
+    // (The leftmost column is filtered with the red texel beside the rect.)
+    EXPECT_TRUE(near(px(38, 40), rgba(0, 0, 255), 2));
+    EXPECT_TRUE(near(px(43, 40), rgba(0, 0, 255), 2));
 }
 
 TEST_F(ParticleQuadTest, SystemWithoutTextureDrawsNothing)
