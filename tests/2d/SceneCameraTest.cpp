@@ -31,7 +31,7 @@ using corvid::test::rgba;
 
 namespace {
 
-using Journal = std::vector<std::string>;
+using CameraPassJournal = std::vector<std::string>;
 
 class SceneCameraTest : public ::testing::Test {
 protected:
@@ -66,7 +66,7 @@ Vec3 transformPoint(const Mat4& m, const Vec3& p)
 // the projection stack holds the visiting camera's view-projection.
 class PassProbe : public Node {
 public:
-    static PassProbe* make(Journal* journal)
+    static PassProbe* make(CameraPassJournal* journal)
     {
         auto* p = new PassProbe();
         p->_journal = journal;
@@ -89,7 +89,7 @@ public:
     Mat4 lastProjection;
 
 private:
-    Journal* _journal = nullptr;
+    CameraPassJournal* _journal = nullptr;
     CustomCommand _command;
 };
 
@@ -299,7 +299,7 @@ TEST_F(SceneCameraTest, EachCameraRendersItsOwnPassWithTheDefaultCameraLast)
 {
     corvid::test::SceneRenderFixture gl;
     ASSERT_TRUE(gl.ok());
-    Journal journal;
+    CameraPassJournal journal;
     Scene* scene = Scene::create();
     PassProbe* probe = PassProbe::make(&journal);
     probe->setCameraMask(1 | 2 | 4);
@@ -316,7 +316,7 @@ TEST_F(SceneCameraTest, EachCameraRendersItsOwnPassWithTheDefaultCameraLast)
     const Mat4 projectionBefore = Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     scene->render(gl.renderer.get());
     // Every pass is visited and then rendered before the next one starts.
-    EXPECT_EQ((Journal{"draw 2", "run 2", "draw 4", "run 4", "draw 1", "run 1"}), journal);
+    EXPECT_EQ((CameraPassJournal{"draw 2", "run 2", "draw 4", "run 4", "draw 1", "run 1"}), journal);
     EXPECT_EQ(nullptr, Camera::getVisitingCamera());
     EXPECT_TRUE(sameMatrix(projectionBefore,
                            Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION), 0));
@@ -325,7 +325,7 @@ TEST_F(SceneCameraTest, EachCameraRendersItsOwnPassWithTheDefaultCameraLast)
     journal.clear();
     probe->setCameraMask(4);
     scene->render(gl.renderer.get());
-    EXPECT_EQ((Journal{"draw 4", "run 4"}), journal);
+    EXPECT_EQ((CameraPassJournal{"draw 4", "run 4"}), journal);
 
     // A later camera of the default flag takes the default camera's place.
     journal.clear();
@@ -333,7 +333,7 @@ TEST_F(SceneCameraTest, EachCameraRendersItsOwnPassWithTheDefaultCameraLast)
     Camera* replacement = Camera::createOrthographic(16, 16, -10, 10);
     scene->addChild(replacement);
     scene->render(gl.renderer.get());
-    EXPECT_EQ((Journal{"draw 1", "run 1"}), journal);
+    EXPECT_EQ((CameraPassJournal{"draw 1", "run 1"}), journal);
     EXPECT_TRUE(sameMatrix(replacement->getViewProjectionMatrix(), probe->lastProjection, 0));
     scene->onExit();
 }
