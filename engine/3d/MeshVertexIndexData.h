@@ -17,9 +17,15 @@ class MeshVertexData;
 class VertexBuffer;
 class VertexData;
 
+// A part's index buffer. Its vertex data owns it (retained in the vertex
+// data's list); the link back is not retained, and is cleared when the vertex
+// data goes, so a part kept alone sees null instead of a freed object. A user
+// of a part keeps its vertex data retained as well.
 class MeshIndexData : public Ref {
+    friend class MeshVertexData;
+
 public:
-    // Retains the buffer and the vertex data.
+    // Retains the index buffer; the index buffer may be null for an empty part.
     static MeshIndexData* create(const std::string& id, MeshVertexData* vertexData, IndexBuffer* indexbuffer,
                                  const AABB& aabb);
 
