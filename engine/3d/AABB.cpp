@@ -15,7 +15,7 @@ AABB::AABB()
 
 AABB::AABB(const Vec3& min, const Vec3& max) : _min(min), _max(max) {}
 
-Vec3 AABB::getCenter()
+Vec3 AABB::getCenter() const
 {
     return Vec3((_min.x + _max.x) * 0.5f, (_min.y + _max.y) * 0.5f, (_min.z + _max.z) * 0.5f);
 }
@@ -65,9 +65,9 @@ bool AABB::isEmpty() const
     return _min.x > _max.x || _min.y > _max.y || _min.z > _max.z;
 }
 
-void AABB::updateMinMax(const Vec3* point, int num)
+void AABB::updateMinMax(const Vec3* point, long num)
 {
-    for (int i = 0; i < num; ++i) {
+    for (long i = 0; i < num; ++i) {
         const Vec3& p = point[i];
         if (_min.x > p.x)
             _min.x = p.x;

@@ -15,7 +15,7 @@ public:
     AABB(const AABB& box) = default;
     AABB& operator=(const AABB& box) = default;
 
-    Vec3 getCenter();
+    Vec3 getCenter() const;
     // The eight corners: the four of the +z face (left-top, left-bottom,
     // right-bottom, right-top), then the four of the -z face (right-top,
     // right-bottom, left-bottom, left-top). dst holds at least 8.
@@ -27,7 +27,7 @@ public:
     void reset();
     bool isEmpty() const;
     // Grows the box over count points; count <= 0 changes nothing.
-    void updateMinMax(const Vec3* point, int num);
+    void updateMinMax(const Vec3* point, long num);
     // The box around the eight corners taken through mat as points (no
     // division by w). An empty box is not special: the reset box becomes
     // the box from -99999 to +99999.
