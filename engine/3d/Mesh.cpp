@@ -150,7 +150,8 @@ void Mesh::calculateAABB()
     if (!_meshIndexData)
         return;
     _aabb = _meshIndexData->getAABB();
-    if (!_skin || _skin->getBoneCount() == 0)
+    // An empty box stays empty (transformed it would span 200 000 units).
+    if (!_skin || _skin->getBoneCount() == 0 || _aabb.isEmpty())
         return;
     // The root of the skin's bones: climb while the parent is a skin bone.
     Bone3D* root = _skin->getBoneByIndex(0);
