@@ -43,6 +43,9 @@ public:
     // Loads a .c3t or .c3b file (extension compared lower-cased); loading the
     // path already loaded is free. On failure the path is forgotten.
     virtual bool load(const std::string& path);
+    // As load, with the file's bytes given (the path still picks the form and
+    // the model directory); used where the bytes do not come from a file.
+    bool loadFromData(const std::string& path, const Data& data);
     virtual bool loadSkinData(const std::string& id, SkinData* skindata);
     // The clip named id (empty: the first clip).
     virtual bool loadAnimationData(const std::string& id, Animation3DData* animationdata);
@@ -67,8 +70,8 @@ public:
     const std::string& getModelDirectory() const { return _modelPath; }
 
 protected:
-    bool loadJson(const std::string& path);
-    bool loadBinary(const std::string& path);
+    bool loadJson(const Data& data);
+    bool loadBinary(const Data& data);
     void setModelDirectory(const std::string& path);
     // Model directory + a texture path from the file; false when the path is
     // absolute or climbs out of the directory.
