@@ -4,6 +4,17 @@
 
 namespace cc {
 
+namespace {
+constexpr float kResetExtent = 99999.0f;
+}
+
+AABB::AABB()
+{
+    reset();
+}
+
+AABB::AABB(const Vec3& min, const Vec3& max) : _min(min), _max(max) {}
+
 Vec3 AABB::getCenter() const
 {
     return Vec3((_min.x + _max.x) * 0.5f, (_min.y + _max.y) * 0.5f, (_min.z + _max.z) * 0.5f);
@@ -23,8 +34,8 @@ void AABB::getCorners(Vec3* dst) const
 
 bool AABB::containPoint(const Vec3& point) const
 {
-    return point.x >= _min.x && point.y >= _min.y && point.z >= _min.z
-        && point.x <= _max.x && point.y <= _max.y && point.z <= _max.z;
+    return point.x >= _min.x && point.y >= _min.y && point.z >= _min.z && point.x <= _max.x &&
+           point.y <= _max.y && point.z <= _max.z;
 }
 
 void AABB::merge(const AABB& box)
@@ -45,8 +56,8 @@ void AABB::set(const Vec3& min, const Vec3& max)
 
 void AABB::reset()
 {
-    _min.set(99999.0f, 99999.0f, 99999.0f);
-    _max.set(-99999.0f, -99999.0f, -99999.0f);
+    _min.set(kResetExtent, kResetExtent, kResetExtent);
+    _max.set(-kResetExtent, -kResetExtent, -kResetExtent);
 }
 
 bool AABB::isEmpty() const
@@ -54,16 +65,22 @@ bool AABB::isEmpty() const
     return _min.x > _max.x || _min.y > _max.y || _min.z > _max.z;
 }
 
-void AABB::updateMinMax(const Vec3* point, long count)
+void AABB::updateMinMax(const Vec3* point, long num)
 {
-    for (long i = 0; i < count; ++i) {
+    for (long i = 0; i < num; ++i) {
         const Vec3& p = point[i];
-        if (_min.x > p.x) _min.x = p.x;
-        if (_min.y > p.y) _min.y = p.y;
-        if (_min.z > p.z) _min.z = p.z;
-        if (_max.x < p.x) _max.x = p.x;
-        if (_max.y < p.y) _max.y = p.y;
-        if (_max.z < p.z) _max.z = p.z;
+        if (_min.x > p.x)
+            _min.x = p.x;
+        if (_min.y > p.y)
+            _min.y = p.y;
+        if (_min.z > p.z)
+            _min.z = p.z;
+        if (_max.x < p.x)
+            _max.x = p.x;
+        if (_max.y < p.y)
+            _max.y = p.y;
+        if (_max.z < p.z)
+            _max.z = p.z;
     }
 }
 
