@@ -14,7 +14,7 @@ namespace {
 
 // Node trees deeper than this are refused (they would only serve to exhaust
 // the stack of the recursive node readers).
-constexpr int kMaxNodeDepth = 128;
+constexpr int kMaxNodeDepth = 256;
 
 bool isOldBinaryMeshVersion(const std::string& v) { return v == "0.1" || v == "0.2"; }
 

@@ -7,6 +7,7 @@
 #include "base/RapidJson.h"
 #include "platform/FileUtils.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -41,8 +42,9 @@ namespace {
 using JsonValue = rapidjson::Value;
 
 // Objects and arrays nested deeper than this are refused before parsing; it
-// bounds every recursive walk of the document as well.
-constexpr int kMaxJsonDepth = 64;
+// bounds every recursive walk of the document as well. A node level takes
+// two (the node and its children array), so bone chains of 250 fit.
+constexpr int kMaxJsonDepth = 512;
 
 bool nestingWithinLimit(const char* text, size_t size)
 {
@@ -181,8 +183,9 @@ bool Bundle3D::loadJson(const Data& data)
     if (data.isNull())
         return false;
     auto state = std::make_unique<JsonState>();
-    state->text.assign(data.getBytes(), data.getBytes() + data.getSize());
-    state->text.push_back('\0');
+    state->text.resize(size_t(data.getSize()) + 1);
+    std::memcpy(state->text.data(), data.getBytes(), size_t(data.getSize()));
+    state->text.back() = '\0';
     if (!nestingWithinLimit(state->text.data(), state->text.size() - 1))
         return false;
     state->document.ParseInsitu<rapidjson::kParseIterativeFlag>(state->text.data());

@@ -479,4 +479,17 @@ TEST(Model3DBundle, TextNodesAndSkins)
     ASSERT_EQ(r->children[0]->children.size(), 1u);
     EXPECT_EQ(r->children[0]->children[0]->id, "b");
     EXPECT_TRUE(r->children[0]->children[0]->children.empty());
+
+    // A long bone chain is not mistaken for hostile nesting.
+    std::string chain;
+    for (int b = 199; b >= 0; --b)
+        chain = R"({"id":"b)" + std::to_string(b) + R"(","transform":)" + id16
+                + (chain.empty() ? "" : R"(,"children":[)" + chain + "]") + "}";
+    ASSERT_TRUE(load(bundle, R"({"version":"0.5","nodes":[)" + chain + "]}"));
+    NodeDatas deep;
+    ASSERT_TRUE(bundle.loadNodes(deep));
+    int depth = 0;
+    for (const NodeData* n = deep.nodes[0]; n; n = n->children.empty() ? nullptr : n->children[0])
+        ++depth;
+    EXPECT_EQ(depth, 200);
 }
