@@ -79,10 +79,16 @@ protected:
     Sprite3D* _sprite = nullptr;
     std::unordered_map<Bone3D*, Animation3D::Curve*> _boneCurves;
 
-    static float _transTime;
-    static std::unordered_map<Sprite3D*, Animate3D*> s_fadeInAnimates;
-    static std::unordered_map<Sprite3D*, Animate3D*> s_fadeOutAnimates;
-    static std::unordered_map<Sprite3D*, Animate3D*> s_runningAnimates;
+    static constexpr float _transTime = 0.1f;
+
+    // Which action fades in, fades out or runs on each sprite; the maps do not
+    // retain, and an action leaves every entry naming it when it stops or dies.
+    using SpriteMap = std::unordered_map<Sprite3D*, Animate3D*>;
+    static SpriteMap& fadeInAnimates();
+    static SpriteMap& fadeOutAnimates();
+    static SpriteMap& runningAnimates();
+    // Erases the sprite's entry only when it names this action.
+    void eraseIfMine(SpriteMap& map);
 };
 
 } // namespace cc
