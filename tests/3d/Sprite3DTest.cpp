@@ -497,3 +497,56 @@ TEST_F(Sprite3DSceneTest, NodeTreesAndSkinsFromFiles)
     frame(); // draws the skinned mesh with its palette
     EXPECT_EQ(strip->getMesh()->getMeshCommand().getIndexCount(), 30);
 }
+
+TEST_F(Sprite3DSceneTest, MeshStateChangesAndVisibility)
+{
+    Sprite3D* sprite = cube();
+    ASSERT_NE(nullptr, sprite);
+    MeshIndexData* indexData = sprite->getMesh()->getMeshIndexData();
+    Mesh* mesh = Mesh::create("loose", indexData, nullptr);
+    EXPECT_EQ(mesh->getIndexFormat(), GLenum(GL_UNSIGNED_SHORT));
+    EXPECT_EQ(mesh->getIndexCount(), 36);
+    EXPECT_EQ(mesh->getAABB()._max, Vec3(2, 2, 2));
+
+    // The material id exists once texture, program state and index data
+    // are all there; the same values again change nothing, a new blend does.
+    mesh->setGLProgramState(sprite->getMesh()->getGLProgramState());
+    EXPECT_EQ(mesh->getMeshCommand().getMaterialID(), 0u);
+    Texture2D* texture = solidTexture(1, 2, 3);
+    mesh->setTexture(texture);
+    const uint32_t id = mesh->getMeshCommand().getMaterialID();
+    EXPECT_NE(id, 0u);
+    mesh->setTexture(texture);
+    mesh->setBlendFunc(BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    EXPECT_EQ(mesh->getMeshCommand().getMaterialID(), id);
+    mesh->setBlendFunc(BlendFunc::ADDITIVE);
+    EXPECT_NE(mesh->getMeshCommand().getMaterialID(), id);
+
+    int calls = 0;
+    mesh->setVisibleChangedCallback([&calls] { ++calls; });
+    mesh->setVisible(true);
+    EXPECT_EQ(calls, 0);
+    mesh->setVisible(false);
+    mesh->setVisible(false);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Sprite3DSceneTest, SkinnedMeshBoxTakesTheRootBonePose)
+{
+    // The part is skinned by "arm" and its parent "hip": the box is posed
+    // by the topmost skin bone (hip, 5 along x) times its inverse bind pose
+    // (1 back along x).
+    meshes.meshDatas.push_back(sprite3dCubeMesh("box"));
+    NodeData* body = sprite3dNode("body", "box");
+    body->modelParts[0]->bones = {"arm", "hip"};
+    body->modelParts[0]->invBindPoses = {Mat4::IDENTITY, sprite3dTranslation(-1, 0, 0)};
+    nodes.nodes.push_back(body);
+    NodeData* hip = sprite3dNode("hip", "", sprite3dTranslation(5, 0, 0));
+    hip->children.push_back(sprite3dNode("arm", "", sprite3dTranslation(0, 3, 0)));
+    nodes.skeleton.push_back(hip);
+    Sprite3D* sprite = Sprite3DFromRecords::make(nodes, meshes, materials);
+    ASSERT_NE(nullptr, sprite);
+    ASSERT_NE(nullptr, sprite->getMesh()->getSkin());
+    EXPECT_EQ(sprite->getMesh()->getAABB()._min, Vec3(2, -2, -2));
+    EXPECT_EQ(sprite->getMesh()->getAABB()._max, Vec3(6, 2, 2));
+}
