@@ -426,6 +426,23 @@ TEST_F(Sprite3DSceneTest, AttachNodesFollowTheirBones)
     sprite3dExpectMatNear(hand->getNodeToWorldTransform(), world);
     sprite3dExpectMatNear(hand->getWorldToNodeTransform() * world, Mat4::IDENTITY);
 
+    // A rigid part hung on a skeleton node becomes a child sprite of that
+    // bone's attach node.
+    NodeDatas rigged;
+    NodeData* bone = sprite3dNode("hip", "box");
+    rigged.skeleton.push_back(bone);
+    MeshDatas riggedMeshes;
+    riggedMeshes.meshDatas.push_back(sprite3dCubeMesh("box"));
+    Sprite3D* holder = Sprite3DFromRecords::make(rigged, riggedMeshes, materials);
+    riggedMeshes.resetData();
+    ASSERT_NE(nullptr, holder);
+    EXPECT_EQ(holder->getMeshCount(), 0);
+    AttachNode* hipNode = holder->getAttachNode("hip");
+    ASSERT_NE(nullptr, hipNode);
+    auto* rigid = dynamic_cast<Sprite3D*>(hipNode->getChildByName("hip"));
+    ASSERT_NE(nullptr, rigid);
+    EXPECT_EQ(rigid->getMeshCount(), 1);
+
     hand->retain();
     sprite->removeAttachNode("hand");
     EXPECT_EQ(hand->getParent(), nullptr);
