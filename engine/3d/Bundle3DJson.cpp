@@ -185,8 +185,7 @@ bool Bundle3D::loadJson(const Data& data)
     state->text.push_back('\0');
     if (!nestingWithinLimit(state->text.data(), state->text.size() - 1))
         return false;
-    state->document.ParseInsitu<rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag>(
-        state->text.data());
+    state->document.ParseInsitu<rapidjson::kParseIterativeFlag>(state->text.data());
     if (state->document.HasParseError() || !state->document.IsObject())
         return false;
     const JsonValue* version = member(state->document, "version");

@@ -3,6 +3,7 @@
 #include "3d/Animate3D.h"
 #include "3d/Bundle3D.h"
 #include "3d/Bundle3DData.h"
+#include "3d/BundleReader.h"
 #include "3d/MeshSkin.h"
 #include "3d/MeshVertexIndexData.h"
 #include "3d/Skeleton3D.h"
@@ -102,4 +103,28 @@ TEST(Model3DRecords, MeshIndexRangeAndBoxes)
     EXPECT_EQ(box._min, Vec3(-1, 2, 0.5f));
     EXPECT_EQ(box._max, Vec3(1, 5, 3));
     EXPECT_TRUE(Bundle3D::calculateAABB(mesh.vertices, 20, {}).isEmpty());
+}
+
+TEST(Model3DRecords, BundleReaderCursor)
+{
+    const char bytes[] = {9, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f'};
+    BundleReader reader;
+    reader.init(bytes, sizeof bytes);
+    // A length larger than the rest: empty, the 4 length bytes consumed.
+    EXPECT_EQ(reader.readString(), "");
+    EXPECT_EQ(reader.tell(), 4);
+    EXPECT_TRUE(reader.seek(-2, 2));
+    // A partial element is copied and counted by read, refused by readExact.
+    uint32_t value = 0x11111111;
+    EXPECT_FALSE(reader.readExact(&value, 4, 1));
+    EXPECT_EQ(value, 0x11111111u);
+    EXPECT_EQ(reader.read(&value, 4, 1), 1);
+    EXPECT_EQ(value, 0x11116665u);
+    EXPECT_TRUE(reader.eof());
+    EXPECT_EQ(reader.read(&value, 4, 1), 0);
+    EXPECT_FALSE(reader.seek(0, 3));
+    std::vector<uint16_t> list;
+    reader.init(bytes, sizeof bytes);
+    EXPECT_FALSE(reader.readArray(&list)); // 9 elements promised, 6 bytes left
+    EXPECT_TRUE(list.empty());
 }
