@@ -109,6 +109,10 @@ void MeshCommand::init(float globalOrder, GLuint textureID, GLProgramState* glPr
                        GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat,
                        int64_t indexCount, const Mat4& mv)
 {
+    // The vertex array object records the attribute set-up of one program
+    // state over one pair of buffers: a change of either makes it stale.
+    if (_vao && (glProgramState != _glProgramState || vertexBuffer != _vertexBuffer || indexBuffer != _indexBuffer))
+        releaseVAO();
     _globalOrder = globalOrder;
     _textureID = textureID;
     _glProgramState = glProgramState;

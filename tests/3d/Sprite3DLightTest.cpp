@@ -227,11 +227,12 @@ TEST_F(Sprite3DLightTest, MeshDrawsAreLitByTheRunningScenesLights)
         ASSERT_EQ(px.size(), size_t(kSprite3DLightSize * kSprite3DLightSize * 4));
         for (int x : {21, 25, 29, 32, 35, 42}) {
             const float f = std::min(1.0f, factor(sprite3dLightWorldX(x)));
-            // llvmpipe's result lands within a few percent of the exact sum.
-            auto tolerance = [](float v) { return std::max(4.0f, v * 0.04f); };
-            EXPECT_NEAR(channel(px, x, 32, 0), color.r * f, tolerance(color.r * f)) << "column " << x;
-            EXPECT_NEAR(channel(px, x, 32, 1), color.g * f, tolerance(color.g * f)) << "column " << x;
-            EXPECT_NEAR(channel(px, x, 32, 2), color.b * f, tolerance(color.b * f)) << "column " << x;
+            // The headless view stores 5-6-5 bits: one step of red and blue
+            // is 8.2 levels, of green 4; a little more for the shader's
+            // arithmetic.
+            EXPECT_NEAR(channel(px, x, 32, 0), color.r * f, 9 + color.r * f * 0.02f) << "column " << x;
+            EXPECT_NEAR(channel(px, x, 32, 1), color.g * f, 5 + color.g * f * 0.02f) << "column " << x;
+            EXPECT_NEAR(channel(px, x, 32, 2), color.b * f, 9 + color.b * f * 0.02f) << "column " << x;
         }
         // Outside the square: the clear colour.
         EXPECT_EQ(channel(px, 2, 32, 0), 0);
