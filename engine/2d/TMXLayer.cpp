@@ -416,7 +416,8 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate, TMXTileFlags
     const int z = cellIndex(tileCoordinate, "setTileGID");
     if (z < 0)
         return;
-    flags = TMXTileFlags(flags & kTMXFlipedAll);
+    // Flag bits may come inside the id as well as beside it.
+    flags = TMXTileFlags((flags | gid) & kTMXFlipedAll);
     gid &= kTMXFlippedMask;
     TMXTileFlags currentFlags;
     const uint32_t current = getTileGIDAt(tileCoordinate, &currentFlags);

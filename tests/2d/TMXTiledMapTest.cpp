@@ -344,6 +344,12 @@ TEST_F(TMXTiledMapTest, CellEditsKeepTheBatchAtlasInCellOrder)
     // The same id and flags: nothing changes.
     layer->setTileGID(9, Vec2(1, 0));
     EXPECT_EQ(atlas->getTotalQuads(), 3);
+    // Flags may ride in the id.
+    layer->setTileGID(9 | kTMXTileVerticalFlag, Vec2(1, 0));
+    TMXTileFlags flags;
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 0), &flags), 9u);
+    EXPECT_EQ(uint32_t(flags), uint32_t(kTMXTileVerticalFlag));
+    EXPECT_EQ(atlas->getTotalQuads(), 3);
 
     // Removing a cell with a sprite removes the sprite too.
     layer->removeTileAt(Vec2(3, 0));
