@@ -5,6 +5,8 @@
 //
 //   BM_TMXLoad/0      parse the map and build the batch-node map
 //   BM_TMXLoad/1      the same with the faster map
+//   BM_TMXLoadAndDraw/0,1  load and draw the first frame (the faster map
+//                     builds its quads at its first draw)
 //   BM_TMXParseOnly   the reader alone (decode, inflate, records)
 //   BM_TMXDraw/0      one frame of the batch-node map, still
 //   BM_TMXDraw/1      one frame of the faster map, still
@@ -150,6 +152,26 @@ void BM_TMXLoad(benchmark::State& state)
 }
 BENCHMARK(BM_TMXLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+void BM_TMXLoadAndDraw(benchmark::State& state)
+{
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    for (auto _ : state) {
+        cc::Node* map = state.range(0) == 0
+                            ? static_cast<cc::Node*>(cc::TMXTiledMap::createWithXML(w->xml, w->resources))
+                            : static_cast<cc::Node*>(cc::experimental::TMXTiledMap::createWithXML(w->xml, w->resources));
+        glClear(GL_COLOR_BUFFER_BIT);
+        map->visit(w->renderer, cc::Mat4::IDENTITY, cc::VISIT_TRANSFORM_DIRTY);
+        w->renderer->render();
+        glFinish();
+        w->pool.clear();
+    }
+}
+BENCHMARK(BM_TMXLoadAndDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_TMXParseOnly(benchmark::State& state)
 {
     World* w = world();
@@ -197,3 +219,5 @@ void BM_TMXScroll(benchmark::State& state) { drawFrames(state, true); }
 BENCHMARK(BM_TMXScroll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK_MAIN();
