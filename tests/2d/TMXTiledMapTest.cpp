@@ -27,8 +27,8 @@ using corvid::test::rgba;
 
 namespace {
 
-using FastMap = experimental::TMXTiledMap;
-using FastLayer = experimental::TMXLayer;
+using TmxFastMap = experimental::TMXTiledMap;
+using TmxFastLayer = experimental::TMXLayer;
 
 struct TmxNodeLayer {
     std::string name;
@@ -200,16 +200,16 @@ TEST_F(TMXTiledMapTest, BothMapKindsHoldTheDecodedIdsOfEveryExampleMap)
             }
             EXPECT_EQ(cells.size(), drawable);
         }
-        auto* fast = keep(FastMap::create(file));
+        auto* fast = keep(TmxFastMap::create(file));
         ASSERT_NE(fast, nullptr);
-        tmxExpectNodeIds<FastMap, FastLayer>(fast, name);
+        tmxExpectNodeIds<TmxFastMap, TmxFastLayer>(fast, name);
     }
 }
 
 TEST_F(TMXTiledMapTest, VisibleLayersBecomeChildrenWithTheMapsData)
 {
     auto* map = keep(TMXTiledMap::create(fixture("tmx/several_tilesets.tmx")));
-    auto* fast = keep(FastMap::create(fixture("tmx/several_tilesets.tmx")));
+    auto* fast = keep(TmxFastMap::create(fixture("tmx/several_tilesets.tmx")));
     ASSERT_NE(map, nullptr);
     ASSERT_NE(fast, nullptr);
     // ground (tag 0), hidden (no node, no number), walls (tag 1).
@@ -265,7 +265,7 @@ TEST_F(TMXTiledMapTest, CellPositionsForEachOrientation)
         const std::string xml = tmxGroundMap(c.w, c.h, std::vector<uint32_t>(size_t(c.w * c.h), 1), c.orientation,
                                              c.tileW, c.tileH);
         auto* map = fromXml<TMXTiledMap>(xml);
-        auto* fast = fromXml<FastMap>(xml);
+        auto* fast = fromXml<TmxFastMap>(xml);
         ASSERT_NE(map, nullptr);
         ASSERT_NE(fast, nullptr);
         EXPECT_EQ(tmxNodeV(map->getLayer("ground")->getPositionAt(c.cell)), tmxNodeV(c.batch));
@@ -374,9 +374,9 @@ TEST_F(TMXTiledMapTest, CellEditsKeepTheBatchAtlasInCellOrder)
 
 TEST_F(TMXTiledMapTest, FasterLayerTurnsAskedCellsIntoSpritesAndRebuildsItsQuads)
 {
-    auto* map = fromXml<FastMap>(tmxGroundMap(3, 1, {1, 2 | kTMXTileHorizontalFlag, 3}));
+    auto* map = fromXml<TmxFastMap>(tmxGroundMap(3, 1, {1, 2 | kTMXTileHorizontalFlag, 3}));
     ASSERT_NE(map, nullptr);
-    FastLayer* layer = map->getLayer("ground");
+    TmxFastLayer* layer = map->getLayer("ground");
     layer->buildQuadsNow();
     ASSERT_EQ(layer->getQuads().size(), 3u);
     // The flipped cell swaps its quad's left and right; texture coordinates
@@ -416,11 +416,11 @@ TEST_F(TMXTiledMapTest, CellCoordinatesOutsideTheLayerAreRefused)
 {
     const std::string xml = tmxGroundMap(4, 3, std::vector<uint32_t>(12, 2));
     auto* map = fromXml<TMXTiledMap>(xml);
-    auto* fast = fromXml<FastMap>(xml);
+    auto* fast = fromXml<TmxFastMap>(xml);
     ASSERT_NE(map, nullptr);
     ASSERT_NE(fast, nullptr);
     TMXLayer* layer = map->getLayer("ground");
-    FastLayer* fastLayer = fast->getLayer("ground");
+    TmxFastLayer* fastLayer = fast->getLayer("ground");
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const Vec2& at : {Vec2(-1, 0), Vec2(4, 0), Vec2(0, 3), Vec2(0, -0.5f), Vec2(nan, 0), Vec2(1e10f, 1e10f),
                            Vec2(-1e10f, 2)}) {
@@ -483,7 +483,7 @@ TEST_F(TMXTiledMapTest, TilesLandOnTheirPixels)
     // one upside down.
     const std::string xml = tmxGroundMap(2, 2, {9, 26 | kTMXTileHorizontalFlag, 33 | kTMXTileVerticalFlag, 47});
     auto* map = fromXml<TMXTiledMap>(xml);
-    auto* fast = fromXml<FastMap>(xml);
+    auto* fast = fromXml<TmxFastMap>(xml);
     ASSERT_NE(map, nullptr);
     ASSERT_NE(fast, nullptr);
     for (Node* node : {static_cast<Node*>(map), static_cast<Node*>(fast)}) {
@@ -512,7 +512,7 @@ TEST_F(TMXTiledMapTest, FasterLayerDrawsLargeLayersInBlocksWithoutWrappingIndice
     std::vector<uint32_t> ids(size_t(side * side));
     for (int i = 0; i < side * side; ++i)
         ids[size_t(i)] = uint32_t(1 + (i * 7) % 48);
-    auto* map = fromXml<FastMap>(tmxGroundMap(side, side, ids));
+    auto* map = fromXml<TmxFastMap>(tmxGroundMap(side, side, ids));
     ASSERT_NE(map, nullptr);
     // Rows 126 and 127 on screen: row 126 starts at quad 16 380, so its first
     // cells sit in the first block and row 127's in the second.
@@ -535,7 +535,7 @@ TEST_F(TMXTiledMapTest, MissingTilesetImageIsALogLineNotACrash)
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->getChildrenCount(), 0);
     EXPECT_TRUE(logs.contains("cannot load the tileset image"));
-    auto* fast = fromXml<FastMap>(xml);
+    auto* fast = fromXml<TmxFastMap>(xml);
     ASSERT_NE(fast, nullptr);
     frame(fast);
     EXPECT_EQ(drawnPixels(), 0);
@@ -548,7 +548,7 @@ TEST_F(TMXTiledMapTest, AutomaticDepthGivesEachRowItsOwnDepth)
         R"(<properties><property name="cc_vertexz" value="automatic"/><property name="cc_alpha_func" value="0.5"/></properties>)";
     const std::string xml = tmxGroundMap(2, 10, std::vector<uint32_t>(20, 1), "orthogonal", 32, 32, extra);
     auto* map = fromXml<TMXTiledMap>(xml);
-    auto* fast = fromXml<FastMap>(xml);
+    auto* fast = fromXml<TmxFastMap>(xml);
     ASSERT_NE(map, nullptr);
     ASSERT_NE(fast, nullptr);
     // Row 3 of 10: depth -7.
