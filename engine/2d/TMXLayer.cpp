@@ -1,0 +1,486 @@
+#include "2d/TMXLayer.h"
+
+#include "2d/Sprite.h"
+#include "base/Director.h"
+#include "base/Log.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
+#include "renderer/TextureCache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace cc {
+
+TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
+{
+    return createWith<TMXLayer>(
+        [&](TMXLayer* layer) { return layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo); });
+}
+
+TMXLayer::TMXLayer() = default;
+
+TMXLayer::~TMXLayer()
+{
+    if (_tileSet)
+        _tileSet->release();
+    if (_reusedTile)
+        _reusedTile->release();
+    free(_tiles);
+}
+
+bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
+{
+    if (!layerInfo || !mapInfo)
+        return false;
+    Texture2D* texture = nullptr;
+    if (tilesetInfo) {
+        texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
+        if (!texture)
+            log("TMXLayer: cannot load the tileset image \"%s\" of layer \"%s\"", tilesetInfo->_sourceImage.c_str(),
+                layerInfo->_name.c_str());
+    }
+    const float cells = float(layerInfo->cellCount());
+    ssize_t capacity = ssize_t(cells * 0.35f + 1);
+    capacity = std::min<ssize_t>(std::max<ssize_t>(capacity, 1), TextureAtlas::MAX_QUADS);
+    if (!texture || !SpriteBatchNode::initWithTexture(texture, capacity))
+        return false;
+
+    _layerName = layerInfo->_name;
+    _layerSize = layerInfo->_layerSize;
+    _tiles = layerInfo->_tiles;
+    _opacity = layerInfo->_opacity;
+    setProperties(layerInfo->getProperties());
+    _contentScaleFactor = Director::getInstance()->getContentScaleFactor();
+    setTileSet(tilesetInfo);
+    _mapTileSize = mapInfo->getTileSize();
+    _layerOrientation = mapInfo->getOrientation();
+
+    const Vec2 offset = calculateLayerOffset(layerInfo->_offset);
+    setPosition(offset.x / _contentScaleFactor, offset.y / _contentScaleFactor);
+    _atlasIndexArray.clear();
+    _atlasIndexArray.reserve(size_t(std::min<ssize_t>(layerInfo->cellCount(), TextureAtlas::MAX_QUADS)));
+    setContentSize(Size(_layerSize.width * _mapTileSize.width / _contentScaleFactor,
+                        _layerSize.height * _mapTileSize.height / _contentScaleFactor));
+    _useAutomaticVertexZ = false;
+    _vertexZvalue = 0;
+    return true;
+}
+
+void TMXLayer::setTiles(uint32_t* tiles)
+{
+    if (tiles != _tiles)
+        free(_tiles);
+    _tiles = tiles;
+}
+
+void TMXLayer::setTileSet(TMXTilesetInfo* info)
+{
+    if (info)
+        info->retain();
+    if (_tileSet)
+        _tileSet->release();
+    _tileSet = info;
+}
+
+void TMXLayer::releaseMap()
+{
+    free(_tiles);
+    _tiles = nullptr;
+    _atlasIndexArray.clear();
+    _atlasIndexArray.shrink_to_fit();
+}
+
+std::string TMXLayer::getDescription() const
+{
+    char text[96];
+    snprintf(text, sizeof(text), "<TMXLayer | tag = %d, size = %d,%d>", _tag, int(_layerSize.width),
+             int(_layerSize.height));
+    return text;
+}
+
+Value TMXLayer::getProperty(const std::string& propertyName) const
+{
+    auto it = _properties.find(propertyName);
+    return it != _properties.end() ? it->second : Value();
+}
+
+int TMXLayer::cellIndex(const Vec2& pos, const char* operation) const
+{
+    const int w = int(_layerSize.width), h = int(_layerSize.height);
+    if (!_tiles || !(pos.x >= 0 && pos.y >= 0 && pos.x < float(w) && pos.y < float(h))) {
+        log("TMXLayer: %s: cell (%g, %g) is outside layer \"%s\" (%d x %d)%s", operation, double(pos.x),
+            double(pos.y), _layerName.c_str(), w, h, _tiles ? "" : " or its map was released");
+        return -1;
+    }
+    return int(pos.x) + int(pos.y) * w;
+}
+
+Vec2 TMXLayer::calculateLayerOffset(const Vec2& pos)
+{
+    const float tileW = _mapTileSize.width, tileH = _mapTileSize.height;
+    switch (_layerOrientation) {
+    case TMXOrientationOrtho:
+        return Vec2(pos.x * tileW, -pos.y * tileH);
+    case TMXOrientationIso:
+        return Vec2(tileW / 2 * (pos.x - pos.y), tileH / 2 * (-pos.x - pos.y));
+    case TMXOrientationStaggered:
+        return Vec2(pos.x * tileW + (std::abs(int(pos.y)) % 2 == 1 ? tileW / 2 : 0), -pos.y * tileH / 2);
+    default:
+        return Vec2::ZERO;
+    }
+}
+
+void TMXLayer::applyLayerProperties()
+{
+    auto it = _properties.find("cc_vertexz");
+    if (it == _properties.end())
+        return;
+    if (it->second.asString() == "automatic") {
+        _useAutomaticVertexZ = true;
+        auto alphaIt = _properties.find("cc_alpha_func");
+        const float alpha = alphaIt != _properties.end() ? alphaIt->second.asFloat() : 0.0f;
+        GLProgramState* state =
+            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST);
+        if (state) {
+            setGLProgramState(state);
+            GLProgram* program = state->getGLProgram();
+            program->use();
+            program->setUniformLocationWith1f(program->getUniformLocationForName(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE),
+                                              alpha);
+        }
+    } else {
+        _vertexZvalue = it->second.asInt();
+    }
+}
+
+void TMXLayer::setupTiles()
+{
+    if (!_tileSet || !getTexture())
+        return;
+    Texture2D* texture = getTexture();
+    _tileSet->_imageSize = texture->getContentSizeInPixels();
+    texture->setAliasTexParameters();
+    applyLayerProperties();
+    if (!_tiles)
+        return;
+    const int w = int(_layerSize.width), h = int(_layerSize.height);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t gid = _tiles[x + y * w];
+            if (gid != 0)
+                appendTileForGID(gid, Vec2(float(x), float(y)));
+        }
+    }
+}
+
+int TMXLayer::vertexZForPos(const Vec2& pos) const
+{
+    if (!_useAutomaticVertexZ)
+        return _vertexZvalue;
+    const float w = _layerSize.width, h = _layerSize.height;
+    switch (_layerOrientation) {
+    case TMXOrientationOrtho:
+    case TMXOrientationStaggered:
+        return int(-(h - pos.y));
+    case TMXOrientationIso:
+        return int(-(float(int(w + h)) - (pos.x + pos.y)));
+    default:
+        return 0;
+    }
+}
+
+Vec2 TMXLayer::getPositionAt(const Vec2& pos)
+{
+    const float tileW = _mapTileSize.width, tileH = _mapTileSize.height;
+    const float W = _layerSize.width, H = _layerSize.height;
+    Vec2 ret;
+    switch (_layerOrientation) {
+    case TMXOrientationOrtho:
+        ret = Vec2(pos.x * tileW, (H - pos.y - 1) * tileH);
+        break;
+    case TMXOrientationIso:
+        ret = Vec2(tileW * 0.5f * (W + pos.x - pos.y - 1), tileH * 0.5f * (2 * H - pos.x - pos.y - 2));
+        break;
+    case TMXOrientationHex:
+        ret = Vec2(pos.x * tileW * 3 * 0.25f, tileH * (H - pos.y - 1) - (int(pos.x) % 2 == 1 ? tileH / 2 : 0));
+        break;
+    case TMXOrientationStaggered:
+        ret = Vec2(pos.x * tileW + (int(pos.y) % 2 == 1 ? tileW / 2 : 0), tileH * (H - pos.y - 1) * 0.5f);
+        break;
+    default:
+        break;
+    }
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    return Vec2(ret.x / scale, ret.y / scale);
+}
+
+Rect TMXLayer::tileRect(uint32_t gid, float scale) const
+{
+    Rect rect = _tileSet->getRectForGID(gid);
+    return Rect(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale, rect.size.height / scale);
+}
+
+void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid)
+{
+    if (!sprite)
+        return;
+    sprite->setPosition(getPositionAt(pos));
+    sprite->setPositionZ(float(vertexZForPos(pos)));
+    sprite->setAnchorPoint(Vec2::ZERO);
+    sprite->setOpacity(_opacity);
+
+    sprite->setFlippedX(false);
+    sprite->setFlippedY(false);
+    sprite->setRotation(0.0f);
+    sprite->setAnchorPoint(Vec2::ZERO);
+
+    if (gid & kTMXTileDiagonalFlag) {
+        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
+        const Vec2 at = getPositionAt(pos);
+        const Size& size = sprite->getContentSize();
+        sprite->setPosition(at.x + size.height / 2, at.y + size.width / 2);
+        const uint32_t flag = gid & (kTMXTileHorizontalFlag | kTMXTileVerticalFlag);
+        if (flag == kTMXTileHorizontalFlag) {
+            sprite->setRotation(90.0f);
+        } else if (flag == kTMXTileVerticalFlag) {
+            sprite->setRotation(270.0f);
+        } else if (flag == (kTMXTileHorizontalFlag | kTMXTileVerticalFlag)) {
+            sprite->setRotation(90.0f);
+            sprite->setFlippedX(true);
+        } else {
+            sprite->setRotation(270.0f);
+            sprite->setFlippedX(true);
+        }
+    } else {
+        if (gid & kTMXTileHorizontalFlag)
+            sprite->setFlippedX(true);
+        if (gid & kTMXTileVerticalFlag)
+            sprite->setFlippedY(true);
+    }
+}
+
+Sprite* TMXLayer::reusedTileWithRect(const Rect& rect)
+{
+    if (!_reusedTile) {
+        _reusedTile = Sprite::createWithTexture(getTexture(), rect);
+        if (!_reusedTile)
+            return nullptr;
+        _reusedTile->setBatchNode(this);
+        _reusedTile->retain();
+    } else {
+        _reusedTile->setBatchNode(nullptr);
+        _reusedTile->setTextureRect(rect, false, rect.size);
+        _reusedTile->setBatchNode(this);
+    }
+    return _reusedTile;
+}
+
+bool TMXLayer::insertQuad(Sprite* sprite, ssize_t index)
+{
+    const ssize_t before = _textureAtlas->getTotalQuads();
+    if (before < TextureAtlas::MAX_QUADS)
+        insertQuadFromSprite(sprite, index);
+    if (_textureAtlas->getTotalQuads() > before)
+        return true;
+    if (!_atlasFullLogged) {
+        log("TMXLayer: layer \"%s\" has more than %ld tiles; the rest are not drawn", _layerName.c_str(),
+            static_cast<long>(TextureAtlas::MAX_QUADS));
+        _atlasFullLogged = true;
+    }
+    return false;
+}
+
+Sprite* TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos)
+{
+    if (gid == 0 || !_tileSet || (gid & kTMXFlippedMask) < _tileSet->_firstGid)
+        return nullptr;
+    const Rect rect = tileRect(gid, Director::getInstance()->getContentScaleFactor());
+    const int z = int(pos.x) + int(pos.y) * int(_layerSize.width);
+    Sprite* tile = reusedTileWithRect(rect);
+    if (!tile)
+        return nullptr;
+    setupTileSprite(tile, pos, gid);
+    const ssize_t index = ssize_t(_atlasIndexArray.size());
+    if (!insertQuad(tile, index))
+        return nullptr;
+    _atlasIndexArray.insert(_atlasIndexArray.begin() + index, z);
+    return tile;
+}
+
+Sprite* TMXLayer::insertTileForGID(uint32_t gid, const Vec2& pos)
+{
+    const int z = int(pos.x) + int(pos.y) * int(_layerSize.width);
+    _tiles[z] = gid;
+    if (gid == 0 || !_tileSet || (gid & kTMXFlippedMask) < _tileSet->_firstGid)
+        return nullptr;
+    const Rect rect = tileRect(gid, Director::getInstance()->getContentScaleFactor());
+    Sprite* tile = reusedTileWithRect(rect);
+    if (!tile)
+        return nullptr;
+    setupTileSprite(tile, pos, gid);
+    const ssize_t index = std::upper_bound(_atlasIndexArray.begin(), _atlasIndexArray.end(), z) - _atlasIndexArray.begin();
+    if (!insertQuad(tile, index))
+        return nullptr;
+    _atlasIndexArray.insert(_atlasIndexArray.begin() + index, z);
+    for (Node* child : _children) {
+        if (auto* sprite = dynamic_cast<Sprite*>(child)) {
+            if (sprite->getAtlasIndex() >= index)
+                sprite->setAtlasIndex(sprite->getAtlasIndex() + 1);
+        }
+    }
+    return tile;
+}
+
+void TMXLayer::updateTileForGID(uint32_t gid, const Vec2& pos)
+{
+    const int z = int(pos.x) + int(pos.y) * int(_layerSize.width);
+    const ssize_t index = atlasIndexForExistantZ(z);
+    if (index < 0) {
+        // The cell had an id but no quad (below the tileset, or the atlas
+        // was full): give it one now if it can have one.
+        insertTileForGID(gid, pos);
+        return;
+    }
+    const Rect rect = tileRect(gid, _contentScaleFactor);
+    Sprite* tile = reusedTileWithRect(rect);
+    if (!tile)
+        return;
+    setupTileSprite(tile, pos, gid);
+    tile->setAtlasIndex(index);
+    tile->setDirty(true);
+    tile->updateTransform();
+    _tiles[z] = gid;
+}
+
+ssize_t TMXLayer::atlasIndexForExistantZ(int z) const
+{
+    auto it = std::lower_bound(_atlasIndexArray.begin(), _atlasIndexArray.end(), z);
+    if (it == _atlasIndexArray.end() || *it != z)
+        return -1;
+    return it - _atlasIndexArray.begin();
+}
+
+uint32_t TMXLayer::getTileGIDAt(const Vec2& tileCoordinate, TMXTileFlags* flags)
+{
+    const int idx = cellIndex(tileCoordinate, "getTileGIDAt");
+    if (idx < 0) {
+        if (flags)
+            *flags = TMXTileFlags(0);
+        return 0;
+    }
+    const uint32_t tile = _tiles[idx];
+    if (flags)
+        *flags = TMXTileFlags(tile & kTMXFlipedAll);
+    return tile & kTMXFlippedMask;
+}
+
+Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate)
+{
+    const int z = cellIndex(tileCoordinate, "getTileAt");
+    if (z < 0)
+        return nullptr;
+    const uint32_t gid = _tiles[z] & kTMXFlippedMask;
+    if (gid == 0)
+        return nullptr;
+    if (auto* existing = dynamic_cast<Sprite*>(getChildByTag(z)))
+        return existing;
+    const ssize_t index = atlasIndexForExistantZ(z);
+    if (index < 0)
+        return nullptr;
+    const Rect rect = tileRect(gid, Director::getInstance()->getContentScaleFactor());
+    Sprite* tile = Sprite::createWithTexture(getTexture(), rect);
+    if (!tile)
+        return nullptr;
+    tile->setBatchNode(this);
+    tile->setPosition(getPositionAt(tileCoordinate));
+    tile->setPositionZ(float(vertexZForPos(tileCoordinate)));
+    tile->setAnchorPoint(Vec2::ZERO);
+    tile->setOpacity(_opacity);
+    addSpriteWithoutQuad(tile, int(index), z);
+    tile->setDirty(true);
+    return tile;
+}
+
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate)
+{
+    setTileGID(gid, tileCoordinate, TMXTileFlags(0));
+}
+
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate, TMXTileFlags flags)
+{
+    const int z = cellIndex(tileCoordinate, "setTileGID");
+    if (z < 0)
+        return;
+    // Flag bits may come inside the id as well as beside it.
+    flags = TMXTileFlags((flags | gid) & kTMXFlipedAll);
+    gid &= kTMXFlippedMask;
+    TMXTileFlags currentFlags;
+    const uint32_t current = getTileGIDAt(tileCoordinate, &currentFlags);
+    if (current == gid && currentFlags == flags)
+        return;
+    const uint32_t gidAndFlags = gid | flags;
+    if (gid == 0) {
+        removeTileAt(tileCoordinate);
+    } else if (current == 0) {
+        insertTileForGID(gidAndFlags, tileCoordinate);
+    } else if (auto* sprite = dynamic_cast<Sprite*>(getChildByTag(z))) {
+        const Rect rect = tileRect(gid, Director::getInstance()->getContentScaleFactor());
+        sprite->setTextureRect(rect, false, rect.size);
+        if (flags)
+            setupTileSprite(sprite, tileCoordinate, gidAndFlags);
+        _tiles[z] = gidAndFlags;
+    } else {
+        updateTileForGID(gidAndFlags, tileCoordinate);
+    }
+}
+
+void TMXLayer::removeTileAt(const Vec2& tileCoordinate)
+{
+    const int z = cellIndex(tileCoordinate, "removeTileAt");
+    if (z < 0 || (_tiles[z] & kTMXFlippedMask) == 0)
+        return;
+    const ssize_t index = atlasIndexForExistantZ(z);
+    _tiles[z] = 0;
+    if (index < 0)
+        return;
+    _atlasIndexArray.erase(_atlasIndexArray.begin() + index);
+    if (Node* sprite = getChildByTag(z)) {
+        SpriteBatchNode::removeChild(sprite, true);
+    } else {
+        _textureAtlas->removeQuadAtIndex(index);
+        for (Node* child : _children) {
+            if (auto* s = dynamic_cast<Sprite*>(child)) {
+                if (s->getAtlasIndex() >= index)
+                    s->setAtlasIndex(s->getAtlasIndex() - 1);
+            }
+        }
+    }
+}
+
+void TMXLayer::addChild(Node* /*child*/, int /*zOrder*/, int /*tag*/)
+{
+    log("TMXLayer: addChild is not supported; use getTileAt or setTileGID");
+}
+
+void TMXLayer::removeChild(Node* node, bool cleanup)
+{
+    if (!node || !_children.contains(node))
+        return;
+    if (auto* sprite = dynamic_cast<Sprite*>(node)) {
+        const ssize_t atlasIndex = sprite->getAtlasIndex();
+        if (atlasIndex >= 0 && atlasIndex < ssize_t(_atlasIndexArray.size())) {
+            const int z = _atlasIndexArray[size_t(atlasIndex)];
+            if (_tiles && z >= 0 && z < int(_layerSize.width) * int(_layerSize.height))
+                _tiles[z] = 0;
+            _atlasIndexArray.erase(_atlasIndexArray.begin() + atlasIndex);
+        }
+    }
+    SpriteBatchNode::removeChild(node, cleanup);
+}
+
+} // namespace cc
