@@ -220,7 +220,9 @@ void AnimationState::apply(Skeleton& skeleton)
         if (endTime <= 0)
             complete = !loop && lastTime < endTime && time >= endTime;
         else if (loop)
-            complete = std::fmod(lastTime, endTime) > std::fmod(time, endTime);
+            // Passes finished now against before (one frame may span an end,
+            // the first one included).
+            complete = std::floor(double(time) / endTime) > (lastTime < 0 ? 0.0 : std::floor(double(lastTime) / endTime));
         else
             complete = lastTime < endTime && time >= endTime;
         if (complete) {
