@@ -105,10 +105,10 @@ void SkeletonAnimation::initialize()
 
 void SkeletonAnimation::update(float delta)
 {
-    KeepAlive keep(this);
-    SkeletonRenderer::update(delta);
     if (!_state)
         return;
+    KeepAlive keep(this);
+    SkeletonRenderer::update(delta);
     delta *= _timeScale;
     _state->update(delta);
     _state->apply(*_skeleton);
@@ -127,6 +127,8 @@ TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& n
         cc::log("Spine: Animation not found: %s", name.c_str());
         return nullptr;
     }
+    if (!_state)
+        return nullptr;
     KeepAlive keep(this);
     return _state->setAnimation(trackIndex, animation, loop);
 }
@@ -138,6 +140,8 @@ TrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& n
         cc::log("Spine: Animation not found: %s", name.c_str());
         return nullptr;
     }
+    if (!_state)
+        return nullptr;
     KeepAlive keep(this);
     return _state->addAnimation(trackIndex, animation, loop, delay);
 }
@@ -149,12 +153,16 @@ TrackEntry* SkeletonAnimation::getCurrent(int trackIndex) const
 
 void SkeletonAnimation::clearTracks()
 {
+    if (!_state)
+        return;
     KeepAlive keep(this);
     _state->clearTracks();
 }
 
 void SkeletonAnimation::clearTrack(int trackIndex)
 {
+    if (!_state)
+        return;
     KeepAlive keep(this);
     _state->clearTrack(trackIndex);
 }

@@ -350,22 +350,25 @@ void SkeletonRenderer::onExit()
 
 void SkeletonRenderer::setToSetupPose()
 {
-    _skeleton->setToSetupPose();
+    if (_skeleton)
+        _skeleton->setToSetupPose();
 }
 
 void SkeletonRenderer::setBonesToSetupPose()
 {
-    _skeleton->setBonesToSetupPose();
+    if (_skeleton)
+        _skeleton->setBonesToSetupPose();
 }
 
 void SkeletonRenderer::setSlotsToSetupPose()
 {
-    _skeleton->setSlotsToSetupPose();
+    if (_skeleton)
+        _skeleton->setSlotsToSetupPose();
 }
 
 bool SkeletonRenderer::setSkin(const std::string& skinName)
 {
-    return _skeleton->setSkinByName(skinName);
+    return _skeleton && _skeleton->setSkinByName(skinName);
 }
 
 } // namespace spine

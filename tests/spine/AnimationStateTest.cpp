@@ -215,6 +215,17 @@ TEST_F(AnimationStateTest, ListenersMayChangeTracksWhileTheStateReports)
         "event 0 walk step 2 0.50 right", "complete 0 walk 1", "end 0 walk", "start 0 walk",
     };
     EXPECT_EQ(expected, head);
+    // An end heard from clearTracks may start the track again; that stays.
+    bool restarted = false;
+    recorder.hook = [&](AnimationState* s, int track, EventType type) {
+        if (type == EventType::End && !restarted) {
+            restarted = true;
+            s->setAnimation(track, jump, true);
+        }
+    };
+    state->clearTracks();
+    ASSERT_TRUE(state->getCurrent(0));
+    EXPECT_EQ(jump, state->getCurrent(0)->animation);
     state.reset();
     // Every entry made was disposed exactly once (the sanitizers check the rest).
     int starts = 0;

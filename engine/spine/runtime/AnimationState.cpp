@@ -238,12 +238,20 @@ void AnimationState::apply(Skeleton& skeleton)
 void AnimationState::clearTracks()
 {
     for (size_t i = 0; i < _tracks.size(); ++i)
-        clearTrack(int(i));
+        removeTrack(int(i));
+    // Listeners hear the ends after the tracks are gone; what they set then
+    // stays.
     _tracks.clear();
     drain();
 }
 
 void AnimationState::clearTrack(int trackIndex)
+{
+    removeTrack(trackIndex);
+    drain();
+}
+
+void AnimationState::removeTrack(int trackIndex)
 {
     TrackEntry* current = getCurrent(trackIndex);
     if (!current)
@@ -255,7 +263,6 @@ void AnimationState::clearTrack(int trackIndex)
     disposeQueue(current->_next);
     current->_next = nullptr;
     dispose(current);
-    drain();
 }
 
 TrackEntry* AnimationState::setAnimation(int trackIndex, const Animation* animation, bool loop)

@@ -123,6 +123,8 @@ private:
     bool validTrack(int trackIndex) const;
     TrackEntry* expandToIndex(int trackIndex);
     void setCurrent(int trackIndex, TrackEntry* entry);
+    // Ends and disposes the track's entries without reporting yet.
+    void removeTrack(int trackIndex);
     void dispose(TrackEntry* entry);
     void disposeQueue(TrackEntry* first);
     void queue(EventType type, int trackIndex, TrackEntry* entry, const Event* event = nullptr, int loopCount = 0);
