@@ -8,6 +8,8 @@
 #include "spine/runtime/Skeleton.h"
 #include "spine/runtime/SkeletonData.h"
 
+#include "base/Scheduler.h"
+
 using namespace spine;
 using namespace corvid::test;
 
@@ -101,6 +103,22 @@ TEST_F(SkeletonAnimationTest, TimeScaleScalesBothClocks)
     EXPECT_FLOAT_EQ(0.5f, entry->time);
     // The pose follows the state: the hip's rotation is walk's at 0.5.
     EXPECT_NEAR(70.0f, node->getSkeleton()->findBone("hip")->rotation, 1e-3);
+}
+
+TEST_F(SkeletonAnimationTest, AnimatesOnlyWhileRunning)
+{
+    SkeletonAnimation* node = make();
+    ASSERT_TRUE(node);
+    TrackEntry* entry = node->setAnimation(0, "walk", true);
+    cc::Scheduler* scheduler = cc::Director::getInstance()->getScheduler();
+    scheduler->update(0.1f);
+    EXPECT_FLOAT_EQ(0.0f, entry->time);
+    node->onEnter();
+    scheduler->update(0.1f);
+    EXPECT_FLOAT_EQ(0.1f, entry->time);
+    node->onExit();
+    scheduler->update(0.1f);
+    EXPECT_FLOAT_EQ(0.1f, entry->time);
 }
 
 TEST_F(SkeletonAnimationTest, UnknownNamesAndTrackIndicesLeaveTracksAsTheyWere)

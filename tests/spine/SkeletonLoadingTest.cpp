@@ -54,11 +54,12 @@ TEST_F(SkeletonLoadingTest, DamagedSkeletonFilesGiveNoNode)
     ASSERT_TRUE(load(json, atlas)) << "the undamaged pair loads";
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const std::string truncated = json.substr(0, json.size() / 2);
+    const std::string trailing = json + "}";
     const LoadingEdit edits[] = {
         {"empty", "", ""},
         {"not json", "", "skeleton"},
         {"truncated", "", truncated.c_str()},
-        {"trailing garbage", "", (json + "}").c_str()},
+        {"trailing garbage", "", trailing.c_str()},
         {"deep nesting", "", deep.c_str()},
         {"root not an object", "", "[1, 2]"},
         {"bones not a list", "\"bones\": [", "\"bones\": {\"a\": ["},
