@@ -102,6 +102,9 @@ TEST_F(SkeletonLoadingTest, DamagedSkeletonFilesGiveNoNode)
         {"draw order offset past the slots", "\"offset\": 3", "\"offset\": 9"},
         {"draw order offset before the first", "\"offset\": 3", "\"offset\": -1"},
         {"draw order fractional offset", "\"offset\": 3", "\"offset\": 1.5"},
+        {"deform past the mesh", "\"offset\": 2, \"vertices\"", "\"offset\": 6, \"vertices\""},
+        {"deform of a region", "\"flag\": { \"flag\": [ { \"time\": 0 }", "\"body\": { \"body\": [ { \"time\": 0 }"},
+        {"deform of an unknown skin", "\"ffd\": {\n      \"default\"", "\"ffd\": {\n      \"winter\""},
     };
     for (const LoadingEdit& edit : edits) {
         LogCapture log;

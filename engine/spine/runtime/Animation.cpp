@@ -201,6 +201,34 @@ void DrawOrderTimeline::apply(Skeleton& skeleton, float, float time, std::vector
     }
 }
 
+void DeformTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha) const
+{
+    if (times.empty() || time < times.front())
+        return;
+    Slot& slot = *skeleton.slots[size_t(slotIndex)];
+    if (slot.attachment != attachment)
+        return;
+    const size_t frame = frameAt(times, time);
+    const std::vector<float>& from = frameVertices[frame];
+    std::vector<float>& out = slot.attachmentVertices;
+    if (slot.deformFor != attachment || out.size() != from.size()) {
+        // Not deformed yet: blend from the mesh's own vertices.
+        out = setupVertices;
+        slot.deformFor = attachment;
+    }
+    if (frame + 1 >= times.size()) {
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] += (from[i] - out[i]) * alpha;
+        return;
+    }
+    const std::vector<float>& to = frameVertices[frame + 1];
+    const float percent = percentBetween(*this, frame, time);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float target = from[i] + (to[i] - from[i]) * percent;
+        out[i] += (target - out[i]) * alpha;
+    }
+}
+
 void Animation::apply(Skeleton& skeleton, float lastTime, float time, bool loop,
                       std::vector<const Event*>* firedEvents, float alpha) const
 {

@@ -110,6 +110,20 @@ public:
     std::vector<std::vector<int>> drawOrders;
 };
 
+class Attachment;
+
+// Deforms a mesh: per frame, its local vertices (a mesh's points, or a
+// skinned mesh's x, y per bone weight). Acts only while the slot shows that
+// mesh.
+class DeformTimeline : public CurveTimeline {
+public:
+    void apply(Skeleton&, float, float, std::vector<const Event*>*, float) const override;
+    int slotIndex = 0;
+    const Attachment* attachment = nullptr;
+    std::vector<float> setupVertices; // as frameVertices, undeformed
+    std::vector<std::vector<float>> frameVertices;
+};
+
 class Animation {
 public:
     Animation(std::string name, float duration) : name(std::move(name)), duration(duration) {}

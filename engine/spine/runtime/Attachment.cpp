@@ -122,8 +122,10 @@ void MeshAttachment::setRegion(const AtlasRegion* region)
 
 void MeshAttachment::computeWorldVertices(const Slot& slot, float* worldVertices) const
 {
+    const bool deformed = slot.deformFor == this && slot.attachmentVertices.size() == vertices.size();
+    const float* local = deformed ? slot.attachmentVertices.data() : vertices.data();
     for (int i = 0; i + 1 < verticesCount; i += 2)
-        transform(slot.bone, vertices[size_t(i)], vertices[size_t(i) + 1], worldVertices + i);
+        transform(slot.bone, local[i], local[i + 1], worldVertices + i);
 }
 
 void SkinnedMeshAttachment::setRegion(const AtlasRegion* region)
@@ -137,13 +139,18 @@ void SkinnedMeshAttachment::computeWorldVertices(const Slot& slot, float* worldV
     // The reader checked that the lists describe exactly uvsCount / 2 points
     // and that every bone index lies inside the skeleton.
     const auto& skeletonBones = slot.skeleton.bones;
+    // A deform key replaces each weight's x, y.
+    const bool deformed = slot.deformFor == this && slot.attachmentVertices.size() == weights.size() / 3 * 2;
+    const float* deform = deformed ? slot.attachmentVertices.data() : nullptr;
     size_t b = 0, w = 0;
     for (int v = 0; v + 1 < uvsCount; v += 2) {
         float wx = 0, wy = 0;
         const int count = bones[b++];
         for (int k = 0; k < count; ++k, w += 3) {
             const Bone& bone = *skeletonBones[size_t(bones[b++])];
-            const float vx = weights[w], vy = weights[w + 1], weight = weights[w + 2];
+            const float vx = deform ? deform[w / 3 * 2] : weights[w];
+            const float vy = deform ? deform[w / 3 * 2 + 1] : weights[w + 1];
+            const float weight = weights[w + 2];
             wx += (vx * bone.a + vy * bone.b + bone.worldX) * weight;
             wy += (vx * bone.c + vy * bone.d + bone.worldY) * weight;
         }

@@ -106,6 +106,8 @@ void Skeleton::setSlotsToSetupPose()
         slot.b = slot.data.b;
         slot.a = slot.data.a;
         slot.attachment = slot.data.hasAttachment ? getAttachment(int(i), slot.data.attachmentName) : nullptr;
+        slot.deformFor = nullptr;
+        slot.attachmentVertices.clear();
     }
 }
 

@@ -47,6 +47,11 @@ public:
     float r = 1, g = 1, b = 1, a = 1;
     // Null when the slot shows nothing.
     const Attachment* attachment = nullptr;
+    // A deform key's local vertices for the mesh deformFor (a mesh's
+    // points, or a skinned mesh's x, y per bone weight); used only while
+    // that mesh is the slot's attachment.
+    std::vector<float> attachmentVertices;
+    const Attachment* deformFor = nullptr;
 };
 
 class Skeleton {

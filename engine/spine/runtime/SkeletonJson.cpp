@@ -699,6 +699,63 @@ private:
             keep(timelines, std::move(t), duration);
         }
 
+        const Value* deform = member(map, "ffd");
+        if (!deform)
+            deform = member(map, "deform");
+        if (deform) {
+            requireObject(*deform, "deform");
+            for (const auto& skinEntry : deform->GetObject()) {
+                const std::string skinName = toString(skinEntry.name, "skin name");
+                const Skin* skin = _data->findSkin(skinName);
+                if (!skin)
+                    fail("deformed skin not found: " + skinName);
+                requireObject(skinEntry.value, "deform skin");
+                for (const auto& slotEntry : skinEntry.value.GetObject()) {
+                    const std::string slotName = toString(slotEntry.name, "slot name");
+                    const int slotIndex = _data->findSlotIndex(slotName);
+                    if (slotIndex < 0)
+                        fail("deformed slot not found: " + slotName);
+                    requireObject(slotEntry.value, "deform slot");
+                    for (const auto& meshEntry : slotEntry.value.GetObject()) {
+                        const std::string meshName = toString(meshEntry.name, "attachment name");
+                        const Attachment* attachment = skin->getAttachment(slotIndex, meshName);
+                        if (!attachment)
+                            fail("deformed attachment not found: " + meshName);
+                        auto t = std::make_unique<DeformTimeline>();
+                        t->slotIndex = slotIndex;
+                        t->attachment = attachment;
+                        if (attachment->type == AttachmentType::Mesh) {
+                            t->setupVertices = static_cast<const MeshAttachment*>(attachment)->vertices;
+                        } else if (attachment->type == AttachmentType::SkinnedMesh) {
+                            const auto& weights = static_cast<const SkinnedMeshAttachment*>(attachment)->weights;
+                            for (size_t w = 0; w + 2 < weights.size(); w += 3) {
+                                t->setupVertices.push_back(weights[w]);
+                                t->setupVertices.push_back(weights[w + 1]);
+                            }
+                        } else {
+                            fail("only meshes deform: " + meshName);
+                        }
+                        const size_t count = t->setupVertices.size();
+                        for (const Value& frame : requireArray(meshEntry.value, "frames").GetArray()) {
+                            t->times.push_back(frameTime(frame, *t));
+                            std::vector<float> vertices = t->setupVertices;
+                            if (member(frame, "vertices")) {
+                                const std::vector<float> values = floats(frame, "vertices", _scale);
+                                const long start = integer(frame, "offset", 0, 0, long(count));
+                                if (values.size() > count - size_t(start))
+                                    fail("deform vertices run past the mesh");
+                                for (size_t i = 0; i < values.size(); ++i)
+                                    vertices[size_t(start) + i] += values[i];
+                            }
+                            t->frameVertices.push_back(std::move(vertices));
+                            readCurve(frame, *t);
+                        }
+                        keep(timelines, std::move(t), duration);
+                    }
+                }
+            }
+        }
+
         auto animation = std::make_unique<Animation>(name, duration);
         animation->timelines = std::move(timelines);
         _data->animations.push_back(std::move(animation));
