@@ -201,3 +201,19 @@ TEST(SkeletonPoseTest, AtlasRegionsGetTheirTextureCoordinates)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SkeletonPoseTest, ConstraintsThatAreNotAppliedAreReported)
+{
+    const std::string text = R"({"bones": [{"name": "root"}, {"name": "a", "parent": "root"}],
+        "ik": [{"name": "reach", "bones": ["a"], "target": "root"}]})";
+    LogCapture log;
+    SkeletonJson json(nullptr);
+    std::unique_ptr<SkeletonData> data = json.readSkeletonData(text.data(), text.size());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(2u, data->bones.size());
+    EXPECT_TRUE(log.contains("Spine: The skeleton's ik constraints are not applied"));
+}
+
+} // namespace

@@ -260,6 +260,11 @@ public:
             _data->width = number(*skeleton, "width", 0);
             _data->height = number(*skeleton, "height", 0);
         }
+        for (const char* key : {"ik", "transform", "path"}) {
+            const Value* constraints = member(root, key);
+            if (constraints && constraints->IsArray() && !constraints->Empty())
+                cc::log("Spine: The skeleton's %s constraints are not applied", key);
+        }
         readBones(root);
         readSlots(root);
         readSkins(root);
