@@ -74,8 +74,11 @@ int raiseCallError(lua_State* L, int status, bool isStatic)
     if (!info)
         return luaL_error(L, "invalid call of a bound function");
     int argc = lua_gettop(L) - 1;
-    bool wrongCount = status == BAD_COUNT || (status == BAD_ARGUMENTS && info->kind == OVERLOADED);
+    bool overloaded = info->kind == OVERLOADED || info->kind == OVERLOADED_BARE;
+    bool wrongCount = status == BAD_COUNT || (status == BAD_ARGUMENTS && overloaded);
     if (wrongCount) {
+        if (isStatic && info->kind == OVERLOADED_BARE)
+            return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d", info->luaName.c_str(), argc, info->expected);
         if (isStatic)
             return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n ", info->luaName.c_str(), argc, info->expected);
         return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", info->luaName.c_str(), argc, info->expected);

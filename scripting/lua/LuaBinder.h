@@ -57,6 +57,9 @@ enum RowKind {
     SINGLE = 0,     // one operation, one count
     DEFAULTS = 1,   // one operation whose trailing parameters may be omitted
     OVERLOADED = 2, // several operations under one name
+    // Overloads whose static wrong-count text ends without a newline (the
+    // classes of the core module's second part).
+    OVERLOADED_BARE = 3,
 };
 
 // Outcomes of a call attempt below zero are failures.
@@ -627,6 +630,25 @@ MethodRow constructorRow(const char* luaName, const char* bindingName)
     r.bindingName = bindingName;
     return r;
 }
+
+} // namespace lua
+} // namespace cc
+
+// ---- optional objects as parameters (core module II and hand-written rows) ----
+
+namespace cc {
+namespace lua {
+
+// An adapter parameter of type Opt<T*> receives the object, or null for nil.
+template <class T>
+struct Opt<T*> {
+    Opt(T* object)
+        : p(object)
+    {
+    }
+    operator T*() const { return p; }
+    T* p;
+};
 
 } // namespace lua
 } // namespace cc

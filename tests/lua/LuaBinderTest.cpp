@@ -121,8 +121,8 @@ TEST_F(LuaBinderTest, FormsAreTriedInOrder)
     EXPECT_EQ(eval("a:getTag()"), "7");
     EXPECT_EQ(eval("b:getTag()"), "8");
     EXPECT_EQ(eval("c:getName() == '' and c:getParent() == n"), "true");
-    ASSERT_EQ(run("n:setPosition({x = 1}); p = n:getPosition()"), "");
-    EXPECT_EQ(eval("p.x .. ',' .. p.y"), "1,0");
+    ASSERT_EQ(run("n:setPosition({x = 1}); px, py = n:getPosition()"), "");
+    EXPECT_EQ(eval("px .. ',' .. py"), "1,0");
     EXPECT_EQ(eval("tolua.type(cc.Node:new())"), "cc.Node");
     ASSERT_EQ(run("n:removeChild(a)"), "");
     EXPECT_EQ(eval("a:getParent()"), "nil");

@@ -69,17 +69,16 @@ TEST_F(LuaManifestTest, CoreClassesWithTheirBasesAndFunctions)
         {"cc.Ref", {"tolua_commonclass", "getReferenceCount release retain"}},
         {"cc.Node",
          {"cc.Ref",
-          "addChild cleanup create getAnchorPoint getBoundingBox getCascadeBoundingBox getChildByName getChildByTag "
-          "getChildren getChildrenCount getColor getContentSize getLocalZOrder getName getOpacity getParent getPosition "
+          "addChild cleanup create enumerateChildren getAnchorPoint getBoundingBox getCascadeBoundingBox getChildByName getChildByTag "
+          "getChildren getChildrenCount getColor getContentSize getLocalZOrder getName getOpacity getParent getPhysicsBody getPosition "
           "getPositionX getPositionY getRotation getScale getScaleX getScaleY getTag getTouchMode isRunning "
           "isTouchCaptureEnabled isTouchEnabled isTouchSwallowEnabled isVisible new registerScriptHandler removeAllChildren "
-          "removeAllChildrenWithCleanup removeChild removeFromParent removeFromParentAndCleanup removeTouchEvent "
-          "reorderChild scheduleUpdateWithPriorityLua setAnchorPoint setColor setContentSize setLocalZOrder setName "
-          "setOpacity setPosition setPositionX setPositionY setRotation setScale setScaleX setScaleY setTag "
+          "removeAllChildrenWithCleanup removeChild removeFromParent removeFromParentAndCleanup removeFromPhysicsWorld removeTouchEvent "
+          "reorderChild scheduleUpdateWithPriorityLua setAdditionalTransform setAnchorPoint setColor setContentSize setLocalZOrder setName "
+          "setOpacity setPhysicsBody setPosition setPositionX setPositionY setRotation setScale setScaleX setScaleY setTag "
           "setTouchCaptureEnabled setTouchEnabled setTouchMode setTouchSwallowEnabled setVisible unregisterScriptHandler "
           "unscheduleUpdate"}},
-        {"cc.Scene", {"cc.Node", "create"}},
-        {"cc.Sprite", {"cc.Node", "create"}},
+        {"cc.Scene", {"cc.Node", "create createWithPhysics getPhysicsWorld"}},
         {"cc.Director", {"tolua_commonclass", "getInstance getRunningScene getScheduler getWinSize pushScene replaceScene runWithScene"}},
         {"cc.Scheduler", {"cc.Ref", "scheduleScriptFunc unscheduleScriptEntry"}},
         {"ScriptHandlerMgr", {"tolua_commonclass", "getInstance registerScriptHandler removeObjectAllHandlers unregisterScriptHandler"}},
@@ -93,5 +92,6 @@ TEST_F(LuaManifestTest, CoreClassesWithTheirBasesAndFunctions)
     ASSERT_EQ(run("__classes = {} for k, v in pairs(cc) do if type(v) == 'table' then __classes[#__classes + 1] = k end end "
                   "table.sort(__classes) __classes = table.concat(__classes, ' ')"),
               "");
-    EXPECT_EQ(eval("__classes"), "Director Node Ref Scene Scheduler Sprite");
+    EXPECT_EQ(eval("__classes"), "Director DrawNode GLProgram GLProgramState Layer LayerColor LayerGradient LayerMultiplex Node Ref "
+                                 "Scene Scheduler Sprite SpriteBatchNode SpriteFrame TextureAtlas utils");
 }
