@@ -36,6 +36,7 @@
 #include "renderer/Texture2D.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
@@ -281,11 +282,13 @@ int nodeEnumerateChildren(lua_State* L)
                 toluafix_push_object(L, int(ref->_ID), &ref->_luaID, node, "cc.Node");
             }
             bool stop = false;
-            stack->executeFunctionWithCallback(handler, 1, 1, [&stop](lua_State* S, int top) {
-                if (lua_isboolean(S, top))
-                    stop = lua_toboolean(S, top) != 0;
-                else if (lua_isnumber(S, top))
-                    stop = luaNumberToInt64(lua_tonumber(S, top)) != 0;
+            // The callback takes the one result off the stack.
+            stack->executeFunctionWithCallback(handler, 1, 1, [&stop](lua_State* S, int) {
+                if (lua_isboolean(S, -1))
+                    stop = lua_toboolean(S, -1) != 0;
+                else if (lua_isnumber(S, -1))
+                    stop = luaNumberToInt64(lua_tonumber(S, -1)) != 0;
+                lua_pop(S, 1);
             });
             return stop;
         });
@@ -924,8 +927,11 @@ int programUniformArray(lua_State* L, const char* luaName, const char* bindingNa
     // Every element takes at least one value from the table; missing
     // values of the last one read 0.
     size_t length = tableLength(L, 3);
-    if (uint64_t(count) > (uint64_t(length) + K - 1) / K)
-        return luaL_error(L, "%s: %u elements, but the table holds %u values", bindingName, count, unsigned(length));
+    if (uint64_t(count) > (uint64_t(length) + K - 1) / K) {
+        char text[160];
+        snprintf(text, sizeof text, "%s: %u elements, but the table holds %zu values", bindingName, count, length);
+        return luaL_error(L, "%s", text);
+    }
     uint64_t total = uint64_t(count) * uint64_t(K);
     V* values = new (std::nothrow) V[total ? total : 1];
     if (!values)
@@ -1047,8 +1053,11 @@ int stateSetVertexAttribPointer(lua_State* L)
     if (!luaval_to_int32(L, 8, &count))
         count = -1;
     size_t length = tableLength(L, 7);
-    if (count < 0 || size_t(count) != length)
-        return luaL_error(L, "table size is  %zu,but input size is %d \n", length, count);
+    if (count < 0 || size_t(count) != length) {
+        char text[96];
+        snprintf(text, sizeof text, "table size is  %zu,but input size is %d \n", length, count);
+        return luaL_error(L, "%s", text);
+    }
     if (!ok)
         return 0;
     auto data = std::make_shared<std::vector<GLfloat>>(size_t(count));
