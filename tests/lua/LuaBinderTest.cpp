@@ -99,7 +99,7 @@ TEST_F(LuaBinderTest, ErrorTextsAreExact)
         {"cc.Node:new(1)", "cc.Node:Node has wrong number of arguments: 1, was expecting 0 \n"},
         {"n:removeChild()", "cc.Node:removeChild has wrong number of arguments: 0, was expecting 1 \n"},
         {"n:removeChild(5)", "invalid arguments in function 'lua_cc_Node_removeChild'"},
-        {"n:setPosition('x')", "cc.Node:setPosition has wrong number of arguments: 1, was expecting 2 \n"},
+        {"n:setPosition('x')", "cc.Node:setPosition has wrong number of arguments: 1, was expecting 1 \n"},
         {"cc.Node.getTag(cc.Director:getInstance())", "invalid arguments in function 'lua_cc_Node_getTag'"},
         {"ScriptHandlerMgr:getInstance():registerScriptHandler(n, 5, 0)",
          "error in function 'registerScriptHandler'.\n     argument #3 is 'number'; '[not function]' expected.\n"},

@@ -2,7 +2,7 @@
 // Lua type names of the classes of the core module's second part, and of
 // the classes its hand-written functions extend.
 
-#include "lua/LuaBinder.h"
+#include "lua/bindings/LuaCoreBindings.h"
 
 namespace cc {
 class Layer;
@@ -13,8 +13,6 @@ class SpriteFrame;
 class SpriteBatchNode;
 class TextureAtlas;
 class DrawNode;
-class GLProgram;
-class GLProgramState;
 } // namespace cc
 
 CORVID_LUA_TYPE(cc::Layer, "cc.Layer")
@@ -25,5 +23,3 @@ CORVID_LUA_TYPE(cc::SpriteFrame, "cc.SpriteFrame")
 CORVID_LUA_TYPE(cc::SpriteBatchNode, "cc.SpriteBatchNode")
 CORVID_LUA_TYPE(cc::TextureAtlas, "cc.TextureAtlas")
 CORVID_LUA_TYPE(cc::DrawNode, "cc.DrawNode")
-CORVID_LUA_TYPE(cc::GLProgram, "cc.GLProgram")
-CORVID_LUA_TYPE(cc::GLProgramState, "cc.GLProgramState")
