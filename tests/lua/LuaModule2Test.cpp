@@ -110,6 +110,14 @@ TEST_F(LuaModule2Test, SpriteRowsConvertAndReport)
     EXPECT_EQ(eval("whole:getTextureRect().width"), "8");
     ASSERT_EQ(run("whole:setTextureRect({x = 4, y = 4, width = 2, height = 3})"), "");
     EXPECT_EQ(eval("whole:getContentSize().height"), "3");
+    // Blend factors and texture parameters as plain numbers.
+    ASSERT_EQ(run("whole:setBlendFunc(1, 771); whole:getTexture():setTexParameters(9728, 9728, 33071, 33071)"), "");
+    lua_getglobal(L, "whole");
+    auto* whole = static_cast<Sprite*>(tolua_get_object(L, -1, nullptr));
+    lua_settop(L, 0);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->getBlendFunc().src, 1u);
+    EXPECT_EQ(whole->getBlendFunc().dst, 771u);
     // nil takes the object forms and reaches a sprite that copes.
     ASSERT_EQ(run("whole:setTexture(nil); whole:setSpriteFrame(nil); whole:setBatchNode(nil)"), "");
 
@@ -126,6 +134,9 @@ TEST_F(LuaModule2Test, SpriteRowsConvertAndReport)
         {"whole:setDisplayFrameWithAnimationName('a', {})", "invalid arguments in function 'lua_cc_Sprite_setDisplayFrameWithAnimationName'"},
         {"whole:setFlippedX(1)", "invalid arguments in function 'lua_cc_Sprite_setFlippedX'"},
         {"whole:isFlippedX(1)", "cc.Sprite:isFlippedX has wrong number of arguments: 1, was expecting 0 \n"},
+        {"whole:setBlendFunc(1)", "'setBlendFunc' has wrong number of arguments: 1, was expecting 2\n"},
+        {"whole:getTexture():setTexParameters(9729, 9729, 33071)",
+         "'setTexParameters' function of Texture2D wrong number of arguments: 3, was expecting 4\n"},
         {"cc.Sprite.isFlippedX(cc.Node:create())", "invalid arguments in function 'lua_cc_Sprite_isFlippedX'"},
     };
     for (const Case& c : cases)

@@ -25,6 +25,7 @@
 #include "base/EventListenerTouch.h"
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
+#include "base/Touch.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
 #include "lua/ScriptHandlerMgr.h"
@@ -237,9 +238,9 @@ int nodeSetPhysicsBody(lua_State* L)
     Node* self = selfOf<Node>(L, "cc.Node");
     if (!self || argCount(L) != 1)
         return 0;
-    Ref* body = nullptr;
+    PhysicsBody* body = nullptr;
     if (luaval_to_object(L, 2, "cc.PhysicsBody", &body, "cc.Node:setPhysicsBody"))
-        self->setPhysicsBody(reinterpret_cast<PhysicsBody*>(body));
+        self->setPhysicsBody(body);
     return 0;
 }
 
@@ -256,7 +257,12 @@ int nodeGetPhysicsBody(lua_State* L)
     Node* self = selfOf<Node>(L, "cc.Node");
     if (!self || argCount(L) != 0)
         return 0;
-    object_to_luaval(L, "cc.PhysicsBody", reinterpret_cast<Ref*>(self->getPhysicsBody()));
+    // The body class lives above the core; its objects are pushed by
+    // pointer under their Lua type.
+    if (PhysicsBody* body = self->getPhysicsBody())
+        tolua_push_object(L, body, "cc.PhysicsBody");
+    else
+        lua_pushnil(L);
     return 1;
 }
 
@@ -1179,8 +1185,7 @@ int glviewGetAllTouches(lua_State* L)
     for (Touch* t : touches) {
         if (!t)
             continue;
-        Ref* ref = reinterpret_cast<Ref*>(t);
-        toluafix_push_object(L, int(ref->_ID), &ref->_luaID, t, "cc.Touch");
+        object_to_luaval(L, "cc.Touch", t);
         lua_rawseti(L, -2, i++);
     }
     return 1;

@@ -14,8 +14,10 @@ scene:addChild(one)
 local function round(v) return math.floor(v + 0.5) end
 
 local log = {}
+local touchesInUse = {}
 one:registerScriptTouchHandler(function(event, x, y)
     log[#log + 1] = event .. ":" .. round(x) .. "," .. round(y)
+    touchesInUse[#touchesInUse + 1] = #director:getOpenGLView():getAllTouches()
     -- Claim the first finger only (its began is at x 100).
     if event == "began" then return round(x) == 100 end
 end)
@@ -51,6 +53,7 @@ entry = scheduler:scheduleScriptFunc(function(dt)
     if ticks == 15 then
         check.eq(table.concat(log, " "), "began:100,220 moved:110,220 ended:110,220 began:50,270",
                  "one by one: the claimed touch in full, the unclaimed one's began only")
+        check.eq(table.concat(touchesInUse, " "), "1 1 0 1", "the view's touches in use: held while it moves, released by its end")
         -- From now on the one-by-one layer hears nothing.
         one:unregisterScriptTouchHandler()
         check.eq(one:isTouchEnabled(), true, "unregistering keeps the setting")
