@@ -6,8 +6,14 @@
 //
 //   BM_Bunnymark/lua/N/side     the motion in a Lua update function (the
 //                               sprites and their velocities in Lua tables,
-//                               sprite:setPosition(x, y) through the binder)
+//                               setPosition(sprite, x, y) through the binder)
 //   BM_Bunnymark/cpp/N/side     the same motion in a C++ loop
+//
+//   BM_BunnymarkPair/N/side     a Lua frame and a C++ frame in turn, each
+//                               timed on its own: lua_ms, cpp_ms and their
+//                               ratio, steady under a busy machine's drift
+//   BM_BunnyMotion/lua|cpp/N    the motion step alone (no visit, no drawing):
+//                               the part of the frame that differs
 //
 // N is 10 000 or 50 000 sprites; side 0 is a 4 x 4 image, 1 a 26 x 37 one.
 // Counters: fps (frames per second of wall time), cpu_ms (CPU time per
@@ -30,6 +36,7 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -46,13 +53,15 @@ constexpr float kGravity = 0.75f;
 const char* const kLuaMotion = R"(
 local sprites, vx, vy, px, py = bunnies, bunnyVx, bunnyVy, bunnyX, bunnyY
 local gravity, maxX, maxY = 0.75, 960, 640
+-- The method looked up once, as Lua code in a hot loop does.
+local setPosition = cc.Node.setPosition
 function bunnyUpdate()
     for i = 1, #sprites do
         local x, y, dx, dy = px[i] + vx[i], py[i] + vy[i], vx[i], vy[i] - gravity
         if x > maxX then dx = -dx; x = maxX elseif x < 0 then dx = -dx; x = 0 end
         if y < 0 then dy = -dy * 0.85 + 2; y = 0 elseif y > maxY then dy = 0; y = maxY end
         px[i], py[i], vx[i], vy[i] = x, y, dx, dy
-        sprites[i]:setPosition(x, y)
+        setPosition(sprites[i], x, y)
     end
 end
 )";
@@ -240,6 +249,63 @@ void runBunnymark(benchmark::State& state, bool lua)
 
 void BM_Bunnymark_lua(benchmark::State& state) { runBunnymark(state, true); }
 void BM_Bunnymark_cpp(benchmark::State& state) { runBunnymark(state, false); }
+
+void BM_BunnymarkPair(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    Bunnies* b = bunnies(count, state.range(1) != 0);
+    if (!b) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    auto frame = [&](bool lua) {
+        auto start = std::chrono::steady_clock::now();
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (lua)
+            b->moveInLua();
+        else
+            b->moveInCpp();
+        b->root->visit(b->renderer, cc::Mat4::IDENTITY, 0);
+        b->renderer->render();
+        glFinish();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    frame(true);
+    frame(false);
+    double luaMs = 0, cppMs = 0;
+    for (auto _ : state) {
+        luaMs += frame(true);
+        cppMs += frame(false);
+    }
+    const double n = double(state.iterations());
+    state.counters["lua_ms"] = luaMs / n;
+    state.counters["cpp_ms"] = cppMs / n;
+    state.counters["ratio"] = cppMs > 0 ? luaMs / cppMs : 0;
+}
+BENCHMARK(BM_BunnymarkPair)->ArgsProduct({{10000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void runMotion(benchmark::State& state, bool lua)
+{
+    const int count = int(state.range(0));
+    Bunnies* b = bunnies(count, false);
+    if (!b) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    for (auto _ : state) {
+        if (lua)
+            b->moveInLua();
+        else
+            b->moveInCpp();
+    }
+    state.counters["ns_per_sprite"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_BunnyMotion_lua(benchmark::State& state) { runMotion(state, true); }
+void BM_BunnyMotion_cpp(benchmark::State& state) { runMotion(state, false); }
+BENCHMARK(BM_BunnyMotion_lua)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BunnyMotion_cpp)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 // Lua and C++ runs of one size side by side.
 BENCHMARK(BM_Bunnymark_lua)->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();

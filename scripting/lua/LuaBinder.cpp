@@ -92,6 +92,10 @@ namespace {
 void addRows(lua_State* L, const ClassRow& row)
 {
     std::string prefix = bindingPrefix(row.luaType) + row.shortName + "_";
+    // One table per class shared by its rows: the metatables of subclasses
+    // already accepted as receivers (see readReceiver).
+    lua_newtable(L);
+    int subclasses = lua_gettop(L);
     for (size_t i = 0; i < row.count; ++i) {
         const MethodRow& m = row.methods[i];
         std::string luaName = m.luaName ? m.luaName : std::string(row.luaType) + ":" + m.name;
@@ -101,9 +105,11 @@ void addRows(lua_State* L, const ClassRow& row)
         lua_pushstring(L, m.name);
         lua_pushlightuserdata(L, &info);
         luaL_getmetatable(L, row.luaType);
-        lua_pushcclosure(L, m.fn, 2);
-        lua_rawset(L, -3);
+        lua_pushvalue(L, subclasses);
+        lua_pushcclosure(L, m.fn, 3);
+        lua_rawset(L, -4);
     }
+    lua_pop(L, 1);
 }
 
 } // namespace

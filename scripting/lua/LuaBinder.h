@@ -557,7 +557,8 @@ struct FirstOf {
 };
 
 // The receiver at argument 1 when it is a live object of the class (upvalue
-// 2 holds the class's metatable for the common exact-type case).
+// 2 holds the class's metatable for the common exact-type case, upvalue 3
+// the metatables of subclasses seen before).
 template <class Self>
 Self* readReceiver(lua_State* L)
 {
@@ -570,6 +571,19 @@ Self* readReceiver(lua_State* L)
     if (!*u || !lua_getmetatable(L, 1))
         return nullptr;
     bool ok = lua_rawequal(L, -1, lua_upvalueindex(2)) != 0;
+    if (!ok && lua_istable(L, lua_upvalueindex(3))) {
+        // A subclass's metatable accepted before (upvalue 3).
+        lua_pushvalue(L, -1);
+        lua_rawget(L, lua_upvalueindex(3));
+        ok = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (!ok && isInstanceOf(L, 1, LuaTypeOf<Self>::name)) {
+            ok = true;
+            lua_pushvalue(L, -1);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, lua_upvalueindex(3));
+        }
+    }
     lua_pop(L, 1);
     if (!ok && !isInstanceOf(L, 1, LuaTypeOf<Self>::name))
         return nullptr;
