@@ -4,6 +4,7 @@
 #include "lua/bindings/LuaCoreClassRows.h"
 
 #include "2d/ActionManager.h"
+#include "2d/Node.h"
 #include "2d/Scene.h"
 #include "base/Console.h"
 #include "base/Director.h"
@@ -55,6 +56,7 @@ void directorDrawScene(Director* self)
         self->drawScene();
 }
 void directorEnd(Director* self) { self->end(); }
+void directorSetNotificationNode(Director* self, Nullable<Node> node) { self->setNotificationNode(node.object); }
 
 const MethodRow* directorRows(size_t* n)
 {
@@ -99,7 +101,7 @@ const MethodRow* directorRows(size_t* n)
         row<SINGLE>("purgeCachedData", M<&Director::purgeCachedData>{}),
         row<SINGLE>("getTotalFrames", M<&Director::getTotalFrames>{}),
         row<SINGLE>("runWithScene", M<&Director::runWithScene>{}),
-        row<SINGLE>("setNotificationNode", M<&Director::setNotificationNode>{}),
+        row<SINGLE>("setNotificationNode", F<directorSetNotificationNode>{}),
         row<SINGLE>("drawScene", F<directorDrawScene>{}),
         row<SINGLE>("getMatrix", M<&Director::getMatrix>{}),
         row<SINGLE>("popScene", M<&Director::popScene>{}),
