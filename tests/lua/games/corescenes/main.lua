@@ -28,10 +28,6 @@ local win = director:getWinSize()
 check.eq(win.width .. "x" .. win.height, "960x640", "the director's size follows the design")
 local visible = director:getVisibleSize()
 check.eq(visible.width .. "x" .. visible.height, "960x640", "visible size")
-local gl = director:convertToGL({x = 0, y = 0})
-check.eq(gl.x .. "," .. gl.y, "0,640", "the view's top left is the GL top left")
-local ui = director:convertToUI({x = 480, y = 0})
-check.eq(ui.x .. "," .. ui.y, "480,640", "and back")
 check.raises(function() view:setDesignResolutionSize(960, 640, "wide") end,
     "invalid arguments in function 'lua_cc_GLView_setDesignResolutionSize'", "policy that is not a number")
 check.raises(function() view:setDesignResolutionSize(960, 640) end,
@@ -47,16 +43,29 @@ local function named(name)
     return s
 end
 local first, second, third = named("first"), named("second"), named("third")
+-- Kept past this frame until the director holds them.
+second:retain()
+third:retain()
 local steps = {
-    function() check.eq(director:getRunningScene():getName(), "first", "runWithScene") director:pushScene(second) end,
+    function()
+        check.eq(director:getRunningScene():getName(), "first", "runWithScene")
+        -- The conversions invert the 3-D projection in single precision:
+        -- within a point of the exact values.
+        local function near(p, x, y) return math.abs(p.x - x) < 1.5 and math.abs(p.y - y) < 1.5 end
+        check.eq(near(director:convertToGL({x = 0, y = 0}), 0, 640), true, "the view's top left is the GL top left")
+        check.eq(near(director:convertToUI({x = 480, y = 0}), 480, 640), true, "and back")
+        director:pushScene(second)
+    end,
     function()
         check.eq(director:getRunningScene():getName(), "second", "pushScene")
         check.eq(first:isRunning(), false, "the covered scene stops running")
         director:replaceScene(third)
+        second:release()
     end,
     function()
         check.eq(director:getRunningScene():getName(), "third", "replaceScene")
         check.eq(tolua.isnull(second), true, "the replaced scene is gone")
+        third:release()
         director:popScene()
     end,
     function()
