@@ -4,7 +4,9 @@
 // with hostile receivers and arguments.
 #include "LuaTestSupport.h"
 
+#include "2d/Label.h"
 #include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
 #include "base/Console.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerKeyboard.h"
@@ -14,7 +16,12 @@
 #include "lua/ScriptHandlerMgr.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/HostPaths.h"
+#include "lua/bindings/LuaCoreClassRows.h"
+#include "renderer/Texture2D.h"
+#include "support/GLTestContext.h"
 #include "support/TestSupport.h"
+
+#include <typeinfo>
 
 #include <string>
 
@@ -404,4 +411,44 @@ TEST_F(LuaCoreBindingsTest, HostileCallsOnEveryFunction)
     EXPECT_GT(std::stoi(eval("__calls")), 100000);
     EXPECT_EQ(eval("live[2]:getReferenceCount() >= 1"), "true");
     ASSERT_EQ(run("for _, o in ipairs(live) do o:release() end"), "");
+}
+
+// The label, batch node and orbit camera functions attach to their classes
+// once those are registered (here by a stand-in registration with no rows).
+TEST_F(LuaCoreBindingsTest, TextAdditionsAttachToRegisteredClasses)
+{
+    corvid::test::GLTestContext gl;
+    ASSERT_TRUE(gl.ok());
+    lua_getglobal(L, "cc");
+    lua::registerClass(L, lua::ClassRow{"SpriteBatchNode", "cc.SpriteBatchNode", "cc.Node", typeid(SpriteBatchNode).name(), nullptr, 0});
+    lua::registerClass(L, lua::ClassRow{"Label", "cc.Label", "cc.SpriteBatchNode", typeid(Label).name(), nullptr, 0});
+    lua::extendCoreTextClasses(L);
+    lua_settop(L, 0);
+
+    auto* texture = new Texture2D();
+    texture->autorelease();
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    ASSERT_NE(batch, nullptr);
+    Sprite* sprite = Sprite::create();
+    sprite->setTexture(batch->getTexture());
+    batch->addChild(sprite);
+    unsigned before = sprite->getReferenceCount();
+    object_to_luaval(L, "cc.SpriteBatchNode", batch);
+    lua_setglobal(L, "batch");
+    EXPECT_EQ(eval("#batch:getDescendants() .. ' ' .. tolua.type(batch:getDescendants()[1])"), "1 cc.Sprite");
+    EXPECT_EQ(sprite->getReferenceCount(), before) << "listing the sprites takes no reference";
+    expectError("batch:getDescendants(1)", "cc.SpriteBatchNode:getDescendants has wrong number of arguments: 1, was expecting 0 \n");
+
+    std::string font = corvid::test::fixture("fonts/DejaVuSans.ttf");
+    lua_pushstring(L, font.c_str());
+    lua_setglobal(L, "font");
+    // The explicit-font form gives one value (the label, or nil when the
+    // engine cannot make one); a failed configuration form gives none.
+    EXPECT_EQ(eval("select('#', cc.Label:createWithTTF('hi', font, 24, {width = 50, height = 20}, 9, 1))"), "1");
+    EXPECT_EQ(eval("select('#', cc.Label.createWithTTF(cc.Node, 'hi', font, 24))"), "0") << "only the class table takes that form";
+    EXPECT_EQ(eval("tolua.type(cc.Label:createWithTTF({fontFilePath = font, fontSize = 20}, 'hi'))"), "cc.Label");
+    EXPECT_EQ(eval("tolua.type(cc.Label:createWithTTF({fontFilePath = font, fontSize = 20}, 'hi', 7))"), "cc.Label")
+        << "an alignment that names none takes the default";
+    expectError("cc.Label:createWithTTF('hi')", "cc.Label:createWithTTF has wrong number of arguments: 1, was expecting 2\n ");
+    EXPECT_EQ(eval("select('#', cc.Label:createWithTTF(5, 'hi'))"), "0") << "a configuration that is not a table";
 }

@@ -242,15 +242,18 @@ bool textureInitWithString4(Texture2D* self, const std::string& text, const std:
 {
     return self->initWithString(text.c_str(), font, float(size), dimensions, TextHAlignment::CENTER, TextVAlignment::TOP);
 }
+// Alignments that name none take the defaults (centre, top).
+TextHAlignment textureH(TextHAlignment h) { return int(h) >= 0 && int(h) <= 2 ? h : TextHAlignment::CENTER; }
+TextVAlignment textureV(TextVAlignment v) { return int(v) >= 0 && int(v) <= 2 ? v : TextVAlignment::TOP; }
 bool textureInitWithString5(Texture2D* self, const std::string& text, const std::string& font, double size, const Size& dimensions,
                             TextHAlignment h)
 {
-    return self->initWithString(text.c_str(), font, float(size), dimensions, h, TextVAlignment::TOP);
+    return self->initWithString(text.c_str(), font, float(size), dimensions, textureH(h), TextVAlignment::TOP);
 }
 bool textureInitWithString6(Texture2D* self, const std::string& text, const std::string& font, double size, const Size& dimensions,
                             TextHAlignment h, TextVAlignment v)
 {
-    return self->initWithString(text.c_str(), font, float(size), dimensions, h, v);
+    return self->initWithString(text.c_str(), font, float(size), dimensions, textureH(h), textureV(v));
 }
 
 const MethodRow* textureRows(size_t* n)
