@@ -21,7 +21,12 @@
 #include "support/GLTestContext.h"
 #include "support/TestSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <typeinfo>
+#include <unistd.h>
 
 #include <string>
 
@@ -451,4 +456,59 @@ TEST_F(LuaCoreBindingsTest, TextAdditionsAttachToRegisteredClasses)
         << "an alignment that names none takes the default";
     expectError("cc.Label:createWithTTF('hi')", "cc.Label:createWithTTF has wrong number of arguments: 1, was expecting 2\n ");
     EXPECT_EQ(eval("select('#', cc.Label:createWithTTF(5, 'hi'))"), "0") << "a configuration that is not a table";
+}
+
+// A console command written in Lua: listed by help, called on the main
+// thread with the connection and the argument words, answering with send
+// (all bytes, a zero byte included).
+TEST_F(LuaCoreBindingsTest, ConsoleCommandsInLua)
+{
+    Console* console = Director::getInstance()->getConsole();
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(console->listenOnTCP(0));
+    ASSERT_EQ(run(R"(
+        c = cc.Director:getInstance():getConsole()
+        c:addCommand({name = "hello", help = "says hello"}, function(fd, args)
+            got = args
+            c:send(fd, "hey\0you")
+        end)
+        c:addCommand({help = "no name"}, print)
+    )"),
+              "");
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(console->getListenPort()));
+    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    // Reads until `marker` arrived (or the console went quiet for 5 s),
+    // running the main thread's queued functions meanwhile.
+    auto readUntil = [&](const std::string& marker) {
+        std::string out;
+        for (int quiet = 0; out.find(marker) == std::string::npos && quiet < 5000;) {
+            Director::getInstance()->getScheduler()->update(0);
+            pollfd p {fd, POLLIN, 0};
+            if (poll(&p, 1, 1) <= 0) {
+                ++quiet;
+                continue;
+            }
+            char buf[4096];
+            ssize_t got = recv(fd, buf, sizeof(buf), 0);
+            if (got <= 0)
+                break;
+            out.append(buf, size_t(got));
+        }
+        return out;
+    };
+    readUntil("> ");
+    ASSERT_EQ(::send(fd, "help\n", 5, MSG_NOSIGNAL), 5);
+    std::string help = readUntil("> ");
+    EXPECT_NE(help.find("hello"), std::string::npos) << help;
+    EXPECT_NE(help.find("says hello"), std::string::npos) << help;
+    ASSERT_EQ(::send(fd, "hello a b\n", 10, MSG_NOSIGNAL), 10);
+    std::string answer = readUntil(std::string("hey\0you", 7));
+    EXPECT_NE(answer.find(std::string("hey\0you", 7)), std::string::npos);
+    EXPECT_EQ(eval("got"), "a b");
+    ::close(fd);
+    console->stop();
 }
