@@ -74,6 +74,7 @@ int register_all_cc_core(lua_State* L)
     // Hand-written functions of these classes, after every generated one.
     extendCoreEventClasses(L);
     extendCoreMiscClasses(L);
+    extendCoreTextClasses(L);
     tolua_end_module(L);
     tolua_end_module(L);
     return 1;

@@ -48,6 +48,8 @@ ClassRow coreUserDefaultClass();
 // Hand-written additions, registered after every generated class.
 void extendCoreEventClasses(lua_State* L);
 void extendCoreMiscClasses(lua_State* L);
+// Those of classes registered by other parts of the module, when present.
+void extendCoreTextClasses(lua_State* L);
 
 } // namespace lua
 } // namespace cc

@@ -4,6 +4,7 @@
 #include "lua/bindings/LuaCoreClassRows.h"
 
 #include "2d/ActionManager.h"
+#include "2d/Node.h"
 #include "2d/Scene.h"
 #include "base/Console.h"
 #include "base/Director.h"
@@ -55,6 +56,7 @@ void directorDrawScene(Director* self)
         self->drawScene();
 }
 void directorEnd(Director* self) { self->end(); }
+void directorSetNotificationNode(Director* self, Nullable<Node> node) { self->setNotificationNode(node.object); }
 
 const MethodRow* directorRows(size_t* n)
 {
@@ -99,7 +101,7 @@ const MethodRow* directorRows(size_t* n)
         row<SINGLE>("purgeCachedData", M<&Director::purgeCachedData>{}),
         row<SINGLE>("getTotalFrames", M<&Director::getTotalFrames>{}),
         row<SINGLE>("runWithScene", M<&Director::runWithScene>{}),
-        row<SINGLE>("setNotificationNode", M<&Director::setNotificationNode>{}),
+        row<SINGLE>("setNotificationNode", F<directorSetNotificationNode>{}),
         row<SINGLE>("drawScene", F<directorDrawScene>{}),
         row<SINGLE>("getMatrix", M<&Director::getMatrix>{}),
         row<SINGLE>("popScene", M<&Director::popScene>{}),
@@ -240,15 +242,18 @@ bool textureInitWithString4(Texture2D* self, const std::string& text, const std:
 {
     return self->initWithString(text.c_str(), font, float(size), dimensions, TextHAlignment::CENTER, TextVAlignment::TOP);
 }
+// Alignments that name none take the defaults (centre, top).
+TextHAlignment textureH(TextHAlignment h) { return int(h) >= 0 && int(h) <= 2 ? h : TextHAlignment::CENTER; }
+TextVAlignment textureV(TextVAlignment v) { return int(v) >= 0 && int(v) <= 2 ? v : TextVAlignment::TOP; }
 bool textureInitWithString5(Texture2D* self, const std::string& text, const std::string& font, double size, const Size& dimensions,
                             TextHAlignment h)
 {
-    return self->initWithString(text.c_str(), font, float(size), dimensions, h, TextVAlignment::TOP);
+    return self->initWithString(text.c_str(), font, float(size), dimensions, textureH(h), TextVAlignment::TOP);
 }
 bool textureInitWithString6(Texture2D* self, const std::string& text, const std::string& font, double size, const Size& dimensions,
                             TextHAlignment h, TextVAlignment v)
 {
-    return self->initWithString(text.c_str(), font, float(size), dimensions, h, v);
+    return self->initWithString(text.c_str(), font, float(size), dimensions, textureH(h), textureV(v));
 }
 
 const MethodRow* textureRows(size_t* n)

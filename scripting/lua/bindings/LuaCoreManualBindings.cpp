@@ -1111,29 +1111,6 @@ int drawNodeDrawPolygon(lua_State* L)
     return 0;
 }
 
-// ---- cc.SpriteBatchNode:getDescendants ----
-
-// A fresh array of the batch's sprites; nothing is allocated that Lua does
-// not own.
-int batchGetDescendants(lua_State* L)
-{
-    auto* self = selfOf<SpriteBatchNode>(L, "cc.SpriteBatchNode");
-    if (!self)
-        return badSelf(L, "lua_cc_SpriteBatchNode_getDescendants");
-    if (argCount(L) != 0)
-        return luaL_error(L, kCountB, "cc.SpriteBatchNode:getDescendants", argCount(L), 0);
-    const std::vector<Sprite*>& sprites = self->getDescendants();
-    lua_createtable(L, int(sprites.size()), 0);
-    int i = 1;
-    for (Sprite* s : sprites) {
-        if (!s)
-            continue;
-        object_to_luaval(L, "cc.Sprite", s);
-        lua_rawseti(L, -2, i++);
-    }
-    return 1;
-}
-
 // ---- cc.LayerMultiplex:create ----
 
 // The layers given (at least one); arguments that are not userdata are
@@ -1224,7 +1201,7 @@ int register_all_cc_core_manual(lua_State* L)
     storeInto(L, "cc.LayerMultiplex", {{"create", multiplexCreate}});
     storeInto(L, "cc.GLProgram", kGLProgramFns);
     storeInto(L, "cc.Texture2D", {{"setTexParameters", textureSetTexParameters}});
-    storeInto(L, "cc.SpriteBatchNode", {{"getDescendants", batchGetDescendants}, {"setBlendFunc", setBlendFunc<SpriteBatchNode>}});
+    storeInto(L, "cc.SpriteBatchNode", {{"setBlendFunc", setBlendFunc<SpriteBatchNode>}});
     storeInto(L, "cc.MotionStreak", {{"setBlendFunc", setBlendFunc<MotionStreak>}});
     storeInto(L, "cc.AtlasNode", {{"setBlendFunc", setBlendFunc<AtlasNode>}});
     storeInto(L, "cc.GLProgramState", {{"setVertexAttribPointer", stateSetVertexAttribPointer}});

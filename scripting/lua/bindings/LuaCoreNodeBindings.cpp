@@ -9,6 +9,7 @@
 #include "base/Component.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
+#include "base/Log.h"
 #include "base/Scheduler.h"
 #include "base/Touch.h"
 #include "renderer/GLProgram.h"
@@ -131,6 +132,25 @@ void nodeDraw3(Node* self, Renderer* renderer, const Mat4& transform, unsigned i
 void nodeVisit3Lua(Node* self, NilOnly<Renderer>, const Mat4& m, unsigned int f) { nodeVisit3(self, nullptr, m, f); }
 void nodeDraw3Lua(Node* self, NilOnly<Renderer>, const Mat4& m, unsigned int f) { nodeDraw3(self, nullptr, m, f); }
 
+// The parent link is the children list's other half: a script may only
+// state the parent that already holds the node (or none when no node does).
+// Anything else would leave a link to a node that does not keep this one
+// (and may be freed) or close a cycle.
+void nodeSetParent(Node* self, Nullable<Node> parent)
+{
+    Node* held = nullptr;
+    if (parent.object && parent.object->getChildren().contains(self))
+        held = parent.object;
+    bool heldElsewhere = self->getParent() && self->getParent()->getChildren().contains(self);
+    if (held != parent.object || (!parent.object && heldElsewhere)) {
+        log("Node::setParent: the parent is set by addChild and removeChild");
+        return;
+    }
+    self->setParent(parent.object);
+}
+
+void nodeSetUserObject(Node* self, Nullable<Ref> object) { self->setUserObject(object.object); }
+
 double nodeGetChildrenCount(Node* self) { return double(self->getChildrenCount()); }
 double nodeGetNumberOfRunningActions(Node* self) { return double(self->getNumberOfRunningActions()); }
 
@@ -177,7 +197,7 @@ const MethodRow* nodeRows(size_t* n)
         row<OVERLOADED, 0>("removeAllChildren", F<nodeRemoveAllChildren>{}, F<nodeRemoveAllChildrenCleanup>{}),
         row<SINGLE>("getNodeToParentAffineTransform", M<&Node::getNodeToParentAffineTransform>{}),
         row<SINGLE>("isCascadeOpacityEnabled", M<&Node::isCascadeOpacityEnabled>{}),
-        row<SINGLE>("setParent", M<&Node::setParent>{}),
+        row<SINGLE>("setParent", F<nodeSetParent>{}),
         row<SINGLE>("getName", M<&Node::getName>{}),
         row<SINGLE>("resume", M<&Node::resume>{}),
         row<SINGLE>("getRotation3D", M<&Node::getRotation3D>{}),
@@ -253,7 +273,7 @@ const MethodRow* nodeRows(size_t* n)
         row<SINGLE>("setEventDispatcher", M<&Node::setEventDispatcher>{}),
         row<SINGLE>("getGlobalZOrder", M<&Node::getGlobalZOrder>{}),
         row<OVERLOADED, 3>("draw", F<nodeDraw0>{}, F<nodeDraw3Lua>{}),
-        row<SINGLE>("setUserObject", M<&Node::setUserObject>{}),
+        row<SINGLE>("setUserObject", F<nodeSetUserObject>{}),
         row<OVERLOADED, 0>("removeFromParent", F<nodeRemoveFromParent>{}, F<nodeRemoveFromParentCleanup>{}),
         row<SINGLE>("setPosition3D", M<&Node::setPosition3D>{}),
         row<SINGLE>("update", M<&Node::update>{}),
