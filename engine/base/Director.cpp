@@ -187,6 +187,11 @@ void Director::calculateDeltaTime()
 
 void Director::drawScene()
 {
+    struct DrawingScene {
+        int& depth;
+        explicit DrawingScene(int& d) : depth(d) { ++depth; }
+        ~DrawingScene() { --depth; }
+    } drawing(_drawingScene);
     calculateDeltaTime();
     // The first frame after startAnimation or resume has a zero delta and is
     // skipped whole.

@@ -172,6 +172,9 @@ public:
     LabelAtlas* getFPSLabel() const { return _FPSLabel; }
     LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel; }
     LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel; }
+    // True while a frame is being drawn (from drawScene's start to its end):
+    // a frame cannot be drawn from inside another.
+    bool isDrawingScene() const { return _drawingScene > 0; }
 
 protected:
     Director();
@@ -229,6 +232,7 @@ protected:
     Console* _console = nullptr;
     std::mutex _controlMutex;
     std::vector<std::function<void()>> _controlQueue;
+    int _drawingScene = 0;
     // True while the animation is stopped: ticks draw and release nothing.
     bool _invalid = false;
 };

@@ -74,8 +74,11 @@ int raiseCallError(lua_State* L, int status, bool isStatic)
     if (!info)
         return luaL_error(L, "invalid call of a bound function");
     int argc = lua_gettop(L) - 1;
-    bool wrongCount = status == BAD_COUNT || (status == BAD_ARGUMENTS && info->kind == OVERLOADED);
+    bool overloaded = info->kind == OVERLOADED || info->kind == OVERLOADED_BARE;
+    bool wrongCount = status == BAD_COUNT || (status == BAD_ARGUMENTS && overloaded);
     if (wrongCount) {
+        if (isStatic && info->kind == OVERLOADED_BARE)
+            return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d", info->luaName.c_str(), argc, info->expected);
         if (isStatic)
             return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n ", info->luaName.c_str(), argc, info->expected);
         return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", info->luaName.c_str(), argc, info->expected);
@@ -89,6 +92,10 @@ namespace {
 void addRows(lua_State* L, const ClassRow& row)
 {
     std::string prefix = bindingPrefix(row.luaType) + row.shortName + "_";
+    // One table per class shared by its rows: the metatables of subclasses
+    // already accepted as receivers (see readReceiver).
+    lua_newtable(L);
+    int subclasses = lua_gettop(L);
     for (size_t i = 0; i < row.count; ++i) {
         const MethodRow& m = row.methods[i];
         std::string luaName = m.luaName ? m.luaName : std::string(row.luaType) + ":" + m.name;
@@ -98,9 +105,11 @@ void addRows(lua_State* L, const ClassRow& row)
         lua_pushstring(L, m.name);
         lua_pushlightuserdata(L, &info);
         luaL_getmetatable(L, row.luaType);
-        lua_pushcclosure(L, m.fn, 2);
-        lua_rawset(L, -3);
+        lua_pushvalue(L, subclasses);
+        lua_pushcclosure(L, m.fn, 3);
+        lua_rawset(L, -4);
     }
+    lua_pop(L, 1);
 }
 
 } // namespace

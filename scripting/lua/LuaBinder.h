@@ -57,6 +57,9 @@ enum RowKind {
     SINGLE = 0,     // one operation, one count
     DEFAULTS = 1,   // one operation whose trailing parameters may be omitted
     OVERLOADED = 2, // several operations under one name
+    // Overloads whose static wrong-count text ends without a newline (the
+    // classes of the core module's second part).
+    OVERLOADED_BARE = 3,
 };
 
 // Outcomes of a call attempt below zero are failures.
@@ -554,7 +557,8 @@ struct FirstOf {
 };
 
 // The receiver at argument 1 when it is a live object of the class (upvalue
-// 2 holds the class's metatable for the common exact-type case).
+// 2 holds the class's metatable for the common exact-type case, upvalue 3
+// the metatables of subclasses seen before).
 template <class Self>
 Self* readReceiver(lua_State* L)
 {
@@ -567,6 +571,19 @@ Self* readReceiver(lua_State* L)
     if (!*u || !lua_getmetatable(L, 1))
         return nullptr;
     bool ok = lua_rawequal(L, -1, lua_upvalueindex(2)) != 0;
+    if (!ok && lua_istable(L, lua_upvalueindex(3))) {
+        // A subclass's metatable accepted before (upvalue 3).
+        lua_pushvalue(L, -1);
+        lua_rawget(L, lua_upvalueindex(3));
+        ok = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (!ok && isInstanceOf(L, 1, LuaTypeOf<Self>::name)) {
+            ok = true;
+            lua_pushvalue(L, -1);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, lua_upvalueindex(3));
+        }
+    }
     lua_pop(L, 1);
     if (!ok && !isInstanceOf(L, 1, LuaTypeOf<Self>::name))
         return nullptr;
@@ -627,6 +644,144 @@ MethodRow constructorRow(const char* luaName, const char* bindingName)
     r.bindingName = bindingName;
     return r;
 }
+
+} // namespace lua
+} // namespace cc
+
+// ---- readers and pushers of the core module's first classes ----
+
+namespace cc {
+namespace lua {
+
+CORVID_LUA_RECORD_ARG(Mat4, luaval_to_mat4)
+CORVID_LUA_RECORD_ARG(ValueMap, luaval_to_ccvaluemap)
+CORVID_LUA_RECORD_ARG(ValueVector, luaval_to_ccvaluevector)
+CORVID_LUA_RECORD_PUSH(Mat4, mat4_to_luaval)
+CORVID_LUA_RECORD_PUSH(AffineTransform, affinetransform_to_luaval)
+CORVID_LUA_RECORD_PUSH(ValueMap, ccvaluemap_to_luaval)
+CORVID_LUA_RECORD_PUSH(ValueVector, ccvaluevector_to_luaval)
+
+// An array of strings; elements that are not strings are skipped.
+template <>
+struct Arg<std::vector<std::string>> {
+    using Store = std::vector<std::string>;
+    static bool read(lua_State* L, int lo, Store& out) { return luaval_to_std_vector_string(L, lo, &out); }
+    static const Store& get(const Store& s) { return s; }
+};
+
+template <>
+struct Push<std::vector<std::string>> {
+    static void push(lua_State* L, const std::vector<std::string>& v) { std_vector_string_to_luaval(L, v); }
+};
+
+// An argument that is accepted whatever it is and never read.
+struct AnyValue {
+};
+template <>
+struct Arg<AnyValue> {
+    using Store = AnyValue;
+    static bool read(lua_State*, int, Store&) { return true; }
+    static AnyValue get(const Store& s) { return s; }
+};
+
+// An object argument of a class that no module registers: only nil passes
+// (as null).
+template <class T>
+struct NilOnly {
+};
+template <class T>
+struct Arg<NilOnly<T>> {
+    using Store = NilOnly<T>;
+    static bool read(lua_State* L, int lo, Store&) { return lua_isnil(L, lo); }
+    static NilOnly<T> get(const Store& s) { return s; }
+};
+
+// An argument for which no Lua form exists: it never converts.
+struct NoForm {
+};
+template <>
+struct Arg<NoForm> {
+    using Store = NoForm;
+    static bool read(lua_State*, int, Store&) { return false; }
+    static NoForm get(const Store& s) { return s; }
+};
+
+// A process-wide object that is not reference-counted, pushed as a plain
+// userdata of its class's Lua type (T needs a LuaTypeOf).
+template <class T>
+struct Plain {
+    T* object;
+};
+template <class T>
+struct Push<Plain<T>> {
+    static void push(lua_State* L, const Plain<T>& v) { tolua_push_object(L, v.object, LuaTypeOf<T>::name); }
+};
+
+// A row whose texts differ from its registered name: constructors
+// ("cc.Class:Class", "lua_cc_Class_constructor") and renamed methods.
+inline MethodRow named(MethodRow r, const char* luaName, const char* bindingName)
+{
+    r.luaName = luaName;
+    r.bindingName = bindingName;
+    return r;
+}
+
+// A static function used as a constructor with arguments: the instance
+// variant of the wrong-count text.
+template <auto Function>
+struct Ctor : S<Function> {
+    static constexpr bool staticText = false;
+};
+
+} // namespace lua
+} // namespace cc
+
+namespace cc {
+namespace lua {
+
+// A string argument as its bytes on the Lua stack (nil gives "").
+template <>
+struct Arg<StringView> {
+    using Store = StringView;
+    static bool read(lua_State* L, int lo, Store& out) { return Arg<std::string>::read(L, lo, out); }
+    static StringView get(const Store& s) { return s; }
+};
+
+// An object parameter that also accepts nil (null): the function receives
+// a Nullable<T> and reads .object.
+template <class T>
+struct Nullable {
+    T* object;
+};
+template <class T>
+struct Arg<Nullable<T>> {
+    using Store = Nullable<T>;
+    static bool read(lua_State* L, int lo, Store& out)
+    {
+        out.object = nullptr;
+        return lua_isnil(L, lo) || Arg<T*>::read(L, lo, out.object);
+    }
+    static Nullable<T> get(const Store& s) { return s; }
+};
+
+} // namespace lua
+} // namespace cc
+
+// ---- optional objects as parameters (core module II and hand-written rows) ----
+
+namespace cc {
+namespace lua {
+
+// An adapter parameter of type Opt<T*> receives the object, or null for nil.
+template <class T>
+struct Opt<T*> {
+    Opt(T* object)
+        : p(object)
+    {
+    }
+    operator T*() const { return p; }
+    T* p;
+};
 
 } // namespace lua
 } // namespace cc

@@ -768,3 +768,55 @@ void std_vector_string_to_luaval(lua_State* L, const std::vector<std::string>& v
 }
 
 } // namespace cc
+
+// ---- records of the label and text bindings ----
+
+#include "2d/Label.h"
+
+namespace cc {
+
+namespace {
+
+// A field of the table at lo (absolute), as text when it is a string or a
+// number; null otherwise.
+const char* ttfTextField(lua_State* L, int lo, const char* key)
+{
+    lua_getfield(L, lo, key);
+    const char* text = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
+    lua_pop(L, 1);
+    return text;
+}
+
+int ttfIntField(lua_State* L, int lo, const char* key, int absent)
+{
+    lua_getfield(L, lo, key);
+    int value = lua_isnumber(L, -1) ? luaNumberToInt32(lua_tonumber(L, -1)) : absent;
+    lua_pop(L, 1);
+    return value;
+}
+
+} // namespace
+
+bool luaval_to_ttfconfig(lua_State* L, int lo, TTFConfig* out, const char*)
+{
+    if (!L || !out || !lua_istable(L, lo) || !lua_checkstack(L, 2))
+        return false;
+    if (lo < 0 && lo > LUA_REGISTRYINDEX)
+        lo = lua_gettop(L) + lo + 1;
+    const char* path = ttfTextField(L, lo, "fontFilePath");
+    out->fontFilePath = path ? path : "";
+    out->fontSize = ttfIntField(L, lo, "fontSize", 0);
+    int glyphs = ttfIntField(L, lo, "glyphs", 1);
+    // Numbers that name no collection read as the absent value.
+    out->glyphs = GlyphCollection(glyphs >= 0 && glyphs <= int(GlyphCollection::CUSTOM) ? glyphs : 1);
+    // The string stays referenced by the table, so the pointer stays valid.
+    const char* custom = ttfTextField(L, lo, "customGlyphs");
+    out->customGlyphs = custom ? custom : "";
+    lua_getfield(L, lo, "distanceFieldEnabled");
+    out->distanceFieldEnabled = lua_isboolean(L, -1) && lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    out->outlineSize = ttfIntField(L, lo, "outlineSize", 0);
+    return true;
+}
+
+} // namespace cc

@@ -127,3 +127,17 @@ void object_to_luaval(lua_State* L, const char* type, T* object)
 }
 
 } // namespace cc
+
+// ---- records of the label and text bindings ----
+
+namespace cc {
+
+struct TTFConfig;
+
+// A TrueType configuration from a table {fontFilePath, fontSize, glyphs,
+// customGlyphs, distanceFieldEnabled, outlineSize}; absent keys take empty
+// text, 0, the dynamic collection... customGlyphs points into the Lua
+// string, valid while the table holds it.
+bool luaval_to_ttfconfig(lua_State* L, int lo, TTFConfig* out, const char* funcName = "");
+
+} // namespace cc

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ protected:
     void SetUp() override
     {
         GLView::resetTouchSlots();
+        // Run from the empty bundle folder: a path that no search path
+        // finds is opened relative to the working directory, which under
+        // CTest is the repository with the demo game's archive.
+        char* cwd = getcwd(nullptr, 0);
+        previousDirectory = cwd ? cwd : "";
+        free(cwd);
+        ASSERT_EQ(chdir(res.path().c_str()), 0);
         options.resDir = res.path();
         options.dataDir = data.path();
         options.backend = HostOptions::Backend::HEADLESS;
@@ -60,7 +68,12 @@ protected:
         FileUtils::destroyInstance();
         HostPaths::setBundleRoot("");
         HostPaths::setDataRoot("");
+        if (!previousDirectory.empty()) {
+            EXPECT_EQ(chdir(previousDirectory.c_str()), 0);
+        }
     }
+
+    std::string previousDirectory;
 
     TempDir res;
     TempDir data;

@@ -54,7 +54,10 @@ struct Result {
 Result runCorvid(const std::string& args, const std::string& env = "env -u DISPLAY -u WAYLAND_DISPLAY")
 {
     TempDir dir;
-    std::string command = env + " " + quote(kCorvid) + " " + args + " >" + quote(dir.file("out")) + " 2>" + quote(dir.file("err")) + " </dev/null";
+    // From a folder of its own: a bundle path that no search path finds is
+    // opened relative to the working directory (the repository, under
+    // CTest, with the demo game).
+    std::string command = "cd " + quote(dir.path()) + " && " + env + " " + quote(kCorvid) + " " + args + " >" + quote(dir.file("out")) + " 2>" + quote(dir.file("err")) + " </dev/null";
     Result r;
     r.status = corvid::test::run(command);
     r.out = readFile(dir.file("out"));
@@ -298,6 +301,9 @@ TEST(CorvidProgram, WindowUnderXvfbShowsTheClearColourOnTheDisplay)
     if (pid == 0) {
         setenv("DISPLAY", server.display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
+        // The default bundle is the working directory: an empty one here.
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(126);
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         execl(kCorvid.c_str(), kCorvid.c_str(), "--window", "--size", "160x120", "--data", dir.path().c_str(), (char*)nullptr);

@@ -99,7 +99,7 @@ TEST_F(LuaBinderTest, ErrorTextsAreExact)
         {"cc.Node:new(1)", "cc.Node:Node has wrong number of arguments: 1, was expecting 0 \n"},
         {"n:removeChild()", "cc.Node:removeChild has wrong number of arguments: 0, was expecting 1 \n"},
         {"n:removeChild(5)", "invalid arguments in function 'lua_cc_Node_removeChild'"},
-        {"n:setPosition('x')", "cc.Node:setPosition has wrong number of arguments: 1, was expecting 2 \n"},
+        {"n:setPosition('x')", "cc.Node:setPosition has wrong number of arguments: 1, was expecting 1 \n"},
         {"cc.Node.getTag(cc.Director:getInstance())", "invalid arguments in function 'lua_cc_Node_getTag'"},
         {"ScriptHandlerMgr:getInstance():registerScriptHandler(n, 5, 0)",
          "error in function 'registerScriptHandler'.\n     argument #3 is 'number'; '[not function]' expected.\n"},
@@ -121,8 +121,8 @@ TEST_F(LuaBinderTest, FormsAreTriedInOrder)
     EXPECT_EQ(eval("a:getTag()"), "7");
     EXPECT_EQ(eval("b:getTag()"), "8");
     EXPECT_EQ(eval("c:getName() == '' and c:getParent() == n"), "true");
-    ASSERT_EQ(run("n:setPosition({x = 1}); p = n:getPosition()"), "");
-    EXPECT_EQ(eval("p.x .. ',' .. p.y"), "1,0");
+    ASSERT_EQ(run("n:setPosition({x = 1}); px, py = n:getPosition()"), "");
+    EXPECT_EQ(eval("px .. ',' .. py"), "1,0");
     EXPECT_EQ(eval("tolua.type(cc.Node:new())"), "cc.Node");
     ASSERT_EQ(run("n:removeChild(a)"), "");
     EXPECT_EQ(eval("a:getParent()"), "nil");

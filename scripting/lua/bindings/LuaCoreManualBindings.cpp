@@ -1,45 +1,1218 @@
-// Hand-written functions of the core module, added to classes the generated
-// rows have already registered.
+// Hand-written functions of the core module, stored into the class tables
+// the generated registration made: the node's script handler, update and
+// two-number setters, layer input, script timers, blend and shader state,
+// and polygons. Each function checks its receiver (a live object of its
+// class) and its argument count, reads every argument, and only then calls
+// the engine; Lua errors are raised with no C++ object alive in the frame.
 
 #include "lua/bindings/LuaCoreBindings.h"
+#include "lua/bindings/LuaCoreModule2Bindings.h"
+#include "lua/bindings/LuaUtilsBindings.h"
 
+#include "2d/AtlasNode.h"
+#include "2d/Camera.h"
+#include "2d/DrawNode.h"
+#include "2d/Layer.h"
+#include "2d/MotionStreak.h"
 #include "2d/Node.h"
+#include "2d/Scene.h"
+#include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerAcceleration.h"
+#include "base/EventListenerKeyboard.h"
+#include "base/EventListenerTouch.h"
+#include "base/Scheduler.h"
+#include "base/ScriptSupport.h"
+#include "base/Touch.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaStack.h"
 #include "lua/ScriptHandlerMgr.h"
+#include "platform/Application.h"
+#include "platform/Device.h"
+#include "platform/GLView.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/Texture2D.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace cc {
 
 using namespace lua;
+using HT = ScriptHandlerMgr::HandlerType;
 
 namespace {
 
-// Hand-written: the node's enter/exit/cleanup handler.
-void nodeRegisterScriptHandler(Node* self, LuaFunction f)
-{
-    ScriptHandlerMgr::getInstance()->registerScriptHandler(self, f.handler, ScriptHandlerMgr::HandlerType::NODE_STATE);
-}
-void nodeUnregisterScriptHandler(Node* self)
-{
-    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(self, ScriptHandlerMgr::HandlerType::NODE_STATE);
-}
-void nodeScheduleUpdate(Node* self, LuaFunction f, int priority) { self->scheduleUpdateWithPriorityLua(f.handler, priority); }
+// ---- shared helpers ----
 
-const MethodRow kNodeManualRows[] = {
-    row<SINGLE>("registerScriptHandler", F<nodeRegisterScriptHandler>{}),
-    row<SINGLE>("unregisterScriptHandler", F<nodeUnregisterScriptHandler>{}),
-    row<SINGLE>("scheduleUpdateWithPriorityLua", F<nodeScheduleUpdate>{}),
+// The three wrong-count texts of the hand-written functions.
+const char* const kCountA = "%s has wrong number of arguments: %d, was expecting %d\n";
+const char* const kCountB = "%s has wrong number of arguments: %d, was expecting %d \n";
+
+int argCount(lua_State* L) { return lua_gettop(L) - 1; }
+
+// The live object of the Lua type at argument 1, or null.
+template <class T>
+T* selfOf(lua_State* L, const char* type)
+{
+    if (!isInstanceOf(L, 1, type))
+        return nullptr;
+    return static_cast<T*>(tolua_get_object(L, 1, nullptr));
+}
+
+int badSelf(lua_State* L, const char* bindingName) { return luaL_error(L, "invalid 'self' in function '%s'", bindingName); }
+
+// A plain number argument: non-numbers read 0.
+lua_Number numberAt(lua_State* L, int lo) { return lua_isnumber(L, lo) ? lua_tonumber(L, lo) : 0; }
+int intAt(lua_State* L, int lo) { return luaNumberToInt32(numberAt(L, lo)); }
+uint32_t uintAt(lua_State* L, int lo)
+{
+    int64_t v = luaNumberToInt64(numberAt(L, lo));
+    return v < 0 ? 0u : v > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(v);
+}
+
+// The Lua length of a table argument, raising Lua's own indexing error for
+// a value that cannot be indexed (as reading its entries would).
+size_t tableLength(lua_State* L, int lo)
+{
+    if (!lua_istable(L, lo)) {
+        lua_pushinteger(L, 1);
+        lua_gettable(L, lo); // raises "attempt to index ..."
+        lua_pop(L, 1);
+        return 0;
+    }
+    return lua_objlen(L, lo);
+}
+
+struct Fn {
+    const char* name;
+    lua_CFunction fn;
 };
+
+// Stores the functions into the class table registered under the Lua type
+// name; a class that is not registered is skipped.
+template <size_t N>
+void storeInto(lua_State* L, const char* type, const Fn (&fns)[N])
+{
+    lua_pushstring(L, type);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        for (const Fn& f : fns) {
+            lua_pushstring(L, f.name);
+            lua_pushcfunction(L, f.fn);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+// ---- cc.Node ----
+
+int nodeRegisterScriptHandler(lua_State* L)
+{
+    Node* self = selfOf<Node>(L, "cc.Node");
+    if (!self)
+        return badSelf(L, "lua_cc_Node_registerScriptHandler");
+    if (argCount(L) != 1)
+        return luaL_error(L, kCountA, "cc.Node:registerScriptHandler", argCount(L), 1);
+    int handler = toluafix_register_function(L, 2, 0);
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(self, handler, HT::NODE_STATE);
+    return 0;
+}
+
+int nodeUnregisterScriptHandler(lua_State* L)
+{
+    Node* self = selfOf<Node>(L, "cc.Node");
+    if (!self)
+        return badSelf(L, "lua_cc_Node_unregisterScriptHandler");
+    if (argCount(L) != 0)
+        return luaL_error(L, kCountA, "cc.Node:unregisterScriptHandler", argCount(L), 0);
+    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(self, HT::NODE_STATE);
+    return 0;
+}
+
+int nodeScheduleUpdateWithPriorityLua(lua_State* L)
+{
+    Node* self = selfOf<Node>(L, "cc.Node");
+    if (!self)
+        return badSelf(L, "lua_cc_Node_scheduleUpdateWithPriorityLua");
+    if (argCount(L) != 2)
+        return luaL_error(L, kCountA, "cc.Node:scheduleUpdateWithPriorityLua", argCount(L), 2);
+    int handler = toluafix_register_function(L, 2, 0);
+    int priority = 0;
+    if (luaval_to_int32(L, 3, &priority))
+        self->scheduleUpdateWithPriorityLua(handler, priority);
+    else if (handler)
+        LuaEngine::getInstance()->removeScriptHandler(handler);
+    return 0;
+}
+
+int nodeUnscheduleUpdate(lua_State* L)
+{
+    Node* self = selfOf<Node>(L, "cc.Node");
+    if (!self)
+        return badSelf(L, "lua_cc_Node_unscheduleUpdate");
+    if (argCount(L) != 0)
+        return luaL_error(L, kCountA, "cc.Node:unscheduleUpdate", argCount(L), 0);
+    self->unscheduleUpdate();
+    return 0;
+}
+
+int nodeGetPosition(lua_State* L)
+{
+    Node* self = selfOf<Node>(L, "cc.Node");
+    if (!self)
+        return badSelf(L, "lua_cc_Node_getPosition");
+    int argc = argCount(L);
+    if (argc < 0 || argc > 2)
+        return luaL_error(L, "%s function in Node has wrong number of arguments: %d, was expecting %d\n", "cc.Node:getPosition", argc, 0);
+    const Vec2& p = self->getPosition();
+    lua_pushnumber(L, p.x);
+    lua_pushnumber(L, p.y);
+    return 2;
+}
+
+// setContentSize and setAnchorPoint: a record or two numbers.
+template <class Record, bool (*Read)(lua_State*, int, Record*, const char*), void (Node::*Set)(const Record&)>
+int nodeSetPair(lua_State* L, const char* luaName, const char* bindingName)
+{
+    Node* self = selfOf<Node>(L, "cc.Node");
+    if (!self)
+        return badSelf(L, bindingName);
+    int argc = argCount(L);
+    if (argc == 2) {
+        double a = 0, b = 0;
+        bool ok = luaval_to_number(L, 2, &a);
+        ok = luaval_to_number(L, 3, &b) && ok;
+        if (ok)
+            (self->*Set)(Record(toFloat(a), toFloat(b)));
+        return 0;
+    }
+    if (argc == 1) {
+        Record r;
+        if (Read(L, 2, &r, ""))
+            (self->*Set)(r);
+        return 0;
+    }
+    return luaL_error(L, kCountB, luaName, argc, 1);
+}
+int nodeSetContentSize(lua_State* L)
+{
+    return nodeSetPair<Size, luaval_to_size, &Node::setContentSize>(L, "cc.Node:setContentSize", "lua_cc_Node_setContentSize");
+}
+int nodeSetAnchorPoint(lua_State* L)
+{
+    return nodeSetPair<Vec2, luaval_to_vec2, &Node::setAnchorPoint>(L, "cc.Node:setAnchorPoint", "lua_cc_Node_setAnchorPoint");
+}
+
+int nodeSetAdditionalTransform(lua_State* L)
+{
+    Node* self = selfOf<Node>(L, "cc.Node");
+    if (!self)
+        return badSelf(L, "lua_cc_Node_setAdditionalTransform");
+    int argc = argCount(L);
+    if (argc == 1) {
+        AffineTransform t;
+        if (luaval_to_affinetransform(L, 2, &t, "")) {
+            self->setAdditionalTransform(t);
+            return 0;
+        }
+        Mat4 m;
+        if (luaval_to_mat4(L, 2, &m, "")) {
+            self->setAdditionalTransform(&m);
+            return 0;
+        }
+    }
+    return luaL_error(L, kCountB, "cc.Node:setAdditionalTransform", argc, 1);
+}
+
+int nodeSetPhysicsBody(lua_State* L)
+{
+    Node* self = selfOf<Node>(L, "cc.Node");
+    if (!self || argCount(L) != 1)
+        return 0;
+    PhysicsBody* body = nullptr;
+    if (luaval_to_object(L, 2, "cc.PhysicsBody", &body, "cc.Node:setPhysicsBody"))
+        self->setPhysicsBody(body);
+    return 0;
+}
+
+int nodeRemoveFromPhysicsWorld(lua_State* L)
+{
+    Node* self = selfOf<Node>(L, "cc.Node");
+    if (self && argCount(L) == 0)
+        self->removeFromPhysicsWorld();
+    return 0;
+}
+
+int nodeGetPhysicsBody(lua_State* L)
+{
+    Node* self = selfOf<Node>(L, "cc.Node");
+    if (!self || argCount(L) != 0)
+        return 0;
+    // The body class lives above the core; its objects are pushed by
+    // pointer under their Lua type.
+    if (PhysicsBody* body = self->getPhysicsBody())
+        tolua_push_object(L, body, "cc.PhysicsBody");
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int nodeEnumerateChildren(lua_State* L)
+{
+    Node* self = selfOf<Node>(L, "cc.Node");
+    if (!self)
+        return badSelf(L, "lua_cc_Node_enumerateChildren");
+    int argc = argCount(L);
+    if (argc != 2)
+        return luaL_error(L, kCountB, "enumerateChildren", argc, 2);
+    size_t size = 0;
+    const char* text = lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER ? lua_tolstring(L, 2, &size) : "";
+    int handler = toluafix_register_function(L, 3, 0);
+    LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+    {
+        std::string name(text, size);
+        self->enumerateChildren(name, [L, handler, stack](Node* node) -> bool {
+            if (!node) {
+                lua_pushnil(L);
+            } else {
+                Ref* ref = node;
+                toluafix_push_object(L, int(ref->_ID), &ref->_luaID, node, "cc.Node");
+            }
+            bool stop = false;
+            // The callback takes the one result off the stack.
+            stack->executeFunctionWithCallback(handler, 1, 1, [&stop](lua_State* S, int) {
+                if (lua_isboolean(S, -1))
+                    stop = lua_toboolean(S, -1) != 0;
+                else if (lua_isnumber(S, -1))
+                    stop = luaNumberToInt64(lua_tonumber(S, -1)) != 0;
+                lua_pop(S, 1);
+            });
+            return stop;
+        });
+    }
+    if (handler)
+        LuaEngine::getInstance()->removeScriptHandler(handler);
+    return 0;
+}
+
+int sceneGetPhysicsWorld(lua_State* L)
+{
+    Scene* self = selfOf<Scene>(L, "cc.Scene");
+    if (!self || argCount(L) != 0)
+        return 0;
+    if (void* world = self->getPhysicsWorld())
+        tolua_push_object(L, world, "cc.PhysicsWorld");
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int sceneCreateWithPhysics(lua_State* L)
+{
+    if (argCount(L) != 0)
+        return 0;
+    object_to_luaval(L, "cc.Scene", Scene::createWithPhysics());
+    return 1;
+}
+
+const Fn kNodeFns[] = {
+    {"registerScriptHandler", nodeRegisterScriptHandler},
+    {"unregisterScriptHandler", nodeUnregisterScriptHandler},
+    {"scheduleUpdateWithPriorityLua", nodeScheduleUpdateWithPriorityLua},
+    {"unscheduleUpdate", nodeUnscheduleUpdate},
+    {"getPosition", nodeGetPosition},
+    {"setContentSize", nodeSetContentSize},
+    {"setAnchorPoint", nodeSetAnchorPoint},
+    {"enumerateChildren", nodeEnumerateChildren},
+    {"setAdditionalTransform", nodeSetAdditionalTransform},
+    {"setPhysicsBody", nodeSetPhysicsBody},
+    {"removeFromPhysicsWorld", nodeRemoveFromPhysicsWorld},
+    {"getPhysicsBody", nodeGetPhysicsBody},
+};
+const Fn kSceneFns[] = {
+    {"getPhysicsWorld", sceneGetPhysicsWorld},
+    {"createWithPhysics", sceneCreateWithPhysics},
+};
+
+// ---- cc.Layer: script input ----
+
+void releaseRef(Ref* r)
+{
+    if (r)
+        r->release();
+}
+
+// A layer's script-input settings and installed listeners, kept as the
+// layer's user object. Settings that were never stored read as absent.
+class LayerInputState : public Ref {
+public:
+    ~LayerInputState() override
+    {
+        // Listeners at a fixed priority are not tied to the layer: end them
+        // with it, so that no callback names a destroyed layer.
+        removeListener(touchAllAtOnce);
+        removeListener(touchOneByOne);
+        removeListener(keyboard);
+        removeListener(acceleration);
+        releaseRef(touchAllAtOnce);
+        releaseRef(touchOneByOne);
+        releaseRef(keyboard);
+        releaseRef(acceleration);
+        releaseRef(dispatcher);
+    }
+
+    void removeListener(EventListener* listener)
+    {
+        if (listener && dispatcher)
+            dispatcher->removeEventListener(listener);
+    }
+
+    static void store(EventListener*& slot, EventListener* listener)
+    {
+        if (listener)
+            listener->retain();
+        releaseRef(slot);
+        slot = listener;
+    }
+
+    bool hasTouchEnabled = false, touchEnabled = false;
+    bool hasTouchMode = false;
+    int touchMode = 0;
+    bool hasPriority = false;
+    int priority = 0;
+    bool hasSwallow = false, swallow = false;
+    bool hasKeyboardEnabled = false, keyboardEnabled = false;
+    bool hasAccelerometerEnabled = false, accelerometerEnabled = false;
+    EventListener* touchAllAtOnce = nullptr;
+    EventListener* touchOneByOne = nullptr;
+    EventListener* keyboard = nullptr;
+    EventListener* acceleration = nullptr;
+    // The dispatcher the listeners were added to (retained).
+    EventDispatcher* dispatcher = nullptr;
+};
+
+LayerInputState* inputStateOf(Layer* layer) { return dynamic_cast<LayerInputState*>(layer->getUserObject()); }
+
+LayerInputState* getOrCreateInputState(Layer* layer)
+{
+    if (LayerInputState* s = inputStateOf(layer))
+        return s;
+    auto* s = new (std::nothrow) LayerInputState();
+    if (!s)
+        return nullptr;
+    s->autorelease();
+    layer->setUserObject(s);
+    return s;
+}
+
+EventDispatcher* dispatcherFor(Layer* layer, LayerInputState* s)
+{
+    EventDispatcher* d = layer->getEventDispatcher();
+    if (d && d != s->dispatcher) {
+        d->retain();
+        releaseRef(s->dispatcher);
+        s->dispatcher = d;
+    }
+    return d;
+}
+
+int sendScriptEvent(ScriptEventType type, void* data)
+{
+    ScriptEngineProtocol* engine = ScriptEngineManager::peekScriptEngine();
+    if (!engine)
+        return 0;
+    ScriptEvent event(type, data);
+    return engine->sendEvent(&event);
+}
+
+void setTouchEnabledForLayer(Layer* layer, bool enabled)
+{
+    if (!layer)
+        return;
+    LayerInputState* s = getOrCreateInputState(layer);
+    if (!s)
+        return;
+    s->hasTouchEnabled = true;
+    s->touchEnabled = enabled;
+    EventDispatcher* dispatcher = dispatcherFor(layer, s);
+    if (dispatcher && (s->touchAllAtOnce || s->touchOneByOne)) {
+        dispatcher->removeEventListener(s->touchAllAtOnce);
+        dispatcher->removeEventListener(s->touchOneByOne);
+        LayerInputState::store(s->touchAllAtOnce, nullptr);
+        LayerInputState::store(s->touchOneByOne, nullptr);
+    }
+    if (!enabled || !dispatcher)
+        return;
+    EventListener* listener = nullptr;
+    if (s->hasTouchMode && s->touchMode != 0) {
+        auto* one = EventListenerTouchOneByOne::create();
+        one->setSwallowTouches(s->hasSwallow && s->swallow);
+        one->onTouchBegan = [layer](Touch* t, Event* e) {
+            TouchScriptData data(0, layer, t, e);
+            return sendScriptEvent(kTouchEvent, &data) != 0;
+        };
+        one->onTouchMoved = [layer](Touch* t, Event* e) {
+            TouchScriptData data(1, layer, t, e);
+            sendScriptEvent(kTouchEvent, &data);
+        };
+        one->onTouchEnded = [layer](Touch* t, Event* e) {
+            TouchScriptData data(2, layer, t, e);
+            sendScriptEvent(kTouchEvent, &data);
+        };
+        one->onTouchCancelled = [layer](Touch* t, Event* e) {
+            TouchScriptData data(3, layer, t, e);
+            sendScriptEvent(kTouchEvent, &data);
+        };
+        listener = one;
+        LayerInputState::store(s->touchOneByOne, one);
+    } else {
+        auto* all = EventListenerTouchAllAtOnce::create();
+        auto phase = [layer](int code) {
+            return [layer, code](const std::vector<Touch*>& touches, Event* e) {
+                TouchesScriptData data(code, layer, touches, e);
+                sendScriptEvent(kTouchesEvent, &data);
+            };
+        };
+        all->onTouchesBegan = phase(0);
+        all->onTouchesMoved = phase(1);
+        all->onTouchesEnded = phase(2);
+        all->onTouchesCancelled = phase(3);
+        listener = all;
+        LayerInputState::store(s->touchAllAtOnce, all);
+    }
+    if (s->hasPriority && s->priority != 0)
+        dispatcher->addEventListenerWithFixedPriority(listener, s->priority);
+    else
+        dispatcher->addEventListenerWithSceneGraphPriority(listener, layer);
+}
+
+void reinstallTouch(Layer* layer, LayerInputState* s)
+{
+    if (s->hasTouchEnabled && s->touchEnabled) {
+        setTouchEnabledForLayer(layer, false);
+        setTouchEnabledForLayer(layer, true);
+    }
+}
+
+// Layer functions share one shape: receiver, exact count, then the body.
+#define CORVID_LAYER_SELF(NAME, EXPECTED)                                                             \
+    Layer* self = selfOf<Layer>(L, "cc.Layer");                                                       \
+    if (!self)                                                                                        \
+        return badSelf(L, "lua_cc_Layer_" NAME);                                                      \
+    if (argCount(L) != (EXPECTED))                                                                    \
+        return luaL_error(L, kCountA, "cc.Layer:" NAME, argCount(L), (EXPECTED));
+
+int layerRegisterScriptTouchHandler(lua_State* L)
+{
+    Layer* self = selfOf<Layer>(L, "cc.Layer");
+    if (!self)
+        return badSelf(L, "lua_cc_Layer_registerScriptTouchHandler");
+    int argc = argCount(L);
+    if (argc < 1 || argc > 4)
+        return luaL_error(L, kCountA, "cc.Layer:registerScriptTouchHandler", argc, 1);
+    int handler = toluafix_register_function(L, 2, 0);
+    bool multi = argc >= 2 && lua_toboolean(L, 3);
+    int priority = argc >= 3 ? intAt(L, 4) : 0;
+    bool swallow = argc == 4 ? lua_toboolean(L, 5) != 0 : true;
+    LayerInputState* s = getOrCreateInputState(self);
+    if (s) {
+        int mode = multi ? 0 : 1;
+        if (mode != (s->hasTouchMode ? s->touchMode : 0)) {
+            s->hasTouchMode = true;
+            s->touchMode = mode;
+            reinstallTouch(self, s);
+        }
+        if (priority != (s->hasPriority ? s->priority : 0)) {
+            s->hasPriority = true;
+            s->priority = priority;
+            reinstallTouch(self, s);
+        }
+        if (swallow != (s->hasSwallow && s->swallow)) {
+            s->hasSwallow = true;
+            s->swallow = swallow;
+            reinstallTouch(self, s);
+        }
+    }
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(self, handler, HT::LAYER_TOUCH);
+    return 0;
+}
+
+int layerUnregisterScriptTouchHandler(lua_State* L)
+{
+    CORVID_LAYER_SELF("unregisterScriptTouchHandler", 0)
+    if (LayerInputState* s = inputStateOf(self)) {
+        s->removeListener(s->touchAllAtOnce);
+        s->removeListener(s->touchOneByOne);
+    }
+    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(self, HT::LAYER_TOUCH);
+    return 0;
+}
+
+int layerRegisterScriptKeypadHandler(lua_State* L)
+{
+    CORVID_LAYER_SELF("registerScriptKeypadHandler", 1)
+    int handler = toluafix_register_function(L, 2, 0);
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(self, handler, HT::LAYER_KEYPAD);
+    return 0;
+}
+
+int layerUnregisterScriptKeypadHandler(lua_State* L)
+{
+    CORVID_LAYER_SELF("unregisterScriptKeypadHandler", 0)
+    if (LayerInputState* s = inputStateOf(self))
+        s->removeListener(s->keyboard);
+    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(self, HT::LAYER_KEYPAD);
+    return 0;
+}
+
+int layerRegisterScriptAccelerateHandler(lua_State* L)
+{
+    CORVID_LAYER_SELF("registerScriptAccelerateHandler", 1)
+    int handler = toluafix_register_function(L, 2, 0);
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(self, handler, HT::LAYER_ACCELEROMETER);
+    return 0;
+}
+
+int layerUnregisterScriptAccelerateHandler(lua_State* L)
+{
+    CORVID_LAYER_SELF("unregisterScriptAccelerateHandler", 0)
+    if (LayerInputState* s = inputStateOf(self))
+        s->removeListener(s->acceleration);
+    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(self, HT::LAYER_ACCELEROMETER);
+    return 0;
+}
+
+int layerSetTouchEnabled(lua_State* L)
+{
+    CORVID_LAYER_SELF("setTouchEnabled", 1)
+    setTouchEnabledForLayer(self, lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+int layerIsTouchEnabled(lua_State* L)
+{
+    CORVID_LAYER_SELF("isTouchEnabled", 0)
+    LayerInputState* s = inputStateOf(self);
+    if (!s)
+        return 0;
+    lua_pushboolean(L, s->hasTouchEnabled && s->touchEnabled);
+    return 1;
+}
+
+int layerSetTouchMode(lua_State* L)
+{
+    CORVID_LAYER_SELF("setTouchMode", 1)
+    int mode = intAt(L, 2);
+    LayerInputState* s = getOrCreateInputState(self);
+    if (s && mode != (s->hasTouchMode ? s->touchMode : 0)) {
+        s->hasTouchMode = true;
+        s->touchMode = mode;
+        reinstallTouch(self, s);
+    }
+    return 0;
+}
+
+int layerGetTouchMode(lua_State* L)
+{
+    CORVID_LAYER_SELF("getTouchMode", 0)
+    LayerInputState* s = inputStateOf(self);
+    if (!s)
+        return 0;
+    lua_pushnumber(L, s->hasTouchMode ? s->touchMode : 0);
+    return 1;
+}
+
+int layerSetSwallowsTouches(lua_State* L)
+{
+    CORVID_LAYER_SELF("setSwallowsTouches", 1)
+    bool swallow = lua_toboolean(L, 2) != 0;
+    LayerInputState* s = getOrCreateInputState(self);
+    if (s && swallow != (s->hasSwallow && s->swallow)) {
+        s->hasSwallow = true;
+        s->swallow = swallow;
+        reinstallTouch(self, s);
+    }
+    return 0;
+}
+
+int layerIsSwallowsTouches(lua_State* L)
+{
+    CORVID_LAYER_SELF("isSwallowsTouches", 0)
+    LayerInputState* s = inputStateOf(self);
+    if (!s)
+        return 0;
+    lua_pushboolean(L, s->hasSwallow && s->swallow);
+    return 1;
+}
+
+int layerSetKeyboardEnabled(lua_State* L)
+{
+    CORVID_LAYER_SELF("setKeyboardEnabled", 1)
+    bool enabled = lua_toboolean(L, 2) != 0;
+    LayerInputState* s = getOrCreateInputState(self);
+    if (!s)
+        return 0;
+    s->hasKeyboardEnabled = true;
+    s->keyboardEnabled = enabled;
+    EventDispatcher* dispatcher = dispatcherFor(self, s);
+    s->removeListener(s->keyboard);
+    if (enabled && dispatcher) {
+        auto* listener = EventListenerKeyboard::create();
+        listener->onKeyPressed = [](EventKeyboard::KeyCode, Event*) {};
+        listener->onKeyReleased = [self](EventKeyboard::KeyCode code, Event*) {
+            KeypadScriptData data(int(code), self);
+            sendScriptEvent(kKeypadEvent, &data);
+        };
+        dispatcher->addEventListenerWithSceneGraphPriority(listener, self);
+        LayerInputState::store(s->keyboard, listener);
+    }
+    return 0;
+}
+
+int layerIsKeyboardEnabled(lua_State* L)
+{
+    CORVID_LAYER_SELF("isKeyboardEnabled", 0)
+    LayerInputState* s = inputStateOf(self);
+    if (!s)
+        return 0;
+    lua_pushboolean(L, s->hasKeyboardEnabled && s->keyboardEnabled);
+    return 1;
+}
+
+int layerSetAccelerometerEnabled(lua_State* L)
+{
+    CORVID_LAYER_SELF("setAccelerometerEnabled", 1)
+    bool enabled = lua_toboolean(L, 2) != 0;
+    LayerInputState* s = getOrCreateInputState(self);
+    if (!s)
+        return 0;
+    s->hasAccelerometerEnabled = true;
+    s->accelerometerEnabled = enabled;
+    EventDispatcher* dispatcher = dispatcherFor(self, s);
+    s->removeListener(s->acceleration);
+    Device::setAccelerometerEnabled(enabled);
+    if (enabled && dispatcher) {
+        auto* listener = EventListenerAcceleration::create([self](Acceleration* a, Event*) {
+            BasicScriptData data(self, a);
+            sendScriptEvent(kAccelerometerEvent, &data);
+        });
+        if (listener) {
+            dispatcher->addEventListenerWithSceneGraphPriority(listener, self);
+            LayerInputState::store(s->acceleration, listener);
+        }
+    }
+    return 0;
+}
+
+int layerIsAccelerometerEnabled(lua_State* L)
+{
+    CORVID_LAYER_SELF("isAccelerometerEnabled", 0)
+    LayerInputState* s = inputStateOf(self);
+    if (!s)
+        return 0;
+    lua_pushboolean(L, s->hasAccelerometerEnabled && s->accelerometerEnabled);
+    return 1;
+}
+
+int layerSetAccelerometerInterval(lua_State* L)
+{
+    CORVID_LAYER_SELF("setAccelerometerInterval", 1)
+    (void)self;
+    Device::setAccelerometerInterval(toFloat(numberAt(L, 2)));
+    return 0;
+}
+
+#undef CORVID_LAYER_SELF
+
+const Fn kLayerFns[] = {
+    {"registerScriptTouchHandler", layerRegisterScriptTouchHandler},
+    {"unregisterScriptTouchHandler", layerUnregisterScriptTouchHandler},
+    {"registerScriptKeypadHandler", layerRegisterScriptKeypadHandler},
+    {"unregisterScriptKeypadHandler", layerUnregisterScriptKeypadHandler},
+    {"registerScriptAccelerateHandler", layerRegisterScriptAccelerateHandler},
+    {"unregisterScriptAccelerateHandler", layerUnregisterScriptAccelerateHandler},
+    {"setTouchEnabled", layerSetTouchEnabled},
+    {"isTouchEnabled", layerIsTouchEnabled},
+    {"setTouchMode", layerSetTouchMode},
+    {"getTouchMode", layerGetTouchMode},
+    {"setSwallowsTouches", layerSetSwallowsTouches},
+    {"isSwallowsTouches", layerIsSwallowsTouches},
+    {"setKeyboardEnabled", layerSetKeyboardEnabled},
+    {"isKeyboardEnabled", layerIsKeyboardEnabled},
+    {"setAccelerometerEnabled", layerSetAccelerometerEnabled},
+    {"isAccelerometerEnabled", layerIsAccelerometerEnabled},
+    {"setAccelerometerInterval", layerSetAccelerometerInterval},
+};
+
+// ---- cc.Scheduler: script timers ----
+
+int schedulerScheduleScriptFunc(lua_State* L)
+{
+    Scheduler* self = selfOf<Scheduler>(L, "cc.Scheduler");
+    if (!self)
+        return badSelf(L, "lua_cc_Scheduler_scheduleScriptFunc");
+    if (argCount(L) != 3)
+        return luaL_error(L, kCountA, "cc.Scheduler:scheduleScriptFunc", argCount(L), 3);
+    int handler = toluafix_register_function(L, 2, 0);
+    float interval = toFloat(numberAt(L, 3));
+    bool paused = lua_toboolean(L, 4) != 0;
+    lua_pushnumber(L, self->scheduleScriptFunc(unsigned(handler), interval, paused));
+    return 1;
+}
+
+int schedulerUnscheduleScriptEntry(lua_State* L)
+{
+    Scheduler* self = selfOf<Scheduler>(L, "cc.Scheduler");
+    if (!self)
+        return badSelf(L, "lua_cc_Scheduler_unscheduleScriptEntry");
+    if (argCount(L) != 1)
+        return luaL_error(L, kCountA, "cc.Scheduler:unscheduleScriptEntry", argCount(L), 1);
+    self->unscheduleScriptEntry(uintAt(L, 2));
+    return 0;
+}
+
+const Fn kSchedulerFns[] = {
+    {"scheduleScriptFunc", schedulerScheduleScriptFunc},
+    {"unscheduleScriptEntry", schedulerUnscheduleScriptEntry},
+};
+
+// ---- blend functions ----
+
+template <class T>
+int setBlendFunc(lua_State* L)
+{
+    T* self = selfOf<T>(L, LuaTypeOf<T>::name);
+    if (!self)
+        return badSelf(L, "setBlendFunc");
+    if (argCount(L) != 2)
+        return luaL_error(L, "'setBlendFunc' has wrong number of arguments: %d, was expecting %d\n", argCount(L), 2);
+    int src = 0, dst = 0;
+    if (!luaval_to_int32(L, 2, &src) || !luaval_to_int32(L, 3, &dst))
+        return 0;
+    self->setBlendFunc(BlendFunc{uint32_t(src), uint32_t(dst)});
+    return 0;
+}
+
+} // namespace
+} // namespace cc
+
+CORVID_LUA_TYPE(cc::MotionStreak, "cc.MotionStreak")
+CORVID_LUA_TYPE(cc::AtlasNode, "cc.AtlasNode")
+
+namespace cc {
+namespace {
+
+// ---- cc.Texture2D ----
+
+int textureSetTexParameters(lua_State* L)
+{
+    auto* self = selfOf<Texture2D>(L, "cc.Texture2D");
+    if (!self)
+        return badSelf(L, "lua_cc_Texture2D_setTexParameters");
+    if (argCount(L) != 4)
+        return luaL_error(L, "'setTexParameters' function of Texture2D wrong number of arguments: %d, was expecting %d\n", argCount(L), 4);
+    Texture2D::TexParams params;
+    params.minFilter = uintAt(L, 2);
+    params.magFilter = uintAt(L, 3);
+    params.wrapS = uintAt(L, 4);
+    params.wrapT = uintAt(L, 5);
+    self->setTexParameters(params);
+    return 0;
+}
+
+// ---- cc.GLProgram ----
+
+int programCreate(lua_State* L)
+{
+    if (argCount(L) != 2)
+        return luaL_error(L, "%s wrong number of arguments: %d, was expecting %d\n", "cc.GLProgram:create", argCount(L), 2);
+    auto* program = new (std::nothrow) GLProgram();
+    if (!program)
+        return 0;
+    program->autorelease();
+    {
+        std::string vertex, fragment;
+        luaval_to_std_string(L, 2, &vertex, "");
+        luaval_to_std_string(L, 3, &fragment, "");
+        program->initWithFilenames(vertex, fragment);
+    }
+    object_to_luaval(L, "cc.GLProgram", program);
+    return 1;
+}
+
+int programGetProgram(lua_State* L)
+{
+    auto* self = selfOf<GLProgram>(L, "cc.GLProgram");
+    if (!self)
+        return badSelf(L, "lua_cc_GLProgram_getProgram");
+    if (argCount(L) != 0)
+        return luaL_error(L, kCountA, "cc.GLProgram:getProgram", argCount(L), 0);
+    lua_pushnumber(L, self->getProgram());
+    return 1;
+}
+
+int programSetUniformLocationF32(lua_State* L)
+{
+    auto* self = selfOf<GLProgram>(L, "cc.GLProgram");
+    if (!self)
+        return badSelf(L, "lua_cc_GLProgram_setUniformLocationF32");
+    int argc = argCount(L);
+    if (argc < 2 || argc > 5)
+        return luaL_error(L, " %s has wrong number of arguments: %d, was expecting %d\n", "cc.GLProgram:setUniformLocationF32", argc, 2);
+    int location = intAt(L, 2);
+    float f[4] = {};
+    for (int i = 0; i < argc - 1; ++i)
+        f[i] = toFloat(numberAt(L, 3 + i));
+    switch (argc - 1) {
+    case 1: self->setUniformLocationWith1f(location, f[0]); break;
+    case 2: self->setUniformLocationWith2f(location, f[0], f[1]); break;
+    case 3: self->setUniformLocationWith3f(location, f[0], f[1], f[2]); break;
+    default: self->setUniformLocationWith4f(location, f[0], f[1], f[2], f[3]); break;
+    }
+    return 0;
+}
+
+int programGetUniform(lua_State* L)
+{
+    auto* self = selfOf<GLProgram>(L, "cc.GLProgram");
+    if (!self)
+        return badSelf(L, "lua_cc_GLProgram_getUniform");
+    if (argCount(L) != 1)
+        return luaL_error(L, kCountB, "cc.GLProgram:getUniform:getUniform", argCount(L), 1);
+    size_t size = 0;
+    const char* text = lua_isnil(L, 2) ? "" : lua_isstring(L, 2) ? lua_tolstring(L, 2, &size) : nullptr;
+    if (!text)
+        return 0;
+    Uniform* u = nullptr;
+    {
+        std::string name(text, size);
+        u = self->getUniform(name);
+    }
+    if (!u) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_createtable(L, 0, 4);
+    lua_pushnumber(L, u->location);
+    lua_setfield(L, -2, "location");
+    lua_pushnumber(L, u->size);
+    lua_setfield(L, -2, "size");
+    lua_pushnumber(L, u->type);
+    lua_setfield(L, -2, "type");
+    lua_pushstring(L, u->name.c_str());
+    lua_setfield(L, -2, "name");
+    return 1;
+}
+
+// The uniform array setters: location, values table, element count. The
+// count is bounded by the table actually passed, so a script cannot make
+// the binding allocate and send more than its table holds.
+template <class V, int K, void (GLProgram::*Set)(GLint, const V*, unsigned int)>
+int programUniformArray(lua_State* L, const char* luaName, const char* bindingName, const char* arrayWord)
+{
+    auto* self = selfOf<GLProgram>(L, "cc.GLProgram");
+    if (!self)
+        return badSelf(L, bindingName);
+    if (argCount(L) != 3)
+        return luaL_error(L, kCountB, luaName, argCount(L), 3);
+    int location = 0;
+    unsigned int count = 0;
+    bool ok = luaval_to_int32(L, 2, &location);
+    ok = luaval_to_uint32(L, 4, &count) && ok;
+    if (!ok)
+        return luaL_error(L, "Parse params error in the %s", bindingName);
+    // Every element takes at least one value from the table; missing
+    // values of the last one read 0.
+    size_t length = tableLength(L, 3);
+    if (uint64_t(count) > (uint64_t(length) + K - 1) / K) {
+        char text[160];
+        snprintf(text, sizeof text, "%s: %u elements, but the table holds %zu values", bindingName, count, length);
+        return luaL_error(L, "%s", text);
+    }
+    uint64_t total = uint64_t(count) * uint64_t(K);
+    V* values = new (std::nothrow) V[total ? total : 1];
+    if (!values)
+        return luaL_error(L, "Allocate %s in the %s failed!", arrayWord, bindingName);
+    for (uint64_t j = 0; j < total; ++j) {
+        lua_Number n = tolua_get_field_number(L, 3, int(j + 1), 0);
+        if constexpr (std::is_same_v<V, GLfloat>)
+            values[j] = toFloat(n);
+        else
+            values[j] = GLint(luaNumberToInt32(n));
+    }
+    (self->*Set)(location, values, count);
+    delete[] values;
+    return 0;
+}
+
+#define CORVID_UNIFORM_ARRAY(NAME, V, K, WORD)                                                                         \
+    int program_##NAME(lua_State* L)                                                                                   \
+    {                                                                                                                  \
+        return programUniformArray<V, K, &GLProgram::NAME>(L, "cc.GLProgram:" #NAME, "lua_cc_GLProgram_" #NAME, WORD); \
+    }
+CORVID_UNIFORM_ARRAY(setUniformLocationWithMatrix2fv, GLfloat, 4, "matrixArry")
+CORVID_UNIFORM_ARRAY(setUniformLocationWithMatrix3fv, GLfloat, 9, "matrixArry")
+CORVID_UNIFORM_ARRAY(setUniformLocationWithMatrix4fv, GLfloat, 16, "matrixArry")
+CORVID_UNIFORM_ARRAY(setUniformLocationWith2iv, GLint, 2, "intArray")
+CORVID_UNIFORM_ARRAY(setUniformLocationWith3iv, GLint, 3, "intArray")
+CORVID_UNIFORM_ARRAY(setUniformLocationWith4iv, GLint, 4, "intArray")
+#undef CORVID_UNIFORM_ARRAY
+
+int programGetVertexAttrib(lua_State* L)
+{
+    auto* self = selfOf<GLProgram>(L, "cc.GLProgram");
+    if (!self)
+        return badSelf(L, "lua_cc_GLProgram_getVertexAttrib");
+    if (argCount(L) != 1)
+        return luaL_error(L, kCountB, "cc.GLProgram:getVertexAttrib", argCount(L), 1);
+    size_t size = 0;
+    const char* text = lua_isnil(L, 2) ? "" : lua_isstring(L, 2) ? lua_tolstring(L, 2, &size) : nullptr;
+    if (!text)
+        return 0;
+    VertexAttrib* a = nullptr;
+    {
+        std::string name(text, size);
+        a = self->getVertexAttrib(name);
+    }
+    if (!a) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_createtable(L, 0, 4);
+    lua_pushnumber(L, a->index);
+    lua_setfield(L, -2, "index");
+    lua_pushnumber(L, a->size);
+    lua_setfield(L, -2, "size");
+    lua_pushnumber(L, a->type);
+    lua_setfield(L, -2, "type");
+    lua_pushstring(L, a->name.c_str());
+    lua_setfield(L, -2, "name");
+    return 1;
+}
+
+const Fn kGLProgramFns[] = {
+    {"create", programCreate},
+    {"getProgram", programGetProgram},
+    {"setUniformLocationF32", programSetUniformLocationF32},
+    {"getUniform", programGetUniform},
+    {"setUniformLocationWithMatrix2fv", program_setUniformLocationWithMatrix2fv},
+    {"setUniformLocationWithMatrix3fv", program_setUniformLocationWithMatrix3fv},
+    {"setUniformLocationWithMatrix4fv", program_setUniformLocationWithMatrix4fv},
+    {"setUniformLocationWith2iv", program_setUniformLocationWith2iv},
+    {"setUniformLocationWith3iv", program_setUniformLocationWith3iv},
+    {"setUniformLocationWith4iv", program_setUniformLocationWith4iv},
+    {"getVertexAttrib", programGetVertexAttrib},
+};
+
+// ---- cc.GLProgramState:setVertexAttribPointer ----
+
+// Six arguments: the pointer value is an offset into the vertex buffer
+// bound now, which is bound again whenever the attribute is applied; with
+// no buffer bound the call is refused. Seven: the table's numbers are
+// copied into storage the attribute's callback owns, freed when the
+// attribute is set again or the state is destroyed.
+int stateSetVertexAttribPointer(lua_State* L)
+{
+    auto* self = selfOf<GLProgramState>(L, "cc.GLProgramState");
+    if (!self)
+        return badSelf(L, "lua_cc_GLProgramState_setVertexAttribPointer");
+    int argc = argCount(L);
+    if (argc != 6 && argc != 7)
+        return luaL_error(L, kCountB, "cc.GLProgramState:setVertexAttribPointer", argc, 6);
+    size_t nameSize = 0;
+    const char* nameText = lua_isnil(L, 2) ? "" : lua_isstring(L, 2) ? lua_tolstring(L, 2, &nameSize) : nullptr;
+    int size = 0, stride = 0;
+    unsigned int type = 0;
+    bool normalized = false;
+    bool ok = nameText != nullptr;
+    ok = luaval_to_int32(L, 3, &size) && ok;
+    ok = luaval_to_uint32(L, 4, &type) && ok;
+    ok = luaval_to_boolean(L, 5, &normalized) && ok;
+    ok = luaval_to_int32(L, 6, &stride) && ok;
+    if (argc == 6) {
+        int offset = 0;
+        ok = luaval_to_int32(L, 7, &offset) && ok;
+        if (!ok)
+            return 0;
+        GLint buffer = 0;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+        if (buffer == 0 || offset < 0)
+            return luaL_error(L, "setVertexAttribPointer: an offset needs a vertex buffer bound");
+        std::string name(nameText, nameSize);
+        GLuint vbo = GLuint(buffer);
+        self->setVertexAttribCallback(name, [vbo, size, type, normalized, stride, offset](VertexAttrib* attrib) {
+            glBindBuffer(GL_ARRAY_BUFFER, vbo);
+            glVertexAttribPointer(attrib->index, size, type, normalized, stride, reinterpret_cast<const GLvoid*>(intptr_t(offset)));
+        });
+        return 0;
+    }
+    int count = 0;
+    if (!luaval_to_int32(L, 8, &count))
+        count = -1;
+    size_t length = tableLength(L, 7);
+    if (count < 0 || size_t(count) != length) {
+        char text[96];
+        snprintf(text, sizeof text, "table size is  %zu,but input size is %d \n", length, count);
+        return luaL_error(L, "%s", text);
+    }
+    if (!ok)
+        return 0;
+    auto data = std::make_shared<std::vector<GLfloat>>(size_t(count));
+    for (int i = 0; i < count; ++i)
+        (*data)[size_t(i)] = toFloat(tolua_get_field_number(L, 7, i + 1, 0));
+    std::string name(nameText, nameSize);
+    self->setVertexAttribCallback(name, [data, size, type, normalized, stride](VertexAttrib* attrib) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glVertexAttribPointer(attrib->index, size, type, normalized, stride, data->data());
+    });
+    return 0;
+}
+
+// ---- cc.DrawNode:drawPolygon ----
+
+// The point count is bounded by the table actually passed.
+int drawNodeDrawPolygon(lua_State* L)
+{
+    auto* self = selfOf<DrawNode>(L, "cc.DrawNode");
+    if (!self)
+        return badSelf(L, "lua_cc_DrawNode_drawPolygon");
+    int argc = argCount(L);
+    uint32_t count = argc == 5 ? uintAt(L, 3) : 0;
+    if (argc != 5 || count == 0)
+        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n", "cc.DrawNode:drawPolygon", argc, 5);
+    if (!lua_istable(L, 2) || count > lua_objlen(L, 2))
+        return 0;
+    Color4F fill, border;
+    if (!luaval_to_color4f(L, 4, &fill, "") || !luaval_to_color4f(L, 6, &border, ""))
+        return 0;
+    float width = toFloat(numberAt(L, 5));
+    std::unique_ptr<Vec2[]> points(new (std::nothrow) Vec2[count]);
+    if (!points)
+        return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        lua_rawgeti(L, 2, int(i + 1));
+        bool isTable = lua_istable(L, -1);
+        if (isTable)
+            luaval_to_vec2(L, lua_gettop(L), &points[i], "");
+        lua_pop(L, 1);
+        if (!isTable)
+            return 0;
+    }
+    self->drawPolygon(points.get(), int(count), fill, width, border);
+    return 0;
+}
+
+// ---- cc.LayerMultiplex:create ----
+
+// The layers given (at least one); arguments that are not userdata are
+// skipped, destroyed objects too. A userdata must be a layer: the list is
+// handed to the multiplex as layers.
+int multiplexCreate(lua_State* L)
+{
+    int argc = argCount(L);
+    if (argc < 1)
+        return luaL_error(L, kCountA, "cc.LayerMultiplex:create", argc, 1);
+    for (int i = 2; i <= argc + 1; ++i)
+        if (lua_type(L, i) == LUA_TUSERDATA && !isInstanceOf(L, i, "cc.Layer"))
+            return luaL_error(L, "error in tolua_cc_LayerMultiplex_create \n");
+    LayerMultiplex* result = nullptr;
+    {
+        Vector<Layer*> layers;
+        for (int i = 2; i <= argc + 1; ++i)
+            if (lua_type(L, i) == LUA_TUSERDATA)
+                if (auto* layer = static_cast<Layer*>(tolua_get_object(L, i, nullptr)))
+                    layers.pushBack(layer);
+        result = LayerMultiplex::createWithArray(layers);
+    }
+    object_to_luaval(L, "cc.LayerMultiplex", result);
+    return 1;
+}
+
+// ---- engine queries ----
+
+int applicationIsIOS64bit(lua_State* L)
+{
+    if (argCount(L) != 0)
+        return luaL_error(L, kCountB, "cc.Application:isIOS64bit", argCount(L), 0);
+    Application* app = Application::getInstance();
+    int platform = app ? int(app->getTargetPlatform()) : -1;
+    lua_pushboolean(L, platform == 4 || platform == 5);
+    return 1;
+}
+
+int glviewGetAllTouches(lua_State* L)
+{
+    auto* self = static_cast<GLView*>(isInstanceOf(L, 1, "cc.GLView") ? tolua_get_object(L, 1, nullptr) : nullptr);
+    if (!self)
+        return badSelf(L, "lua_cc_GLView_getAllTouches");
+    if (argCount(L) != 0)
+        return luaL_error(L, kCountB, "cc.GLView:getAllTouches", argCount(L), 0);
+    std::vector<Touch*> touches = self->getAllTouches();
+    lua_createtable(L, int(touches.size()), 0);
+    int i = 1;
+    for (Touch* t : touches) {
+        if (!t)
+            continue;
+        object_to_luaval(L, "cc.Touch", t);
+        lua_rawseti(L, -2, i++);
+    }
+    return 1;
+}
+
+int cameraUnproject(lua_State* L)
+{
+    auto* self = selfOf<Camera>(L, "cc.Camera");
+    if (!self)
+        return badSelf(L, "lua_cc_Camera_unproject");
+    if (argCount(L) != 3)
+        return luaL_error(L, kCountB, "cc.Camera:unproject", argCount(L), 3);
+    Size viewport;
+    Vec3 src, dst;
+    bool ok = luaval_to_size(L, 2, &viewport, "");
+    ok = luaval_to_vec3(L, 3, &src, "") && ok;
+    ok = luaval_to_vec3(L, 4, &dst, "") && ok;
+    if (!ok)
+        return 0;
+    self->unproject(viewport, &src, &dst);
+    vec3_to_luaval(L, dst);
+    return 1;
+}
 
 } // namespace
 
 int register_all_cc_core_manual(lua_State* L)
 {
-    lua_getglobal(L, "cc");
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return 0;
-    }
-    extendClass(L, classRow("Node", "cc.Node", "cc.Ref", "", kNodeManualRows));
-    lua_pop(L, 1);
+    storeInto(L, "cc.Node", kNodeFns);
+    storeInto(L, "cc.Scene", kSceneFns);
+    storeInto(L, "cc.Layer", kLayerFns);
+    storeInto(L, "cc.Scheduler", kSchedulerFns);
+    storeInto(L, "cc.DrawNode", {{"drawPolygon", drawNodeDrawPolygon}, {"setBlendFunc", setBlendFunc<DrawNode>}});
+    storeInto(L, "cc.Sprite", {{"setBlendFunc", setBlendFunc<Sprite>}});
+    storeInto(L, "cc.LayerColor", {{"setBlendFunc", setBlendFunc<LayerColor>}});
+    storeInto(L, "cc.LayerMultiplex", {{"create", multiplexCreate}});
+    storeInto(L, "cc.GLProgram", kGLProgramFns);
+    storeInto(L, "cc.Texture2D", {{"setTexParameters", textureSetTexParameters}});
+    storeInto(L, "cc.SpriteBatchNode", {{"setBlendFunc", setBlendFunc<SpriteBatchNode>}});
+    storeInto(L, "cc.MotionStreak", {{"setBlendFunc", setBlendFunc<MotionStreak>}});
+    storeInto(L, "cc.AtlasNode", {{"setBlendFunc", setBlendFunc<AtlasNode>}});
+    storeInto(L, "cc.GLProgramState", {{"setVertexAttribPointer", stateSetVertexAttribPointer}});
+    storeInto(L, "cc.Application", {{"isIOS64bit", applicationIsIOS64bit}});
+    storeInto(L, "cc.GLView", {{"getAllTouches", glviewGetAllTouches}});
+    storeInto(L, "cc.Camera", {{"unproject", cameraUnproject}});
+    // cc.utils and the matrix functions belong in their own slots
+    // (addLuaCoreManualModules); until the bridge adds them there they are
+    // registered here, right after the hand-written functions.
+    registerUtilsBindings(L);
+    registerMathBindings(L);
     return 0;
 }
 

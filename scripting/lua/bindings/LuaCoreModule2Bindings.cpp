@@ -1,8 +1,19 @@
-// The second part of the core module: layers and sprites.
+// The second part of the core module: layers and sprites, and the bare
+// class tables of the classes that the hand-written functions extend.
+
+#include "lua/bindings/LuaCoreModule2Bindings.h"
 
 #include "lua/bindings/LuaCoreBindings.h"
 
+#include "2d/DrawNode.h"
+#include "2d/Layer.h"
 #include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
+#include "2d/SpriteFrame.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
 
 #include <typeinfo>
 
@@ -12,12 +23,167 @@ using namespace lua;
 
 namespace {
 
+// A texture argument or result. Textures are registered by the first part
+// of the module; this wrapper names their Lua type here alone.
+struct TextureArg {
+    Texture2D* texture;
+};
+
+} // namespace
+
+namespace lua {
+template <>
+struct Arg<TextureArg> {
+    using Store = Texture2D*;
+    static bool read(lua_State* L, int lo, Store& out)
+    {
+        if (lua_isnil(L, lo)) {
+            out = nullptr;
+            return true;
+        }
+        if (!isInstanceOf(L, lo, "cc.Texture2D"))
+            return false;
+        out = static_cast<Texture2D*>(tolua_get_object(L, lo, nullptr));
+        return out != nullptr;
+    }
+    static TextureArg get(const Store& s) { return TextureArg{s}; }
+};
+template <>
+struct Push<TextureArg> {
+    static void push(lua_State* L, const TextureArg& v) { object_to_luaval(L, "cc.Texture2D", v.texture); }
+};
+} // namespace lua
+
+namespace {
+
+// ---- cc.Layer ----
+
+const MethodRow kLayerRows[] = {
+    row<SINGLE>("create", S<static_cast<Layer* (*)()>(&Layer::create)>{}),
+};
+
+// ---- cc.LayerColor ----
+
+constexpr LayerColor* (*layerColorCreate0)() = &LayerColor::create;
+constexpr LayerColor* (*layerColorCreate1)(const Color4B&) = &LayerColor::create;
+constexpr LayerColor* (*layerColorCreate3)(const Color4B&, float, float) = &LayerColor::create;
+const MethodRow kLayerColorRows[] = {
+    row<SINGLE>("changeWidthAndHeight", M<&LayerColor::changeWidthAndHeight>{}),
+    row<SINGLE>("changeHeight", M<&LayerColor::changeHeight>{}),
+    row<SINGLE>("changeWidth", M<&LayerColor::changeWidth>{}),
+    row<OVERLOADED_BARE, 1>("create", S<layerColorCreate0>{}, S<layerColorCreate3>{}, S<layerColorCreate1>{}),
+};
+
+// ---- cc.LayerGradient ----
+
+constexpr LayerGradient* (*layerGradientCreate0)() = &LayerGradient::create;
+constexpr LayerGradient* (*layerGradientCreate2)(const Color4B&, const Color4B&) = &LayerGradient::create;
+constexpr LayerGradient* (*layerGradientCreate3)(const Color4B&, const Color4B&, const Vec2&) = &LayerGradient::create;
+const MethodRow kLayerGradientRows[] = {
+    row<SINGLE>("getStartColor", M<&LayerGradient::getStartColor>{}),
+    row<SINGLE>("isCompressedInterpolation", M<&LayerGradient::isCompressedInterpolation>{}),
+    row<SINGLE>("getStartOpacity", M<&LayerGradient::getStartOpacity>{}),
+    row<SINGLE>("setVector", M<&LayerGradient::setVector>{}),
+    row<SINGLE>("setStartOpacity", M<&LayerGradient::setStartOpacity>{}),
+    row<SINGLE>("setCompressedInterpolation", M<&LayerGradient::setCompressedInterpolation>{}),
+    row<SINGLE>("setEndOpacity", M<&LayerGradient::setEndOpacity>{}),
+    row<SINGLE>("getVector", M<&LayerGradient::getVector>{}),
+    row<SINGLE>("setEndColor", M<&LayerGradient::setEndColor>{}),
+    row<SINGLE>("getEndColor", M<&LayerGradient::getEndColor>{}),
+    row<SINGLE>("getEndOpacity", M<&LayerGradient::getEndOpacity>{}),
+    row<SINGLE>("setStartColor", M<&LayerGradient::setStartColor>{}),
+    row<OVERLOADED_BARE, 3>("create", S<layerGradientCreate0>{}, S<layerGradientCreate2>{}, S<layerGradientCreate3>{}),
+};
+
+// ---- cc.LayerMultiplex ----
+
+// A nil layer is refused by the object reader; indexes are checked by the
+// layer itself.
+const MethodRow kLayerMultiplexRows[] = {
+    row<SINGLE>("switchToAndReleaseMe", M<&LayerMultiplex::switchToAndReleaseMe>{}),
+    row<SINGLE>("addLayer", M<&LayerMultiplex::addLayer>{}),
+    row<SINGLE>("switchTo", M<&LayerMultiplex::switchTo>{}),
+};
+
 // ---- cc.Sprite ----
+
+// nil converts to "no object" (Opt); the sprite handles a missing frame,
+// texture or batch itself.
+void spriteSetFrameObject(Sprite* self, Opt<SpriteFrame*> frame) { self->setSpriteFrame(frame); }
+void spriteSetFrameName(Sprite* self, const std::string& name) { self->setSpriteFrame(name); }
+void spriteSetTextureObject(Sprite* self, TextureArg t) { self->setTexture(t.texture); }
+void spriteSetTextureFile(Sprite* self, const std::string& file) { self->setTexture(file); }
+TextureArg spriteGetTexture(Sprite* self) { return TextureArg{self->getTexture()}; }
+bool spriteIsFrameDisplayed(Sprite* self, Opt<SpriteFrame*> frame) { return self->isFrameDisplayed(frame); }
+void spriteSetBatchNode(Sprite* self, Opt<SpriteBatchNode*> batch) { self->setBatchNode(batch); }
+void spriteSetTextureAtlas(Sprite* self, Opt<TextureAtlas*> atlas) { self->setTextureAtlas(atlas); }
+void spriteRemoveAllChildrenWithCleanup(Sprite* self, bool cleanup) { self->removeAllChildrenWithCleanup(cleanup); }
+void spriteUpdateTransform(Sprite* self) { self->updateTransform(); }
+constexpr void (Sprite::*spriteSetTextureRect1)(const Rect&) = &Sprite::setTextureRect;
+constexpr void (Sprite::*spriteSetTextureRect3)(const Rect&, bool, const Size&) = &Sprite::setTextureRect;
 
 constexpr Sprite* (*spriteCreate0)() = &Sprite::create;
 constexpr Sprite* (*spriteCreate1)(const std::string&) = &Sprite::create;
+constexpr Sprite* (*spriteCreate2)(const std::string&, const Rect&) = &Sprite::create;
+Sprite* spriteCreateWithTextureRect(TextureArg t, const Rect& rect) { return t.texture ? Sprite::createWithTexture(t.texture, rect, false) : nullptr; }
+Sprite* spriteCreateWithTextureRectRotated(TextureArg t, const Rect& rect, bool rotated)
+{
+    return t.texture ? Sprite::createWithTexture(t.texture, rect, rotated) : nullptr;
+}
+Sprite* spriteCreateWithTexture(TextureArg t) { return t.texture ? Sprite::createWithTexture(t.texture) : nullptr; }
+Sprite* spriteCreateWithFrame(Opt<SpriteFrame*> frame) { return frame ? Sprite::createWithSpriteFrame(frame) : nullptr; }
+
+} // namespace
+
+namespace {
+
 const MethodRow kSpriteRows[] = {
-    row<OVERLOADED, 1>("create", S<spriteCreate0>{}, S<spriteCreate1>{}),
+    row<OVERLOADED, 1>("setSpriteFrame", F<spriteSetFrameObject>{}, F<spriteSetFrameName>{}),
+    row<OVERLOADED, 1>("setTexture", F<spriteSetTextureObject>{}, F<spriteSetTextureFile>{}),
+    row<SINGLE>("getTexture", F<spriteGetTexture>{}),
+    row<SINGLE>("setFlippedY", M<&Sprite::setFlippedY>{}),
+    row<SINGLE>("setFlippedX", M<&Sprite::setFlippedX>{}),
+    row<SINGLE>("getBatchNode", M<&Sprite::getBatchNode>{}),
+    row<SINGLE>("getOffsetPosition", M<&Sprite::getOffsetPosition>{}),
+    row<SINGLE>("removeAllChildrenWithCleanup", F<spriteRemoveAllChildrenWithCleanup>{}),
+    row<SINGLE>("updateTransform", F<spriteUpdateTransform>{}),
+    row<OVERLOADED, 1>("setTextureRect", M<spriteSetTextureRect3>{}, M<spriteSetTextureRect1>{}),
+    row<SINGLE>("isFrameDisplayed", F<spriteIsFrameDisplayed>{}),
+    row<SINGLE>("getAtlasIndex", M<&Sprite::getAtlasIndex>{}),
+    row<SINGLE>("setBatchNode", F<spriteSetBatchNode>{}),
+    row<SINGLE>("setDisplayFrameWithAnimationName", M<&Sprite::setDisplayFrameWithAnimationName>{}),
+    row<SINGLE>("setTextureAtlas", F<spriteSetTextureAtlas>{}),
+    row<SINGLE>("getSpriteFrame", M<&Sprite::getSpriteFrame>{}),
+    row<SINGLE>("isDirty", M<&Sprite::isDirty>{}),
+    row<SINGLE>("setAtlasIndex", M<&Sprite::setAtlasIndex>{}),
+    row<SINGLE>("setDirty", M<&Sprite::setDirty>{}),
+    row<SINGLE>("isTextureRectRotated", M<&Sprite::isTextureRectRotated>{}),
+    row<SINGLE>("getTextureRect", M<&Sprite::getTextureRect>{}),
+    row<SINGLE>("getTextureAtlas", M<&Sprite::getTextureAtlas>{}),
+    row<SINGLE>("isFlippedX", M<&Sprite::isFlippedX>{}),
+    row<SINGLE>("isFlippedY", M<&Sprite::isFlippedY>{}),
+    row<SINGLE>("setVertexRect", M<&Sprite::setVertexRect>{}),
+    row<OVERLOADED_BARE, 2>("create", S<spriteCreate0>{}, S<spriteCreate1>{}, S<spriteCreate2>{}),
+    row<OVERLOADED_BARE, 1>("createWithTexture", S<spriteCreateWithTextureRect>{}, S<spriteCreateWithTextureRectRotated>{},
+                            S<spriteCreateWithTexture>{}),
+    row<SINGLE>("createWithSpriteFrameName", S<&Sprite::createWithSpriteFrameName>{}),
+    row<SINGLE>("createWithSpriteFrame", S<spriteCreateWithFrame>{}),
+};
+
+// ---- classes whose generated rows come with their own bindings ----
+
+const MethodRow kNoRows[] = {
+    row<SINGLE>("create", S<&DrawNode::create>{}),
+};
+const MethodRow kSpriteBatchNodeRows[] = {
+    row<SINGLE>("create", S<static_cast<SpriteBatchNode* (*)(const std::string&, ssize_t)>(&SpriteBatchNode::create)>{}),
+};
+const MethodRow kGLProgramStateRows[] = {
+    row<SINGLE>("getOrCreateWithGLProgram", S<&GLProgramState::getOrCreateWithGLProgram>{}),
+    row<SINGLE>("getOrCreateWithGLProgramName", S<&GLProgramState::getOrCreateWithGLProgramName>{}),
+};
+const MethodRow kSpriteFrameRows[] = {
+    row<SINGLE>("getRect", M<&SpriteFrame::getRect>{}),
 };
 
 } // namespace
@@ -26,9 +192,26 @@ void registerCoreModule2Classes(lua_State* L)
 {
     // Every class after its base.
     const ClassRow classes[] = {
+        classRow("Layer", "cc.Layer", "cc.Node", typeid(Layer).name(), kLayerRows),
+        classRow("LayerColor", "cc.LayerColor", "cc.Layer", typeid(LayerColor).name(), kLayerColorRows),
+        classRow("LayerGradient", "cc.LayerGradient", "cc.LayerColor", typeid(LayerGradient).name(), kLayerGradientRows),
+        classRow("LayerMultiplex", "cc.LayerMultiplex", "cc.Layer", typeid(LayerMultiplex).name(), kLayerMultiplexRows),
         classRow("Sprite", "cc.Sprite", "cc.Node", typeid(Sprite).name(), kSpriteRows),
+        classRow("SpriteFrame", "cc.SpriteFrame", "cc.Ref", typeid(SpriteFrame).name(), kSpriteFrameRows),
+        classRow("SpriteBatchNode", "cc.SpriteBatchNode", "cc.Node", typeid(SpriteBatchNode).name(), kSpriteBatchNodeRows),
+        classRow("DrawNode", "cc.DrawNode", "cc.Node", typeid(DrawNode).name(), kNoRows),
+        classRow("GLProgramState", "cc.GLProgramState", "cc.Ref", typeid(GLProgramState).name(), kGLProgramStateRows),
     };
     for (const ClassRow& c : classes)
+        registerClass(L, c);
+    // The shader program and the texture atlas have no rows of their own
+    // yet: bare tables, so that objects reach Lua typed and the hand-written
+    // functions have a class to extend.
+    const ClassRow bare[] = {
+        ClassRow{"GLProgram", "cc.GLProgram", "cc.Ref", typeid(GLProgram).name(), nullptr, 0},
+        ClassRow{"TextureAtlas", "cc.TextureAtlas", "cc.Ref", typeid(TextureAtlas).name(), nullptr, 0},
+    };
+    for (const ClassRow& c : bare)
         registerClass(L, c);
 }
 

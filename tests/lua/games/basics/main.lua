@@ -58,11 +58,12 @@ check.eq(tolua.takeownership(sprite), false, "engine objects cannot be taken ove
 
 -- Records cross as tables.
 node:setPosition({x = 1})
-check.eq(node:getPosition().x, 1, "{x = 1} as a point")
-check.eq(node:getPosition().y, 0, "missing y is 0")
+local px, py = node:getPosition()
+check.eq(px, 1, "{x = 1} as a point")
+check.eq(py, 0, "missing y is 0")
 node:setPosition(5, 6)
-local p = node:getPosition()
-check.eq(p.x + p.y, 11, "setPosition(x, y)")
+px, py = node:getPosition()
+check.eq(px + py, 11, "setPosition(x, y)")
 
 -- A class method replaced from Lua stays reachable natively.
 local native = tolua.getcfunction(cc.Node, "getTag")

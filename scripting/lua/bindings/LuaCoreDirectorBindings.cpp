@@ -1,0 +1,318 @@
+// cc.Director, cc.GLView, cc.Scheduler, cc.Timer, cc.Console, cc.Texture2D
+// and cc.TextureCache: one row per Lua method.
+
+#include "lua/bindings/LuaCoreClassRows.h"
+
+#include "2d/ActionManager.h"
+#include "2d/Node.h"
+#include "2d/Scene.h"
+#include "base/Console.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/Scheduler.h"
+#include "platform/GLView.h"
+#include "platform/Image.h"
+#include "renderer/GLProgram.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+
+#include <typeinfo>
+
+namespace cc {
+namespace lua {
+
+// The GL context attributes as {red, green, blue, alpha, depth, stencil}.
+template <>
+struct Push<GLContextAttrs> {
+    static void push(lua_State* L, const GLContextAttrs& a)
+    {
+        lua_createtable(L, 0, 6);
+        const std::pair<const char*, int> fields[] = {{"red", a.redBits},     {"green", a.greenBits}, {"blue", a.blueBits},
+                                                      {"alpha", a.alphaBits}, {"depth", a.depthBits}, {"stencil", a.stencilBits}};
+        for (const auto& f : fields) {
+            lua_pushnumber(L, f.second);
+            lua_setfield(L, -2, f.first);
+        }
+    }
+};
+
+namespace {
+
+// ---- cc.Director ----
+
+Director* directorGetInstance() { return Director::getInstance(); }
+// The live director is initialised once; a script asking again gets true
+// without the director's objects being replaced under the running game.
+bool directorInit(Director* self) { return self->getScheduler() ? true : self->init(); }
+// A frame cannot be drawn from inside another (a script runs inside one).
+void directorMainLoop(Director* self)
+{
+    if (!self->isDrawingScene())
+        self->mainLoop();
+}
+void directorDrawScene(Director* self)
+{
+    if (!self->isDrawingScene())
+        self->drawScene();
+}
+void directorEnd(Director* self) { self->end(); }
+void directorSetNotificationNode(Director* self, Nullable<Node> node) { self->setNotificationNode(node.object); }
+
+const MethodRow* directorRows(size_t* n)
+{
+    static const MethodRow rows[] = {
+        row<SINGLE>("pause", M<&Director::pause>{}),
+        row<SINGLE>("setEventDispatcher", M<&Director::setEventDispatcher>{}),
+        row<SINGLE>("setContentScaleFactor", M<&Director::setContentScaleFactor>{}),
+        row<SINGLE>("getContentScaleFactor", M<&Director::getContentScaleFactor>{}),
+        row<SINGLE>("getWinSizeInPixels", M<&Director::getWinSizeInPixels>{}),
+        row<SINGLE>("getDeltaTime", M<&Director::getDeltaTime>{}),
+        row<SINGLE>("setGLDefaultValues", M<&Director::setGLDefaultValues>{}),
+        row<SINGLE>("setActionManager", M<&Director::setActionManager>{}),
+        row<SINGLE>("setAlphaBlending", M<&Director::setAlphaBlending>{}),
+        row<SINGLE>("popToRootScene", M<&Director::popToRootScene>{}),
+        row<SINGLE>("loadMatrix", M<&Director::loadMatrix>{}),
+        row<SINGLE>("getNotificationNode", M<&Director::getNotificationNode>{}),
+        row<SINGLE>("getWinSize", M<&Director::getWinSize>{}),
+        row<SINGLE>("getTextureCache", M<&Director::getTextureCache>{}),
+        row<SINGLE>("isSendCleanupToScene", M<&Director::isSendCleanupToScene>{}),
+        row<SINGLE>("getVisibleOrigin", M<&Director::getVisibleOrigin>{}),
+        row<SINGLE>("mainLoop", F<directorMainLoop>{}),
+        row<SINGLE>("setDepthTest", M<&Director::setDepthTest>{}),
+        row<SINGLE>("getFrameRate", M<&Director::getFrameRate>{}),
+        row<SINGLE>("getSecondsPerFrame", M<&Director::getSecondsPerFrame>{}),
+        row<SINGLE>("resetMatrixStack", M<&Director::resetMatrixStack>{}),
+        row<SINGLE>("convertToUI", M<&Director::convertToUI>{}),
+        row<SINGLE>("pushMatrix", M<&Director::pushMatrix>{}),
+        row<SINGLE>("setDefaultValues", M<&Director::setDefaultValues>{}),
+        row<SINGLE>("init", F<directorInit>{}),
+        row<SINGLE>("setScheduler", M<&Director::setScheduler>{}),
+        row<SINGLE>("startAnimation", M<&Director::startAnimation>{}),
+        row<SINGLE>("getOpenGLView", M<&Director::getOpenGLView>{}),
+        row<SINGLE>("getRunningScene", M<&Director::getRunningScene>{}),
+        row<SINGLE>("setViewport", M<&Director::setViewport>{}),
+        row<SINGLE>("stopAnimation", M<&Director::stopAnimation>{}),
+        row<SINGLE>("popToSceneStackLevel", M<&Director::popToSceneStackLevel>{}),
+        row<SINGLE>("resume", M<&Director::resume>{}),
+        row<SINGLE>("isNextDeltaTimeZero", M<&Director::isNextDeltaTimeZero>{}),
+        named(row<SINGLE>("endToLua", F<directorEnd>{}), "cc.Director:end", "lua_cc_Director_end"),
+        row<SINGLE>("setOpenGLView", M<&Director::setOpenGLView>{}),
+        row<SINGLE>("convertToGL", M<&Director::convertToGL>{}),
+        row<SINGLE>("purgeCachedData", M<&Director::purgeCachedData>{}),
+        row<SINGLE>("getTotalFrames", M<&Director::getTotalFrames>{}),
+        row<SINGLE>("runWithScene", M<&Director::runWithScene>{}),
+        row<SINGLE>("setNotificationNode", F<directorSetNotificationNode>{}),
+        row<SINGLE>("drawScene", F<directorDrawScene>{}),
+        row<SINGLE>("getMatrix", M<&Director::getMatrix>{}),
+        row<SINGLE>("popScene", M<&Director::popScene>{}),
+        row<SINGLE>("loadIdentityMatrix", M<&Director::loadIdentityMatrix>{}),
+        row<SINGLE>("isDisplayStats", M<&Director::isDisplayStats>{}),
+        row<SINGLE>("setProjection", M<&Director::setProjection>{}),
+        row<SINGLE>("getConsole", M<&Director::getConsole>{}),
+        row<SINGLE>("multiplyMatrix", M<&Director::multiplyMatrix>{}),
+        row<SINGLE>("getZEye", M<&Director::getZEye>{}),
+        row<SINGLE>("setNextDeltaTimeZero", M<&Director::setNextDeltaTimeZero>{}),
+        row<SINGLE>("popMatrix", M<&Director::popMatrix>{}),
+        row<SINGLE>("getVisibleSize", M<&Director::getVisibleSize>{}),
+        row<SINGLE>("getScheduler", M<&Director::getScheduler>{}),
+        row<SINGLE>("pushScene", M<&Director::pushScene>{}),
+        row<SINGLE>("getAnimationInterval", M<&Director::getAnimationInterval>{}),
+        row<SINGLE>("isPaused", M<&Director::isPaused>{}),
+        row<SINGLE>("setDisplayStats", M<&Director::setDisplayStats>{}),
+        row<SINGLE>("getEventDispatcher", M<&Director::getEventDispatcher>{}),
+        row<SINGLE>("replaceScene", M<&Director::replaceScene>{}),
+        row<SINGLE>("setAnimationInterval", M<&Director::setAnimationInterval>{}),
+        row<SINGLE>("getActionManager", M<&Director::getActionManager>{}),
+        row<SINGLE>("getInstance", S<directorGetInstance>{}),
+    };
+    *n = sizeof(rows) / sizeof(rows[0]);
+    return rows;
+}
+
+// ---- cc.GLView ----
+
+void glviewSetGLContextAttrs(NoForm) {}
+bool glviewIsScissorEnabled(GLView* self) { return self->isScissorEnabled(); }
+
+const MethodRow* glviewRows(size_t* n)
+{
+    static const MethodRow rows[] = {
+        row<SINGLE>("setFrameSize", M<&GLView::setFrameSize>{}),
+        row<SINGLE>("getViewPortRect", M<&GLView::getViewPortRect>{}),
+        row<SINGLE>("setContentScaleFactor", M<&GLView::setContentScaleFactor>{}),
+        row<SINGLE>("getContentScaleFactor", M<&GLView::getContentScaleFactor>{}),
+        row<SINGLE>("setIMEKeyboardState", M<&GLView::setIMEKeyboardState>{}),
+        row<SINGLE>("setScissorInPoints", M<&GLView::setScissorInPoints>{}),
+        row<SINGLE>("getViewName", M<&GLView::getViewName>{}),
+        row<SINGLE>("isOpenGLReady", M<&GLView::isOpenGLReady>{}),
+        row<SINGLE>("end", M<&GLView::end>{}),
+        row<SINGLE>("getScaleY", M<&GLView::getScaleY>{}),
+        row<SINGLE>("getScaleX", M<&GLView::getScaleX>{}),
+        row<SINGLE>("getVisibleOrigin", M<&GLView::getVisibleOrigin>{}),
+        row<SINGLE>("getFrameSize", M<&GLView::getFrameSize>{}),
+        row<SINGLE>("setFrameZoomFactor", M<&GLView::setFrameZoomFactor>{}),
+        row<SINGLE>("getFrameZoomFactor", M<&GLView::getFrameZoomFactor>{}),
+        row<SINGLE>("getDesignResolutionSize", M<&GLView::getDesignResolutionSize>{}),
+        row<SINGLE>("windowShouldClose", M<&GLView::windowShouldClose>{}),
+        row<SINGLE>("swapBuffers", M<&GLView::swapBuffers>{}),
+        row<SINGLE>("setDesignResolutionSize", M<&GLView::setDesignResolutionSize>{}),
+        row<SINGLE>("getResolutionPolicy", M<&GLView::getResolutionPolicy>{}),
+        row<SINGLE>("isRetinaDisplay", M<&GLView::isRetinaDisplay>{}),
+        row<SINGLE>("setViewPortInPoints", M<&GLView::setViewPortInPoints>{}),
+        row<SINGLE>("getScissorRect", M<&GLView::getScissorRect>{}),
+        row<SINGLE>("getRetinaFactor", M<&GLView::getRetinaFactor>{}),
+        row<SINGLE>("setViewName", M<&GLView::setViewName>{}),
+        row<SINGLE>("getVisibleRect", M<&GLView::getVisibleRect>{}),
+        row<SINGLE>("getVisibleSize", M<&GLView::getVisibleSize>{}),
+        row<SINGLE>("isScissorEnabled", F<glviewIsScissorEnabled>{}),
+        row<SINGLE>("pollEvents", M<&GLView::pollEvents>{}),
+        row<SINGLE>("setGLContextAttrs", S<glviewSetGLContextAttrs>{}),
+        row<SINGLE>("getGLContextAttrs", S<&GLView::getGLContextAttrs>{}),
+    };
+    *n = sizeof(rows) / sizeof(rows[0]);
+    return rows;
+}
+
+// ---- cc.Scheduler, cc.Timer ----
+
+double schedulerScheduleScriptFunc(Scheduler* self, LuaFunction f, float interval, bool paused)
+{
+    return self->scheduleScriptFunc(unsigned(f.handler), interval, paused);
+}
+void schedulerUnscheduleScriptEntry(Scheduler* self, unsigned int id) { self->unscheduleScriptEntry(id); }
+
+const MethodRow* schedulerRows(size_t* n)
+{
+    static const MethodRow rows[] = {
+        constructorRow<Scheduler>("cc.Scheduler:Scheduler", "lua_cc_Scheduler_constructor"),
+        row<SINGLE>("setTimeScale", M<&Scheduler::setTimeScale>{}),
+        row<SINGLE>("getTimeScale", M<&Scheduler::getTimeScale>{}),
+        // Script functions on the scheduler (first bindings; the script
+        // timer additions may replace them).
+        row<SINGLE>("scheduleScriptFunc", F<schedulerScheduleScriptFunc>{}),
+        row<SINGLE>("unscheduleScriptEntry", F<schedulerUnscheduleScriptEntry>{}),
+    };
+    *n = sizeof(rows) / sizeof(rows[0]);
+    return rows;
+}
+
+const MethodRow* timerRows(size_t* n)
+{
+    static const MethodRow rows[] = {
+        row<SINGLE>("getInterval", M<&Timer::getInterval>{}),
+        row<SINGLE>("setupTimerWithInterval", M<&Timer::setupTimerWithInterval>{}),
+        row<SINGLE>("setInterval", M<&Timer::setInterval>{}),
+        row<SINGLE>("update", M<&Timer::update>{}),
+        row<SINGLE>("trigger", M<&Timer::trigger>{}),
+        row<SINGLE>("cancel", M<&Timer::cancel>{}),
+    };
+    *n = sizeof(rows) / sizeof(rows[0]);
+    return rows;
+}
+
+// ---- cc.Console ----
+
+void consoleLog(Console* self, const char* text) { self->log(text); }
+
+const MethodRow* consoleRows(size_t* n)
+{
+    static const MethodRow rows[] = {
+        row<SINGLE>("stop", M<&Console::stop>{}),
+        row<SINGLE>("listenOnTCP", M<&Console::listenOnTCP>{}),
+        row<SINGLE>("listenOnFileDescriptor", M<&Console::listenOnFileDescriptor>{}),
+        row<SINGLE>("log", F<consoleLog>{}),
+    };
+    *n = sizeof(rows) / sizeof(rows[0]);
+    return rows;
+}
+
+// ---- cc.Texture2D ----
+
+using PixelFormat = Texture2D::PixelFormat;
+constexpr bool (Texture2D::*textureInitWithImage2)(Image*, PixelFormat) = &Texture2D::initWithImage;
+constexpr unsigned int (Texture2D::*textureBitsPerPixel0)() const = &Texture2D::getBitsPerPixelForFormat;
+constexpr unsigned int (Texture2D::*textureBitsPerPixel1)(PixelFormat) const = &Texture2D::getBitsPerPixelForFormat;
+// The one-argument form uploads in the default alpha pixel format.
+bool textureInitWithImage1(Texture2D* self, Image* image) { return self->initWithImage(image); }
+bool textureInitWithString3(Texture2D* self, const std::string& text, const std::string& font, double size)
+{
+    return self->initWithString(text.c_str(), font, float(size), Size(0, 0), TextHAlignment::CENTER, TextVAlignment::TOP);
+}
+bool textureInitWithString4(Texture2D* self, const std::string& text, const std::string& font, double size, const Size& dimensions)
+{
+    return self->initWithString(text.c_str(), font, float(size), dimensions, TextHAlignment::CENTER, TextVAlignment::TOP);
+}
+// Alignments that name none take the defaults (centre, top).
+TextHAlignment textureH(TextHAlignment h) { return int(h) >= 0 && int(h) <= 2 ? h : TextHAlignment::CENTER; }
+TextVAlignment textureV(TextVAlignment v) { return int(v) >= 0 && int(v) <= 2 ? v : TextVAlignment::TOP; }
+bool textureInitWithString5(Texture2D* self, const std::string& text, const std::string& font, double size, const Size& dimensions,
+                            TextHAlignment h)
+{
+    return self->initWithString(text.c_str(), font, float(size), dimensions, textureH(h), TextVAlignment::TOP);
+}
+bool textureInitWithString6(Texture2D* self, const std::string& text, const std::string& font, double size, const Size& dimensions,
+                            TextHAlignment h, TextVAlignment v)
+{
+    return self->initWithString(text.c_str(), font, float(size), dimensions, textureH(h), textureV(v));
+}
+
+const MethodRow* textureRows(size_t* n)
+{
+    static const MethodRow rows[] = {
+        constructorRow<Texture2D>("cc.Texture2D:Texture2D", "lua_cc_Texture2D_constructor"),
+        row<SINGLE>("getMaxT", M<&Texture2D::getMaxT>{}),
+        row<SINGLE>("getStringForFormat", M<&Texture2D::getStringForFormat>{}),
+        row<OVERLOADED, 1>("initWithImage", F<textureInitWithImage1>{}, M<textureInitWithImage2>{}),
+        row<SINGLE>("getMaxS", M<&Texture2D::getMaxS>{}),
+        row<SINGLE>("releaseGLTexture", M<&Texture2D::releaseGLTexture>{}),
+        row<SINGLE>("hasPremultipliedAlpha", M<&Texture2D::hasPremultipliedAlpha>{}),
+        row<SINGLE>("getPixelsHigh", M<&Texture2D::getPixelsHigh>{}),
+        row<OVERLOADED, 0>("getBitsPerPixelForFormat", M<textureBitsPerPixel0>{}, M<textureBitsPerPixel1>{}),
+        row<SINGLE>("getName", M<&Texture2D::getName>{}),
+        row<OVERLOADED, 3>("initWithString", F<textureInitWithString3>{}, F<textureInitWithString4>{}, F<textureInitWithString5>{},
+                           F<textureInitWithString6>{}),
+        row<SINGLE>("setMaxT", M<&Texture2D::setMaxT>{}),
+        row<SINGLE>("drawInRect", M<&Texture2D::drawInRect>{}),
+        row<SINGLE>("getContentSize", M<&Texture2D::getContentSize>{}),
+        row<SINGLE>("setAliasTexParameters", M<&Texture2D::setAliasTexParameters>{}),
+        row<SINGLE>("setAntiAliasTexParameters", M<&Texture2D::setAntiAliasTexParameters>{}),
+        row<SINGLE>("generateMipmap", M<&Texture2D::generateMipmap>{}),
+        row<SINGLE>("getDescription", M<&Texture2D::getDescription>{}),
+        row<SINGLE>("getPixelFormat", M<&Texture2D::getPixelFormat>{}),
+        row<SINGLE>("setGLProgram", M<&Texture2D::setGLProgram>{}),
+        row<SINGLE>("getContentSizeInPixels", M<&Texture2D::getContentSizeInPixels>{}),
+        row<SINGLE>("getPixelsWide", M<&Texture2D::getPixelsWide>{}),
+        row<SINGLE>("drawAtPoint", M<&Texture2D::drawAtPoint>{}),
+        row<SINGLE>("getGLProgram", M<&Texture2D::getGLProgram>{}),
+        row<SINGLE>("hasMipmaps", M<&Texture2D::hasMipmaps>{}),
+        row<SINGLE>("setMaxS", M<&Texture2D::setMaxS>{}),
+        row<SINGLE>("setDefaultAlphaPixelFormat", S<&Texture2D::setDefaultAlphaPixelFormat>{}),
+        row<SINGLE>("getDefaultAlphaPixelFormat", S<&Texture2D::getDefaultAlphaPixelFormat>{}),
+    };
+    *n = sizeof(rows) / sizeof(rows[0]);
+    return rows;
+}
+
+template <class T>
+ClassRow directorClassOf(const char* shortName, const char* luaType, const char* base, const MethodRow* (*rows)(size_t*))
+{
+    ClassRow c{shortName, luaType, base, typeid(T).name(), nullptr, 0};
+    if (rows)
+        c.methods = rows(&c.count);
+    return c;
+}
+
+} // namespace
+
+ClassRow coreDirectorClass() { return directorClassOf<Director>("Director", "cc.Director", "", directorRows); }
+ClassRow coreGLViewClass() { return directorClassOf<GLView>("GLView", "cc.GLView", "cc.Ref", glviewRows); }
+ClassRow coreSchedulerClass() { return directorClassOf<Scheduler>("Scheduler", "cc.Scheduler", "cc.Ref", schedulerRows); }
+ClassRow coreTimerClass() { return directorClassOf<Timer>("Timer", "cc.Timer", "cc.Ref", timerRows); }
+ClassRow coreConsoleClass() { return directorClassOf<Console>("Console", "cc.Console", "cc.Ref", consoleRows); }
+ClassRow coreTexture2DClass() { return directorClassOf<Texture2D>("Texture2D", "cc.Texture2D", "cc.Ref", textureRows); }
+// Registered so that the director's cache reaches Lua under its own type;
+// its methods come with the texture cache's own bindings.
+ClassRow coreTextureCacheClass() { return directorClassOf<TextureCache>("TextureCache", "cc.TextureCache", "cc.Ref", nullptr); }
+
+} // namespace lua
+} // namespace cc

@@ -1,0 +1,133 @@
+// Hand-written functions of the label, batch node and orbit camera classes,
+// added when those classes are registered in the module (their generated
+// rows come with their own bindings).
+
+#include "lua/bindings/LuaCoreClassRows.h"
+
+#include "2d/ActionCamera.h"
+#include "2d/Label.h"
+#include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
+
+namespace cc {
+namespace lua {
+
+namespace {
+
+int textWrongCountB(lua_State* L, const char* name, int argc, int expected)
+{
+    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", name, argc, expected);
+}
+
+// cc.SpriteBatchNode:getDescendants(): the batch node's sprites. The
+// listed sprites are pushed, not retained: the table holds no reference
+// that nothing would release.
+int batchGetDescendants(lua_State* L)
+{
+    auto* self = isInstanceOf(L, 1, "cc.SpriteBatchNode") ? static_cast<SpriteBatchNode*>(tolua_get_object(L, 1, nullptr)) : nullptr;
+    if (!self)
+        return luaL_error(L, "invalid arguments in function 'lua_cc_SpriteBatchNode_getDescendants'");
+    int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return textWrongCountB(L, "cc.SpriteBatchNode:getDescendants", argc, 0);
+    const std::vector<Sprite*>& sprites = self->getDescendants();
+    lua_createtable(L, int(sprites.size()), 0);
+    int i = 1;
+    for (Sprite* sprite : sprites) {
+        if (!sprite)
+            continue;
+        object_to_luaval(L, "cc.Sprite", sprite);
+        lua_rawseti(L, -2, i++);
+    }
+    return 1;
+}
+
+// cc.OrbitCamera:sphericalRadius(r, zenith, azimuth): the three numbers
+// given are placeholders; the action's current values come back.
+int orbitSphericalRadius(lua_State* L)
+{
+    auto* self = isInstanceOf(L, 1, "cc.OrbitCamera") ? static_cast<OrbitCamera*>(tolua_get_object(L, 1, nullptr)) : nullptr;
+    if (!self)
+        return luaL_error(L, "invalid arguments in function 'lua_cc_OrbitCamera_sphericalRadius'");
+    int argc = lua_gettop(L) - 1;
+    if (argc != 3)
+        return textWrongCountB(L, "cc.OrbitCamera:sphericalRadius", argc, 3);
+    float r = 0, zenith = 0, azimuth = 0;
+    self->sphericalRadius(&r, &zenith, &azimuth);
+    lua_pushnumber(L, r);
+    lua_pushnumber(L, zenith);
+    lua_pushnumber(L, azimuth);
+    return 3;
+}
+
+int labelWrongCount(lua_State* L, int argc)
+{
+    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n ", "cc.Label:createWithTTF", argc, 2);
+}
+
+// Alignments from scripts: numbers that name none take the default.
+int labelAlignment(lua_State* L, int lo, int absent)
+{
+    int v = lua_isnumber(L, lo) ? luaNumberToInt32(lua_tonumber(L, lo)) : absent;
+    return v >= 0 && v <= 2 ? v : absent;
+}
+
+bool labelOptionalNumber(lua_State* L, int lo) { return lua_isnone(L, lo) || lua_isnumber(L, lo); }
+
+// cc.Label:createWithTTF(text, fontFile, size [, dimensions [, h [, v]]])
+// or cc.Label:createWithTTF(config, text [, alignment [, maxLineWidth]]).
+int labelCreateWithTTF(lua_State* L)
+{
+    int argc = lua_gettop(L) - 1;
+    tolua_Error err;
+    bool explicitFont = tolua_is_class_table(L, 1, "cc.Label", 0, &err) && argc >= 3 && argc <= 6 &&
+                        (lua_isstring(L, 2) || lua_isnil(L, 2)) && (lua_isstring(L, 3) || lua_isnil(L, 3)) && lua_isnumber(L, 4) &&
+                        (lua_isnone(L, 5) || lua_istable(L, 5)) && labelOptionalNumber(L, 6) && labelOptionalNumber(L, 7);
+    if (explicitFont) {
+        const char* text = lua_isstring(L, 2) ? lua_tostring(L, 2) : "";
+        const char* font = lua_isstring(L, 3) ? lua_tostring(L, 3) : "";
+        float size = toFloat(lua_tonumber(L, 4));
+        Size dimensions;
+        if (lua_istable(L, 5) && !luaval_to_size(L, 5, &dimensions))
+            dimensions = Size::ZERO;
+        auto h = TextHAlignment(labelAlignment(L, 6, 0));
+        auto v = TextVAlignment(labelAlignment(L, 7, 0));
+        object_to_luaval(L, "cc.Label", Label::createWithTTF(text, font, size, dimensions, h, v));
+        return 1;
+    }
+    if (argc < 2 || argc > 4)
+        return labelWrongCount(L, argc);
+    TTFConfig config;
+    if (!luaval_to_ttfconfig(L, 2, &config) || !(lua_isstring(L, 3) || lua_isnil(L, 3)))
+        return 0;
+    const char* text = lua_isstring(L, 3) ? lua_tostring(L, 3) : "";
+    auto alignment = TextHAlignment(labelAlignment(L, 4, 1));
+    int maxLineWidth = lua_isnumber(L, 5) ? luaNumberToInt32(lua_tonumber(L, 5)) : 0;
+    object_to_luaval(L, "cc.Label", Label::createWithTTF(config, text, alignment, maxLineWidth));
+    return 1;
+}
+
+// Adds the rows when the module table on the stack top has the class.
+void extendIfRegistered(lua_State* L, const char* shortName, const char* luaType, const MethodRow* rows, size_t count)
+{
+    lua_getfield(L, -1, shortName);
+    bool present = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (present)
+        extendClass(L, ClassRow{shortName, luaType, "", "", rows, count});
+}
+
+} // namespace
+
+void extendCoreTextClasses(lua_State* L)
+{
+    static const MethodRow batchRows[] = {MethodRow{"getDescendants", batchGetDescendants, SINGLE, 0, false}};
+    extendIfRegistered(L, "SpriteBatchNode", "cc.SpriteBatchNode", batchRows, 1);
+    static const MethodRow labelRows[] = {MethodRow{"createWithTTF", labelCreateWithTTF, SINGLE, 2, true}};
+    extendIfRegistered(L, "Label", "cc.Label", labelRows, 1);
+    static const MethodRow orbitRows[] = {MethodRow{"sphericalRadius", orbitSphericalRadius, SINGLE, 3, false}};
+    extendIfRegistered(L, "OrbitCamera", "cc.OrbitCamera", orbitRows, 1);
+}
+
+} // namespace lua
+} // namespace cc

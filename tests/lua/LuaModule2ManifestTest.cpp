@@ -1,0 +1,123 @@
+// The manifest of the core module's second part and of the hand-written
+// functions: every class with its base and functions, the functions stored
+// into classes of the first part, cc.utils and the matrix globals. A
+// missing row fails here.
+#include "LuaTestSupport.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace cc;
+
+namespace {
+
+class LuaModule2ManifestTest : public corvid::test::LuaTest {
+protected:
+    // The base type and the sorted function names of a type metatable.
+    std::pair<std::string, std::string> module2Describe(const std::string& type)
+    {
+        std::vector<std::string> names;
+        std::string base;
+        luaL_getmetatable(L, type.c_str());
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
+                    std::string name = lua_tostring(L, -2);
+                    if (name.compare(0, 2, "__") != 0)
+                        names.push_back(name);
+                }
+                lua_pop(L, 1);
+            }
+            if (lua_getmetatable(L, -1)) {
+                lua_rawget(L, LUA_REGISTRYINDEX);
+                base = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+                lua_pop(L, 1);
+            }
+        }
+        lua_settop(L, 0);
+        std::sort(names.begin(), names.end());
+        std::string joined;
+        for (const std::string& n : names)
+            joined += (joined.empty() ? "" : " ") + n;
+        return {base, joined};
+    }
+
+    // Whether every name is a function of the type (its own or inherited
+    // rows are both in its metatable chain; these are stored in its own).
+    std::string missingFrom(const std::string& type, const std::vector<std::string>& wanted)
+    {
+        std::string functions = " " + module2Describe(type).second + " ";
+        std::string missing;
+        for (const std::string& w : wanted)
+            if (functions.find(" " + w + " ") == std::string::npos)
+                missing += w + " ";
+        return missing;
+    }
+};
+
+} // namespace
+
+TEST_F(LuaModule2ManifestTest, LayerAndSpriteClassesWithTheirBasesAndFunctions)
+{
+    const std::map<std::string, std::pair<std::string, std::string>> expected = {
+        {"cc.Layer",
+         {"cc.Node",
+          "create getTouchMode isAccelerometerEnabled isKeyboardEnabled isSwallowsTouches isTouchEnabled "
+          "registerScriptAccelerateHandler registerScriptKeypadHandler registerScriptTouchHandler setAccelerometerEnabled "
+          "setAccelerometerInterval setKeyboardEnabled setSwallowsTouches setTouchEnabled setTouchMode "
+          "unregisterScriptAccelerateHandler unregisterScriptKeypadHandler unregisterScriptTouchHandler"}},
+        {"cc.LayerColor", {"cc.Layer", "changeHeight changeWidth changeWidthAndHeight create setBlendFunc"}},
+        {"cc.LayerGradient",
+         {"cc.LayerColor",
+          "create getEndColor getEndOpacity getStartColor getStartOpacity getVector isCompressedInterpolation "
+          "setCompressedInterpolation setEndColor setEndOpacity setStartColor setStartOpacity setVector"}},
+        {"cc.LayerMultiplex", {"cc.Layer", "addLayer create switchTo switchToAndReleaseMe"}},
+        {"cc.Sprite",
+         {"cc.Node",
+          "create createWithSpriteFrame createWithSpriteFrameName createWithTexture getAtlasIndex getBatchNode "
+          "getOffsetPosition getSpriteFrame getTexture getTextureAtlas getTextureRect isDirty isFlippedX isFlippedY "
+          "isFrameDisplayed isTextureRectRotated removeAllChildrenWithCleanup setAtlasIndex setBatchNode setBlendFunc "
+          "setDirty setDisplayFrameWithAnimationName setFlippedX setFlippedY setSpriteFrame setTexture setTextureAtlas "
+          "setTextureRect setVertexRect updateTransform"}},
+        {"cc.SpriteFrame", {"cc.Ref", "getRect"}},
+        {"cc.SpriteBatchNode", {"cc.Node", "create getDescendants setBlendFunc"}},
+        {"cc.DrawNode", {"cc.Node", "create drawPolygon setBlendFunc"}},
+        {"cc.GLProgramState", {"cc.Ref", "getOrCreateWithGLProgram getOrCreateWithGLProgramName setVertexAttribPointer"}},
+        {"cc.GLProgram",
+         {"cc.Ref",
+          "create getProgram getUniform getVertexAttrib setUniformLocationF32 setUniformLocationWith2iv "
+          "setUniformLocationWith3iv setUniformLocationWith4iv setUniformLocationWithMatrix2fv "
+          "setUniformLocationWithMatrix3fv setUniformLocationWithMatrix4fv"}},
+        {"cc.TextureAtlas", {"cc.Ref", ""}},
+    };
+    for (const auto& [type, want] : expected) {
+        auto [base, names] = module2Describe(type);
+        EXPECT_EQ(base, want.first) << type;
+        EXPECT_EQ(names, want.second) << type;
+    }
+    // Objects reach Lua as their most-derived registered class.
+    EXPECT_EQ(eval("tolua.type(cc.LayerGradient:create())"), "cc.LayerGradient");
+}
+
+TEST_F(LuaModule2ManifestTest, HandWrittenFunctionsOfTheFirstPart)
+{
+    EXPECT_EQ(missingFrom("cc.Node", {"registerScriptHandler", "unregisterScriptHandler", "scheduleUpdateWithPriorityLua",
+                                      "unscheduleUpdate", "getPosition", "setContentSize", "setAnchorPoint", "enumerateChildren",
+                                      "setAdditionalTransform", "setPhysicsBody", "removeFromPhysicsWorld", "getPhysicsBody"}),
+              "");
+    EXPECT_EQ(missingFrom("cc.Scene", {"getPhysicsWorld", "createWithPhysics"}), "");
+    EXPECT_EQ(missingFrom("cc.Scheduler", {"scheduleScriptFunc", "unscheduleScriptEntry"}), "");
+    // The stored functions replace the generated ones (plain C functions,
+    // not the binder's closures).
+    EXPECT_EQ(eval("debug.getinfo(cc.Node.getPosition).nups"), "0");
+    EXPECT_EQ(eval("debug.getinfo(cc.Scheduler.scheduleScriptFunc).nups"), "0");
+    // cc.utils and the global matrix functions.
+    EXPECT_EQ(eval("type(cc.utils.captureScreen) .. type(cc.utils.findChildren)"), "functionfunction");
+    EXPECT_EQ(eval("type(mat4_getInversed) .. type(mat4_transformVector) .. type(mat4_decompose) .. type(vec3_cross)"),
+              "functionfunctionfunctionfunction");
+    // Classes that are not registered get nothing and raise nothing.
+    EXPECT_EQ(eval("debug.getregistry()['cc.ParticleSystem']"), "nil");
+}

@@ -1,0 +1,37 @@
+-- Checks for the test games: each failed check prints "CHECK FAILED".
+local M = {failures = 0, count = 0}
+
+function M.eq(actual, expected, what)
+    M.count = M.count + 1
+    if actual ~= expected then
+        M.failures = M.failures + 1
+        release_print("CHECK FAILED: " .. what .. ": got " .. tostring(actual) .. ", expected " .. tostring(expected))
+    end
+end
+
+function M.truthy(value, what) M.eq(not not value, true, what) end
+
+-- Runs f expecting a Lua error whose text contains `fragment` (plain).
+function M.raises(f, fragment, what)
+    local ok, err = pcall(f)
+    M.eq(ok, false, what .. " raises")
+    if not ok and not string.find(tostring(err), fragment, 1, true) then
+        M.failures = M.failures + 1
+        release_print("CHECK FAILED: " .. what .. ": error '" .. tostring(err) .. "' lacks '" .. fragment .. "'")
+    end
+end
+
+function M.finish()
+    if M.failures == 0 then
+        release_print("ALL CHECKS PASSED (" .. M.count .. " checks)")
+    else
+        release_print("CHECK FAILED: " .. M.failures .. " of " .. M.count .. " checks")
+    end
+end
+
+function __G__TRACKBACK__(msg)
+    release_print("LUA ERROR: " .. tostring(msg) .. "\n" .. debug.traceback())
+    return msg
+end
+
+return M
