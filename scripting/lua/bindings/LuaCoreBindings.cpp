@@ -3,6 +3,7 @@
 // the hand-written additions.
 
 #include "lua/bindings/LuaCoreBindings.h"
+#include "lua/bindings/LuaUtilsBindings.h"
 #include "lua/bindings/LuaCoreClassRows.h"
 
 #include "lua/LuaNodeManager.h"
@@ -84,6 +85,7 @@ void addLuaBridgeModules()
 {
     LuaStack::addModule(LuaStack::SLOT_CORE, "cc", register_all_cc_core);
     LuaStack::addModule(LuaStack::SLOT_CORE_MANUAL, "cc manual", register_all_cc_core_manual);
+    addLuaCoreManualModules(); // cc.utils and the matrix functions
     LuaStack::addModule(LuaStack::SLOT_OBJC_BRIDGE, "LuaObjcBridge", registerObjcBridge);
     LuaStack::addModule(LuaStack::SLOT_SCRIPT_HANDLER_MGR, "ScriptHandlerMgr", tolua_ScriptHandlerMgr_open);
     addPreloadedLuaModule("cjson", luaopen_cjson);

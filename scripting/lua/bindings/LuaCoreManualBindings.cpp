@@ -1208,11 +1208,6 @@ int register_all_cc_core_manual(lua_State* L)
     storeInto(L, "cc.Application", {{"isIOS64bit", applicationIsIOS64bit}});
     storeInto(L, "cc.GLView", {{"getAllTouches", glviewGetAllTouches}});
     storeInto(L, "cc.Camera", {{"unproject", cameraUnproject}});
-    // cc.utils and the matrix functions belong in their own slots
-    // (addLuaCoreManualModules); until the bridge adds them there they are
-    // registered here, right after the hand-written functions.
-    registerUtilsBindings(L);
-    registerMathBindings(L);
     return 0;
 }
 
