@@ -146,8 +146,8 @@ int classIndexEvent(lua_State* L)
             lua_pushstring(L, ".get");
             lua_rawget(L, -2);
             if (!lua_istable(L, -1)) {
-                lua_pushnil(L);
-                return 1;
+                lua_pop(L, 1); // no variables here: go on to the base class
+                continue;
             }
             lua_pushvalue(L, 2);
             lua_rawget(L, -2);

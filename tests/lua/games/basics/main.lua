@@ -23,6 +23,10 @@ local f, err = loadstring(string.sub(dumped, 1, 20))
 check.eq(f, nil, "truncated chunk does not load")
 check.truthy(string.find(err, "unexpected end in precompiled chunk", 1, true), "truncated chunk message")
 
+-- Inherited functions are found through a subclass's class table too.
+check.eq(type(cc.Sprite.setPosition), "function", "cc.Sprite.setPosition through the class table")
+check.eq(cc.Sprite.setPosition, cc.Node.setPosition, "the inherited function is the base's")
+
 -- The binder: forms in order, exact error texts.
 local node = cc.Node:create()
 local child = cc.Node:create()
