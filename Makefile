@@ -24,10 +24,12 @@ $(DEBUG_DIR)/build.ninja: | deps
 build: deps $(DEBUG_DIR)/build.ninja
 	@$(CMAKE) --build $(DEBUG_DIR) -j $(JOBS)
 
-# Without a display, `make run` draws 120 frames off screen and writes the
-# last one to build/run.png; ARGS replaces these defaults.
+# Without a display, `make run` plays 120 frames of the demo off screen with
+# the touches of res/demo.input (a tap on the title, then a touch the hero
+# flies to) and writes the last frame to build/run.png; ARGS replaces these
+# defaults.
 ifeq ($(strip $(DISPLAY)$(WAYLAND_DISPLAY)),)
-ARGS ?= --headless --frames 120 --screenshot build/run.png
+ARGS ?= --headless --frames 120 --fixed-dt 0.016 --input res/demo.input --screenshot build/run.png
 endif
 
 run: build
