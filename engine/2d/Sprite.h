@@ -139,25 +139,27 @@ protected:
     // Writes the quad corners from the offset position and the rect size.
     void resetQuadPositions();
 
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    SpriteBatchNode* _batchNode = nullptr;
+    // Per-frame fields first, right after the node's own: a frame reads the
+    // flags, texture and rect, rewrites the quad and fills the command.
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
-    Mat4 _transformToBatch;
-    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    Texture2D* _texture = nullptr;
-    QuadCommand _quadCommand;
-    Rect _rect;
+    bool _insideBounds = true;
     bool _rectRotated = false;
-    Vec2 _offsetPosition;
-    Vec2 _unflippedOffsetPositionFromCenter;
-    V3F_C4B_T2F_Quad _quad;
     bool _opacityModifyRGB = false;
     bool _flippedX = false;
     bool _flippedY = false;
-    bool _insideBounds = true;
+    SpriteBatchNode* _batchNode = nullptr;
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
+    Texture2D* _texture = nullptr;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    Rect _rect;
+    Vec2 _offsetPosition;
+    V3F_C4B_T2F_Quad _quad;
+    QuadCommand _quadCommand;
+    Mat4 _transformToBatch;
+    Vec2 _unflippedOffsetPositionFromCenter;
 };
 
 } // namespace cc
