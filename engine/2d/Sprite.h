@@ -130,7 +130,7 @@ public:
     // Whether the last visibility test put the sprite on screen.
     bool isInsideBounds() const { return _insideBounds; }
     // The node-to-batch-node transform (batch mode).
-    const Mat4& getTransformToBatch() const { return _transformToBatch; }
+    const Mat4& getTransformToBatch() const { return _toBatchIsNodeToParent ? _transform : _transformToBatch; }
 
 protected:
     // Marks the sprite (and its sprite children) for a quad rewrite after a
@@ -149,6 +149,9 @@ protected:
     bool _opacityModifyRGB = false;
     bool _flippedX = false;
     bool _flippedY = false;
+    // The node-to-batch transform is the node-to-parent one (a direct child
+    // of the batch node), and _transformToBatch is not kept.
+    bool _toBatchIsNodeToParent = false;
     SpriteBatchNode* _batchNode = nullptr;
     TextureAtlas* _textureAtlas = nullptr;
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
