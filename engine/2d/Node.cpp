@@ -710,18 +710,27 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
             child->visit(renderer, _modelViewTransform, flags);
             child->release();
         };
+        auto prefetchAhead = [this](ssize_t i) {
+            if (i + kFrameStatePrefetchAhead < _children.size())
+                if (Node* ahead = _children.at(i + kFrameStatePrefetchAhead))
+                    prefetchFrameState(ahead);
+        };
         ssize_t i = 0;
         for (; i < _children.size(); ++i) {
             Node* child = _children.at(i);
-            if (child && child->_localZOrder < 0)
+            if (child && child->_localZOrder < 0) {
+                prefetchAhead(i);
                 visitChild(child);
-            else
+            } else {
                 break;
+            }
         }
         if (visibleByCamera)
             draw(renderer, _modelViewTransform, flags);
-        for (; i < _children.size(); ++i)
+        for (; i < _children.size(); ++i) {
+            prefetchAhead(i);
             visitChild(_children.at(i));
+        }
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
     }

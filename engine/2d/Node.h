@@ -333,53 +333,41 @@ protected:
     void markTransformDirty();
     void updateAnchorInPoints();
     Mat4 transform(const Mat4& parentTransform) const;
+    // Asks the cache for the per-frame fields of a node that is about to be
+    // visited (and for the subclass fields that follow them), so that a walk
+    // over many children overlaps their memory latency.
+    static void prefetchFrameState(const Node* node)
+    {
+#if defined(__GNUC__)
+        const char* p = reinterpret_cast<const char*>(&node->_transform);
+        for (int offset = 0; offset < kFrameStatePrefetchBytes; offset += 64)
+            __builtin_prefetch(p + offset);
+#else
+        (void)node;
+#endif
+    }
+    static constexpr int kFrameStatePrefetchBytes = 640;
+    static constexpr ssize_t kFrameStatePrefetchAhead = 4;
     // Sends a node script event when this node belongs to the Lua engine.
     void sendNodeScriptEvent(int action);
     // The physics scale update that the scale setters run.
     void physicsScaleChanged();
 
-    // Transform
-    float _rotationX = 0.0f;
-    float _rotationY = 0.0f;
-    float _rotationZ_X = 0.0f;
-    float _rotationZ_Y = 0.0f;
-    float _scaleX = 1.0f;
-    float _scaleY = 1.0f;
-    float _scaleZ = 1.0f;
-    Vec2 _position;
-    float _positionZ = 0.0f;
+    // Transform state read only by queries and rarer features
     Vec2 _normalizedPosition;
-    bool _usingNormalizedPosition = false;
-    bool _normalizedPositionDirty = false;
-    float _skewX = 0.0f;
-    float _skewY = 0.0f;
-    Vec2 _anchorPointInPoints;
     Vec2 _anchorPoint;
-    Size _contentSize;
-    bool _contentSizeDirty = true;
-    Mat4 _modelViewTransform;
-    mutable Mat4 _transform;
-    mutable bool _transformDirty = true;
     mutable Mat4 _inverse;
-    mutable bool _inverseDirty = true;
     Mat4 _additionalTransform;
-    bool _useAdditionalTransform = false;
-    bool _transformUpdated = true;
 
     // Ordering
-    int _localZOrder = 0;
-    float _globalZOrder = 0.0f;
     int _orderOfArrival = 0;
 
     // Tree, identity and attachments
-    Vector<Node*> _children;
-    Node* _parent = nullptr;
     int _tag = INVALID_TAG;
     std::string _name;
     size_t _hashOfName = 0;
     void* _userData = nullptr;
     Ref* _userObject = nullptr;
-    GLProgramState* _glProgramState = nullptr;
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
@@ -394,9 +382,6 @@ protected:
 
     // State
     bool _running = false;
-    bool _visible = true;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _reorderChildDirty = false;
     bool _isTransitionFinished = false;
 
     // Script
@@ -411,7 +396,42 @@ protected:
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
 
+    // Per-frame state. Moving, visiting and drawing a node read and write
+    // only these fields: they stay together at the end of the node, next to
+    // a subclass's own per-frame fields, so that a frame touches few cache
+    // lines of each node.
+    mutable Mat4 _transform;
+    Mat4 _modelViewTransform;
+    Vector<Node*> _children;
+    Node* _parent = nullptr;
+    GLProgramState* _glProgramState = nullptr;
+    float _rotationX = 0.0f;
+    float _rotationY = 0.0f;
+    float _rotationZ_X = 0.0f;
+    float _rotationZ_Y = 0.0f;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    float _scaleZ = 1.0f;
+    float _skewX = 0.0f;
+    float _skewY = 0.0f;
+    Vec2 _anchorPointInPoints;
+    Size _contentSize;
+    int _localZOrder = 0;
+    float _globalZOrder = 0.0f;
     unsigned short _cameraMask = 1;
+    bool _usingNormalizedPosition = false;
+    bool _normalizedPositionDirty = false;
+    bool _contentSizeDirty = true;
+    mutable bool _transformDirty = true;
+    mutable bool _inverseDirty = true;
+    bool _useAdditionalTransform = false;
+    bool _transformUpdated = true;
+    bool _visible = true;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _reorderChildDirty = false;
+    // Last, next to a subclass's first fields: moving a node touches one line.
+    float _positionZ = 0.0f;
+    Vec2 _position;
 
     // Process-wide order-of-arrival counter; each use takes the value, then
     // increments it.

@@ -398,6 +398,7 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode)
         resetQuadPositions();
     } else {
         _transformToBatch = Mat4::IDENTITY;
+        _toBatchIsNodeToParent = false;
         setTextureAtlas(_batchNode->getTextureAtlas());
     }
 }
@@ -414,17 +415,19 @@ void Sprite::updateTransform()
             _shouldBeHidden = true;
         } else {
             _shouldBeHidden = false;
-            if (!parentSprite)
-                _transformToBatch = getNodeToParentTransform();
-            else
-                _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+            // A child of the batch node itself is in batch space already:
+            // its node-to-parent transform is used as it stands, not copied.
+            _toBatchIsNodeToParent = parentSprite == nullptr;
+            if (parentSprite)
+                _transformToBatch = parentSprite->getTransformToBatch() * getNodeToParentTransform();
+            const Mat4& toBatch = parentSprite ? _transformToBatch : getNodeToParentTransform();
 
             const Size& size = _rect.size;
             const float x1 = _offsetPosition.x;
             const float y1 = _offsetPosition.y;
             const float x2 = x1 + size.width;
             const float y2 = y1 + size.height;
-            const float* m = _transformToBatch.m;
+            const float* m = toBatch.m;
             const float z = _positionZ;
             auto corner = [m, z](float x, float y) { return Vec3(x * m[0] + y * m[4] + m[12], x * m[1] + y * m[5] + m[13], z); };
             _quad.bl.vertices = corner(x1, y1);

@@ -130,7 +130,7 @@ public:
     // Whether the last visibility test put the sprite on screen.
     bool isInsideBounds() const { return _insideBounds; }
     // The node-to-batch-node transform (batch mode).
-    const Mat4& getTransformToBatch() const { return _transformToBatch; }
+    const Mat4& getTransformToBatch() const { return _toBatchIsNodeToParent ? _transform : _transformToBatch; }
 
 protected:
     // Marks the sprite (and its sprite children) for a quad rewrite after a
@@ -139,25 +139,30 @@ protected:
     // Writes the quad corners from the offset position and the rect size.
     void resetQuadPositions();
 
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    SpriteBatchNode* _batchNode = nullptr;
+    // Per-frame fields first, right after the node's own: a frame reads the
+    // flags, texture and rect, rewrites the quad and fills the command.
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
-    Mat4 _transformToBatch;
-    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    Texture2D* _texture = nullptr;
-    QuadCommand _quadCommand;
-    Rect _rect;
+    bool _insideBounds = true;
     bool _rectRotated = false;
-    Vec2 _offsetPosition;
-    Vec2 _unflippedOffsetPositionFromCenter;
-    V3F_C4B_T2F_Quad _quad;
     bool _opacityModifyRGB = false;
     bool _flippedX = false;
     bool _flippedY = false;
-    bool _insideBounds = true;
+    // The node-to-batch transform is the node-to-parent one (a direct child
+    // of the batch node), and _transformToBatch is not kept.
+    bool _toBatchIsNodeToParent = false;
+    SpriteBatchNode* _batchNode = nullptr;
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
+    Texture2D* _texture = nullptr;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    Rect _rect;
+    Vec2 _offsetPosition;
+    V3F_C4B_T2F_Quad _quad;
+    QuadCommand _quadCommand;
+    Mat4 _transformToBatch;
+    Vec2 _unflippedOffsetPositionFromCenter;
 };
 
 } // namespace cc

@@ -76,6 +76,20 @@ void copyTransformed(V3F_C4B_T2F* dst, const V3F_C4B_T2F* src, int64_t count, co
 #endif
 }
 
+// Asks the cache for the lines holding bytes [p, p + bytes).
+inline void prefetchBytes(const void* p, size_t bytes)
+{
+#if defined(__GNUC__)
+    const char* first = static_cast<const char*>(p);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(first + offset);
+    __builtin_prefetch(first + bytes - 1);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 // The 3-D list runs from the largest global order down; a not-a-number
 // order counts as 0 so that the ordering stays strict and weak.
 float orderKey(const RenderCommand* command)
@@ -381,6 +395,17 @@ void Renderer::visitRenderQueue(int renderQueueID)
         RenderCommand* command = _renderGroups[id][i];
         if (!command)
             break;
+        // Commands live in their nodes, scattered in memory: fetch the
+        // command eight places ahead, and the quads of the one four ahead
+        // (its command fetched four steps ago), while this one is worked on.
+        if (RenderCommand* ahead = _renderGroups[id][i + 8])
+            prefetchBytes(ahead, sizeof(QuadCommand));
+        if (RenderCommand* near = _renderGroups[id][i + 4]) {
+            if (near->getType() == RenderCommand::Type::QUAD_COMMAND) {
+                if (const V3F_C4B_T2F_Quad* quads = static_cast<QuadCommand*>(near)->getQuads())
+                    prefetchBytes(quads, sizeof(V3F_C4B_T2F_Quad));
+            }
+        }
         switch (command->getType()) {
         case RenderCommand::Type::QUAD_COMMAND:
             closeMeshBatch();
@@ -496,7 +521,7 @@ void Renderer::processQuadCommand(QuadCommand* command)
         if (_numberQuads >= MAX_QUADS)
             drawBatchedQuads();
         const int count = static_cast<int>(std::min<int64_t>(remaining, MAX_QUADS - _numberQuads));
-        _batchQuadCommands.push_back({command, first, count});
+        _batchQuadCommands.push_back({command, first, count, command->getMaterialID()});
         fillQuads(command, first, count);
         first += count;
         remaining -= count;
@@ -656,7 +681,7 @@ void Renderer::drawBatchedQuads()
     int startIndex = 0;
     for (size_t i = 0; i < _batchQuadCommands.size(); ++i) {
         const QuadPiece piece = _batchQuadCommands[i];
-        const uint32_t materialID = piece.command->getMaterialID();
+        const uint32_t materialID = piece.materialID;
         if (materialID == 0 || materialID != _lastMaterialID) {
             if (indexToDraw > 0) {
                 drawElements(indexToDraw, startIndex);

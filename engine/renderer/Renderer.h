@@ -133,6 +133,9 @@ protected:
         QuadCommand* command;
         int64_t first;
         int count;
+        // The command's material id, read while the command is in cache so
+        // that drawing the batch goes back to a command only when it changes.
+        uint32_t materialID;
     };
     struct TrianglesPiece {
         TrianglesCommand* command;

@@ -176,6 +176,40 @@ TEST_F(SpriteBatchNodeTest, ChildSpritesFollowTheirParentsTransform)
     EXPECT_EQ(b->getTextureAtlas()->getQuads()[1].bl.colors, Color4B(0, 0, 255, 255));
 }
 
+// A direct child's node-to-batch transform is its node-to-parent transform;
+// a nested sprite's is its parent's times its own, also after the parent
+// moved, and after the nested sprite became a direct child.
+TEST_F(SpriteBatchNodeTest, TransformToBatchFollowsParentsAndReparenting)
+{
+    SpriteBatchNode* b = batch();
+    Sprite* parent = sprite();
+    parent->setPosition(20, 12);
+    parent->setRotation(30);
+    b->addChild(parent);
+    Sprite* child = sprite();
+    child->setPosition(3, 5);
+    child->setScale(1.5f);
+    parent->addChild(child);
+    frame(b);
+    EXPECT_EQ(parent->getTransformToBatch(), parent->getNodeToParentTransform());
+    EXPECT_EQ(child->getTransformToBatch(), parent->getNodeToParentTransform() * child->getNodeToParentTransform());
+
+    parent->setPosition(40, 30);
+    frame(b);
+    EXPECT_EQ(child->getTransformToBatch(), parent->getNodeToParentTransform() * child->getNodeToParentTransform());
+    const Mat4& m = child->getTransformToBatch();
+    const float x = child->getOffsetPosition().x, y = child->getOffsetPosition().y;
+    EXPECT_EQ(child->getQuad().bl.vertices, Vec3(x * m.m[0] + y * m.m[4] + m.m[12], x * m.m[1] + y * m.m[5] + m.m[13], 0));
+
+    child->retain();
+    child->removeFromParentAndCleanup(false);
+    b->addChild(child);
+    child->release();
+    frame(b);
+    EXPECT_EQ(child->getTransformToBatch(), child->getNodeToParentTransform());
+    EXPECT_TRUE(consistent(b));
+}
+
 TEST_F(SpriteBatchNodeTest, InvisibleSpritesWriteCollapsedQuadsAndSoDoTheirChildren)
 {
     SpriteBatchNode* b = batch();
