@@ -785,3 +785,20 @@ struct Opt<T*> {
 
 } // namespace lua
 } // namespace cc
+
+// ---- the font-definition record ----
+
+#include "platform/FontDefinition.h"
+
+namespace cc {
+namespace lua {
+
+template <>
+struct Arg<FontDefinition> {
+    using Store = FontDefinition;
+    static bool read(lua_State* L, int lo, Store& out) { return luaval_to_fontdefinition(L, lo, &out); }
+    static const FontDefinition& get(const Store& s) { return s; }
+};
+
+} // namespace lua
+} // namespace cc

@@ -1,5 +1,7 @@
 #include "lua/LuaConversions.h"
 
+#include "platform/FontDefinition.h"
+
 #include "base/Log.h"
 
 #include <cfloat>
@@ -817,6 +819,125 @@ bool luaval_to_ttfconfig(lua_State* L, int lo, TTFConfig* out, const char*)
     lua_pop(L, 1);
     out->outlineSize = ttfIntField(L, lo, "outlineSize", 0);
     return true;
+}
+
+namespace {
+
+// A number field of the table at lo (absolute) read when present: a
+// non-numeric value reads as 0.
+bool fontNumberField(lua_State* L, int lo, const char* key, float* out)
+{
+    lua_getfield(L, lo, key);
+    bool present = !lua_isnil(L, -1);
+    if (present)
+        *out = lua_isnumber(L, -1) ? toFloatValue(lua_tonumber(L, -1)) : 0.0f;
+    lua_pop(L, 1);
+    return present;
+}
+
+template <class Record, class Reader>
+void fontRecordField(lua_State* L, int lo, const char* key, Record* out, Reader read)
+{
+    lua_getfield(L, lo, key);
+    if (!lua_isnil(L, -1))
+        read(L, lua_gettop(L), out, "");
+    lua_pop(L, 1);
+}
+
+// A boolean flag: null when absent.
+const bool* fontFlagField(lua_State* L, int lo, const char* key, bool* storage)
+{
+    lua_getfield(L, lo, key);
+    const bool present = !lua_isnil(L, -1);
+    if (present && !luaval_to_boolean(L, lua_gettop(L), storage, ""))
+        *storage = false;
+    lua_pop(L, 1);
+    return present ? storage : nullptr;
+}
+
+} // namespace
+
+bool luaval_to_fontdefinition(lua_State* L, int lo, FontDefinition* out, const char*)
+{
+    if (!L || !out || !lua_istable(L, lo) || !lua_checkstack(L, 2))
+        return false;
+    if (lo < 0 && lo > LUA_REGISTRYINDEX)
+        lo = lua_gettop(L) + lo + 1;
+    out->_shadow._shadowEnabled = false;
+    out->_stroke._strokeEnabled = false;
+    out->_fontFillColor = Color3B(255, 255, 255);
+
+    const char* name = ttfTextField(L, lo, "fontName");
+    out->_fontName = name ? name : "Arial";
+    out->_fontSize = ttfIntField(L, lo, "fontSize", 32);
+    out->_alignment = TextHAlignment(ttfIntField(L, lo, "fontAlignmentH", 0));
+    out->_vertAlignment = TextVAlignment(ttfIntField(L, lo, "fontAlignmentV", 0));
+    fontRecordField(L, lo, "fontFillColor", &out->_fontFillColor, luaval_to_color3b);
+    fontRecordField(L, lo, "fontDimensions", &out->_dimensions, luaval_to_size);
+
+    bool flag = false;
+    if (fontFlagField(L, lo, "shadowEnabled", &flag)) {
+        out->_shadow._shadowEnabled = flag;
+        if (flag) {
+            out->_shadow._shadowOffset = Size(5, 5);
+            out->_shadow._shadowBlur = 1;
+            out->_shadow._shadowOpacity = 1;
+        }
+        fontRecordField(L, lo, "shadowOffset", &out->_shadow._shadowOffset, luaval_to_size);
+        fontNumberField(L, lo, "shadowBlur", &out->_shadow._shadowBlur);
+        fontNumberField(L, lo, "shadowOpacity", &out->_shadow._shadowOpacity);
+    }
+    if (fontFlagField(L, lo, "strokeEnabled", &flag) && flag) {
+        out->_stroke._strokeEnabled = true;
+        out->_stroke._strokeSize = 1;
+        out->_stroke._strokeColor = Color3B(0, 0, 255);
+        fontRecordField(L, lo, "strokeColor", &out->_stroke._strokeColor, luaval_to_color3b);
+        fontNumberField(L, lo, "strokeSize", &out->_stroke._strokeSize);
+    }
+    return true;
+}
+
+void fontdefinition_to_luaval(lua_State* L, const FontDefinition& v)
+{
+    if (!L || !lua_checkstack(L, 4))
+        return;
+    lua_newtable(L);
+    auto setText = [L](const char* key, const std::string& text) {
+        lua_pushstring(L, key);
+        lua_pushlstring(L, text.data(), text.size());
+        lua_rawset(L, -3);
+    };
+    auto setNumber = [L](const char* key, double n) {
+        lua_pushstring(L, key);
+        lua_pushnumber(L, n);
+        lua_rawset(L, -3);
+    };
+    auto setBool = [L](const char* key, bool b) {
+        lua_pushstring(L, key);
+        lua_pushboolean(L, b);
+        lua_rawset(L, -3);
+    };
+    setText("fontName", v._fontName);
+    setNumber("fontSize", v._fontSize);
+    setNumber("fontAlignmentH", int(v._alignment));
+    setNumber("fontAlignmentV", int(v._vertAlignment));
+    lua_pushstring(L, "fontFillColor");
+    color3b_to_luaval(L, v._fontFillColor);
+    lua_rawset(L, -3);
+    lua_pushstring(L, "fontDimensions");
+    size_to_luaval(L, v._dimensions);
+    lua_rawset(L, -3);
+    setBool("shadowEnabled", v._shadow._shadowEnabled);
+    lua_pushstring(L, "shadowOffset");
+    size_to_luaval(L, v._shadow._shadowOffset);
+    lua_rawset(L, -3);
+    setNumber("shadowBlur", v._shadow._shadowBlur);
+    setNumber("shadowOpacity", v._shadow._shadowOpacity);
+    setBool("strokeEnabled", v._stroke._strokeEnabled);
+    lua_pushstring(L, "strokeColor");
+    color3b_to_luaval(L, v._stroke._strokeColor);
+    lua_rawset(L, -3);
+    setNumber("strokeSize", v._stroke._strokeSize);
 }
 
 } // namespace cc

@@ -140,4 +140,14 @@ struct TTFConfig;
 // string, valid while the table holds it.
 bool luaval_to_ttfconfig(lua_State* L, int lo, TTFConfig* out, const char* funcName = "");
 
+struct FontDefinition;
+
+// A system-font description from a table {fontName, fontSize,
+// fontAlignmentH, fontAlignmentV, fontFillColor, fontDimensions,
+// shadowEnabled, shadowOffset, shadowBlur, shadowOpacity, strokeEnabled,
+// strokeColor, strokeSize}; fields the table leaves out keep the caller's
+// values, except that shadow and stroke start off and the fill white.
+bool luaval_to_fontdefinition(lua_State* L, int lo, FontDefinition* out, const char* funcName = "");
+void fontdefinition_to_luaval(lua_State* L, const FontDefinition& v);
+
 } // namespace cc

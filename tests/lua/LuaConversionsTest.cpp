@@ -3,6 +3,7 @@
 #include "LuaTestSupport.h"
 
 #include "lua/LuaConversions.h"
+#include "platform/FontDefinition.h"
 
 #include <cmath>
 
@@ -43,6 +44,56 @@ TEST_F(LuaConversionsTest, PointsSizesAndColours)
     EXPECT_EQ(int(c.g), 255);
     EXPECT_EQ(int(c.b), 0);
     EXPECT_EQ(lua_gettop(L), 5) << "readers leave the stack as it was";
+}
+
+TEST_F(LuaConversionsTest, FontDefinitionsTakeDefaultsAndEffectsOnlyWhenEnabled)
+{
+    FontDefinition d;
+    d._fontFillColor = Color3B(1, 2, 3);
+    d._shadow._shadowEnabled = true;
+    d._dimensions = Size(7, 8); // kept: the table leaves it out
+    push("{}");
+    ASSERT_TRUE(luaval_to_fontdefinition(L, -1, &d));
+    EXPECT_EQ(d._fontName, "Arial");
+    EXPECT_EQ(d._fontSize, 32);
+    EXPECT_EQ(d._alignment, TextHAlignment::LEFT);
+    EXPECT_EQ(d._vertAlignment, TextVAlignment::TOP);
+    EXPECT_EQ(d._fontFillColor, Color3B(255, 255, 255));
+    EXPECT_TRUE(d._dimensions.equals(Size(7, 8)));
+    EXPECT_FALSE(d._shadow._shadowEnabled);
+    EXPECT_FALSE(d._stroke._strokeEnabled);
+
+    // Enabling an effect sets its defaults, then its keys override them; a
+    // stroke that is off reads none of its keys.
+    push("{fontName = 12, fontSize = 20.7, fontAlignmentH = 2, shadowEnabled = true, shadowBlur = 'x', "
+         "strokeEnabled = false, strokeSize = 9}");
+    ASSERT_TRUE(luaval_to_fontdefinition(L, -1, &d));
+    EXPECT_EQ(d._fontName, "12");
+    EXPECT_EQ(d._fontSize, 20);
+    EXPECT_EQ(d._alignment, TextHAlignment::RIGHT);
+    EXPECT_TRUE(d._shadow._shadowEnabled);
+    EXPECT_TRUE(d._shadow._shadowOffset.equals(Size(5, 5)));
+    EXPECT_EQ(d._shadow._shadowBlur, 0.0f) << "a non-numeric value reads as 0";
+    EXPECT_EQ(d._shadow._shadowOpacity, 1.0f);
+    EXPECT_FALSE(d._stroke._strokeEnabled);
+    EXPECT_EQ(d._stroke._strokeSize, 0.0f);
+
+    push("{strokeEnabled = true, strokeColor = {r = 9, g = 8, b = 7}}");
+    ASSERT_TRUE(luaval_to_fontdefinition(L, -1, &d));
+    EXPECT_EQ(d._stroke._strokeSize, 1.0f);
+    EXPECT_EQ(d._stroke._strokeColor, Color3B(9, 8, 7));
+
+    // The pushed table reads back to the same definition.
+    fontdefinition_to_luaval(L, d);
+    FontDefinition back;
+    ASSERT_TRUE(luaval_to_fontdefinition(L, -1, &back));
+    EXPECT_EQ(back._fontName, d._fontName);
+    EXPECT_EQ(back._fontSize, d._fontSize);
+    EXPECT_TRUE(back._dimensions.equals(d._dimensions));
+    EXPECT_EQ(back._stroke._strokeColor, d._stroke._strokeColor);
+    EXPECT_EQ(back._shadow._shadowEnabled, d._shadow._shadowEnabled);
+    push("'text'");
+    EXPECT_FALSE(luaval_to_fontdefinition(L, -1, &d));
 }
 
 TEST_F(LuaConversionsTest, AffineTransformsNeedEveryKey)

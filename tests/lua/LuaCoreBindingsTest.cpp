@@ -430,6 +430,12 @@ TEST_F(LuaCoreBindingsTest, TextAdditionsAttachToRegisteredClasses)
     lua::extendCoreTextClasses(L);
     lua_settop(L, 0);
 
+    // A texture from a string and a font-definition table.
+    ASSERT_EQ(run("ft = cc.Texture2D:new(); ok = ft:initWithString('Hi', {fontName = 'DejaVu Sans', fontSize = 16, "
+                  "fontDimensions = {width = 40, height = 20}})"),
+              "");
+    EXPECT_EQ(eval("tostring(ok) .. ' ' .. ft:getContentSize().width .. 'x' .. ft:getContentSize().height"), "true 40x20");
+
     auto* texture = new Texture2D();
     texture->autorelease();
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);

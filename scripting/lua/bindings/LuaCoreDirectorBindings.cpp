@@ -234,6 +234,10 @@ constexpr unsigned int (Texture2D::*textureBitsPerPixel0)() const = &Texture2D::
 constexpr unsigned int (Texture2D::*textureBitsPerPixel1)(PixelFormat) const = &Texture2D::getBitsPerPixelForFormat;
 // The one-argument form uploads in the default alpha pixel format.
 bool textureInitWithImage1(Texture2D* self, Image* image) { return self->initWithImage(image); }
+bool textureInitWithDefinition(Texture2D* self, const std::string& text, const FontDefinition& definition)
+{
+    return self->initWithString(text.c_str(), definition);
+}
 bool textureInitWithString3(Texture2D* self, const std::string& text, const std::string& font, double size)
 {
     return self->initWithString(text.c_str(), font, float(size), Size(0, 0), TextHAlignment::CENTER, TextVAlignment::TOP);
@@ -269,7 +273,7 @@ const MethodRow* textureRows(size_t* n)
         row<SINGLE>("getPixelsHigh", M<&Texture2D::getPixelsHigh>{}),
         row<OVERLOADED, 0>("getBitsPerPixelForFormat", M<textureBitsPerPixel0>{}, M<textureBitsPerPixel1>{}),
         row<SINGLE>("getName", M<&Texture2D::getName>{}),
-        row<OVERLOADED, 3>("initWithString", F<textureInitWithString3>{}, F<textureInitWithString4>{}, F<textureInitWithString5>{},
+        row<OVERLOADED, 3>("initWithString", F<textureInitWithDefinition>{}, F<textureInitWithString3>{}, F<textureInitWithString4>{}, F<textureInitWithString5>{},
                            F<textureInitWithString6>{}),
         row<SINGLE>("setMaxT", M<&Texture2D::setMaxT>{}),
         row<SINGLE>("drawInRect", M<&Texture2D::drawInRect>{}),
