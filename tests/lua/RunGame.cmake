@@ -1,9 +1,13 @@
 # Packs one Lua test game and runs it headless.
-#   GAME: the game's folder (*.lua, optional input.txt and frames.txt)
+#   GAME: the game's folder (*.lua, optional input.txt and frames.txt); the
+#         games share games/check.lua, packed beside each game's own files
 #   WORK: a scratch folder for the bundle; PACK, CORVID: the programs
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/bundle/res ${WORK}/data)
-execute_process(COMMAND ${PACK} ${GAME} ${WORK}/bundle/res/game.zip RESULT_VARIABLE packed)
+file(COPY ${GAME}/ DESTINATION ${WORK}/src)
+get_filename_component(games ${GAME} DIRECTORY)
+file(COPY ${games}/check.lua DESTINATION ${WORK}/src)
+execute_process(COMMAND ${PACK} ${WORK}/src ${WORK}/bundle/res/game.zip RESULT_VARIABLE packed)
 if(NOT packed EQUAL 0)
   message(FATAL_ERROR "CHECK FAILED: packing ${GAME}")
 endif()
