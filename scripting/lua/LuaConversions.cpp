@@ -803,8 +803,7 @@ bool luaval_to_ttfconfig(lua_State* L, int lo, TTFConfig* out, const char*)
 {
     if (!L || !out || !lua_istable(L, lo) || !lua_checkstack(L, 2))
         return false;
-    if (lo < 0 && lo > LUA_REGISTRYINDEX)
-        lo = lua_gettop(L) + lo + 1;
+    lo = absIndex(L, lo);
     const char* path = ttfTextField(L, lo, "fontFilePath");
     out->fontFilePath = path ? path : "";
     out->fontSize = ttfIntField(L, lo, "fontSize", 0);
@@ -823,16 +822,15 @@ bool luaval_to_ttfconfig(lua_State* L, int lo, TTFConfig* out, const char*)
 
 namespace {
 
-// A number field of the table at lo (absolute) read when present: a
-// non-numeric value reads as 0.
-bool fontNumberField(lua_State* L, int lo, const char* key, float* out)
+// A number field of the table at lo (absolute) read only when present (a
+// non-numeric value reads as 0).
+void fontNumberField(lua_State* L, int lo, const char* key, float* out)
 {
     lua_getfield(L, lo, key);
-    bool present = !lua_isnil(L, -1);
-    if (present)
-        *out = lua_isnumber(L, -1) ? toFloatValue(lua_tonumber(L, -1)) : 0.0f;
+    const bool present = !lua_isnil(L, -1);
     lua_pop(L, 1);
-    return present;
+    if (present)
+        *out = fieldNumber(L, lo, key);
 }
 
 template <class Record, class Reader>
@@ -861,8 +859,7 @@ bool luaval_to_fontdefinition(lua_State* L, int lo, FontDefinition* out, const c
 {
     if (!L || !out || !lua_istable(L, lo) || !lua_checkstack(L, 2))
         return false;
-    if (lo < 0 && lo > LUA_REGISTRYINDEX)
-        lo = lua_gettop(L) + lo + 1;
+    lo = absIndex(L, lo);
     out->_shadow._shadowEnabled = false;
     out->_stroke._strokeEnabled = false;
     out->_fontFillColor = Color3B(255, 255, 255);
@@ -907,20 +904,15 @@ void fontdefinition_to_luaval(lua_State* L, const FontDefinition& v)
         lua_pushlstring(L, text.data(), text.size());
         lua_rawset(L, -3);
     };
-    auto setNumber = [L](const char* key, double n) {
-        lua_pushstring(L, key);
-        lua_pushnumber(L, n);
-        lua_rawset(L, -3);
-    };
     auto setBool = [L](const char* key, bool b) {
         lua_pushstring(L, key);
         lua_pushboolean(L, b);
         lua_rawset(L, -3);
     };
     setText("fontName", v._fontName);
-    setNumber("fontSize", v._fontSize);
-    setNumber("fontAlignmentH", int(v._alignment));
-    setNumber("fontAlignmentV", int(v._vertAlignment));
+    setField(L, "fontSize", v._fontSize);
+    setField(L, "fontAlignmentH", int(v._alignment));
+    setField(L, "fontAlignmentV", int(v._vertAlignment));
     lua_pushstring(L, "fontFillColor");
     color3b_to_luaval(L, v._fontFillColor);
     lua_rawset(L, -3);
@@ -931,13 +923,13 @@ void fontdefinition_to_luaval(lua_State* L, const FontDefinition& v)
     lua_pushstring(L, "shadowOffset");
     size_to_luaval(L, v._shadow._shadowOffset);
     lua_rawset(L, -3);
-    setNumber("shadowBlur", v._shadow._shadowBlur);
-    setNumber("shadowOpacity", v._shadow._shadowOpacity);
+    setField(L, "shadowBlur", v._shadow._shadowBlur);
+    setField(L, "shadowOpacity", v._shadow._shadowOpacity);
     setBool("strokeEnabled", v._stroke._strokeEnabled);
     lua_pushstring(L, "strokeColor");
     color3b_to_luaval(L, v._stroke._strokeColor);
     lua_rawset(L, -3);
-    setNumber("strokeSize", v._stroke._strokeSize);
+    setField(L, "strokeSize", v._stroke._strokeSize);
 }
 
 } // namespace cc
