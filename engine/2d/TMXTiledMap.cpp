@@ -1,9 +1,9 @@
 #include "2d/TMXTiledMap.h"
 
 #include "2d/TMXLayer.h"
+#include "2d/TMXMapSupport.h"
 #include "base/Log.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace cc {
@@ -86,19 +86,7 @@ void TMXTiledMap::buildFromMapInfo(TMXMapInfo* mapInfo)
     _properties = mapInfo->getProperties();
     _tileProperties = mapInfo->getTileProperties();
 
-    int idx = 0;
-    for (TMXLayerInfo* layerInfo : mapInfo->getLayers()) {
-        if (!layerInfo || !layerInfo->_visible)
-            continue;
-        TMXLayer* layer = makeLayer(layerInfo, mapInfo);
-        if (layer) {
-            addChild(layer, idx, idx);
-            const Size& own = getContentSize();
-            const Size& size = layer->getContentSize();
-            setContentSize(Size(std::max(own.width, size.width), std::max(own.height, size.height)));
-        }
-        idx++;
-    }
+    addTMXLayerNodes(this, mapInfo, [&](TMXLayerInfo* layerInfo) { return makeLayer(layerInfo, mapInfo); });
 }
 
 TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const
@@ -113,23 +101,17 @@ TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const
 
 TMXObjectGroup* TMXTiledMap::getObjectGroup(const std::string& groupName) const
 {
-    for (TMXObjectGroup* group : _objectGroups) {
-        if (group && group->getGroupName() == groupName)
-            return group;
-    }
-    return nullptr;
+    return findTMXObjectGroup(_objectGroups, groupName);
 }
 
 Value TMXTiledMap::getProperty(const std::string& propertyName) const
 {
-    auto it = _properties.find(propertyName);
-    return it != _properties.end() ? it->second : Value();
+    return findTMXProperty(_properties, propertyName);
 }
 
 Value TMXTiledMap::getPropertiesForGID(int GID) const
 {
-    auto it = _tileProperties.find(GID);
-    return it != _tileProperties.end() ? it->second : Value();
+    return findTMXProperty(_tileProperties, GID);
 }
 
 std::string TMXTiledMap::getDescription() const
