@@ -696,8 +696,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
     Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    director->pushModelView(_modelViewTransform);
 
     bool visibleByCamera = isVisitableByVisitingCamera();
 
@@ -735,7 +734,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         draw(renderer, _modelViewTransform, flags);
     }
 
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->popModelView();
 }
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
@@ -753,8 +752,15 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     flags |= (_transformUpdated ? VISIT_TRANSFORM_DIRTY : 0);
     flags |= (_contentSizeDirty ? VISIT_CONTENT_SIZE_DIRTY : 0);
 
-    if (flags & (VISIT_TRANSFORM_DIRTY | VISIT_CONTENT_SIZE_DIRTY))
-        _modelViewTransform = transform(parentTransform);
+    if (flags & (VISIT_TRANSFORM_DIRTY | VISIT_CONTENT_SIZE_DIRTY)) {
+        // Most nodes and their parents are plane transforms: their product
+        // needs a quarter of the full one's arithmetic.
+        const Mat4& local = getNodeToParentTransform();
+        if (MathUtil::isPlanarAffine(local.m) && MathUtil::isPlanarAffine(parentTransform.m))
+            MathUtil::multiplyPlanarAffine(parentTransform.m, local.m, _modelViewTransform.m);
+        else
+            Mat4::multiply(parentTransform, local, &_modelViewTransform);
+    }
 
     _transformUpdated = false;
     _contentSizeDirty = false;

@@ -442,7 +442,8 @@ void Sprite::updateTransform()
         _recursiveDirty = false;
         setDirty(false);
     }
-    Node::updateTransform();
+    if (!_children.empty())
+        Node::updateTransform();
 }
 
 void Sprite::setReorderChildDirtyRecursively()
@@ -568,8 +569,13 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (!_insideBounds)
         return;
-    _quadCommand.init(_globalZOrder, _texture ? _texture->getName() : 0, _glProgramState, _blendFunc, &_quad, 1,
-                      transform);
+    // Drawn from its visit, the sprite hands over its own matrix.
+    const uint32_t textureID = _texture ? _texture->getName() : 0;
+    if (&transform == &_modelViewTransform)
+        _quadCommand.initReferencingModelView(_globalZOrder, textureID, _glProgramState, _blendFunc, &_quad, 1,
+                                              &_modelViewTransform);
+    else
+        _quadCommand.init(_globalZOrder, textureID, _glProgramState, _blendFunc, &_quad, 1, transform);
     renderer->addCommand(&_quadCommand);
 }
 

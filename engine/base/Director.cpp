@@ -42,8 +42,9 @@ const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
 const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
 const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
 
+Director* Director::s_sharedDirector = nullptr;
+
 namespace {
-Director* s_sharedDirector = nullptr;
 
 bool systemClock(struct timeval* now)
 {
@@ -51,7 +52,7 @@ bool systemClock(struct timeval* now)
 }
 } // namespace
 
-Director* Director::getInstance()
+Director* Director::createInstance()
 {
     if (!s_sharedDirector) {
         s_sharedDirector = new (std::nothrow) Director();
@@ -712,7 +713,7 @@ void Director::setEventDispatcher(EventDispatcher* dispatcher)
 
 // ---- matrix stacks ----
 
-std::stack<Mat4>* Director::stackFor(MATRIX_STACK_TYPE type)
+MatrixStack* Director::stackFor(MATRIX_STACK_TYPE type)
 {
     switch (type) {
     case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
@@ -725,7 +726,7 @@ std::stack<Mat4>* Director::stackFor(MATRIX_STACK_TYPE type)
     return nullptr;
 }
 
-const std::stack<Mat4>* Director::stackFor(MATRIX_STACK_TYPE type) const
+const MatrixStack* Director::stackFor(MATRIX_STACK_TYPE type) const
 {
     return const_cast<Director*>(this)->stackFor(type);
 }
@@ -738,8 +739,7 @@ void Director::initMatrixStack()
 void Director::resetMatrixStack()
 {
     for (auto* s : {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack}) {
-        while (!s->empty())
-            s->pop();
+        s->clear();
         s->push(Mat4::IDENTITY);
     }
 }

@@ -12,7 +12,6 @@
 #include <functional>
 #include <mutex>
 #include <vector>
-#include <stack>
 #include <string>
 #include <sys/time.h>
 
@@ -36,6 +35,23 @@ enum class MATRIX_STACK_TYPE {
     MATRIX_STACK_TEXTURE = 2,
 };
 
+// A stack of matrices over one growing array: a visit pushes and pops one
+// per node, which costs a 64-byte copy and, once the array has grown, no
+// allocation.
+class MatrixStack {
+public:
+    void push(const Mat4& m) { _items.push_back(m); }
+    void pop() { _items.pop_back(); }
+    Mat4& top() { return _items.back(); }
+    const Mat4& top() const { return _items.back(); }
+    size_t size() const { return _items.size(); }
+    bool empty() const { return _items.empty(); }
+    void clear() { _items.clear(); }
+
+private:
+    std::vector<Mat4> _items;
+};
+
 class Director : public Ref {
 public:
     static const char* EVENT_PROJECTION_CHANGED;
@@ -54,7 +70,8 @@ public:
     // own to step frames by exact deltas.
     using Clock = std::function<bool(struct timeval* now)>;
 
-    static Director* getInstance();
+    // Inline: nodes and the renderer ask for it for every node of a frame.
+    static Director* getInstance() { return s_sharedDirector ? s_sharedDirector : createInstance(); }
     // Purges the director at once (what the frame after `end` does), if one
     // exists. For teardown in hosts and tests.
     static void destroyInstance();
@@ -125,6 +142,14 @@ public:
     void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
+    // A node's visit: the push and load of its model-view in one step, and
+    // the pop after its children (never below the bottom matrix).
+    void pushModelView(const Mat4& mat) { _modelViewMatrixStack.push(mat); }
+    void popModelView()
+    {
+        if (_modelViewMatrixStack.size() > 1)
+            _modelViewMatrixStack.pop();
+    }
     void resetMatrixStack();
     void getProjectionModelviewMatrix(Mat4* out) const;
 
@@ -178,6 +203,8 @@ public:
 
 protected:
     Director();
+    static Director* createInstance();
+    static Director* s_sharedDirector;
     void purgeDirector();
     void setNextScene();
     void calculateDeltaTime();
@@ -188,13 +215,13 @@ protected:
     void showStats();
     void releaseStatsLabels();
     void calculateMPF();
-    std::stack<Mat4>* stackFor(MATRIX_STACK_TYPE type);
-    const std::stack<Mat4>* stackFor(MATRIX_STACK_TYPE type) const;
+    MatrixStack* stackFor(MATRIX_STACK_TYPE type);
+    const MatrixStack* stackFor(MATRIX_STACK_TYPE type) const;
 
     bool _purgeDirectorInNextLoop = false;
-    std::stack<Mat4> _modelViewMatrixStack;
-    std::stack<Mat4> _projectionMatrixStack;
-    std::stack<Mat4> _textureMatrixStack;
+    MatrixStack _modelViewMatrixStack;
+    MatrixStack _projectionMatrixStack;
+    MatrixStack _textureMatrixStack;
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;

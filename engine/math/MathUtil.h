@@ -54,6 +54,53 @@ public:
 #endif
     }
 
+    // True when m moves the plane and nothing else: x and y mapped affinely,
+    // z only translated, no projection (entries 2, 3, 6, 7, 8, 9 and 11 are
+    // zero, 10 and 15 are one). Every 2-D node transform has this form.
+    static bool isPlanarAffine(const float* m)
+    {
+#if defined(__SSE2__)
+        // Columns compared whole against the fixed pattern (lanes that may
+        // hold anything are compared with themselves): no branch per entry.
+        const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4);
+        const __m128 c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 upper = _mm_shuffle_ps(c0, c1, _MM_SHUFFLE(3, 2, 3, 2)); // m2 m3 m6 m7
+        const __m128 fixed = _mm_and_ps(_mm_cmpeq_ps(upper, zero),
+                                        _mm_cmpeq_ps(c2, _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)));
+        const __m128 w = _mm_cmpeq_ps(_mm_shuffle_ps(c3, c3, _MM_SHUFFLE(3, 3, 3, 3)), _mm_set1_ps(1.0f));
+        return _mm_movemask_ps(_mm_and_ps(fixed, w)) == 0xF;
+#else
+        return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f && m[9] == 0.0f &&
+               m[10] == 1.0f && m[11] == 0.0f && m[15] == 1.0f;
+#endif
+    }
+
+    // dst = m1 × m2 for two planar affine matrices, leaving out the products
+    // with their fixed zeros and ones. The values are those of the full
+    // product term for term (a zero's sign aside: the full sum adds +0 or -0
+    // terms). dst may be m1 or m2.
+    static void multiplyPlanarAffine(const float* m1, const float* m2, float* dst)
+    {
+        const float a0 = m1[0], a1 = m1[1], a4 = m1[4], a5 = m1[5], a12 = m1[12], a13 = m1[13], a14 = m1[14];
+        const float b0 = m2[0], b1 = m2[1], b4 = m2[4], b5 = m2[5], b12 = m2[12], b13 = m2[13], b14 = m2[14];
+        const float d0 = a0 * b0 + a4 * b1, d1 = a1 * b0 + a5 * b1;
+        const float d4 = a0 * b4 + a4 * b5, d5 = a1 * b4 + a5 * b5;
+        const float d12 = a0 * b12 + a4 * b13 + a12, d13 = a1 * b12 + a5 * b13 + a13, d14 = b14 + a14;
+#if defined(__SSE2__)
+        // Whole columns: the matrix is read back in columns at once right
+        // after (copied, or multiplied by), and a wide load of narrow stores
+        // stalls until they retire.
+        _mm_storeu_ps(dst, _mm_setr_ps(d0, d1, 0.0f, 0.0f));
+        _mm_storeu_ps(dst + 4, _mm_setr_ps(d4, d5, 0.0f, 0.0f));
+        _mm_storeu_ps(dst + 8, _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f));
+        _mm_storeu_ps(dst + 12, _mm_setr_ps(d12, d13, d14, 1.0f));
+#else
+        const float product[16] = {d0, d1, 0, 0, d4, d5, 0, 0, 0, 0, 1, 0, d12, d13, d14, 1};
+        std::memcpy(dst, product, sizeof(product));
+#endif
+    }
+
     // dst = transpose of m; dst may be m.
     static void transposeMatrix(const float* m, float* dst)
     {

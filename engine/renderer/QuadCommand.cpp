@@ -13,10 +13,18 @@ void QuadCommand::init(float globalOrder, uint32_t textureID, GLProgramState* gl
                        const BlendFunc& blendFunc, V3F_C4B_T2F_Quad* quads, int64_t quadCount,
                        const Mat4& modelView)
 {
+    _mv = modelView;
+    initReferencingModelView(globalOrder, textureID, glProgramState, blendFunc, quads, quadCount, nullptr);
+}
+
+void QuadCommand::initReferencingModelView(float globalOrder, uint32_t textureID, GLProgramState* glProgramState,
+                                           const BlendFunc& blendFunc, V3F_C4B_T2F_Quad* quads, int64_t quadCount,
+                                           const Mat4* modelView)
+{
     _globalOrder = globalOrder;
     _quads = quads;
     _quadsCount = quadCount;
-    _mv = modelView;
+    _mvSource = modelView;
 
     if (_textureID != textureID || _blendType.src != blendFunc.src || _blendType.dst != blendFunc.dst ||
         _glProgramState != glProgramState) {
@@ -34,7 +42,7 @@ void QuadCommand::generateMaterialID()
 
 void QuadCommand::useMaterial() const
 {
-    applyMaterial(_glProgramState, _textureID, _blendType, _mv);
+    applyMaterial(_glProgramState, _textureID, _blendType, getModelView());
 }
 
 } // namespace cc

@@ -25,6 +25,14 @@ public:
               const BlendFunc& blendFunc, V3F_C4B_T2F_Quad* quads, int64_t quadCount,
               const Mat4& modelView);
 
+    // As init, without copying the matrix: the renderer reads *modelView
+    // when it draws. For a node passing its own model-view matrix, which
+    // lives as long as the node's command and changes only at its next
+    // visit (a 64-byte copy and a cache line less per sprite and frame).
+    void initReferencingModelView(float globalOrder, uint32_t textureID, GLProgramState* glProgramState,
+                                  const BlendFunc& blendFunc, V3F_C4B_T2F_Quad* quads, int64_t quadCount,
+                                  const Mat4* modelView);
+
     // Binds the texture on unit 0, sets the blend function and applies the
     // program state with the command's matrix.
     void useMaterial() const;
@@ -35,7 +43,7 @@ public:
     BlendFunc getBlendType() const { return _blendType; }
     V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
     int64_t getQuadCount() const { return _quadsCount; }
-    const Mat4& getModelView() const { return _mv; }
+    const Mat4& getModelView() const { return _mvSource ? *_mvSource : _mv; }
 
     // 0 (never batched) when the program state carries uniform values of its
     // own; otherwise a hash of program, texture and blend factors.
@@ -48,6 +56,8 @@ protected:
     BlendFunc _blendType = BlendFunc::DISABLE;
     V3F_C4B_T2F_Quad* _quads = nullptr;
     int64_t _quadsCount = 0;
+    // The referenced matrix, or null when the copy in _mv counts.
+    const Mat4* _mvSource = nullptr;
     Mat4 _mv;
 };
 

@@ -102,17 +102,6 @@ float orderKey(const RenderCommand* command)
 
 // ---------------------------------------------------------------- RenderQueue
 
-void RenderQueue::push_back(RenderCommand* command)
-{
-    const float z = command->getGlobalOrder();
-    if (z < 0)
-        _commands[GLOBALZ_NEG].push_back(command);
-    else if (z > 0)
-        _commands[GLOBALZ_POS].push_back(command);
-    else
-        _commands[GLOBALZ_ZERO].push_back(command);
-}
-
 ssize_t RenderQueue::size() const
 {
     return static_cast<ssize_t>(_commands[GLOBALZ_NEG].size() + _commands[GLOBALZ_ZERO].size() +
@@ -280,11 +269,6 @@ void Renderer::setupVBO()
 
 // ------------------------------------------------------------ command intake
 
-void Renderer::addCommand(RenderCommand* command)
-{
-    addCommand(command, _commandGroupStack.back());
-}
-
 void Renderer::addCommand(RenderCommand* command, int renderQueueID)
 {
     if (!command) {
@@ -390,80 +374,91 @@ void Renderer::visitRenderQueue(int renderQueueID)
     }
     _visitingQueues[id] = 1;
 
-    // Index access throughout: a callback may add commands or queues.
-    for (ssize_t i = 0;; ++i) {
-        RenderCommand* command = _renderGroups[id][i];
-        if (!command)
-            break;
-        // Commands live in their nodes, scattered in memory: fetch the
-        // command eight places ahead, and the quads of the one four ahead
-        // (its command fetched four steps ago), while this one is worked on.
-        if (RenderCommand* ahead = _renderGroups[id][i + 8])
-            prefetchBytes(ahead, sizeof(QuadCommand));
-        if (RenderCommand* near = _renderGroups[id][i + 4]) {
-            if (near->getType() == RenderCommand::Type::QUAD_COMMAND) {
-                if (const V3F_C4B_T2F_Quad* quads = static_cast<QuadCommand*>(near)->getQuads())
+    // The negative, zero and positive parts in turn, by index: a callback may
+    // add commands or queues (moving the queue and its parts).
+    for (int group = 0; group < RenderQueue::QUEUE_COUNT; ++group) {
+        for (size_t i = 0;; ++i) {
+            const auto& part = _renderGroups[id].getSubQueue(static_cast<RenderQueue::QUEUE_GROUP>(group));
+            const size_t count = part.size();
+            if (i >= count)
+                break;
+            // Commands live in their nodes, scattered in memory: fetch the
+            // command eight places ahead, and the quads and matrix (which
+            // may be the node's own, away from the command) of the one four
+            // ahead, while this one is worked on.
+            if (i + 8 < count)
+                prefetchBytes(part[i + 8], sizeof(QuadCommand) - sizeof(Mat4));
+            if (i + 4 < count && part[i + 4]->getType() == RenderCommand::Type::QUAD_COMMAND) {
+                const auto* near = static_cast<const QuadCommand*>(part[i + 4]);
+                if (const V3F_C4B_T2F_Quad* quads = near->getQuads())
                     prefetchBytes(quads, sizeof(V3F_C4B_T2F_Quad));
+                prefetchBytes(&near->getModelView(), sizeof(Mat4));
             }
-        }
-        switch (command->getType()) {
-        case RenderCommand::Type::QUAD_COMMAND:
-            closeMeshBatch();
-            if (_filledIndex > 0) {
-                drawBatchedTriangles();
-                _lastMaterialID = 0;
-            }
-            processQuadCommand(static_cast<QuadCommand*>(command));
-            break;
-        case RenderCommand::Type::CUSTOM_COMMAND:
-            flush();
-            static_cast<CustomCommand*>(command)->execute();
-            break;
-        case RenderCommand::Type::BATCH_COMMAND:
-            flush();
-            static_cast<BatchCommand*>(command)->execute();
-            break;
-        case RenderCommand::Type::GROUP_COMMAND:
-            flush();
-            visitRenderQueue(static_cast<GroupCommand*>(command)->getRenderQueueID());
-            break;
-        case RenderCommand::Type::MESH_COMMAND: {
-            drawBatchedQuads();
-            _lastMaterialID = 0;
-            drawBatchedTriangles();
-            _lastMaterialID = 0;
-            auto* mesh = static_cast<MeshCommand*>(command);
-            if (!_lastBatchedMeshCommand) {
-                mesh->preBatchDraw();
-                mesh->batchDraw();
-                _lastBatchedMeshCommand = mesh;
-            } else if (_lastBatchedMeshCommand->getMaterialID() == mesh->getMaterialID()) {
-                mesh->batchDraw();
-            } else {
-                _lastBatchedMeshCommand->postBatchDraw();
-                mesh->preBatchDraw();
-                mesh->batchDraw();
-                _lastBatchedMeshCommand = mesh;
-            }
-            break;
-        }
-        case RenderCommand::Type::PRIMITIVE_COMMAND:
-            flush();
-            static_cast<PrimitiveCommand*>(command)->execute();
-            break;
-        case RenderCommand::Type::TRIANGLES_COMMAND:
-            closeMeshBatch();
-            if (_numberQuads > 0) {
-                drawBatchedQuads();
-                _lastMaterialID = 0;
-            }
-            processTrianglesCommand(static_cast<TrianglesCommand*>(command));
-            break;
-        default:
-            break;
+            visitCommand(part[i]);
         }
     }
     _visitingQueues[id] = 0;
+}
+
+// Draws or merges one command of a queue being visited.
+void Renderer::visitCommand(RenderCommand* command)
+{
+    switch (command->getType()) {
+    case RenderCommand::Type::QUAD_COMMAND:
+        closeMeshBatch();
+        if (_filledIndex > 0) {
+            drawBatchedTriangles();
+            _lastMaterialID = 0;
+        }
+        processQuadCommand(static_cast<QuadCommand*>(command));
+        break;
+    case RenderCommand::Type::CUSTOM_COMMAND:
+        flush();
+        static_cast<CustomCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::BATCH_COMMAND:
+        flush();
+        static_cast<BatchCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::GROUP_COMMAND:
+        flush();
+        visitRenderQueue(static_cast<GroupCommand*>(command)->getRenderQueueID());
+        break;
+    case RenderCommand::Type::MESH_COMMAND: {
+        drawBatchedQuads();
+        _lastMaterialID = 0;
+        drawBatchedTriangles();
+        _lastMaterialID = 0;
+        auto* mesh = static_cast<MeshCommand*>(command);
+        if (!_lastBatchedMeshCommand) {
+            mesh->preBatchDraw();
+            mesh->batchDraw();
+            _lastBatchedMeshCommand = mesh;
+        } else if (_lastBatchedMeshCommand->getMaterialID() == mesh->getMaterialID()) {
+            mesh->batchDraw();
+        } else {
+            _lastBatchedMeshCommand->postBatchDraw();
+            mesh->preBatchDraw();
+            mesh->batchDraw();
+            _lastBatchedMeshCommand = mesh;
+        }
+        break;
+    }
+    case RenderCommand::Type::PRIMITIVE_COMMAND:
+        flush();
+        static_cast<PrimitiveCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::TRIANGLES_COMMAND:
+        closeMeshBatch();
+        if (_numberQuads > 0) {
+            drawBatchedQuads();
+            _lastMaterialID = 0;
+        }
+        processTrianglesCommand(static_cast<TrianglesCommand*>(command));
+        break;
+    default:
+        break;
+    }
 }
 
 void Renderer::visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue)
@@ -513,6 +508,18 @@ void Renderer::processQuadCommand(QuadCommand* command)
     int64_t remaining = command->getQuadCount();
     if (remaining <= 0 || !command->getQuads())
         return;
+    // The common case, a sprite's one quad with room in the buffer. The
+    // piece's fields are written in place: a piece built on the stack and
+    // copied in stalled on the store of its halves.
+    if (remaining == 1 && _numberQuads < MAX_QUADS) {
+        QuadPiece& piece = _batchQuadCommands.emplace_back();
+        piece.command = command;
+        piece.first = 0;
+        piece.count = 1;
+        piece.materialID = command->getMaterialID();
+        fillQuads(command, 0, 1);
+        return;
+    }
     if (_numberQuads + remaining > MAX_QUADS)
         drawBatchedQuads();
     // A command larger than the buffer goes out in buffer-sized pieces.
@@ -521,7 +528,11 @@ void Renderer::processQuadCommand(QuadCommand* command)
         if (_numberQuads >= MAX_QUADS)
             drawBatchedQuads();
         const int count = static_cast<int>(std::min<int64_t>(remaining, MAX_QUADS - _numberQuads));
-        _batchQuadCommands.push_back({command, first, count, command->getMaterialID()});
+        QuadPiece& piece = _batchQuadCommands.emplace_back();
+        piece.command = command;
+        piece.first = first;
+        piece.count = count;
+        piece.materialID = command->getMaterialID();
         fillQuads(command, first, count);
         first += count;
         remaining -= count;
@@ -760,22 +771,22 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
     if (scene && scene->getDefaultCamera() != Camera::getVisitingCamera())
         return true;
 
-    const Size winSize = director->getWinSize();
+    const Size& winSize = director->getWinSize();
     const float halfWinW = winSize.width * 0.5f;
     const float halfWinH = winSize.height * 0.5f;
     const float hw = size.width * 0.5f;
     const float hh = size.height * 0.5f;
 
-    Vec3 center;
-    transform.transformVector(hw, hh, 0.0f, 1.0f, &center);
-    center.x -= halfWinW;
-    center.y -= halfWinH;
-
+    // The content's centre relative to the window's, and the half extents
+    // of its transformed box (z is 0 in the node: only x and y count).
     const float* m = transform.m;
-    const float wshw = std::max(std::fabs(hw * m[0] + hh * m[4]), std::fabs(hw * m[0] - hh * m[4]));
-    const float wshh = std::max(std::fabs(hw * m[1] + hh * m[5]), std::fabs(hw * m[1] - hh * m[5]));
+    const float ax = hw * m[0], bx = hh * m[4], ay = hw * m[1], by = hh * m[5];
+    const float centerX = ax + bx + m[12] - halfWinW;
+    const float centerY = ay + by + m[13] - halfWinH;
+    const float wshw = std::max(std::fabs(ax + bx), std::fabs(ax - bx));
+    const float wshh = std::max(std::fabs(ay + by), std::fabs(ay - by));
 
-    return std::fabs(center.x) - wshw < halfWinW && std::fabs(center.y) - wshh < halfWinH;
+    return std::fabs(centerX) - wshw < halfWinW && std::fabs(centerY) - wshh < halfWinH;
 }
 
 } // namespace cc

@@ -8,6 +8,7 @@
 
 #include "math/Geometry.h"
 #include "math/Mat4.h"
+#include "renderer/RenderCommand.h"
 #include "renderer/VertexTypes.h"
 
 #include <cstdint>
@@ -22,7 +23,6 @@ namespace cc {
 class GroupCommandManager;
 class MeshCommand;
 class QuadCommand;
-class RenderCommand;
 class TrianglesCommand;
 
 // The commands of one queue, in three parts by the sign of the global order.
@@ -37,7 +37,11 @@ public:
 
     // Below 0 to the negative part, above 0 to the positive part, anything
     // else (0, not a number) to the zero part.
-    void push_back(RenderCommand* command);
+    void push_back(RenderCommand* command)
+    {
+        const float z = command->getGlobalOrder();
+        _commands[z < 0 ? GLOBALZ_NEG : (z > 0 ? GLOBALZ_POS : GLOBALZ_ZERO)].push_back(command);
+    }
     ssize_t size() const;
     // Negative and positive parts ascending by global order (not stable);
     // the zero part keeps the order of addition.
@@ -73,7 +77,15 @@ public:
     bool usesVAO() const { return _useVAO; }
 
     // Adds to the queue on top of the group stack.
-    void addCommand(RenderCommand* command);
+    // Inline: every drawn node adds at least one command per frame.
+    void addCommand(RenderCommand* command)
+    {
+        const int id = _commandGroupStack.back();
+        if (command && !command->is3D() && static_cast<size_t>(id) < _renderGroups.size())
+            _renderGroups[static_cast<size_t>(id)].push_back(command);
+        else
+            addCommand(command, id);
+    }
     // 3-D commands go to the 3-D list whatever the queue; others to their
     // part of the queue. Unknown queue ids are refused with a log line.
     void addCommand(RenderCommand* command, int renderQueueID);
@@ -149,6 +161,7 @@ protected:
     void bindQuadVertexSetup();
     void bindTrianglesVertexSetup();
 
+    void visitCommand(RenderCommand* command);
     void visitRenderQueue(int renderQueueID);
     void visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue);
     void processQuadCommand(QuadCommand* command);

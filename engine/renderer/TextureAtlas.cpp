@@ -191,16 +191,10 @@ void TextureAtlas::mapBuffers()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
+void TextureAtlas::logBadIndex(const char* operation, ssize_t index) const
 {
-    if (!quad || index < 0 || index >= _capacity) {
-        log("TextureAtlas: updateQuad index %ld is outside the capacity %ld", static_cast<long>(index),
-            static_cast<long>(_capacity));
-        return;
-    }
-    _totalQuads = std::max(index + 1, _totalQuads);
-    _quads[index] = *quad;
-    _dirty = true;
+    log("TextureAtlas: %s index %ld is outside the capacity %ld", operation, static_cast<long>(index),
+        static_cast<long>(_capacity));
 }
 
 void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)

@@ -50,7 +50,18 @@ public:
     void setDirty(bool dirty) { _dirty = dirty; }
 
     // Copies the quad to index (< capacity); the total grows to index + 1.
-    void updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);
+    // Inline: a batch node's sprites call it for every move.
+    void updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
+    {
+        if (!quad || index < 0 || index >= _capacity) {
+            logBadIndex("updateQuad", index);
+            return;
+        }
+        if (index >= _totalQuads)
+            _totalQuads = index + 1;
+        _quads[index] = *quad;
+        _dirty = true;
+    }
     // Moves the quads from index on up by one and stores the quad at index.
     // Needs a free slot (total < capacity).
     void insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);
@@ -86,6 +97,8 @@ public:
     bool usesVAO() const { return _useVAO; }
 
 private:
+    // Logs an index outside the capacity (kept out of the inline callers).
+    void logBadIndex(const char* operation, ssize_t index) const;
     void setupIndices();
     void setupVBOandVAO();
     void setupVBO();

@@ -122,6 +122,53 @@ TEST_P(RendererTest, ThreeQuadsOfOneMaterialAreOneDrawCall)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_P(RendererTest, AReferencedMatrixIsReadWhenTheQuadIsDrawn)
+{
+    // A node hands over its own model-view: moving it after the command was
+    // added, before the frame is drawn, moves the quad. A later plain init
+    // copies again, and the old matrix no longer counts.
+    Mat4 nodeMatrix = translation(4, 4);
+    std::vector<V3F_C4B_T2F_Quad> store(1, makeQuad(0, 0, 8, 8, kRed));
+    QuadCommand cmd;
+    cmd.initReferencingModelView(0, white, state, BlendFunc::DISABLE, store.data(), 1, &nodeMatrix);
+    renderer->addCommand(&cmd);
+    nodeMatrix = translation(40, 4);
+    EXPECT_EQ(&cmd.getModelView(), &nodeMatrix);
+    renderer->render();
+    EXPECT_EQ(px(44, 8), RED);
+    EXPECT_EQ(px(8, 8), BLACK);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    cmd.init(0, white, state, BlendFunc::DISABLE, store.data(), 1, translation(4, 30));
+    nodeMatrix = translation(40, 40);
+    renderer->addCommand(&cmd);
+    renderer->render();
+    EXPECT_EQ(px(8, 34), RED);
+    EXPECT_EQ(px(44, 44), BLACK);
+    EXPECT_EQ(px(44, 8), BLACK);
+}
+
+TEST_P(RendererTest, CommandsAddedWhileDrawingRunOnceAtTheirPlace)
+{
+    // A callback adding commands during the pass: those behind the current
+    // one run in this pass, those in a part already drawn wait for the next
+    // frame (dropped here), and nothing already run runs again.
+    std::vector<std::string> order;
+    auto record = [&](const char* name) { return [&order, name] { order.push_back(name); }; };
+    renderer->addCommand(custom(-2, record("neg")));
+    renderer->addCommand(custom(0, [&] {
+        order.push_back("adder");
+        renderer->addCommand(custom(-1, record("late neg")));
+        renderer->addCommand(custom(0, record("late zero")));
+        renderer->addCommand(custom(3, record("late pos")));
+    }));
+    renderer->addCommand(custom(0, record("zero")));
+    renderer->addCommand(custom(1, record("pos")));
+    renderer->render();
+    const std::vector<std::string> expected = {"neg", "adder", "zero", "late zero", "pos", "late pos"};
+    EXPECT_EQ(order, expected);
+}
+
 TEST_P(RendererTest, MaterialChangesBreakTheBatch)
 {
     GLuint otherWhite = fx->whiteTexture();
