@@ -705,6 +705,10 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         // A child may remove itself (or a sibling) while it is visited: hold
         // it for the length of its visit. The walk goes on by index.
         auto visitChild = [&](Node* child) {
+            if (child->_children.empty() && child->isPlainLeaf()) {
+                child->visitAsPlainLeaf(renderer, _modelViewTransform, flags);
+                return;
+            }
             child->retain();
             child->visit(renderer, _modelViewTransform, flags);
             child->release();
@@ -735,6 +739,15 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     }
 
     director->popModelView();
+}
+
+void Node::visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    if (isVisitableByVisitingCamera())
+        draw(renderer, _modelViewTransform, flags);
 }
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
@@ -977,7 +990,21 @@ const Mat4& Node::getNodeToParentTransform() const
         y += sy * -anchorPoint.x + cx * -anchorPoint.y;
     }
 
+    const bool rotates3D = _rotationX != 0.0f || _rotationY != 0.0f;
     float* m = _transform.m;
+#if defined(__SSE2__)
+    // The plain 2-D node (no turn about x or y, no skew, no extra matrix),
+    // most nodes of a frame: the same values as below, written in columns
+    // (the visit reads the matrix back in columns at once).
+    if (!rotates3D && !needsSkew && !_useAdditionalTransform) {
+        _mm_storeu_ps(m, _mm_setr_ps(cy * _scaleX, sy * _scaleX, 0.0f, 0.0f));
+        _mm_storeu_ps(m + 4, _mm_setr_ps(-sx * _scaleY, cx * _scaleY, 0.0f, 0.0f));
+        _mm_storeu_ps(m + 8, _mm_setr_ps(0.0f, 0.0f, _scaleZ, 0.0f));
+        _mm_storeu_ps(m + 12, _mm_setr_ps(x, y, z, 1.0f));
+        _transformDirty = false;
+        return _transform;
+    }
+#endif
     m[0] = cy * _scaleX; m[1] = sy * _scaleX; m[2] = 0; m[3] = 0;
     m[4] = -sx * _scaleY; m[5] = cx * _scaleY; m[6] = 0; m[7] = 0;
     m[8] = 0; m[9] = 0; m[10] = _scaleZ; m[11] = 0;
@@ -986,7 +1013,6 @@ const Mat4& Node::getNodeToParentTransform() const
     // The rotations about X and Y turn around the anchor point: move it to
     // the origin and back. Without them the pair cancels and is skipped,
     // which also keeps the translation free of the pair's rounding.
-    const bool rotates3D = _rotationX != 0.0f || _rotationY != 0.0f;
     if (!_ignoreAnchorPointForPosition && rotates3D)
         _transform.translate(anchorPoint.x, anchorPoint.y, 0);
 

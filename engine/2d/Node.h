@@ -313,6 +313,21 @@ public:
     // The model-view step of the visit: brings the model-view matrix up to
     // date and returns the flags for the children.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+
+    // True when this node's exact class visits as Node::visit does and draws
+    // without reading the director's matrix stack or running outside code.
+    // A parent then visits it, while it has no children, without holding it
+    // or pushing its matrix (most of a frame's nodes are such sprites).
+    // Asked once per node; a subclass answers for its own class only.
+    virtual bool drawsAsPlainLeaf() const { return false; }
+    bool isPlainLeaf()
+    {
+        if (_plainLeaf < 0)
+            _plainLeaf = drawsAsPlainLeaf() ? 1 : 0;
+        return _plainLeaf > 0;
+    }
+    // Node::visit of a plain leaf, less what such a node does not need.
+    void visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
     const Mat4& getModelViewTransform() const { return _modelViewTransform; }
     bool isTransformUpdated() const { return _transformUpdated; }
 
@@ -400,7 +415,7 @@ protected:
     // only these fields: they stay together at the end of the node, next to
     // a subclass's own per-frame fields, so that a frame touches few cache
     // lines of each node.
-    mutable Mat4 _transform;
+    alignas(64) mutable Mat4 _transform; // the per-frame block starts on a cache line
     Mat4 _modelViewTransform;
     Vector<Node*> _children;
     Node* _parent = nullptr;
@@ -429,6 +444,7 @@ protected:
     bool _visible = true;
     bool _ignoreAnchorPointForPosition = false;
     bool _reorderChildDirty = false;
+    int8_t _plainLeaf = -1; // isPlainLeaf: not asked yet
     // Last, next to a subclass's first fields: moving a node touches one line.
     float _positionZ = 0.0f;
     Vec2 _position;

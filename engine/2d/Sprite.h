@@ -13,6 +13,7 @@
 #include "renderer/VertexTypes.h"
 
 #include <string>
+#include <typeinfo>
 #include <sys/types.h>
 
 namespace cc {
@@ -91,6 +92,8 @@ public:
     using Node::draw;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     void updateTransform() override;
+    // A sprite's draw reads only its own state and the renderer's.
+    bool drawsAsPlainLeaf() const override { return typeid(*this) == typeid(Sprite); }
     void setOpacityModifyRGB(bool modify) override;
     bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
     void updateColor() override;
