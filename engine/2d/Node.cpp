@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <regex>
 
 namespace cc {
@@ -704,9 +705,10 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         sortAllChildren();
         // A child may remove itself (or a sibling) while it is visited: hold
         // it for the length of its visit. The walk goes on by index.
+        const bool planar = MathUtil::isPlanarAffine(_modelViewTransform.m);
         auto visitChild = [&](Node* child) {
             if (child->_children.empty() && child->isPlainLeaf()) {
-                child->visitAsPlainLeaf(renderer, _modelViewTransform, flags);
+                child->visitAsPlainLeaf(renderer, _modelViewTransform, flags, planar);
                 return;
             }
             child->retain();
@@ -741,11 +743,28 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     director->popModelView();
 }
 
-void Node::visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+void Node::visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags,
+                            bool parentPlanar)
 {
     if (!_visible)
         return;
-    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    uint32_t flags;
+    if (parentPlanar && _transformDirty && !_usingNormalizedPosition && _scaleZ == 1.0f && isPlain2D()) {
+        // A moved plain 2-D node: its node-to-parent matrix is used once,
+        // here, so it goes straight into the product and is not kept (the
+        // cache stays marked stale and is rebuilt when asked for).
+        flags = parentFlags | (_transformUpdated ? VISIT_TRANSFORM_DIRTY : 0) |
+                (_contentSizeDirty ? VISIT_CONTENT_SIZE_DIRTY : 0);
+        if (flags & (VISIT_TRANSFORM_DIRTY | VISIT_CONTENT_SIZE_DIRTY)) {
+            float local[16];
+            planarTransform(local, false);
+            MathUtil::multiplyPlanarAffine(parentTransform.m, local, _modelViewTransform.m);
+        }
+        _transformUpdated = false;
+        _contentSizeDirty = false;
+    } else {
+        flags = processParentFlags(parentTransform, parentFlags);
+    }
     if (isVisitableByVisitingCamera())
         draw(renderer, _modelViewTransform, flags);
 }
@@ -959,14 +978,10 @@ void Node::unscheduleAllCallbacks()
 
 // ---- transforms ----
 
-const Mat4& Node::getNodeToParentTransform() const
+inline void Node::planarTransform(float* m, bool needsSkew) const
 {
-    if (!_transformDirty)
-        return _transform;
-
     float x = _position.x;
     float y = _position.y;
-    float z = _positionZ;
     if (_ignoreAnchorPointForPosition) {
         x += _anchorPointInPoints.x;
         y += _anchorPointInPoints.y;
@@ -982,33 +997,45 @@ const Mat4& Node::getNodeToParentTransform() const
         sy = std::sin(radiansY);
     }
 
-    bool needsSkew = _skewX != 0.0f || _skewY != 0.0f;
-
-    Vec2 anchorPoint(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
+    // With a skew the anchor is moved after the skew is applied.
     if (!needsSkew && !_anchorPointInPoints.equals(Vec2::ZERO)) {
+        const Vec2 anchorPoint(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
         x += cy * -anchorPoint.x + -sx * -anchorPoint.y;
         y += sy * -anchorPoint.x + cx * -anchorPoint.y;
     }
 
-    const bool rotates3D = _rotationX != 0.0f || _rotationY != 0.0f;
-    float* m = _transform.m;
 #if defined(__SSE2__)
-    // The plain 2-D node (no turn about x or y, no skew, no extra matrix),
-    // most nodes of a frame: the same values as below, written in columns
-    // (the visit reads the matrix back in columns at once).
-    if (!rotates3D && !needsSkew && !_useAdditionalTransform) {
-        _mm_storeu_ps(m, _mm_setr_ps(cy * _scaleX, sy * _scaleX, 0.0f, 0.0f));
-        _mm_storeu_ps(m + 4, _mm_setr_ps(-sx * _scaleY, cx * _scaleY, 0.0f, 0.0f));
-        _mm_storeu_ps(m + 8, _mm_setr_ps(0.0f, 0.0f, _scaleZ, 0.0f));
-        _mm_storeu_ps(m + 12, _mm_setr_ps(x, y, z, 1.0f));
-        _transformDirty = false;
-        return _transform;
-    }
+    // Whole columns: the visit reads the matrix back in columns at once.
+    _mm_storeu_ps(m, _mm_setr_ps(cy * _scaleX, sy * _scaleX, 0.0f, 0.0f));
+    _mm_storeu_ps(m + 4, _mm_setr_ps(-sx * _scaleY, cx * _scaleY, 0.0f, 0.0f));
+    _mm_storeu_ps(m + 8, _mm_setr_ps(0.0f, 0.0f, _scaleZ, 0.0f));
+    _mm_storeu_ps(m + 12, _mm_setr_ps(x, y, _positionZ, 1.0f));
+#else
+    const float columns[16] = {cy * _scaleX, sy * _scaleX, 0, 0, -sx * _scaleY, cx * _scaleY, 0, 0,
+                               0, 0, _scaleZ, 0, x, y, _positionZ, 1};
+    std::memcpy(m, columns, sizeof(columns));
 #endif
-    m[0] = cy * _scaleX; m[1] = sy * _scaleX; m[2] = 0; m[3] = 0;
-    m[4] = -sx * _scaleY; m[5] = cx * _scaleY; m[6] = 0; m[7] = 0;
-    m[8] = 0; m[9] = 0; m[10] = _scaleZ; m[11] = 0;
-    m[12] = x; m[13] = y; m[14] = z; m[15] = 1;
+}
+
+const Mat4& Node::getNodeToParentTransform() const
+{
+    if (!_transformDirty)
+        return _transform;
+    // Most nodes of a frame are done here; the rest out of line.
+    if (!isPlain2D())
+        return transformWithExtras();
+    planarTransform(_transform.m, false);
+    _transformDirty = false;
+    return _transform;
+}
+
+const Mat4& Node::transformWithExtras() const
+{
+    const bool needsSkew = _skewX != 0.0f || _skewY != 0.0f;
+    planarTransform(_transform.m, needsSkew);
+
+    const bool rotates3D = _rotationX != 0.0f || _rotationY != 0.0f;
+    const Vec2 anchorPoint(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
 
     // The rotations about X and Y turn around the anchor point: move it to
     // the origin and back. Without them the pair cancels and is skipped,

@@ -314,8 +314,9 @@ public:
     // date and returns the flags for the children.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
 
-    // True when this node's exact class visits as Node::visit does and draws
-    // without reading the director's matrix stack or running outside code.
+    // True when this node's exact class visits as Node::visit does, keeps
+    // Node's node-to-parent transform, and draws without reading the
+    // director's matrix stack or running outside code.
     // A parent then visits it, while it has no children, without holding it
     // or pushing its matrix (most of a frame's nodes are such sprites).
     // Asked once per node; a subclass answers for its own class only.
@@ -326,8 +327,23 @@ public:
             _plainLeaf = drawsAsPlainLeaf() ? 1 : 0;
         return _plainLeaf > 0;
     }
-    // Node::visit of a plain leaf, less what such a node does not need.
-    void visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    // Node::visit of a plain leaf, less what such a node does not need;
+    // parentPlanar tells that parentTransform is a plane transform.
+    void visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags, bool parentPlanar);
+    // No turn about x or y, no skew, no extra matrix: the node-to-parent
+    // matrix is planarTransform's.
+    bool isPlain2D() const
+    {
+        return _rotationX == 0.0f && _rotationY == 0.0f && _skewX == 0.0f && _skewY == 0.0f &&
+               !_useAdditionalTransform;
+    }
+    // The rotation, scale and move part of the node-to-parent matrix into
+    // m (all 16 entries); the anchor's move is left to the skew when there
+    // is one.
+    void planarTransform(float* m, bool needsSkew) const;
+    // getNodeToParentTransform with a turn about x or y, a skew or an extra
+    // matrix.
+    const Mat4& transformWithExtras() const;
     const Mat4& getModelViewTransform() const { return _modelViewTransform; }
     bool isTransformUpdated() const { return _transformUpdated; }
 

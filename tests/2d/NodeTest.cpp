@@ -4,6 +4,7 @@
 // the tree.
 #include "2d/Node.h"
 #include "2d/Scene.h"
+#include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/ScriptSupport.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -562,6 +564,95 @@ TEST_F(NodeTest, TransformsAgreeWithAnIndependentComputation)
             Vec2 back = leaf->convertToNodeSpace(Vec2(float(x), float(y)));
             EXPECT_NEAR(p.x, back.x, 1e-2);
             EXPECT_NEAR(p.y, back.y, 1e-2);
+        }
+    }
+}
+
+namespace {
+
+// Draws like a sprite and notes the director's model-view while drawing.
+class MatrixReadingSprite : public Sprite {
+public:
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override
+    {
+        seen = Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        Sprite::draw(renderer, transform, flags);
+    }
+    Mat4 seen;
+};
+
+bool sameBits(const Mat4& a, const Mat4& b)
+{
+    return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
+}
+
+} // namespace
+
+TEST_F(NodeTest, PlainSpriteLeavesGetTheMatricesOfAnyNode)
+{
+    // A parent visits its childless plain sprites the short way, building
+    // a moved one's model-view without keeping its node-to-parent matrix.
+    // Beside a plain node of the same placement, under the same parent, the
+    // matrices must agree bit for bit, through moves, after queries, for
+    // every placement (skews and turned parents take the general path), for
+    // a depth scale and a normalized position.
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    for (size_t i = 0; i < std::size(kPlacements); ++i) {
+        for (size_t j = 0; j < std::size(kPlacements); ++j) {
+            SCOPED_TRACE("parent " + std::to_string(i) + ", child " + std::to_string(j));
+            Node* parent = Node::create();
+            kPlacements[i].apply(parent);
+            Node* node = Node::create();
+            Sprite* sprite = Sprite::create();
+            auto* subclass = new MatrixReadingSprite();
+            subclass->init();
+            subclass->autorelease();
+            for (Node* n : {node, static_cast<Node*>(sprite), static_cast<Node*>(subclass)}) {
+                kPlacements[j].apply(n);
+                parent->addChild(n);
+            }
+            if (j == 1)
+                for (Node* n : {node, static_cast<Node*>(sprite), static_cast<Node*>(subclass)})
+                    n->setScaleZ(2.0f);
+            if (j == 2)
+                for (Node* n : {node, static_cast<Node*>(sprite), static_cast<Node*>(subclass)})
+                    n->setNormalizedPosition(Vec2(0.25f, 0.75f));
+
+            for (int frame = 0; frame < 3; ++frame) {
+                if (frame == 1)
+                    for (Node* n : {node, static_cast<Node*>(sprite), static_cast<Node*>(subclass)})
+                        n->setPosition(n->getPosition() + Vec2(3.5f, -1.25f));
+                if (frame == 2) {
+                    parent->setRotationSkewX(parent->getRotationSkewX() + 10.0f);
+                    parent->setRotationSkewY(parent->getRotationSkewY() + 10.0f);
+                }
+                parent->visit(renderer, Mat4::IDENTITY, 0);
+                renderer->clean();
+                EXPECT_TRUE(sameBits(sprite->getModelViewTransform(), node->getModelViewTransform())) << frame;
+                EXPECT_TRUE(sameBits(subclass->getModelViewTransform(), node->getModelViewTransform())) << frame;
+                // The subclass went the full way: its matrix was on the stack.
+                EXPECT_TRUE(sameBits(subclass->seen, node->getModelViewTransform())) << frame;
+                EXPECT_TRUE(sameBits(sprite->getNodeToParentTransform(), node->getNodeToParentTransform())) << frame;
+                EXPECT_TRUE(sameBits(sprite->getNodeToWorldTransform(), node->getNodeToWorldTransform())) << frame;
+            }
+            if (j != 1 && j != 2) {
+                // And against the independent computation, for the last frame.
+                const Vec2 p(5, 7);
+                double x = p.x, y = p.y;
+                Placement moved = kPlacements[j];
+                moved.x += 3.5;
+                moved.y -= 1.25;
+                moved.map(x, y, &x, &y);
+                Placement turned = kPlacements[i];
+                turned.rotationSkewX += 10;
+                turned.rotationSkewY += 10;
+                turned.map(x, y, &x, &y);
+                Vec3 mv;
+                sprite->getModelViewTransform().transformVector(p.x, p.y, 0, 1, &mv);
+                const double tolerance = 1e-3 * std::max(1.0, std::max(std::fabs(x), std::fabs(y)));
+                EXPECT_NEAR(x, mv.x, tolerance);
+                EXPECT_NEAR(y, mv.y, tolerance);
+            }
         }
     }
 }
