@@ -756,9 +756,9 @@ void Node::visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uin
         flags = parentFlags | (_transformUpdated ? VISIT_TRANSFORM_DIRTY : 0) |
                 (_contentSizeDirty ? VISIT_CONTENT_SIZE_DIRTY : 0);
         if (flags & (VISIT_TRANSFORM_DIRTY | VISIT_CONTENT_SIZE_DIRTY)) {
-            float local[16];
-            planarTransform(local, false);
-            MathUtil::multiplyPlanarAffine(parentTransform.m, local, _modelViewTransform.m);
+            const PlaneTransform p = planeTransform(false);
+            MathUtil::multiplyPlanarAffine(parentTransform.m, p.a, p.b, p.c, p.d, p.tx, p.ty, _positionZ,
+                                           _modelViewTransform.m);
         }
         _transformUpdated = false;
         _contentSizeDirty = false;
@@ -978,7 +978,7 @@ void Node::unscheduleAllCallbacks()
 
 // ---- transforms ----
 
-inline void Node::planarTransform(float* m, bool needsSkew) const
+inline Node::PlaneTransform Node::planeTransform(bool needsSkew) const
 {
     float x = _position.x;
     float y = _position.y;
@@ -1003,16 +1003,20 @@ inline void Node::planarTransform(float* m, bool needsSkew) const
         x += cy * -anchorPoint.x + -sx * -anchorPoint.y;
         y += sy * -anchorPoint.x + cx * -anchorPoint.y;
     }
+    return {cy * _scaleX, sy * _scaleX, -sx * _scaleY, cx * _scaleY, x, y};
+}
 
+inline void Node::planarTransform(float* m, bool needsSkew) const
+{
+    const PlaneTransform p = planeTransform(needsSkew);
 #if defined(__SSE2__)
     // Whole columns: the visit reads the matrix back in columns at once.
-    _mm_storeu_ps(m, _mm_setr_ps(cy * _scaleX, sy * _scaleX, 0.0f, 0.0f));
-    _mm_storeu_ps(m + 4, _mm_setr_ps(-sx * _scaleY, cx * _scaleY, 0.0f, 0.0f));
+    _mm_storeu_ps(m, _mm_setr_ps(p.a, p.b, 0.0f, 0.0f));
+    _mm_storeu_ps(m + 4, _mm_setr_ps(p.c, p.d, 0.0f, 0.0f));
     _mm_storeu_ps(m + 8, _mm_setr_ps(0.0f, 0.0f, _scaleZ, 0.0f));
-    _mm_storeu_ps(m + 12, _mm_setr_ps(x, y, _positionZ, 1.0f));
+    _mm_storeu_ps(m + 12, _mm_setr_ps(p.tx, p.ty, _positionZ, 1.0f));
 #else
-    const float columns[16] = {cy * _scaleX, sy * _scaleX, 0, 0, -sx * _scaleY, cx * _scaleY, 0, 0,
-                               0, 0, _scaleZ, 0, x, y, _positionZ, 1};
+    const float columns[16] = {p.a, p.b, 0, 0, p.c, p.d, 0, 0, 0, 0, _scaleZ, 0, p.tx, p.ty, _positionZ, 1};
     std::memcpy(m, columns, sizeof(columns));
 #endif
 }

@@ -337,9 +337,14 @@ public:
         return _rotationX == 0.0f && _rotationY == 0.0f && _skewX == 0.0f && _skewY == 0.0f &&
                !_useAdditionalTransform;
     }
-    // The rotation, scale and move part of the node-to-parent matrix into
-    // m (all 16 entries); the anchor's move is left to the skew when there
-    // is one.
+    // The rotation, scale and move part of the node-to-parent matrix: its
+    // columns (a, b) and (c, d) and the move (tx, ty); the anchor's move is
+    // left to the skew when there is one. planarTransform writes it as a
+    // whole matrix (all 16 entries).
+    struct PlaneTransform {
+        float a, b, c, d, tx, ty;
+    };
+    PlaneTransform planeTransform(bool needsSkew) const;
     void planarTransform(float* m, bool needsSkew) const;
     // getNodeToParentTransform with a turn about x or y, a skew or an extra
     // matrix.

@@ -82,8 +82,15 @@ public:
     // terms). dst may be m1 or m2.
     static void multiplyPlanarAffine(const float* m1, const float* m2, float* dst)
     {
+        multiplyPlanarAffine(m1, m2[0], m2[1], m2[4], m2[5], m2[12], m2[13], m2[14], dst);
+    }
+
+    // The same, with the second matrix given by its free entries (columns
+    // (b0, b1) and (b4, b5), the move (b12, b13, b14)).
+    static void multiplyPlanarAffine(const float* m1, float b0, float b1, float b4, float b5, float b12, float b13,
+                                     float b14, float* dst)
+    {
         const float a0 = m1[0], a1 = m1[1], a4 = m1[4], a5 = m1[5], a12 = m1[12], a13 = m1[13], a14 = m1[14];
-        const float b0 = m2[0], b1 = m2[1], b4 = m2[4], b5 = m2[5], b12 = m2[12], b13 = m2[13], b14 = m2[14];
         const float d0 = a0 * b0 + a4 * b1, d1 = a1 * b0 + a5 * b1;
         const float d4 = a0 * b4 + a4 * b5, d5 = a1 * b4 + a5 * b5;
         const float d12 = a0 * b12 + a4 * b13 + a12, d13 = a1 * b12 + a5 * b13 + a13, d14 = b14 + a14;
