@@ -345,6 +345,7 @@ public:
         float a, b, c, d, tx, ty;
     };
     PlaneTransform planeTransform(bool needsSkew) const;
+    PlaneTransform planeTransformInline(bool needsSkew) const; // the same, inline in the node's own code
     void planarTransform(float* m, bool needsSkew) const;
     // getNodeToParentTransform with a turn about x or y, a skew or an extra
     // matrix.

@@ -417,19 +417,26 @@ void Sprite::updateTransform()
             _shouldBeHidden = false;
             // A child of the batch node itself is in batch space already:
             // its node-to-parent transform is used as it stands, not copied.
+            // A moved plain one's goes straight from its properties into the
+            // corners, without writing the cached matrix.
             _toBatchIsNodeToParent = parentSprite == nullptr;
-            if (parentSprite)
-                _transformToBatch = parentSprite->getTransformToBatch() * getNodeToParentTransform();
-            const Mat4& toBatch = parentSprite ? _transformToBatch : getNodeToParentTransform();
+            PlaneTransform t;
+            if (!parentSprite && _transformDirty && isPlainLeaf() && isPlain2D()) {
+                t = planeTransform(false);
+            } else {
+                if (parentSprite)
+                    _transformToBatch = parentSprite->getTransformToBatch() * getNodeToParentTransform();
+                const float* m = parentSprite ? _transformToBatch.m : getNodeToParentTransform().m;
+                t = {m[0], m[1], m[4], m[5], m[12], m[13]};
+            }
 
             const Size& size = _rect.size;
             const float x1 = _offsetPosition.x;
             const float y1 = _offsetPosition.y;
             const float x2 = x1 + size.width;
             const float y2 = y1 + size.height;
-            const float* m = toBatch.m;
             const float z = _positionZ;
-            auto corner = [m, z](float x, float y) { return Vec3(x * m[0] + y * m[4] + m[12], x * m[1] + y * m[5] + m[13], z); };
+            auto corner = [&t, z](float x, float y) { return Vec3(x * t.a + y * t.c + t.tx, x * t.b + y * t.d + t.ty, z); };
             _quad.bl.vertices = corner(x1, y1);
             _quad.br.vertices = corner(x2, y1);
             _quad.tr.vertices = corner(x2, y2);

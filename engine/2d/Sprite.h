@@ -133,7 +133,10 @@ public:
     // Whether the last visibility test put the sprite on screen.
     bool isInsideBounds() const { return _insideBounds; }
     // The node-to-batch-node transform (batch mode).
-    const Mat4& getTransformToBatch() const { return _toBatchIsNodeToParent ? _transform : _transformToBatch; }
+    const Mat4& getTransformToBatch() const
+    {
+        return _toBatchIsNodeToParent ? getNodeToParentTransform() : _transformToBatch;
+    }
 
 protected:
     // Marks the sprite (and its sprite children) for a quad rewrite after a
