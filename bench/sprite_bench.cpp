@@ -191,6 +191,18 @@ void BM_Sprites(benchmark::State& state)
 }
 BENCHMARK(BM_Sprites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// One frame of the engine's own work, out of line so that an instruction
+// counter can take frames alone (bench/sprite_cost.sh).
+[[gnu::noinline]] void engineFrame(World* w, cc::Node* root, std::vector<cc::Sprite*>& sprites, bool batched)
+{
+    w->move(sprites);
+    root->visit(w->renderer, cc::Mat4::IDENTITY, 0);
+    if (batched)
+        w->renderer->clean(); // the one batch command is all GL
+    else
+        w->renderer->render();
+}
+
 void BM_EngineCpu(benchmark::State& state)
 {
     const bool batched = state.range(0) != 0;
@@ -203,14 +215,8 @@ void BM_EngineCpu(benchmark::State& state)
     cc::Node* root = batched ? w->batch : w->plain;
     std::vector<cc::Sprite*>& sprites = batched ? w->batchSprites : w->plainSprites;
     w->renderer->setIssueBatchedDraws(false);
-    for (auto _ : state) {
-        w->move(sprites);
-        root->visit(w->renderer, cc::Mat4::IDENTITY, 0);
-        if (batched)
-            w->renderer->clean(); // the one batch command is all GL
-        else
-            w->renderer->render();
-    }
+    for (auto _ : state)
+        engineFrame(w, root, sprites, batched);
     w->renderer->setIssueBatchedDraws(true);
     state.counters["ns_per_sprite"] =
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

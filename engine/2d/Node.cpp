@@ -135,11 +135,6 @@ void Node::sortAllChildren()
 
 // ---- transform setters ----
 
-void Node::markTransformDirty()
-{
-    _transformDirty = _inverseDirty = _transformUpdated = true;
-}
-
 void Node::updateAnchorInPoints()
 {
     _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
@@ -201,21 +196,6 @@ void Node::setScale(float scaleX, float scaleY)
     _scaleY = scaleY;
     markTransformDirty();
     physicsScaleChanged();
-}
-
-void Node::setPosition(float x, float y)
-{
-    if (_position.x == x && _position.y == y)
-        return;
-    _position.set(x, y);
-    markTransformDirty();
-    _usingNormalizedPosition = false;
-    // A body that is writing its simulated position back into this node is
-    // not moved again (the physics integration tests its write-back flag
-    // here); the descendants' bodies follow in any case. Without any body in
-    // the process there is nothing to move.
-    if (s_physicsBodyNodeCount > 0)
-        updatePhysicsBodyPosition(getScene());
 }
 
 void Node::getPosition(float* x, float* y) const

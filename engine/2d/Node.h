@@ -73,7 +73,21 @@ public:
     virtual void setNormalizedPosition(const Vec2& position);
     virtual const Vec2& getPosition() const { return _position; }
     virtual const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
-    virtual void setPosition(float x, float y);
+    // Inline: a game moves nodes every frame.
+    virtual void setPosition(float x, float y)
+    {
+        if (_position.x == x && _position.y == y)
+            return;
+        _position.set(x, y);
+        markTransformDirty();
+        _usingNormalizedPosition = false;
+        // A body that is writing its simulated position back into this node
+        // is not moved again (the physics integration tests its write-back
+        // flag there); the descendants' bodies follow in any case. Without
+        // any body in the process there is nothing to move.
+        if (s_physicsBodyNodeCount > 0)
+            updatePhysicsBodyPosition(getScene());
+    }
     virtual void getPosition(float* x, float* y) const;
     virtual void setPositionX(float x) { setPosition(x, _position.y); }
     virtual float getPositionX() const { return _position.x; }
@@ -367,7 +381,7 @@ protected:
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     bool enumerateLevel(const std::string& path, const std::function<bool(Node*)>& callback) const;
     bool enumerateRecursive(const Node* node, const std::string& path, const std::function<bool(Node*)>& callback) const;
-    void markTransformDirty();
+    void markTransformDirty() { _transformDirty = _inverseDirty = _transformUpdated = true; }
     void updateAnchorInPoints();
     Mat4 transform(const Mat4& parentTransform) const;
     // Asks the cache for the per-frame fields of a node that is about to be

@@ -476,10 +476,8 @@ void Sprite::setDirtyRecursively(bool value)
     }
 }
 
-void Sprite::markDirtyRecursively()
+void Sprite::markDirtyRecursivelyNow()
 {
-    if (_recursiveDirty)
-        return;
     _recursiveDirty = true;
     setDirty(true);
     if (!_children.empty())
@@ -632,8 +630,8 @@ void Sprite::setLocalZOrder(int localZOrder)
 
 void Sprite::setPosition(const Vec2& pos)
 {
-    Node::setPosition(pos);
-    markDirtyRecursively();
+    // The (x, y) form, as the node's does: it marks the quad for rewriting.
+    setPosition(pos.x, pos.y);
 }
 
 void Sprite::setPosition(float x, float y)

@@ -141,7 +141,12 @@ public:
 protected:
     // Marks the sprite (and its sprite children) for a quad rewrite after a
     // transform change, once until the next update.
-    void markDirtyRecursively();
+    void markDirtyRecursively()
+    {
+        if (!_recursiveDirty)
+            markDirtyRecursivelyNow();
+    }
+    void markDirtyRecursivelyNow();
     // Writes the quad corners from the offset position and the rect size.
     void resetQuadPositions();
 
