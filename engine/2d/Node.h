@@ -327,7 +327,26 @@ public:
     // The model-view step of the visit: brings the model-view matrix up to
     // date and returns the flags for the children.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    const Mat4& getModelViewTransform() const { return _modelViewTransform; }
+    bool isTransformUpdated() const { return _transformUpdated; }
 
+    // Public so that create helpers and bindings can construct nodes; use
+    // create() to follow the autorelease convention.
+    Node();
+    ~Node() override;
+
+protected:
+
+    // False, with a log line naming the operation, for a null child, a child
+    // that already has a parent, and this node or one of its ancestors.
+    bool checkNewChild(const Node* child, const char* operation) const;
+    void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+    void detachChild(Node* child, ssize_t index, bool doCleanup);
+    bool enumerateLevel(const std::string& path, const std::function<bool(Node*)>& callback) const;
+    bool enumerateRecursive(const Node* node, const std::string& path, const std::function<bool(Node*)>& callback) const;
+    void markTransformDirty() { _transformDirty = _inverseDirty = _transformUpdated = true; }
+    void updateAnchorInPoints();
+    Mat4 transform(const Mat4& parentTransform) const;
     // True when this node's exact class visits as Node::visit does, keeps
     // Node's node-to-parent transform, and draws without reading the
     // director's matrix stack or running outside code.
@@ -364,26 +383,6 @@ public:
     // getNodeToParentTransform with a turn about x or y, a skew or an extra
     // matrix.
     const Mat4& transformWithExtras() const;
-    const Mat4& getModelViewTransform() const { return _modelViewTransform; }
-    bool isTransformUpdated() const { return _transformUpdated; }
-
-    // Public so that create helpers and bindings can construct nodes; use
-    // create() to follow the autorelease convention.
-    Node();
-    ~Node() override;
-
-protected:
-
-    // False, with a log line naming the operation, for a null child, a child
-    // that already has a parent, and this node or one of its ancestors.
-    bool checkNewChild(const Node* child, const char* operation) const;
-    void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
-    void detachChild(Node* child, ssize_t index, bool doCleanup);
-    bool enumerateLevel(const std::string& path, const std::function<bool(Node*)>& callback) const;
-    bool enumerateRecursive(const Node* node, const std::string& path, const std::function<bool(Node*)>& callback) const;
-    void markTransformDirty() { _transformDirty = _inverseDirty = _transformUpdated = true; }
-    void updateAnchorInPoints();
-    Mat4 transform(const Mat4& parentTransform) const;
     // Asks the cache for the per-frame fields of a node that is about to be
     // visited (and for the subclass fields that follow them), so that a walk
     // over many children overlaps their memory latency.

@@ -92,8 +92,6 @@ public:
     using Node::draw;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     void updateTransform() override;
-    // A sprite's draw reads only its own state and the renderer's.
-    bool drawsAsPlainLeaf() const override { return typeid(*this) == typeid(Sprite); }
     void setOpacityModifyRGB(bool modify) override;
     bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
     void updateColor() override;
@@ -139,6 +137,9 @@ public:
     }
 
 protected:
+    // A sprite's draw reads only its own state and the renderer's.
+    bool drawsAsPlainLeaf() const override { return typeid(*this) == typeid(Sprite); }
+
     // Marks the sprite (and its sprite children) for a quad rewrite after a
     // transform change, once until the next update.
     void markDirtyRecursively()
