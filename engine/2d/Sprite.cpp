@@ -574,13 +574,18 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (!_insideBounds)
         return;
-    // Drawn from its visit, the sprite hands over its own matrix.
     const uint32_t textureID = _texture ? _texture->getName() : 0;
-    if (&transform == &_modelViewTransform)
+    // Drawn from its visit, the quad joins the renderer's run of quads of
+    // its material (moved now, where the renderer would move it when
+    // drawing); otherwise the sprite hands over its own matrix.
+    if (&transform == &_modelViewTransform) {
+        if (renderer->addQuad(_globalZOrder, textureID, _glProgramState, _blendFunc, _quad, _modelViewTransform))
+            return;
         _quadCommand.initReferencingModelView(_globalZOrder, textureID, _glProgramState, _blendFunc, &_quad, 1,
                                               &_modelViewTransform);
-    else
+    } else {
         _quadCommand.init(_globalZOrder, textureID, _glProgramState, _blendFunc, &_quad, 1, transform);
+    }
     renderer->addCommand(&_quadCommand);
 }
 

@@ -45,6 +45,19 @@ public:
     int64_t getQuadCount() const { return _quadsCount; }
     const Mat4& getModelView() const { return _mvSource ? *_mvSource : _mv; }
 
+    // Quads whose positions are in the renderer's space already (the
+    // renderer's own runs of quads, moved when they were added): copied into
+    // the batch as they are. The matrix still goes to the program state.
+    void setPretransformed(bool value) { _pretransformed = value; }
+    bool isPretransformed() const { return _pretransformed; }
+    // For the owner of a run that grows (or moves) after the command was
+    // added.
+    void setQuads(V3F_C4B_T2F_Quad* quads, int64_t count)
+    {
+        _quads = quads;
+        _quadsCount = count;
+    }
+
     // 0 (never batched) when the program state carries uniform values of its
     // own; otherwise a hash of program, texture and blend factors.
     void generateMaterialID();
@@ -58,6 +71,7 @@ protected:
     int64_t _quadsCount = 0;
     // The referenced matrix, or null when the copy in _mv counts.
     const Mat4* _mvSource = nullptr;
+    bool _pretransformed = false;
     Mat4 _mv;
 };
 

@@ -15,6 +15,7 @@
 #include "renderer/PrimitiveCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/TrianglesCommand.h"
+#include "renderer/VertexTransform.h"
 
 #include <GLES2/gl2.h>
 
@@ -42,38 +43,6 @@ void setVertexPointers()
                           reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexSize,
                           reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
-}
-
-// Positions are transformed on the CPU so that differently placed quads and
-// triangles can share one draw call.
-// Copies count vertices from src to dst with their positions transformed
-// by mv, in one pass over the memory.
-void copyTransformed(V3F_C4B_T2F* dst, const V3F_C4B_T2F* src, int64_t count, const Mat4& mv)
-{
-    static_assert(sizeof(V3F_C4B_T2F) == 24 && offsetof(V3F_C4B_T2F, colors) == 12, "vertex layout");
-#if defined(__SSE2__)
-    // The matrix columns are loaded once; each lane sums the same products
-    // in the same order as Mat4::transformVector, so the bits agree.
-    const __m128 c0 = _mm_loadu_ps(mv.m), c1 = _mm_loadu_ps(mv.m + 4);
-    const __m128 c2 = _mm_loadu_ps(mv.m + 8), c3 = _mm_loadu_ps(mv.m + 12);
-    for (int64_t i = 0; i < count; ++i) {
-        const V3F_C4B_T2F& in = src[i];
-        __m128 sum = _mm_mul_ps(c0, _mm_set1_ps(in.vertices.x));
-        sum = _mm_add_ps(sum, _mm_mul_ps(c1, _mm_set1_ps(in.vertices.y)));
-        sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_set1_ps(in.vertices.z)));
-        sum = _mm_add_ps(sum, c3); // w = 1: the product is the column itself
-        // x, y, z and w in one store; w lands on the colour, written next.
-        char* out = reinterpret_cast<char*>(dst + i);
-        _mm_storeu_ps(reinterpret_cast<float*>(out), sum);
-        std::memcpy(out + 12, reinterpret_cast<const char*>(&in) + 12, 12);
-    }
-#else
-    for (int64_t i = 0; i < count; ++i) {
-        dst[i] = src[i];
-        Vec3& p = dst[i].vertices;
-        mv.transformVector(p.x, p.y, p.z, 1.0f, &p);
-    }
-#endif
 }
 
 // Asks the cache for the lines holding bytes [p, p + bytes).
@@ -271,6 +240,7 @@ void Renderer::setupVBO()
 
 void Renderer::addCommand(RenderCommand* command, int renderQueueID)
 {
+    _openRun = nullptr;
     if (!command) {
         log("Renderer: null render command ignored");
         return;
@@ -288,13 +258,56 @@ void Renderer::addCommand(RenderCommand* command, int renderQueueID)
 
 void Renderer::pushGroup(int renderQueueID)
 {
+    _openRun = nullptr;
     _commandGroupStack.push_back(renderQueueID);
 }
 
 void Renderer::popGroup()
 {
+    _openRun = nullptr;
     if (_commandGroupStack.size() > 1)
         _commandGroupStack.pop_back();
+}
+
+bool Renderer::addQuadToNewRun(float globalOrder, uint32_t textureID, GLProgramState* state, const BlendFunc& blend,
+                               const V3F_C4B_T2F_Quad& quad, const Mat4& modelView)
+{
+    _openRun = nullptr;
+    // While drawing, a quad joining a run already drawn would be lost.
+    if (_isRendering)
+        return false;
+    if (_runQuadsUsed == _runQuads.size())
+        growRunQuads();
+    if (_quadRunsUsed == _quadRuns.size())
+        _quadRuns.push_back(std::make_unique<QuadRun>());
+    QuadRun& run = *_quadRuns[_quadRunsUsed];
+    run.first = _runQuadsUsed;
+    run.globalOrder = globalOrder;
+    run.textureID = textureID;
+    run.state = state;
+    run.blend = blend;
+    // The first quad's matrix is the one the material is applied with, as
+    // for the first command of a batch.
+    run.command.init(globalOrder, textureID, state, blend, &_runQuads[run.first], 0, modelView);
+    run.command.setPretransformed(true);
+    // A material that is never batched draws each quad with its own matrix.
+    if (run.command.getMaterialID() == 0)
+        return false;
+    ++_quadRunsUsed;
+    addCommand(&run.command);
+    copyTransformed(&_runQuads[_runQuadsUsed++].tl, &quad.tl, 4, modelView);
+    run.command.setQuads(&_runQuads[run.first], 1);
+    _openRun = &run;
+    return true;
+}
+
+void Renderer::growRunQuads()
+{
+    _runQuads.resize(std::max<size_t>(4096, _runQuads.size() * 2));
+    for (size_t i = 0; i < _quadRunsUsed; ++i) {
+        QuadCommand& command = _quadRuns[i]->command;
+        command.setQuads(&_runQuads[_quadRuns[i]->first], command.getQuadCount());
+    }
 }
 
 int Renderer::createRenderQueue()
@@ -311,6 +324,7 @@ void Renderer::render()
     Renderer* outerRenderer = s_renderingRenderer;
     s_renderingRenderer = this;
     _isRendering = true;
+    _openRun = nullptr;
 
     if (_glViewAssigned) {
         for (auto& queue : _renderGroups)
@@ -344,6 +358,10 @@ void Renderer::clean()
     _numberQuads = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
+    _openRun = nullptr;
+    _quadRunsUsed = 0;
+    _runQuadsUsed = 0;
+    _batchInRunQuads = nullptr;
 }
 
 void Renderer::closeMeshBatch()
@@ -520,7 +538,9 @@ void Renderer::processQuadCommand(QuadCommand* command)
         fillQuads(command, 0, 1);
         return;
     }
-    if (_numberQuads + remaining > MAX_QUADS)
+    // A command that fits whole is kept in one draw; quads moved already are
+    // single quads joined, and fill the buffer to the end as single quads do.
+    if (_numberQuads + remaining > MAX_QUADS && !command->isPretransformed())
         drawBatchedQuads();
     // A command larger than the buffer goes out in buffer-sized pieces.
     int64_t first = 0;
@@ -541,9 +561,25 @@ void Renderer::processQuadCommand(QuadCommand* command)
 
 void Renderer::fillQuads(QuadCommand* command, int64_t first, int count)
 {
-    V3F_C4B_T2F* dst = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
     const V3F_C4B_T2F* src = &(command->getQuads() + first)->tl;
-    copyTransformed(dst, src, int64_t(count) * 4, command->getModelView());
+    if (command->isPretransformed()) {
+        // Runs that follow one another in their array are drawn from it.
+        if (_numberQuads == 0)
+            _batchInRunQuads = src;
+        if (_batchInRunQuads && _batchInRunQuads + int64_t(_numberQuads) * 4 == src) {
+            _numberQuads += count;
+            return;
+        }
+    }
+    if (_batchInRunQuads) {
+        std::memcpy(_quadVerts.data(), _batchInRunQuads, size_t(_numberQuads) * sizeof(V3F_C4B_T2F_Quad));
+        _batchInRunQuads = nullptr;
+    }
+    V3F_C4B_T2F* dst = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
+    if (command->isPretransformed())
+        std::memcpy(dst, src, size_t(count) * sizeof(V3F_C4B_T2F_Quad));
+    else
+        copyTransformed(dst, src, int64_t(count) * 4, command->getModelView());
     _numberQuads += count;
 }
 
@@ -685,7 +721,7 @@ void Renderer::drawBatchedQuads()
         return;
 
     const int64_t bytes = int64_t(_numberQuads) * kQuadSize;
-    bindBatchVertices(_quadVAO, _quadbuffersVBO[0], _quadVerts.data(), bytes);
+    bindBatchVertices(_quadVAO, _quadbuffersVBO[0], _batchInRunQuads ? _batchInRunQuads : _quadVerts.data(), bytes);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
 
     int indexToDraw = 0;
@@ -716,6 +752,7 @@ void Renderer::drawBatchedQuads()
     }
     _batchQuadCommands.clear();
     _numberQuads = 0;
+    _batchInRunQuads = nullptr;
 }
 
 void Renderer::drawBatchedTriangles()

@@ -8,11 +8,14 @@
 
 #include "math/Geometry.h"
 #include "math/Mat4.h"
+#include "renderer/QuadCommand.h"
 #include "renderer/RenderCommand.h"
+#include "renderer/VertexTransform.h"
 #include "renderer/VertexTypes.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -20,9 +23,9 @@
 
 namespace cc {
 
+class GLProgramState;
 class GroupCommandManager;
 class MeshCommand;
-class QuadCommand;
 class TrianglesCommand;
 
 // The commands of one queue, in three parts by the sign of the global order.
@@ -80,6 +83,7 @@ public:
     // Inline: every drawn node adds at least one command per frame.
     void addCommand(RenderCommand* command)
     {
+        _openRun = nullptr;
         const int id = _commandGroupStack.back();
         if (command && !command->is3D() && static_cast<size_t>(id) < _renderGroups.size())
             _renderGroups[static_cast<size_t>(id)].push_back(command);
@@ -90,6 +94,27 @@ public:
     // part of the queue. Unknown queue ids are refused with a log line.
     void addCommand(RenderCommand* command, int renderQueueID);
     void addCommandToQueue(RenderCommand* command, int renderQueueID) { addCommand(command, renderQueueID); }
+
+    // Adds one quad with its corners moved by modelView now (as drawing a
+    // quad command would move them), to a quad command of the renderer's
+    // own: quads added one after another with the same global order,
+    // texture, program state and blend function go into one command, which
+    // the renderer would have drawn in one call all the same, instead of a
+    // command each. For the many single quads of a frame (sprites). False,
+    // adding nothing, when the quad has to go as a command of the caller's:
+    // during render(), and for a material that is never batched.
+    bool addQuad(float globalOrder, uint32_t textureID, GLProgramState* state, const BlendFunc& blend,
+                 const V3F_C4B_T2F_Quad& quad, const Mat4& modelView)
+    {
+        QuadRun* run = _openRun;
+        if (run && _runQuadsUsed < _runQuads.size() && run->globalOrder == globalOrder &&
+            run->textureID == textureID && run->state == state && run->blend == blend) {
+            copyTransformed(&_runQuads[_runQuadsUsed++].tl, &quad.tl, 4, modelView);
+            run->command.setQuads(run->command.getQuads(), run->command.getQuadCount() + 1);
+            return true;
+        }
+        return addQuadToNewRun(globalOrder, textureID, state, blend, quad, modelView);
+    }
 
     void pushGroup(int renderQueueID);
     // Popping the main queue (the bottom of the stack) does nothing.
@@ -178,6 +203,9 @@ protected:
     void bindBatchVertices(uint32_t vao, uint32_t vbo, const void* data, int64_t bytes);
     void closeMeshBatch();
     void flush();
+    void growRunQuads();
+    bool addQuadToNewRun(float globalOrder, uint32_t textureID, GLProgramState* state, const BlendFunc& blend,
+                         const V3F_C4B_T2F_Quad& quad, const Mat4& modelView);
 
     std::vector<int> _commandGroupStack;
     std::vector<RenderQueue> _renderGroups;
@@ -227,6 +255,29 @@ protected:
     uint32_t _quadVAO = 0;
     uint32_t _quadbuffersVBO[2] = {0, 0};
     int _numberQuads = 0;
+
+    // Quads taken by addQuad, already moved, in runs of one material: each
+    // run a command in a queue, its quads the next ones in _runQuads (one
+    // array, so that a batch of consecutive runs is uploaded from it as it
+    // is). Kept for the next frame and reused from the start after clean().
+    struct QuadRun {
+        QuadCommand command;
+        size_t first = 0; // in _runQuads
+        float globalOrder = 0.0f;
+        uint32_t textureID = 0;
+        GLProgramState* state = nullptr;
+        BlendFunc blend = BlendFunc::DISABLE;
+    };
+    std::vector<V3F_C4B_T2F_Quad> _runQuads;
+    size_t _runQuadsUsed = 0;
+    std::vector<std::unique_ptr<QuadRun>> _quadRuns;
+    size_t _quadRunsUsed = 0;
+    // The run that the next quad may join: the last command added, while
+    // nothing else was added and the group did not change.
+    QuadRun* _openRun = nullptr;
+    // The pending quad batch when it is a stretch of _runQuads, uploaded from
+    // there; null when the batch is in _quadVerts.
+    const V3F_C4B_T2F* _batchInRunQuads = nullptr;
 
     bool _glViewAssigned = false;
     bool _useVAO = false;

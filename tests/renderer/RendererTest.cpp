@@ -12,9 +12,12 @@
 
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -469,6 +472,203 @@ TEST_P(RendererTest, BlendFunctionsOverABackground)
     EXPECT_EQ(px(48, 8), rgba(0, 255, 0, 128));
     EXPECT_EQ(px(8, 40), BLUE);
     EXPECT_EQ(renderer->getDrawnBatches(), 3);
+}
+
+// ------------------------------------------------------------ added quads
+
+// Quads given to addQuad one by one join runs of the renderer's own; a frame
+// must come out as the same quads given as commands of their own would draw
+// it: the same pixels, draw calls and vertices.
+TEST_P(RendererTest, AddedQuadsDrawAsTheirOwnCommandsWould)
+{
+    GLuint otherTexture = fx->texture(2, 2, {255, 255, 255, 255, 128, 128, 128, 255,
+                                             200, 200, 200, 255, 255, 255, 255, 255});
+    GLProgramState* otherProgram = fx->state(fx->program());
+    GLProgram* tintProgram = fx->program(corvid::test::kQuadVertexShader, corvid::test::kTintFragmentShader);
+    ASSERT_NE(tintProgram, nullptr);
+    GLProgramState* tinted = fx->state(tintProgram); // carries a uniform: never batched
+    tinted->setUniformVec4("u_tint", Vec4(1, 0.5f, 1, 1));
+
+    struct Item {
+        enum Kind { Added, Command, Group } kind;
+        V3F_C4B_T2F_Quad quad;
+        Mat4 mv;
+        float order;
+        GLuint texture;
+        GLProgramState* st;
+        BlendFunc blend;
+    };
+    // Stretches of quads of one material and order, as sprites of one atlas
+    // come. In the zero part (kept in the order of addition) the quads are
+    // half-transparent and overlap, so that any change of drawing order
+    // shows, and quads given as commands and groups with quads of their own
+    // come between added ones. The negative and positive parts are sorted
+    // unstably, so equal orders may change places: there each stretch has
+    // an order of its own and its quads do not overlap.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const GLuint textures[] = {white, otherTexture};
+    const BlendFunc blends[] = {BlendFunc::ALPHA_NON_PREMULTIPLIED, BlendFunc::ADDITIVE};
+    GLProgramState* states[] = {state, state, otherProgram, tinted};
+    std::vector<Item> items;
+    for (int stretch = 0; items.size() < 300; ++stretch) {
+        const bool zeroPart = stretch % 3 != 1;
+        const float order = zeroPart ? 0.0f : (stretch % 2 ? -1.0f - float(stretch) : 1.0f + float(stretch));
+        const GLuint texture = textures[std::uniform_int_distribution<int>(0, 1)(random)];
+        GLProgramState* st = states[std::uniform_int_distribution<int>(0, 3)(random)];
+        const BlendFunc blend = blends[std::uniform_int_distribution<int>(0, 1)(random)];
+        const int length = std::uniform_int_distribution<int>(1, 30)(random);
+        for (int k = 0; k < length; ++k) {
+            Item item;
+            const float r = unit(random);
+            item.kind = r < 0.1f ? Item::Command : (r < 0.13f && zeroPart ? Item::Group : Item::Added);
+            const Color4B color(uint8_t(unit(random) * 255), uint8_t(unit(random) * 255),
+                                uint8_t(unit(random) * 255), uint8_t(64 + unit(random) * 128));
+            if (zeroPart) {
+                item.quad = makeQuad(0, 0, 4 + unit(random) * 20, 4 + unit(random) * 20, color, unit(random) * 4);
+                item.mv = translation(unit(random) * 56, unit(random) * 56, unit(random) * 8);
+                if (k % 3 == 0)
+                    item.mv.rotateZ(unit(random) * 6.0f);
+                if (k % 5 == 0)
+                    item.mv.scale(Vec3(0.5f + unit(random), 0.5f + unit(random), 1));
+            } else {
+                item.quad = makeQuad(0, 0, 6, 6, color);
+                item.mv = translation(float(k % 8) * 8, float(k / 8) * 8);
+            }
+            item.order = order;
+            item.texture = texture;
+            item.st = st;
+            item.blend = blend;
+            items.push_back(item);
+        }
+    }
+
+    std::vector<std::unique_ptr<std::vector<V3F_C4B_T2F_Quad>>> stores;
+    std::vector<std::unique_ptr<QuadCommand>> quadCommands;
+    std::vector<std::unique_ptr<GroupCommand>> groups;
+    int added = 0;
+    auto draw = [&](bool useAddQuad) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer->clearDrawStats();
+        for (const Item& item : items) {
+            if (item.kind == Item::Group) {
+                groups.push_back(std::make_unique<GroupCommand>(renderer.get()));
+                groups.back()->init(item.order);
+                renderer->addCommand(groups.back().get());
+                renderer->pushGroup(groups.back()->getRenderQueueID());
+            }
+            if (useAddQuad && item.kind != Item::Command &&
+                renderer->addQuad(item.order, item.texture, item.st, item.blend, item.quad, item.mv)) {
+                ++added;
+            } else {
+                stores.push_back(std::make_unique<std::vector<V3F_C4B_T2F_Quad>>(1, item.quad));
+                quadCommands.push_back(std::make_unique<QuadCommand>());
+                quadCommands.back()->init(item.order, item.texture, item.st, item.blend, stores.back()->data(), 1,
+                                          item.mv);
+                renderer->addCommand(quadCommands.back().get());
+            }
+            if (item.kind == Item::Group)
+                renderer->popGroup();
+        }
+        renderer->render();
+        return std::make_pair(fx->ctx.readPixels(),
+                              std::make_pair(renderer->getDrawnBatches(), renderer->getDrawnVertices()));
+    };
+    const auto asCommands = draw(false);
+    const auto asAdded = draw(true);
+    EXPECT_GT(added, 150) << "most quads went into runs";
+    EXPECT_EQ(asAdded.second, asCommands.second) << "draw calls and vertices";
+    EXPECT_GT(asCommands.second.first, 20) << "the scene breaks batches often";
+    EXPECT_TRUE(asAdded.first == asCommands.first) << "every pixel the same";
+    // The frame is not empty: the comparison has something to compare.
+    EXPECT_NE(std::count(asCommands.first.begin(), asCommands.first.end(), uint8_t(0)),
+              std::ptrdiff_t(asCommands.first.size() * 3 / 4));
+    // A second frame reuses the runs and comes out the same again.
+    added = 0;
+    EXPECT_TRUE(draw(true).first == asCommands.first);
+}
+
+TEST_P(RendererTest, QuadsAreRefusedWhileDrawingAndForUnbatchedMaterials)
+{
+    GLProgram* tintProgram = fx->program(corvid::test::kQuadVertexShader, corvid::test::kTintFragmentShader);
+    ASSERT_NE(tintProgram, nullptr);
+    GLProgramState* tinted = fx->state(tintProgram);
+    tinted->setUniformVec4("u_tint", Vec4(1, 1, 1, 1));
+    const V3F_C4B_T2F_Quad red = makeQuad(0, 0, 8, 8, kRed);
+    EXPECT_FALSE(renderer->addQuad(0, white, tinted, BlendFunc::DISABLE, red, translation(4, 4)));
+
+    // During render() a quad could join a run already drawn: refused, so
+    // that the caller adds a command of its own (drawn in its place).
+    bool refused = false;
+    renderer->addCommand(custom(0, [&] {
+        refused = !renderer->addQuad(0, white, state, BlendFunc::DISABLE, red, translation(40, 40));
+    }));
+    renderer->render();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(px(44, 44), BLACK);
+
+    // After the pass they are taken again, and drawn.
+    EXPECT_TRUE(renderer->addQuad(0, white, state, BlendFunc::DISABLE, red, translation(4, 4)));
+    renderer->render();
+    EXPECT_EQ(px(8, 8), RED);
+}
+
+TEST_P(RendererTest, QuadsAddedAfterAGroupDoNotJoinItsRun)
+{
+    // A group drawn in the positive part, with a red quad added in its own
+    // queue; after the group is popped, a blue quad of the same material and
+    // order goes to the main queue's zero part: drawn first, under the red.
+    GroupCommand group(renderer.get());
+    group.init(1.0f);
+    renderer->addCommand(&group);
+    renderer->pushGroup(group.getRenderQueueID());
+    ASSERT_TRUE(renderer->addQuad(0, white, state, BlendFunc::DISABLE, makeQuad(0, 0, 8, 8, kRed), translation(4, 4)));
+    renderer->popGroup();
+    ASSERT_TRUE(
+        renderer->addQuad(0, white, state, BlendFunc::DISABLE, makeQuad(0, 0, 8, 8, kBlue), translation(8, 4)));
+    renderer->render();
+    EXPECT_EQ(px(10, 8), RED);
+    EXPECT_EQ(px(14, 8), BLUE);
+}
+
+TEST_P(RendererTest, ManyAddedQuadsFillBufferAfterBuffer)
+{
+    // 40000 added quads behind one quad command of the same material: more
+    // than two buffers' worth, and more than the run storage holds at
+    // first (it grows while runs point into it). Marked quads at the
+    // boundaries show that every piece is drawn whole and in its place.
+    const int total = 40000;
+    const V3F_C4B_T2F_Quad empty = makeQuad(0, 0, 0, 0, kWhite);
+    struct Mark {
+        int index;
+        float x, y;
+        Color4B color;
+    };
+    const Mark marks[] = {
+        {0, 0, 0, kRed},      {4095, 10, 0, kGreen},  {4096, 20, 0, kBlue},   {16382, 30, 0, kWhite},
+        {16383, 40, 0, kRed}, {32766, 50, 0, kGreen}, {32767, 0, 10, kBlue},  {total - 1, 10, 10, kWhite},
+    };
+    renderer->addCommand(quad(makeQuad(0, 20, 6, 6, kBlue)));
+    size_t next = 0;
+    for (int i = 0; i < total; ++i) {
+        const bool marked = next < std::size(marks) && marks[next].index == i;
+        const V3F_C4B_T2F_Quad q = marked ? makeQuad(0, 0, 6, 6, marks[next].color) : empty;
+        const Mat4 mv = marked ? translation(marks[next].x + 2, marks[next].y + 2) : Mat4::IDENTITY;
+        next += marked;
+        ASSERT_TRUE(renderer->addQuad(0, white, state, BlendFunc::DISABLE, q, mv)) << i;
+    }
+    renderer->render();
+
+    // Buffers of 16384 quads, filled to the end: 16384, 16384, 7233.
+    EXPECT_EQ(renderer->getDrawnBatches(), 3);
+    EXPECT_EQ(renderer->getDrawnVertices(), int64_t(total + 1) * 6);
+    EXPECT_EQ(px(2, 22), BLUE);
+    for (const Mark& m : marks) {
+        SCOPED_TRACE(m.index);
+        EXPECT_EQ(px(int(m.x) + 4, int(m.y) + 4), rgba(m.color.r, m.color.g, m.color.b));
+    }
+    EXPECT_EQ(px(4, 40), BLACK);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // ------------------------------------------------------------- triangles
