@@ -514,16 +514,16 @@ void Sprite::updateTransform()
 void Sprite::updateBatchChildren(const Vector<Node*>& children)
 {
     // Asks for the lines that the pass reads of a child some children
-    // ahead: the transform's and the move's lines of the node, the
-    // sprite's first line and its quad.
+    // ahead: the node's last two (the transform's, the move's) and the
+    // sprite's first three (flags and atlas, rect and quad, quad).
     constexpr ssize_t kAhead = 4;
     auto prefetch = [](const Sprite* s) {
 #if defined(__GNUC__)
         __builtin_prefetch(&s->_rotationX);
         __builtin_prefetch(&s->_children);
         __builtin_prefetch(&s->_dirty);
-        __builtin_prefetch(&s->_quad);
-        __builtin_prefetch(&s->_quad.tr);
+        __builtin_prefetch(&s->_rect);
+        __builtin_prefetch(&s->_quad.br);
 #else
         (void)s;
 #endif

@@ -164,34 +164,32 @@ protected:
     void writeQuadCorners(const PlaneTransform& t);
     friend class SpriteBatchNode;
 
-    // Per-frame fields first, right after the node's own. The first line
-    // holds what a move marks and what a batch's pass reads to rewrite the
-    // quad (the rect and offset give the corners), and the quad fills the
-    // next one and a half lines, so that rewriting a batched sprite's quad
-    // touches three lines of the sprite.
+    // Per-frame fields first, right after the node's own: a frame reads the
+    // flags, texture and rect, rewrites the quad and fills the command. A
+    // batch's pass reads three lines of them: the flags, atlas and index;
+    // the rect, offset and the quad's head; the quad's tail.
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
+    bool _insideBounds = true;
+    bool _rectRotated = false;
+    bool _opacityModifyRGB = false;
+    bool _flippedX = false;
+    bool _flippedY = false;
     // The node-to-batch transform is the node-to-parent one (a direct child
     // of the batch node), and _transformToBatch is not kept.
     bool _toBatchIsNodeToParent = false;
-    bool _insideBounds = true;
-    bool _rectRotated = false;
-    bool _flippedX = false;
-    bool _flippedY = false;
+    SpriteBatchNode* _batchNode = nullptr;
     TextureAtlas* _textureAtlas = nullptr;
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    Rect _rect;
-    Vec2 _offsetPosition;
-    alignas(64) V3F_C4B_T2F_Quad _quad;
-    // Then what a self-drawn sprite's draw reads, next to the quad's tail.
-    SpriteBatchNode* _batchNode = nullptr;
     Texture2D* _texture = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    Rect _rect;
+    Vec2 _offsetPosition;
+    V3F_C4B_T2F_Quad _quad;
     QuadCommand _quadCommand;
     Mat4 _transformToBatch;
     Vec2 _unflippedOffsetPositionFromCenter;
-    bool _opacityModifyRGB = false;
 };
 
 } // namespace cc
