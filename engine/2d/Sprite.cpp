@@ -528,18 +528,23 @@ void Sprite::updateBatchChildren(const Vector<Node*>& children)
         (void)s;
 #endif
     };
-    Node* const* child = children.empty() ? nullptr : &*children.begin();
-    const ssize_t count = children.size();
-    for (ssize_t i = 0; i < count; ++i) {
-        if (i + kAhead < count)
-            prefetch(static_cast<const Sprite*>(child[i + kAhead]));
-        assert(dynamic_cast<Sprite*>(child[i]));
-        Sprite* sprite = static_cast<Sprite*>(child[i]);
+    auto update = [](Node* child) {
+        assert(dynamic_cast<Sprite*>(child));
+        Sprite* sprite = static_cast<Sprite*>(child);
         if (sprite->isPlainLeaf() && sprite->_children.empty())
             sprite->updateAsBatchedLeaf();
         else
             sprite->updateTransform();
+    };
+    Node* const* child = children.empty() ? nullptr : &*children.begin();
+    const ssize_t count = children.size();
+    ssize_t i = 0;
+    for (; i + kAhead < count; ++i) {
+        prefetch(static_cast<const Sprite*>(child[i + kAhead]));
+        update(child[i]);
     }
+    for (; i < count; ++i)
+        update(child[i]);
 }
 
 void Sprite::setReorderChildDirtyRecursively()
