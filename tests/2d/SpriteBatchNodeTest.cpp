@@ -348,6 +348,13 @@ TEST_F(SpriteBatchNodeTest, InvisibleSpritesWriteCollapsedQuadsAndSoDoTheirChild
     parent->setVisible(true);
     frame(b);
     EXPECT_EQ(drawnPixels(), 48);
+
+    // A sprite without children collapses alone.
+    other->setVisible(false);
+    frame(b);
+    EXPECT_TRUE(collapsed(b->getTextureAtlas()->getQuads()[other->getAtlasIndex()]));
+    EXPECT_FALSE(collapsed(b->getTextureAtlas()->getQuads()[parent->getAtlasIndex()]));
+    EXPECT_EQ(drawnPixels(), 32);
 }
 
 TEST_F(SpriteBatchNodeTest, EmptyBatchIssuesNoCommandAndManySpritesCostOneDrawCall)
