@@ -452,26 +452,32 @@ protected:
     // lines of each node.
     alignas(64) mutable Mat4 _transform; // the per-frame block starts on a cache line
     Mat4 _modelViewTransform;
-    Vector<Node*> _children;
-    Node* _parent = nullptr;
+    // One line: what a transform is built from besides the move, and what
+    // the visit reads.
     GLProgramState* _glProgramState = nullptr;
+    Node* _parent = nullptr;
     float _rotationX = 0.0f;
     float _rotationY = 0.0f;
-    float _rotationZ_X = 0.0f;
-    float _rotationZ_Y = 0.0f;
-    float _scaleX = 1.0f;
-    float _scaleY = 1.0f;
-    float _scaleZ = 1.0f;
     float _skewX = 0.0f;
     float _skewY = 0.0f;
+    float _scaleZ = 1.0f;
     Vec2 _anchorPointInPoints;
     Size _contentSize;
     int _localZOrder = 0;
     float _globalZOrder = 0.0f;
     unsigned short _cameraMask = 1;
-    bool _usingNormalizedPosition = false;
     bool _normalizedPositionDirty = false;
     bool _contentSizeDirty = true;
+    // The last line, alone: moving a node (the position, the dirty flags,
+    // a look at the children) and deciding whether a batch's child needs
+    // its quad rewritten.
+    Vector<Node*> _children;
+    float _rotationZ_X = 0.0f;
+    float _rotationZ_Y = 0.0f;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    float _positionZ = 0.0f;
+    bool _usingNormalizedPosition = false;
     mutable bool _transformDirty = true;
     mutable bool _inverseDirty = true;
     bool _useAdditionalTransform = false;
@@ -480,8 +486,6 @@ protected:
     bool _ignoreAnchorPointForPosition = false;
     bool _reorderChildDirty = false;
     int8_t _plainLeaf = -1; // isPlainLeaf: not asked yet
-    // Last, next to a subclass's first fields: moving a node touches one line.
-    float _positionZ = 0.0f;
     Vec2 _position;
 
     // Process-wide order-of-arrival counter; each use takes the value, then

@@ -16,6 +16,7 @@
 #include "renderer/TextureCache.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 
 namespace cc {
@@ -403,6 +404,46 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode)
     }
 }
 
+// Node::planeTransform(false), inline for the batch's pass when there is
+// no turn (a turned node's goes to the node's own). The operations are the
+// node's with the cosines 1 and the sines 0, so the corners are bit for
+// bit those of the node-to-parent matrix: the products by 1 drop out
+// exactly, those by 0 stay (they make NaN of an infinite scale and set the
+// sign of a zero).
+[[gnu::always_inline]] inline Node::PlaneTransform Sprite::batchedPlaneTransform() const
+{
+    if (_rotationZ_X != 0.0f || _rotationZ_Y != 0.0f)
+        return planeTransform(false);
+    float x = _position.x;
+    float y = _position.y;
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+    if (!_anchorPointInPoints.equals(Vec2::ZERO)) {
+        const float ax = _anchorPointInPoints.x * _scaleX;
+        const float ay = _anchorPointInPoints.y * _scaleY;
+        x += -ax + -0.0f * -ay;
+        y += 0.0f * -ax + -ay;
+    }
+    return {_scaleX, 0.0f * _scaleX, -0.0f * _scaleY, _scaleY, x, y};
+}
+
+[[gnu::always_inline]] inline void Sprite::writeQuadCorners(const PlaneTransform& t)
+{
+    const Size& size = _rect.size;
+    const float x1 = _offsetPosition.x;
+    const float y1 = _offsetPosition.y;
+    const float x2 = x1 + size.width;
+    const float y2 = y1 + size.height;
+    const float z = _positionZ;
+    auto corner = [&t, z](float x, float y) { return Vec3(x * t.a + y * t.c + t.tx, x * t.b + y * t.d + t.ty, z); };
+    _quad.bl.vertices = corner(x1, y1);
+    _quad.br.vertices = corner(x2, y1);
+    _quad.tr.vertices = corner(x2, y2);
+    _quad.tl.vertices = corner(x1, y2);
+}
+
 void Sprite::updateTransform()
 {
     if (isDirty()) {
@@ -422,25 +463,14 @@ void Sprite::updateTransform()
             _toBatchIsNodeToParent = parentSprite == nullptr;
             PlaneTransform t;
             if (!parentSprite && _transformDirty && isPlainLeaf() && isPlain2D()) {
-                t = planeTransform(false);
+                t = batchedPlaneTransform();
             } else {
                 if (parentSprite)
                     _transformToBatch = parentSprite->getTransformToBatch() * getNodeToParentTransform();
                 const float* m = parentSprite ? _transformToBatch.m : getNodeToParentTransform().m;
                 t = {m[0], m[1], m[4], m[5], m[12], m[13]};
             }
-
-            const Size& size = _rect.size;
-            const float x1 = _offsetPosition.x;
-            const float y1 = _offsetPosition.y;
-            const float x2 = x1 + size.width;
-            const float y2 = y1 + size.height;
-            const float z = _positionZ;
-            auto corner = [&t, z](float x, float y) { return Vec3(x * t.a + y * t.c + t.tx, x * t.b + y * t.d + t.ty, z); };
-            _quad.bl.vertices = corner(x1, y1);
-            _quad.br.vertices = corner(x2, y1);
-            _quad.tr.vertices = corner(x2, y2);
-            _quad.tl.vertices = corner(x1, y2);
+            writeQuadCorners(t);
         }
 
         if (_textureAtlas)
@@ -451,6 +481,70 @@ void Sprite::updateTransform()
     }
     if (!_children.empty())
         Node::updateTransform();
+}
+
+// The exact class is Sprite (isDirty and setDirty are the sprite's own),
+// there are no children to pass the update on to, and the parent is the
+// batch node, not a sprite.
+[[gnu::always_inline]] inline void Sprite::updateAsBatchedLeaf()
+{
+    if (!_dirty)
+        return;
+    if (!_visible) {
+        _quad.br.vertices = _quad.tl.vertices = _quad.tr.vertices = _quad.bl.vertices = Vec3(0, 0, 0);
+        _shouldBeHidden = true;
+    } else {
+        _shouldBeHidden = false;
+        _toBatchIsNodeToParent = true;
+        PlaneTransform t;
+        if (_transformDirty && isPlain2D()) {
+            t = batchedPlaneTransform();
+        } else {
+            const float* m = getNodeToParentTransform().m;
+            t = {m[0], m[1], m[4], m[5], m[12], m[13]};
+        }
+        writeQuadCorners(t);
+    }
+    if (_textureAtlas)
+        _textureAtlas->updateQuad(&_quad, _atlasIndex);
+    _recursiveDirty = false;
+    _dirty = false;
+}
+
+void Sprite::updateBatchChildren(const Vector<Node*>& children)
+{
+    // Asks for the lines that the pass reads of a child some children
+    // ahead: the node's last two (the transform's, the move's) and the
+    // sprite's first three (flags and atlas, rect and quad, quad).
+    constexpr ssize_t kAhead = 4;
+    auto prefetch = [](const Sprite* s) {
+#if defined(__GNUC__)
+        __builtin_prefetch(&s->_rotationX);
+        __builtin_prefetch(&s->_children);
+        __builtin_prefetch(&s->_dirty);
+        __builtin_prefetch(&s->_rect);
+        __builtin_prefetch(&s->_quad.br);
+#else
+        (void)s;
+#endif
+    };
+    auto update = [](Node* child) {
+        assert(dynamic_cast<Sprite*>(child));
+        Sprite* sprite = static_cast<Sprite*>(child);
+        if (sprite->isPlainLeaf() && sprite->_children.empty())
+            sprite->updateAsBatchedLeaf();
+        else
+            sprite->updateTransform();
+    };
+    Node* const* child = children.empty() ? nullptr : &*children.begin();
+    const ssize_t count = children.size();
+    ssize_t i = 0;
+    for (; i + kAhead < count; ++i) {
+        prefetch(static_cast<const Sprite*>(child[i + kAhead]));
+        update(child[i]);
+    }
+    for (; i < count; ++i)
+        update(child[i]);
 }
 
 void Sprite::setReorderChildDirtyRecursively()

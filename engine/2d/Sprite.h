@@ -151,8 +151,23 @@ protected:
     // Writes the quad corners from the offset position and the rect size.
     void resetQuadPositions();
 
+    // A batch node's pass over its children: each child that is a plain
+    // sprite without children gets its quad rewritten inline, the others
+    // through updateTransform. Every child of a batch node is a sprite.
+    static void updateBatchChildren(const Vector<Node*>& children);
+    // updateTransform of a direct child of a batch node that is a plain
+    // sprite without children, less the tests that this makes needless.
+    void updateAsBatchedLeaf();
+    // The node's planeTransform(false), inline, bit for bit.
+    PlaneTransform batchedPlaneTransform() const;
+    // Writes the quad's corners from a plane transform.
+    void writeQuadCorners(const PlaneTransform& t);
+    friend class SpriteBatchNode;
+
     // Per-frame fields first, right after the node's own: a frame reads the
-    // flags, texture and rect, rewrites the quad and fills the command.
+    // flags, texture and rect, rewrites the quad and fills the command. A
+    // batch's pass reads three lines of them: the flags, atlas and index;
+    // the rect, offset and the quad's head; the quad's tail.
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;

@@ -527,12 +527,7 @@ void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t)
 {
     if (!_textureAtlas || _textureAtlas->getTotalQuads() == 0)
         return;
-    const ssize_t count = _children.size();
-    for (ssize_t i = 0; i < count; ++i) {
-        if (i + kFrameStatePrefetchAhead < count)
-            prefetchFrameState(_children.at(i + kFrameStatePrefetchAhead));
-        _children.at(i)->updateTransform();
-    }
+    Sprite::updateBatchChildren(_children);
     _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc,
                        _textureAtlas, transform);
     renderer->addCommand(&_batchCommand);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 
 using namespace cc;
@@ -210,6 +211,117 @@ TEST_F(SpriteBatchNodeTest, TransformToBatchFollowsParentsAndReparenting)
     EXPECT_TRUE(consistent(b));
 }
 
+namespace {
+
+// A sprite of a class of its own: the batch rewrites its quad through
+// updateTransform, not through the inline pass for plain sprites.
+class OwnClassSprite : public Sprite {
+public:
+    static OwnClassSprite* create(Texture2D* texture)
+    {
+        auto* s = new OwnClassSprite();
+        s->initWithTexture(texture);
+        s->autorelease();
+        return s;
+    }
+};
+
+// The corners a direct child's quad must hold: its node-to-parent matrix
+// applied to the offset rect, as the matrix path computes them.
+::testing::AssertionResult cornersFromMatrix(Sprite* s)
+{
+    const float* m = s->getNodeToParentTransform().m;
+    const float x1 = s->getOffsetPosition().x, y1 = s->getOffsetPosition().y;
+    const float x2 = x1 + s->getTextureRect().size.width, y2 = y1 + s->getTextureRect().size.height;
+    const float z = s->getPositionZ();
+    auto corner = [m, z](float x, float y) { return Vec3(x * m[0] + y * m[4] + m[12], x * m[1] + y * m[5] + m[13], z); };
+    const V3F_C4B_T2F_Quad& q = s->getQuad();
+    const struct {
+        const char* name;
+        Vec3 got, want;
+    } corners[] = {{"bl", q.bl.vertices, corner(x1, y1)},
+                   {"br", q.br.vertices, corner(x2, y1)},
+                   {"tr", q.tr.vertices, corner(x2, y2)},
+                   {"tl", q.tl.vertices, corner(x1, y2)}};
+    for (const auto& c : corners) {
+        // Bits, not values: a zero's sign must match too.
+        if (std::memcmp(&c.got, &c.want, sizeof(Vec3)) != 0)
+            return ::testing::AssertionFailure()
+                   << c.name << " is (" << c.got.x << ", " << c.got.y << ", " << c.got.z << "), the matrix gives ("
+                   << c.want.x << ", " << c.want.y << ", " << c.want.z << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// Plain sprites (rewritten inline by the batch) and sprites of another
+// class (through updateTransform) write the corners of their node-to-parent
+// matrix bit for bit: when placed, after a move, and when only the quad is
+// dirty (a flip, with the matrix cached).
+TEST_F(SpriteBatchNodeTest, DirectChildrenWriteTheCornersOfTheirMatrix)
+{
+    const struct {
+        const char* name;
+        std::function<void(Sprite*)> set;
+    } cases[] = {
+        {"centred anchor", [](Sprite* s) { s->setPosition(10.3f, 20.7f); }},
+        {"no anchor", [](Sprite* s) { s->setAnchorPoint(Vec2::ZERO); s->setPosition(3.1f, 4.9f); }},
+        {"anchor ignored", [](Sprite* s) {
+             s->setAnchorPoint(Vec2(0.25f, 0.75f));
+             s->ignoreAnchorPointForPosition(true);
+             s->setPosition(7.7f, 1.3f);
+         }},
+        {"scaled and mirrored", [](Sprite* s) {
+             s->setAnchorPoint(Vec2(0.3f, 0.6f));
+             s->setScale(1.5f, -2.25f);
+             s->setPosition(30.1f, 30.9f);
+         }},
+        {"turned", [](Sprite* s) { s->setRotation(33.0f); s->setPosition(20.2f, 20.6f); }},
+        {"turned apart", [](Sprite* s) {
+             s->setRotationSkewX(10.0f);
+             s->setRotationSkewY(-25.0f);
+             s->setPosition(15.5f, 9.25f);
+         }},
+        {"skewed", [](Sprite* s) { s->setSkewX(12.0f); s->setPosition(12.4f, 40.8f); }},
+        {"depth", [](Sprite* s) { s->setPositionZ(2.5f); s->setPosition(5.6f, 6.7f); }},
+        {"trimmed rect", [](Sprite* s) {
+             s->setTextureRect(Rect(1, 1, 2, 3), false, Size(4, 4));
+             s->setPosition(22.2f, 11.1f);
+         }},
+        {"negative zeros", [](Sprite* s) {
+             s->setAnchorPoint(Vec2(0.0f, 0.5f));
+             s->setScale(-1.0f, 1.0f);
+             s->setPosition(-0.0f, -0.0f);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpriteBatchNode* b = batch();
+        Sprite* sprites[] = {sprite(), OwnClassSprite::create(white)};
+        for (Sprite* s : sprites) {
+            c.set(s);
+            b->addChild(s);
+        }
+        frame(b);
+        for (Sprite* s : sprites)
+            EXPECT_TRUE(cornersFromMatrix(s)) << "placed, " << typeid(*s).name();
+
+        for (Sprite* s : sprites)
+            s->setPosition(s->getPosition() + Vec2(1.25f, -0.5f));
+        frame(b);
+        for (Sprite* s : sprites)
+            EXPECT_TRUE(cornersFromMatrix(s)) << "moved, " << typeid(*s).name();
+
+        for (Sprite* s : sprites)
+            s->setFlippedY(true);
+        frame(b);
+        for (Sprite* s : sprites)
+            EXPECT_TRUE(cornersFromMatrix(s)) << "flipped, " << typeid(*s).name();
+        EXPECT_TRUE(consistent(b));
+    }
+}
+
 TEST_F(SpriteBatchNodeTest, InvisibleSpritesWriteCollapsedQuadsAndSoDoTheirChildren)
 {
     SpriteBatchNode* b = batch();
@@ -236,6 +348,13 @@ TEST_F(SpriteBatchNodeTest, InvisibleSpritesWriteCollapsedQuadsAndSoDoTheirChild
     parent->setVisible(true);
     frame(b);
     EXPECT_EQ(drawnPixels(), 48);
+
+    // A sprite without children collapses alone.
+    other->setVisible(false);
+    frame(b);
+    EXPECT_TRUE(collapsed(b->getTextureAtlas()->getQuads()[other->getAtlasIndex()]));
+    EXPECT_FALSE(collapsed(b->getTextureAtlas()->getQuads()[parent->getAtlasIndex()]));
+    EXPECT_EQ(drawnPixels(), 32);
 }
 
 TEST_F(SpriteBatchNodeTest, EmptyBatchIssuesNoCommandAndManySpritesCostOneDrawCall)
