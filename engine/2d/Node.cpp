@@ -22,6 +22,7 @@ namespace cc {
 
 int Node::s_globalOrderOfArrival = 1;
 int Node::s_physicsBodyNodeCount = 0;
+Node::PlainLeafDraw Node::s_plainLeafDraws[kPlainLeafDraws] = {};
 
 namespace {
 
@@ -774,8 +775,30 @@ void Node::visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uin
     } else {
         flags = processParentFlags(parentTransform, parentFlags);
     }
-    if (isVisitableByVisitingCamera())
-        draw(renderer, _modelViewTransform, flags);
+    if (isVisitableByVisitingCamera()) {
+        if (_plainLeaf > 1)
+            s_plainLeafDraws[_plainLeaf - 2](this, renderer, _modelViewTransform, flags);
+        else
+            draw(renderer, _modelViewTransform, flags);
+    }
+}
+
+int8_t Node::askPlainLeaf() const
+{
+    if (!drawsAsPlainLeaf())
+        return 0;
+    const PlainLeafDraw draw = plainLeafDraw();
+    if (!draw)
+        return 1;
+    // One slot per class's function, taken on first ask (the main thread
+    // visits); when all are taken, the virtual draw serves.
+    for (int i = 0; i < kPlainLeafDraws; ++i) {
+        if (!s_plainLeafDraws[i])
+            s_plainLeafDraws[i] = draw;
+        if (s_plainLeafDraws[i] == draw)
+            return static_cast<int8_t>(i + 2);
+    }
+    return 1;
 }
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)

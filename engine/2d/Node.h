@@ -354,12 +354,23 @@ protected:
     // or pushing its matrix (most of a frame's nodes are such sprites).
     // Asked once per node; a subclass answers for its own class only.
     virtual bool drawsAsPlainLeaf() const { return false; }
+    // A plain leaf class's draw as a plain function, which the visit calls
+    // instead of the virtual draw: the virtual call reads the object's
+    // table pointer, on a cache line that the visit needs for nothing else.
+    // Null: the virtual draw is called.
+    using PlainLeafDraw = void (*)(Node* node, Renderer* renderer, const Mat4& transform, uint32_t flags);
+    virtual PlainLeafDraw plainLeafDraw() const { return nullptr; }
     bool isPlainLeaf()
     {
         if (_plainLeaf < 0)
-            _plainLeaf = drawsAsPlainLeaf() ? 1 : 0;
+            _plainLeaf = askPlainLeaf();
         return _plainLeaf > 0;
     }
+    // What _plainLeaf holds: 0, not a plain leaf; 1, one drawn by draw; from
+    // 2 on, one drawn by s_plainLeafDraws[_plainLeaf - 2].
+    int8_t askPlainLeaf() const;
+    static constexpr int kPlainLeafDraws = 8;
+    static PlainLeafDraw s_plainLeafDraws[kPlainLeafDraws];
     // Node::visit of a plain leaf, less what such a node does not need;
     // parentPlanar tells that parentTransform is a plane transform.
     void visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags, bool parentPlanar);

@@ -683,6 +683,12 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     renderer->addCommand(&_quadCommand);
 }
 
+void Sprite::drawPlainLeaf(Node* node, Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    // Only for nodes of exactly this class (drawsAsPlainLeaf).
+    static_cast<Sprite*>(node)->Sprite::draw(renderer, transform, flags);
+}
+
 void Sprite::setOpacityModifyRGB(bool modify)
 {
     if (_opacityModifyRGB != modify) {

@@ -139,6 +139,8 @@ public:
 protected:
     // A sprite's draw reads only its own state and the renderer's.
     bool drawsAsPlainLeaf() const override { return typeid(*this) == typeid(Sprite); }
+    PlainLeafDraw plainLeafDraw() const override { return &drawPlainLeaf; }
+    static void drawPlainLeaf(Node* node, Renderer* renderer, const Mat4& transform, uint32_t flags);
 
     // Marks the sprite (and its sprite children) for a quad rewrite after a
     // transform change, once until the next update.
