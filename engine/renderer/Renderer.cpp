@@ -295,7 +295,7 @@ bool Renderer::addQuadToNewRun(float globalOrder, uint32_t textureID, GLProgramS
         return false;
     ++_quadRunsUsed;
     addCommand(&run.command);
-    copyTransformed(&_runQuads[_runQuadsUsed++].tl, &quad.tl, 4, modelView);
+    streamTransformedQuad(&_runQuads[_runQuadsUsed++], quad, modelView);
     run.command.setQuads(&_runQuads[run.first], 1);
     _openRun = &run;
     return true;
@@ -325,6 +325,9 @@ void Renderer::render()
     s_renderingRenderer = this;
     _isRendering = true;
     _openRun = nullptr;
+#if defined(__SSE2__)
+    _mm_sfence(); // the runs' quads were stored around the cache
+#endif
 
     if (_glViewAssigned) {
         for (auto& queue : _renderGroups)

@@ -109,7 +109,7 @@ public:
         QuadRun* run = _openRun;
         if (run && _runQuadsUsed < _runQuads.size() && run->globalOrder == globalOrder &&
             run->textureID == textureID && run->state == state && run->blend == blend) {
-            copyTransformed(&_runQuads[_runQuadsUsed++].tl, &quad.tl, 4, modelView);
+            streamTransformedQuad(&_runQuads[_runQuadsUsed++], quad, modelView);
             run->command.setQuads(run->command.getQuads(), run->command.getQuadCount() + 1);
             return true;
         }

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace cc {
@@ -45,6 +45,40 @@ inline void copyTransformed(V3F_C4B_T2F* dst, const V3F_C4B_T2F* src, int64_t co
         mv.transformVector(p.x, p.y, p.z, 1.0f, &p);
     }
 #endif
+}
+
+// copyTransformed of one quad (the same bits) into memory that is written
+// once and read much later, when a frame's quads no longer fit in the
+// cache: the stores go around it instead of first reading each line in.
+// dst should be 16-byte aligned; elsewhere this is copyTransformed.
+inline void streamTransformedQuad(V3F_C4B_T2F_Quad* dst, const V3F_C4B_T2F_Quad& src, const Mat4& mv)
+{
+#if defined(__SSE2__)
+    if (reinterpret_cast<uintptr_t>(dst) % 16 == 0) {
+        const __m128 c0 = _mm_loadu_ps(mv.m), c1 = _mm_loadu_ps(mv.m + 4);
+        const __m128 c2 = _mm_loadu_ps(mv.m + 8), c3 = _mm_loadu_ps(mv.m + 12);
+        auto moved = [&](const float* p) {
+            __m128 sum = _mm_mul_ps(c0, _mm_set1_ps(p[0]));
+            sum = _mm_add_ps(sum, _mm_mul_ps(c1, _mm_set1_ps(p[1])));
+            sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_set1_ps(p[2])));
+            return _mm_add_ps(sum, c3);
+        };
+        const __m128 keepXYZ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        const float* in = reinterpret_cast<const float*>(&src.tl);
+        float* out = reinterpret_cast<float*>(&dst->tl);
+        // Two vertices are three 16-byte blocks: x0 y0 z0 colour0 | u0 v0 x1
+        // y1 | z1 colour1 u1 v1; the moved positions are merged into them.
+        for (int pair = 0; pair < 2; ++pair, in += 12, out += 12) {
+            const __m128 a = _mm_loadu_ps(in), b = _mm_loadu_ps(in + 4), c = _mm_loadu_ps(in + 8);
+            const __m128 p0 = moved(in), p1 = moved(in + 6);
+            _mm_stream_ps(out, _mm_or_ps(_mm_and_ps(keepXYZ, p0), _mm_andnot_ps(keepXYZ, a)));
+            _mm_stream_ps(out + 4, _mm_shuffle_ps(b, p1, _MM_SHUFFLE(1, 0, 1, 0)));
+            _mm_stream_ps(out + 8, _mm_move_ss(c, _mm_shuffle_ps(p1, p1, _MM_SHUFFLE(2, 2, 2, 2))));
+        }
+        return;
+    }
+#endif
+    copyTransformed(&dst->tl, &src.tl, 4, mv);
 }
 
 } // namespace cc

@@ -8,12 +8,14 @@
 #include "renderer/GroupCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/TrianglesCommand.h"
+#include "renderer/VertexTransform.h"
 #include "renderer/RendererTestSupport.h"
 
 #include "support/TestSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -790,6 +792,37 @@ TEST_P(TrianglesTest, ALeftOverIndexDoesNotShiftTheNextCommand)
 }
 
 // ------------------------------------------------------ set-up and culling
+
+TEST(VertexTransformTest, StreamedQuadsHoldTheBitsOfCopiedOnes)
+{
+    // Random quads under random full matrices (depth, perspective terms),
+    // written around the cache into aligned memory and, as a copy, into
+    // memory that is not: byte for byte what copyTransformed writes.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(-100.0f, 100.0f);
+    struct alignas(16) Slot {
+        unsigned char bytes[sizeof(V3F_C4B_T2F_Quad) + 4];
+    };
+    for (int round = 0; round < 500; ++round) {
+        V3F_C4B_T2F_Quad src;
+        for (V3F_C4B_T2F* v : {&src.tl, &src.bl, &src.tr, &src.br}) {
+            v->vertices = Vec3(value(random), value(random), round % 2 ? value(random) : 0.0f);
+            v->colors = Color4B(uint8_t(random()), uint8_t(random()), uint8_t(random()), uint8_t(random()));
+            v->texCoords = Tex2F(value(random), value(random));
+        }
+        Mat4 mv;
+        for (float& m : mv.m)
+            m = value(random) / 50.0f;
+        V3F_C4B_T2F_Quad expected;
+        copyTransformed(&expected.tl, &src.tl, 4, mv);
+        for (size_t shift : {size_t(0), size_t(4)}) {
+            Slot slot;
+            auto* dst = reinterpret_cast<V3F_C4B_T2F_Quad*>(slot.bytes + shift);
+            streamTransformedQuad(dst, src, mv);
+            ASSERT_EQ(std::memcmp(dst, &expected, sizeof(expected)), 0) << "round " << round << ", shift " << shift;
+        }
+    }
+}
 
 TEST(RendererSetupTest, VertexArraysNeedTheirEntryPoints)
 {
