@@ -371,6 +371,9 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
     numberOfQuads = std::min(numberOfQuads, _capacity - start);
 
     GL::bindTexture2D(_texture ? _texture->getName() : 0);
+#if defined(__SSE2__)
+    _mm_sfence(); // quads of a large atlas were stored around the cache
+#endif
 
     const GLsizei indexCount = static_cast<GLsizei>(numberOfQuads * static_cast<ssize_t>(kIndicesPerQuad));
     const GLvoid* indexOffset = reinterpret_cast<const GLvoid*>(static_cast<size_t>(start) * kQuadIndexBytes);

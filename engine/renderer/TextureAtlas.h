@@ -12,6 +12,7 @@
 // Main (GL) thread only.
 
 #include "base/Ref.h"
+#include "renderer/VertexTransform.h"
 #include "renderer/VertexTypes.h"
 
 #include <cstdint>
@@ -59,9 +60,15 @@ public:
         }
         if (index >= _totalQuads)
             _totalQuads = index + 1;
-        _quads[index] = *quad;
+        // A large atlas (a batch of many sprites) is rewritten by the
+        // thousand each frame and read once, by the upload.
+        if (_capacity >= kStreamedCapacity)
+            streamQuad(&_quads[index], *quad);
+        else
+            _quads[index] = *quad;
         _dirty = true;
     }
+    static constexpr ssize_t kStreamedCapacity = 4096;
     // Moves the quads from index on up by one and stores the quad at index.
     // Needs a free slot (total < capacity).
     void insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);

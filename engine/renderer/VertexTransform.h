@@ -81,4 +81,21 @@ inline void streamTransformedQuad(V3F_C4B_T2F_Quad* dst, const V3F_C4B_T2F_Quad&
     copyTransformed(&dst->tl, &src.tl, 4, mv);
 }
 
+// A quad copied into memory that is written now and read much later (a
+// large atlas, uploaded when drawn): the stores go around the cache.
+// dst should be 16-byte aligned; elsewhere this is a plain copy.
+inline void streamQuad(V3F_C4B_T2F_Quad* dst, const V3F_C4B_T2F_Quad& src)
+{
+#if defined(__SSE2__)
+    if (reinterpret_cast<uintptr_t>(dst) % 16 == 0) {
+        const float* in = reinterpret_cast<const float*>(&src);
+        float* out = reinterpret_cast<float*>(dst);
+        for (int i = 0; i < 24; i += 4)
+            _mm_stream_ps(out + i, _mm_loadu_ps(in + i));
+        return;
+    }
+#endif
+    *dst = src;
+}
+
 } // namespace cc

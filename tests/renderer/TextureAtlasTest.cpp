@@ -14,6 +14,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,26 @@ TEST_P(TextureAtlasDraw, GrowthKeepsDrawingEveryQuad)
     draw();
     EXPECT_EQ(gl.ctx.pixel(6, 34), none);
     EXPECT_EQ(gl.ctx.pixel(6, 12), shown(0));
+}
+
+TEST_P(TextureAtlasDraw, ALargeAtlasDrawsWhatItsQuadsWereRewrittenTo)
+{
+    // From this capacity on quads are stored around the cache: the atlas
+    // holds them all the same, and the upload sees them.
+    ASSERT_TRUE(atlas->resizeCapacity(TextureAtlas::kStreamedCapacity));
+    std::vector<V3F_C4B_T2F_Quad> written;
+    for (int i = 0; i < 6; ++i) {
+        written.push_back(makeQuad(2.0f + 10.0f * i, 8, 8, 8, colours[5 - i]));
+        atlas->updateQuad(&written.back(), i);
+    }
+    const V3F_C4B_T2F_Quad last = makeQuad(2, 30, 8, 8, colours[0]);
+    atlas->updateQuad(&last, TextureAtlas::kStreamedCapacity - 1);
+    EXPECT_EQ(atlas->getTotalQuads(), TextureAtlas::kStreamedCapacity);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(std::memcmp(&atlas->getQuads()[i], &written[size_t(i)], sizeof(V3F_C4B_T2F_Quad)), 0) << i;
+    EXPECT_EQ(draw(6), (std::vector<uint32_t>{shown(5), shown(4), shown(3), shown(2), shown(1), shown(0)}));
+    draw();
+    EXPECT_EQ(gl.ctx.pixel(6, 34), shown(0));
 }
 
 TEST_P(TextureAtlasDraw, TextureIsBoundAndSwapped)
