@@ -42,6 +42,13 @@ const uint32_t BLUE = rgba(0, 0, 255);
 const uint32_t WHITE = rgba(255, 255, 255);
 const uint32_t BLACK = rgba(0, 0, 0);
 
+// A 6 x 6 quad at index of a long run of empty ones, drawn at (x, y) + 2.
+struct Mark {
+    int index;
+    float x, y;
+    Color4B color;
+};
+
 // The parameter says whether the context offers vertex array objects.
 class RendererTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -87,6 +94,21 @@ protected:
         cmd->init(order);
         cmd->func = std::move(fn);
         return cmd;
+    }
+
+    // After a run of total quads with marks, behind one blue quad at
+    // (0, 20): every quad counted, the blue one and each mark in its place.
+    template <size_t N>
+    void expectMarkedRunDrawn(const Mark (&marks)[N], int total)
+    {
+        EXPECT_EQ(renderer->getDrawnVertices(), int64_t(total + 1) * 6);
+        EXPECT_EQ(px(2, 22), BLUE);
+        for (const Mark& m : marks) {
+            SCOPED_TRACE(m.index);
+            EXPECT_EQ(px(int(m.x) + 4, int(m.y) + 4), rgba(m.color.r, m.color.g, m.color.b));
+        }
+        EXPECT_EQ(px(4, 40), BLACK);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 
     std::unique_ptr<corvid::test::RenderFixture> fx;
@@ -406,11 +428,6 @@ TEST_P(RendererTest, AQuadCommandLargerThanTheBufferIsSplit)
     // quads at the piece boundaries show that every piece is drawn whole.
     const int total = 40000;
     std::vector<V3F_C4B_T2F_Quad> big(total, makeQuad(0, 0, 0, 0, kWhite));
-    struct Mark {
-        int index;
-        float x, y;
-        Color4B color;
-    };
     const Mark marks[] = {
         {0, 0, 0, kRed},          {16383, 10, 0, kGreen}, {16384, 20, 0, kBlue},
         {32767, 30, 0, kWhite},   {32768, 40, 0, kRed},   {total - 1, 50, 0, kGreen},
@@ -424,14 +441,7 @@ TEST_P(RendererTest, AQuadCommandLargerThanTheBufferIsSplit)
     renderer->render();
 
     EXPECT_EQ(renderer->getDrawnBatches(), 4);
-    EXPECT_EQ(renderer->getDrawnVertices(), int64_t(total + 1) * 6);
-    EXPECT_EQ(px(2, 22), BLUE);
-    for (const Mark& m : marks) {
-        SCOPED_TRACE(m.index);
-        EXPECT_EQ(px(int(m.x) + 4, int(m.y) + 4), rgba(m.color.r, m.color.g, m.color.b));
-    }
-    EXPECT_EQ(px(4, 40), BLACK);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    expectMarkedRunDrawn(marks, total);
 }
 
 TEST_P(RendererTest, ColouredAndTexturedPixels)
@@ -641,11 +651,6 @@ TEST_P(RendererTest, ManyAddedQuadsFillBufferAfterBuffer)
     // boundaries show that every piece is drawn whole and in its place.
     const int total = 40000;
     const V3F_C4B_T2F_Quad empty = makeQuad(0, 0, 0, 0, kWhite);
-    struct Mark {
-        int index;
-        float x, y;
-        Color4B color;
-    };
     const Mark marks[] = {
         {0, 0, 0, kRed},      {4095, 10, 0, kGreen},  {4096, 20, 0, kBlue},   {16382, 30, 0, kWhite},
         {16383, 40, 0, kRed}, {32766, 50, 0, kGreen}, {32767, 0, 10, kBlue},  {total - 1, 10, 10, kWhite},
@@ -663,14 +668,7 @@ TEST_P(RendererTest, ManyAddedQuadsFillBufferAfterBuffer)
 
     // Buffers of 16384 quads, filled to the end: 16384, 16384, 7233.
     EXPECT_EQ(renderer->getDrawnBatches(), 3);
-    EXPECT_EQ(renderer->getDrawnVertices(), int64_t(total + 1) * 6);
-    EXPECT_EQ(px(2, 22), BLUE);
-    for (const Mark& m : marks) {
-        SCOPED_TRACE(m.index);
-        EXPECT_EQ(px(int(m.x) + 4, int(m.y) + 4), rgba(m.color.r, m.color.g, m.color.b));
-    }
-    EXPECT_EQ(px(4, 40), BLACK);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    expectMarkedRunDrawn(marks, total);
 }
 
 // ------------------------------------------------------------- triangles
