@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <regex>
 
@@ -44,6 +45,18 @@ Node* Node::create()
 
 Node::Node()
 {
+    // The move and a batch's pass read the node's last cache line alone:
+    // the children, flags and position must stay on it, and the node must
+    // end with it (a subclass's per-frame fields start on the next line).
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Node, _children) / 64 == offsetof(Node, _position) / 64 &&
+                      (offsetof(Node, _position) + sizeof(Vec2) + 63) / 64 == sizeof(Node) / 64 &&
+                      sizeof(Node) % 64 == 0,
+                  "the node's per-frame fields left their last cache line");
+#pragma GCC diagnostic pop
+#endif
     Director* director = Director::getInstance();
     _scheduler = director->getScheduler();
     _scheduler->retain();
