@@ -737,35 +737,6 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     director->popModelView();
 }
 
-// Forced inline: the inliner keeps it out of line for its three callers.
-[[gnu::always_inline]] inline Node::PlaneTransform Node::planeTransformInline(bool needsSkew) const
-{
-    float x = _position.x;
-    float y = _position.y;
-    if (_ignoreAnchorPointForPosition) {
-        x += _anchorPointInPoints.x;
-        y += _anchorPointInPoints.y;
-    }
-
-    float cx = 1, sx = 0, cy = 1, sy = 0;
-    if (_rotationZ_X != 0.0f || _rotationZ_Y != 0.0f) {
-        float radiansX = -_rotationZ_X * kDegToRad;
-        float radiansY = -_rotationZ_Y * kDegToRad;
-        cx = std::cos(radiansX);
-        sx = std::sin(radiansX);
-        cy = std::cos(radiansY);
-        sy = std::sin(radiansY);
-    }
-
-    // With a skew the anchor is moved after the skew is applied.
-    if (!needsSkew && !_anchorPointInPoints.equals(Vec2::ZERO)) {
-        const Vec2 anchorPoint(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
-        x += cy * -anchorPoint.x + -sx * -anchorPoint.y;
-        y += sy * -anchorPoint.x + cx * -anchorPoint.y;
-    }
-    return {cy * _scaleX, sy * _scaleX, -sx * _scaleY, cx * _scaleY, x, y};
-}
-
 void Node::visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags,
                             bool parentPlanar)
 {
@@ -779,7 +750,7 @@ void Node::visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uin
         flags = parentFlags | (_transformUpdated ? VISIT_TRANSFORM_DIRTY : 0) |
                 (_contentSizeDirty ? VISIT_CONTENT_SIZE_DIRTY : 0);
         if (flags & (VISIT_TRANSFORM_DIRTY | VISIT_CONTENT_SIZE_DIRTY)) {
-            const PlaneTransform p = planeTransformInline(false);
+            const PlaneTransform p = planeTransform(false);
             MathUtil::multiplyPlanarAffine(parentTransform.m, p.a, p.b, p.c, p.d, p.tx, p.ty, _positionZ,
                                            _modelViewTransform.m);
         }
@@ -1023,14 +994,9 @@ void Node::unscheduleAllCallbacks()
 
 // ---- transforms ----
 
-Node::PlaneTransform Node::planeTransform(bool needsSkew) const
-{
-    return planeTransformInline(needsSkew);
-}
-
 inline void Node::planarTransform(float* m, bool needsSkew) const
 {
-    const PlaneTransform p = planeTransformInline(needsSkew);
+    const PlaneTransform p = planeTransform(needsSkew);
 #if defined(__SSE2__)
     // Whole columns: the visit reads the matrix back in columns at once.
     _mm_storeu_ps(m, _mm_setr_ps(p.a, p.b, 0.0f, 0.0f));

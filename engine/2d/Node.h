@@ -14,6 +14,7 @@
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -388,8 +389,7 @@ protected:
     struct PlaneTransform {
         float a, b, c, d, tx, ty;
     };
-    PlaneTransform planeTransform(bool needsSkew) const;
-    PlaneTransform planeTransformInline(bool needsSkew) const; // the same, inline in the node's own code
+    PlaneTransform planeTransform(bool needsSkew) const; // inline, below the class
     void planarTransform(float* m, bool needsSkew) const;
     // getNodeToParentTransform with a turn about x or y, a skew or an extra
     // matrix.
@@ -506,5 +506,35 @@ protected:
     // rotation changes skip the walk that would push them into bodies.
     static int s_physicsBodyNodeCount;
 };
+
+// Forced inline: the inliner would keep it out of line for its callers, one
+// per frame and node.
+[[gnu::always_inline]] inline Node::PlaneTransform Node::planeTransform(bool needsSkew) const
+{
+    float x = _position.x;
+    float y = _position.y;
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+
+    float cx = 1, sx = 0, cy = 1, sy = 0;
+    if (_rotationZ_X != 0.0f || _rotationZ_Y != 0.0f) {
+        float radiansX = -_rotationZ_X * MATH_DEG_TO_RAD;
+        float radiansY = -_rotationZ_Y * MATH_DEG_TO_RAD;
+        cx = std::cos(radiansX);
+        sx = std::sin(radiansX);
+        cy = std::cos(radiansY);
+        sy = std::sin(radiansY);
+    }
+
+    // With a skew the anchor is moved after the skew is applied.
+    if (!needsSkew && !_anchorPointInPoints.equals(Vec2::ZERO)) {
+        const Vec2 anchorPoint(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
+        x += cy * -anchorPoint.x + -sx * -anchorPoint.y;
+        y += sy * -anchorPoint.x + cx * -anchorPoint.y;
+    }
+    return {cy * _scaleX, sy * _scaleX, -sx * _scaleY, cx * _scaleY, x, y};
+}
 
 } // namespace cc

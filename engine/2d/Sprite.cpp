@@ -404,31 +404,6 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode)
     }
 }
 
-// Node::planeTransform(false), inline for the batch's pass when there is
-// no turn (a turned node's goes to the node's own). The operations are the
-// node's with the cosines 1 and the sines 0, so the corners are bit for
-// bit those of the node-to-parent matrix: the products by 1 drop out
-// exactly, those by 0 stay (they make NaN of an infinite scale and set the
-// sign of a zero).
-[[gnu::always_inline]] inline Node::PlaneTransform Sprite::batchedPlaneTransform() const
-{
-    if (_rotationZ_X != 0.0f || _rotationZ_Y != 0.0f)
-        return planeTransform(false);
-    float x = _position.x;
-    float y = _position.y;
-    if (_ignoreAnchorPointForPosition) {
-        x += _anchorPointInPoints.x;
-        y += _anchorPointInPoints.y;
-    }
-    if (!_anchorPointInPoints.equals(Vec2::ZERO)) {
-        const float ax = _anchorPointInPoints.x * _scaleX;
-        const float ay = _anchorPointInPoints.y * _scaleY;
-        x += -ax + -0.0f * -ay;
-        y += 0.0f * -ax + -ay;
-    }
-    return {_scaleX, 0.0f * _scaleX, -0.0f * _scaleY, _scaleY, x, y};
-}
-
 [[gnu::always_inline]] inline void Sprite::writeQuadCorners(const PlaneTransform& t)
 {
     const Size& size = _rect.size;
@@ -463,7 +438,7 @@ void Sprite::updateTransform()
             _toBatchIsNodeToParent = parentSprite == nullptr;
             PlaneTransform t;
             if (!parentSprite && _transformDirty && isPlainLeaf() && isPlain2D()) {
-                t = batchedPlaneTransform();
+                t = planeTransform(false);
             } else {
                 if (parentSprite)
                     _transformToBatch = parentSprite->getTransformToBatch() * getNodeToParentTransform();
@@ -498,7 +473,7 @@ void Sprite::updateTransform()
         _toBatchIsNodeToParent = true;
         PlaneTransform t;
         if (_transformDirty && isPlain2D()) {
-            t = batchedPlaneTransform();
+            t = planeTransform(false);
         } else {
             const float* m = getNodeToParentTransform().m;
             t = {m[0], m[1], m[4], m[5], m[12], m[13]};

@@ -160,8 +160,6 @@ protected:
     // updateTransform of a direct child of a batch node that is a plain
     // sprite without children, less the tests that this makes needless.
     void updateAsBatchedLeaf();
-    // The node's planeTransform(false), inline, bit for bit.
-    PlaneTransform batchedPlaneTransform() const;
     // Writes the quad's corners from a plane transform.
     void writeQuadCorners(const PlaneTransform& t);
     friend class SpriteBatchNode;
