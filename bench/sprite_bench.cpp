@@ -13,9 +13,14 @@
 //                           batch's quad rewrites) and, for self-rendered
 //                           sprites (B = 0), the renderer's sorting, batching
 //                           and vertex fill with the draw calls skipped
+//   BM_Move/B/N             the moving alone: the game's side of a frame
 //   BM_RawLoop/N            a hand-written loop doing the same work: move and
 //                           bounce N positions, build each 2-D transform and
 //                           fill the same quad layout
+//   BM_ObjectLoop/N         the same loop with each sprite's state in an
+//                           object of its own, as large as a sprite and
+//                           allocated as the engine's are: what keeping one
+//                           object per sprite costs before any engine work
 // The counter ns_per_sprite is the cost per sprite per frame.
 
 #include "HeadlessContext.h"
@@ -223,59 +228,90 @@ void BM_EngineCpu(benchmark::State& state)
 }
 BENCHMARK(BM_EngineCpu)->ArgsProduct({{0, 1}, {kSprites, kMaxSprites}})->Unit(benchmark::kMillisecond);
 
-// The same work written by hand: per-sprite state in flat arrays, the
-// transform of a node with its anchor in the middle, and the four corners
-// written with the colour and texture coordinates into the quad layout the
+// The game's part of BM_EngineCpu alone: each sprite's position read and
+// set through the node's accessors.
+void BM_Move(benchmark::State& state)
+{
+    const int count = int(state.range(1));
+    World* w = world(count);
+    if (!w) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::vector<cc::Sprite*>& sprites = state.range(0) != 0 ? w->batchSprites : w->plainSprites;
+    for (auto _ : state) {
+        w->move(sprites);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_sprite"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Move)->ArgsProduct({{0, 1}, {kSprites, kMaxSprites}})->Unit(benchmark::kMillisecond);
+
+// A sprite's state in the hand-written loops. Rotation and scale are
+// per-sprite state as in any game (0 and 1 here), read from memory, so that
+// the transform is computed rather than folded away by the compiler.
+struct Body {
+    float x, y, vx, vy, rotation, scaleX, scaleY;
+};
+
+Body randomBody(std::mt19937& random)
+{
+    std::uniform_real_distribution<float> position(8.0f, kSize - 8.0f);
+    std::uniform_real_distribution<float> speed(-1.0f, 1.0f);
+    Body b;
+    b.x = position(random);
+    b.y = position(random);
+    b.vx = speed(random);
+    b.vy = speed(random);
+    b.rotation = 0;
+    b.scaleX = b.scaleY = 1;
+    return b;
+}
+
+// One sprite of the hand-written loops: moves and bounces it, and writes the
+// corners of its w x h quad, turned and scaled about its middle and placed
+// so that the middle sits on the position (the trig only for a turned
+// sprite, as the engine does).
+inline void moveAndPlace(Body& b, float w, float h, cc::V3F_C4B_T2F_Quad& q)
+{
+    b.x += b.vx;
+    b.y += b.vy;
+    if (b.x < 4 || b.x > kSize - 4)
+        b.vx = -b.vx;
+    if (b.y < 4 || b.y > kSize - 4)
+        b.vy = -b.vy;
+    float cs = 1, sn = 0;
+    if (b.rotation != 0) {
+        cs = std::cos(-b.rotation * 0.0174532925f);
+        sn = std::sin(-b.rotation * 0.0174532925f);
+    }
+    const float ax = w * 0.5f, ay = h * 0.5f;
+    const float a = cs * b.scaleX, bb = sn * b.scaleX, c = -sn * b.scaleY, d = cs * b.scaleY;
+    const float tx = b.x - (ax * a + ay * c), ty = b.y - (ax * bb + ay * d);
+    auto corner = [&](float x, float y) { return cc::Vec3(x * a + y * c + tx, x * bb + y * d + ty, 0); };
+    q.bl.vertices = corner(0, 0);
+    q.br.vertices = corner(w, 0);
+    q.tl.vertices = corner(0, h);
+    q.tr.vertices = corner(w, h);
+}
+
+// The same work written by hand: per-sprite state in a flat array, and each
+// quad written with its colour and texture coordinates into the layout the
 // renderer uploads.
 void BM_RawLoop(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    // Rotation and scale are per-sprite state as in any game (0 and 1
-    // here), read from memory, so that the transform is computed rather
-    // than folded away by the compiler.
-    struct Body {
-        float x, y, vx, vy, rotation, scaleX, scaleY;
-    };
-    std::vector<Body> bodies(static_cast<size_t>(count));
+    std::vector<Body> bodies;
     std::vector<cc::V3F_C4B_T2F_Quad> quads(static_cast<size_t>(count));
     std::mt19937 random(1);
-    std::uniform_real_distribution<float> position(8.0f, kSize - 8.0f);
-    std::uniform_real_distribution<float> speed(-1.0f, 1.0f);
-    for (Body& b : bodies) {
-        b.x = position(random);
-        b.y = position(random);
-        b.vx = speed(random);
-        b.vy = speed(random);
-        b.rotation = 0;
-        b.scaleX = b.scaleY = 1;
-    }
-    const float w = 8, h = 8, ax = w * 0.5f, ay = h * 0.5f;
+    for (int i = 0; i < count; ++i)
+        bodies.push_back(randomBody(random));
     const cc::Color4B white(255, 255, 255, 255);
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) {
-            Body& b = bodies[size_t(i)];
-            b.x += b.vx;
-            b.y += b.vy;
-            if (b.x < 4 || b.x > kSize - 4)
-                b.vx = -b.vx;
-            if (b.y < 4 || b.y > kSize - 4)
-                b.vy = -b.vy;
-            // Affine transform of rotation and scale about the anchor,
-            // translated so that the anchor sits on the position (the trig
-            // only for a rotated sprite, as the engine does).
-            float cs = 1, sn = 0;
-            if (b.rotation != 0) {
-                cs = std::cos(-b.rotation * 0.0174532925f);
-                sn = std::sin(-b.rotation * 0.0174532925f);
-            }
-            const float a = cs * b.scaleX, bb = sn * b.scaleX, c = -sn * b.scaleY, d = cs * b.scaleY;
-            const float tx = b.x - (ax * a + ay * c), ty = b.y - (ax * bb + ay * d);
-            auto corner = [&](float x, float y) { return cc::Vec3(x * a + y * c + tx, x * bb + y * d + ty, 0); };
             cc::V3F_C4B_T2F_Quad& q = quads[size_t(i)];
-            q.bl.vertices = corner(0, 0);
-            q.br.vertices = corner(w, 0);
-            q.tl.vertices = corner(0, h);
-            q.tr.vertices = corner(w, h);
+            moveAndPlace(bodies[size_t(i)], 8, 8, q);
             q.bl.colors = q.br.colors = q.tl.colors = q.tr.colors = white;
             q.bl.texCoords = cc::Tex2F(0, 1);
             q.br.texCoords = cc::Tex2F(1, 1);
@@ -289,6 +325,59 @@ void BM_RawLoop(benchmark::State& state)
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RawLoop)->Arg(kSprites)->Arg(kMaxSprites)->Unit(benchmark::kMillisecond);
+
+// The hand-written loop again, but over one heap object per sprite, of a
+// sprite's size, allocated one after another as the scene's sprites are and
+// reached through an array of pointers as a parent's children are. Each
+// object keeps the loop's state on one cache line and its own quad (colour
+// and texture coordinates, copied into the output as a sprite's are) on the
+// next two; the walk asks for the objects eight ahead. Nothing else of the
+// engine's work is in it: no flags, culling, commands or virtual calls.
+void BM_ObjectLoop(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    struct alignas(64) Object {
+        char rest[sizeof(cc::Sprite) - 192]; // the fields a frame does not read
+        Body body;
+        alignas(64) cc::V3F_C4B_T2F_Quad quad;
+    };
+    static_assert(sizeof(Object) <= sizeof(cc::Sprite) + 64, "about a sprite's size");
+    std::vector<Object*> objects;
+    std::vector<cc::V3F_C4B_T2F_Quad> quads(static_cast<size_t>(count));
+    std::mt19937 random(1);
+    const cc::Color4B white(255, 255, 255, 255);
+    for (int i = 0; i < count; ++i) {
+        Object* o = new Object();
+        o->body = randomBody(random);
+        o->quad.bl = {cc::Vec3(0, 0, 0), white, cc::Tex2F(0, 1)};
+        o->quad.br = {cc::Vec3(8, 0, 0), white, cc::Tex2F(1, 1)};
+        o->quad.tl = {cc::Vec3(0, 8, 0), white, cc::Tex2F(0, 0)};
+        o->quad.tr = {cc::Vec3(8, 8, 0), white, cc::Tex2F(1, 0)};
+        objects.push_back(o);
+    }
+    constexpr int kAhead = 8;
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i) {
+            if (i + kAhead < count) {
+                const char* ahead = reinterpret_cast<const char*>(&objects[size_t(i + kAhead)]->body);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + 128);
+            }
+            Object& o = *objects[size_t(i)];
+            cc::V3F_C4B_T2F_Quad& q = quads[size_t(i)];
+            q = o.quad;
+            moveAndPlace(o.body, 8, 8, q);
+        }
+        benchmark::DoNotOptimize(quads.data());
+        benchmark::ClobberMemory();
+    }
+    for (Object* o : objects)
+        delete o;
+    state.counters["ns_per_sprite"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ObjectLoop)->Arg(kSprites)->Arg(kMaxSprites)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -497,6 +497,11 @@ protected:
     bool _ignoreAnchorPointForPosition = false;
     bool _reorderChildDirty = false;
     int8_t _plainLeaf = -1; // isPlainLeaf: not asked yet
+    // A sprite's marks that its quad (and its sprite children's) must be
+    // rewritten: set by every move, so kept on the line a move writes
+    // rather than on the sprite's own.
+    bool _spriteDirty = false;
+    bool _spriteRecursiveDirty = false;
     Vec2 _position;
 
     // Process-wide order-of-arrival counter; each use takes the value, then

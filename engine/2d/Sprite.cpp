@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdio>
 
 namespace cc {
@@ -90,6 +91,17 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
 
 Sprite::~Sprite()
 {
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    // The draw's fields on two cache lines (a sprite starts on one, as
+    // nodes are line-aligned and fill whole lines).
+    static_assert(sizeof(Node) % 64 == 0 && offsetof(Sprite, _insideBounds) / 64 == offsetof(Sprite, _texture) / 64 &&
+                      (offsetof(Sprite, _blendFunc) + sizeof(BlendFunc) - 1) / 64 ==
+                          offsetof(Sprite, _texture) / 64 + 1,
+                  "a sprite's draw fields left their two cache lines");
+#pragma GCC diagnostic pop
+#endif
     if (_texture)
         _texture->release();
 }
@@ -163,7 +175,8 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     bool result = false;
     if (Node::init()) {
         _batchNode = nullptr;
-        _recursiveDirty = false;
+        _batched = false;
+        _spriteRecursiveDirty = false;
         setDirty(false);
 
         _opacityModifyRGB = true;
@@ -188,7 +201,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         setBatchNode(nullptr);
         result = true;
     }
-    _recursiveDirty = true;
+    _spriteRecursiveDirty = true;
     setDirty(true);
     return result;
 }
@@ -391,10 +404,11 @@ void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, 
 void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode)
 {
     _batchNode = spriteBatchNode;
+    _batched = spriteBatchNode != nullptr;
     if (!_batchNode) {
         _atlasIndex = INDEX_NOT_INITIALIZED;
         setTextureAtlas(nullptr);
-        _recursiveDirty = false;
+        _spriteRecursiveDirty = false;
         setDirty(false);
         resetQuadPositions();
     } else {
@@ -451,7 +465,7 @@ void Sprite::updateTransform()
         if (_textureAtlas)
             _textureAtlas->updateQuad(&_quad, _atlasIndex);
 
-        _recursiveDirty = false;
+        _spriteRecursiveDirty = false;
         setDirty(false);
     }
     if (!_children.empty())
@@ -463,7 +477,7 @@ void Sprite::updateTransform()
 // batch node, not a sprite.
 [[gnu::always_inline]] inline void Sprite::updateAsBatchedLeaf()
 {
-    if (!_dirty)
+    if (!_spriteDirty)
         return;
     if (!_visible) {
         _quad.br.vertices = _quad.tl.vertices = _quad.tr.vertices = _quad.bl.vertices = Vec3(0, 0, 0);
@@ -482,21 +496,22 @@ void Sprite::updateTransform()
     }
     if (_textureAtlas)
         _textureAtlas->updateQuad(&_quad, _atlasIndex);
-    _recursiveDirty = false;
-    _dirty = false;
+    _spriteRecursiveDirty = false;
+    _spriteDirty = false;
 }
 
 void Sprite::updateBatchChildren(const Vector<Node*>& children)
 {
     // Asks for the lines that the pass reads of a child some children
     // ahead: the node's last two (the transform's, the move's) and the
-    // sprite's first three (flags and atlas, rect and quad, quad).
+    // sprite's first three (flags and the quad's head, the quad's tail,
+    // atlas and rect).
     constexpr ssize_t kAhead = 4;
     auto prefetch = [](const Sprite* s) {
 #if defined(__GNUC__)
         __builtin_prefetch(&s->_rotationX);
         __builtin_prefetch(&s->_children);
-        __builtin_prefetch(&s->_dirty);
+        __builtin_prefetch(&s->_shouldBeHidden);
         __builtin_prefetch(&s->_rect);
         __builtin_prefetch(&s->_quad.br);
 #else
@@ -537,7 +552,7 @@ void Sprite::setReorderChildDirtyRecursively()
 
 void Sprite::setDirtyRecursively(bool value)
 {
-    _recursiveDirty = value;
+    _spriteRecursiveDirty = value;
     setDirty(value);
     for (Node* child : _children) {
         if (Sprite* sprite = dynamic_cast<Sprite*>(child))
@@ -547,7 +562,7 @@ void Sprite::setDirtyRecursively(bool value)
 
 void Sprite::markDirtyRecursivelyNow()
 {
-    _recursiveDirty = true;
+    _spriteRecursiveDirty = true;
     setDirty(true);
     if (!_children.empty())
         setDirtyRecursively(true);
@@ -637,7 +652,7 @@ void Sprite::sortAllChildren()
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     // In a batch node the quad lives in the batch's atlas, in batch space.
-    if (_batchNode)
+    if (_batched)
         return;
     if (flags & VISIT_TRANSFORM_DIRTY)
         _insideBounds = renderer->checkVisibility(transform, _contentSize);

@@ -62,8 +62,8 @@ public:
     virtual SpriteFrame* displayFrame() const { return getSpriteFrame(); }
     // Shows frame frameIndex of the cached animation.
     virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
-    virtual bool isDirty() const { return _dirty; }
-    virtual void setDirty(bool dirty) { _dirty = dirty; }
+    virtual bool isDirty() const { return _spriteDirty; }
+    virtual void setDirty(bool dirty) { _spriteDirty = dirty; }
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
 
@@ -146,7 +146,7 @@ protected:
     // transform change, once until the next update.
     void markDirtyRecursively()
     {
-        if (!_recursiveDirty)
+        if (!_spriteRecursiveDirty)
             markDirtyRecursivelyNow();
     }
     void markDirtyRecursivelyNow();
@@ -164,12 +164,12 @@ protected:
     void writeQuadCorners(const PlaneTransform& t);
     friend class SpriteBatchNode;
 
-    // Per-frame fields first, right after the node's own: a frame reads the
-    // flags, texture and rect, rewrites the quad and fills the command. A
-    // batch's pass reads three lines of them: the flags, atlas and index;
-    // the rect, offset and the quad's head; the quad's tail.
-    bool _dirty = false;
-    bool _recursiveDirty = false;
+    // Per-frame fields first, right after the node's own (and the texture
+    // interface's table pointer). A self-drawn sprite's draw reads two lines
+    // of them: the flags, texture, quad and blend function. A batch's pass
+    // reads these and a third: the atlas, index, rect and offset. The dirty
+    // marks are the node's _spriteDirty and _spriteRecursiveDirty, on the
+    // line a move writes. Checked in the constructor.
     bool _shouldBeHidden = false;
     bool _insideBounds = true;
     bool _rectRotated = false;
@@ -179,14 +179,15 @@ protected:
     // The node-to-batch transform is the node-to-parent one (a direct child
     // of the batch node), and _transformToBatch is not kept.
     bool _toBatchIsNodeToParent = false;
+    bool _batched = false; // _batchNode is set: the draw's test, on its own line
+    Texture2D* _texture = nullptr;
+    V3F_C4B_T2F_Quad _quad;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     SpriteBatchNode* _batchNode = nullptr;
     TextureAtlas* _textureAtlas = nullptr;
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    Texture2D* _texture = nullptr;
-    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Rect _rect;
     Vec2 _offsetPosition;
-    V3F_C4B_T2F_Quad _quad;
     QuadCommand _quadCommand;
     Mat4 _transformToBatch;
     Vec2 _unflippedOffsetPositionFromCenter;
