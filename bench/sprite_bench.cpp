@@ -50,6 +50,18 @@ constexpr int kSprites = 10000;
 constexpr int kMaxSprites = 50000;
 constexpr int kSize = 256;
 
+// One frame's motion of a sprite: a step by its velocity, turned back at
+// the edges.
+inline void step(float& x, float& y, float& vx, float& vy)
+{
+    x += vx;
+    y += vy;
+    if (x < 4 || x > kSize - 4)
+        vx = -vx;
+    if (y < 4 || y > kSize - 4)
+        vy = -vy;
+}
+
 
 // The two trees of 10 000 sprites over one 8 x 8 texture, and their motion.
 struct World {
@@ -128,12 +140,7 @@ struct World {
         for (size_t i = 0; i < sprites.size(); ++i) {
             cc::Vec2 p = sprites[i]->getPosition();
             cc::Vec2& v = velocities[i];
-            p.x += v.x;
-            p.y += v.y;
-            if (p.x < 4 || p.x > kSize - 4)
-                v.x = -v.x;
-            if (p.y < 4 || p.y > kSize - 4)
-                v.y = -v.y;
+            step(p.x, p.y, v.x, v.y);
             sprites[i]->setPosition(p);
         }
     }
@@ -275,12 +282,7 @@ Body randomBody(std::mt19937& random)
 // sprite, as the engine does).
 inline void moveAndPlace(Body& b, float w, float h, cc::V3F_C4B_T2F_Quad& q)
 {
-    b.x += b.vx;
-    b.y += b.vy;
-    if (b.x < 4 || b.x > kSize - 4)
-        b.vx = -b.vx;
-    if (b.y < 4 || b.y > kSize - 4)
-        b.vy = -b.vy;
+    step(b.x, b.y, b.vx, b.vy);
     float cs = 1, sn = 0;
     if (b.rotation != 0) {
         cs = std::cos(-b.rotation * 0.0174532925f);
