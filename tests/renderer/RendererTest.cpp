@@ -791,11 +791,12 @@ TEST_P(TrianglesTest, ALeftOverIndexDoesNotShiftTheNextCommand)
 
 // ------------------------------------------------------ set-up and culling
 
-TEST(VertexTransformTest, StreamedQuadsHoldTheBitsOfCopiedOnes)
+TEST(VertexTransformTest, EveryWayOfMovingAQuadGivesTheSameBits)
 {
     // Random quads under random full matrices (depth, perspective terms),
-    // written around the cache into aligned memory and, as a copy, into
-    // memory that is not: byte for byte what copyTransformed writes.
+    // copied, and written around the cache into aligned memory and memory
+    // that is not: byte for byte the sum of the products in column order,
+    // computed here one coordinate at a time.
     std::mt19937 random(3);
     std::uniform_real_distribution<float> value(-100.0f, 100.0f);
     struct alignas(16) Slot {
@@ -811,8 +812,21 @@ TEST(VertexTransformTest, StreamedQuadsHoldTheBitsOfCopiedOnes)
         Mat4 mv;
         for (float& m : mv.m)
             m = value(random) / 50.0f;
-        V3F_C4B_T2F_Quad expected;
-        copyTransformed(&expected.tl, &src.tl, 4, mv);
+        V3F_C4B_T2F_Quad expected = src;
+        for (V3F_C4B_T2F* v : {&expected.tl, &expected.bl, &expected.tr, &expected.br}) {
+            const Vec3 p = v->vertices;
+            float out[3];
+            for (int r = 0; r < 3; ++r) {
+                float sum = mv.m[r] * p.x;
+                sum += mv.m[4 + r] * p.y;
+                sum += mv.m[8 + r] * p.z;
+                out[r] = sum + mv.m[12 + r];
+            }
+            v->vertices = Vec3(out[0], out[1], out[2]);
+        }
+        V3F_C4B_T2F_Quad copied;
+        copyTransformed(&copied.tl, &src.tl, 4, mv);
+        ASSERT_EQ(std::memcmp(&copied, &expected, sizeof(expected)), 0) << "round " << round;
         for (size_t shift : {size_t(0), size_t(4)}) {
             Slot slot;
             auto* dst = reinterpret_cast<V3F_C4B_T2F_Quad*>(slot.bytes + shift);
