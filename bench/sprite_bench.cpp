@@ -62,7 +62,6 @@ inline void step(float& x, float& y, float& vx, float& vy)
         vy = -vy;
 }
 
-
 // The two trees of 10 000 sprites over one 8 x 8 texture, and their motion.
 struct World {
     corvid::bench::HeadlessContext context{kSize, kSize};

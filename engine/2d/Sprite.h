@@ -169,7 +169,7 @@ protected:
     // of them: the flags, texture, quad and blend function. A batch's pass
     // reads these and a third: the atlas, index, rect and offset. The dirty
     // marks are the node's _spriteDirty and _spriteRecursiveDirty, on the
-    // line a move writes. Checked in the constructor.
+    // line a move writes. Checked when it compiles, in ~Sprite.
     bool _shouldBeHidden = false;
     bool _insideBounds = true;
     bool _rectRotated = false;

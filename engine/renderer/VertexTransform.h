@@ -17,25 +17,43 @@
 
 namespace cc {
 
+#if defined(__SSE2__)
+namespace detail {
+
+// A matrix's columns, loaded once for many positions.
+struct Columns {
+    explicit Columns(const Mat4& mv)
+        : c0(_mm_loadu_ps(mv.m)), c1(_mm_loadu_ps(mv.m + 4)), c2(_mm_loadu_ps(mv.m + 8)), c3(_mm_loadu_ps(mv.m + 12))
+    {
+    }
+    // The position p[0..2] (w = 1) moved: x, y, z and w. Each lane sums the
+    // same products in the same order as Mat4::transformVector, so the bits
+    // agree.
+    __m128 move(const float* p) const
+    {
+        __m128 sum = _mm_mul_ps(c0, _mm_set1_ps(p[0]));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c1, _mm_set1_ps(p[1])));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_set1_ps(p[2])));
+        return _mm_add_ps(sum, c3); // w = 1: the product is the column itself
+    }
+    __m128 c0, c1, c2, c3;
+};
+
+} // namespace detail
+#endif
+
 // Copies count vertices from src to dst with their positions transformed
 // by mv, in one pass over the memory.
 inline void copyTransformed(V3F_C4B_T2F* dst, const V3F_C4B_T2F* src, int64_t count, const Mat4& mv)
 {
     static_assert(sizeof(V3F_C4B_T2F) == 24 && offsetof(V3F_C4B_T2F, colors) == 12, "vertex layout");
 #if defined(__SSE2__)
-    // The matrix columns are loaded once; each lane sums the same products
-    // in the same order as Mat4::transformVector, so the bits agree.
-    const __m128 c0 = _mm_loadu_ps(mv.m), c1 = _mm_loadu_ps(mv.m + 4);
-    const __m128 c2 = _mm_loadu_ps(mv.m + 8), c3 = _mm_loadu_ps(mv.m + 12);
+    const detail::Columns columns(mv);
     for (int64_t i = 0; i < count; ++i) {
         const V3F_C4B_T2F& in = src[i];
-        __m128 sum = _mm_mul_ps(c0, _mm_set1_ps(in.vertices.x));
-        sum = _mm_add_ps(sum, _mm_mul_ps(c1, _mm_set1_ps(in.vertices.y)));
-        sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_set1_ps(in.vertices.z)));
-        sum = _mm_add_ps(sum, c3); // w = 1: the product is the column itself
         // x, y, z and w in one store; w lands on the colour, written next.
         char* out = reinterpret_cast<char*>(dst + i);
-        _mm_storeu_ps(reinterpret_cast<float*>(out), sum);
+        _mm_storeu_ps(reinterpret_cast<float*>(out), columns.move(&in.vertices.x));
         std::memcpy(out + 12, reinterpret_cast<const char*>(&in) + 12, 12);
     }
 #else
@@ -55,14 +73,7 @@ inline void streamTransformedQuad(V3F_C4B_T2F_Quad* dst, const V3F_C4B_T2F_Quad&
 {
 #if defined(__SSE2__)
     if (reinterpret_cast<uintptr_t>(dst) % 16 == 0) {
-        const __m128 c0 = _mm_loadu_ps(mv.m), c1 = _mm_loadu_ps(mv.m + 4);
-        const __m128 c2 = _mm_loadu_ps(mv.m + 8), c3 = _mm_loadu_ps(mv.m + 12);
-        auto moved = [&](const float* p) {
-            __m128 sum = _mm_mul_ps(c0, _mm_set1_ps(p[0]));
-            sum = _mm_add_ps(sum, _mm_mul_ps(c1, _mm_set1_ps(p[1])));
-            sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_set1_ps(p[2])));
-            return _mm_add_ps(sum, c3);
-        };
+        const detail::Columns columns(mv);
         const __m128 keepXYZ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
         const float* in = reinterpret_cast<const float*>(&src.tl);
         float* out = reinterpret_cast<float*>(&dst->tl);
@@ -70,7 +81,7 @@ inline void streamTransformedQuad(V3F_C4B_T2F_Quad* dst, const V3F_C4B_T2F_Quad&
         // y1 | z1 colour1 u1 v1; the moved positions are merged into them.
         for (int pair = 0; pair < 2; ++pair, in += 12, out += 12) {
             const __m128 a = _mm_loadu_ps(in), b = _mm_loadu_ps(in + 4), c = _mm_loadu_ps(in + 8);
-            const __m128 p0 = moved(in), p1 = moved(in + 6);
+            const __m128 p0 = columns.move(in), p1 = columns.move(in + 6);
             _mm_stream_ps(out, _mm_or_ps(_mm_and_ps(keepXYZ, p0), _mm_andnot_ps(keepXYZ, a)));
             _mm_stream_ps(out + 4, _mm_shuffle_ps(b, p1, _MM_SHUFFLE(1, 0, 1, 0)));
             _mm_stream_ps(out + 8, _mm_move_ss(c, _mm_shuffle_ps(p1, p1, _MM_SHUFFLE(2, 2, 2, 2))));
