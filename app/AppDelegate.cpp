@@ -2,6 +2,7 @@
 
 #include "2d/Scene.h" // Director.h needs Scene complete for its scene stack
 #include "app/ConfigParser.h"
+#include "app/LuaModules.h"
 #include "audio/SimpleAudioEngine.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -9,7 +10,6 @@
 #include "base/ScriptSupport.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaNodeManager.h"
-#include "lua/bindings/LuaWebSocket.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/GLView.h"
 #include "platform/linux/GLViewImpl.h"
@@ -84,6 +84,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     // 3. The Lua engine (its stack builds the Lua API), made the script
     // engine of the process.
     step("create Lua engine");
+    addLuaBindingModules();
     LuaEngine* engine = LuaEngine::getInstance();
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = engine->getLuaStack()->getLuaState();
@@ -91,7 +92,6 @@ bool AppDelegate::applicationDidFinishLaunching()
     // 4. The optional modules (audio, network, builder, editor, UI,
     // extension, skeleton, 3-D, audio engine) that those parts add.
     step("register Lua modules");
-    addLuaNetworkModule();
     lua_module_register(L);
 
     // 5. cjson, zlib, lfs (and the modules added later) into package.preload.

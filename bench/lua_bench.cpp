@@ -18,6 +18,7 @@
 #include "base/Director.h"
 #include "base/ScriptSupport.h"
 #include "lua/LuaConversions.h"
+#include "app/LuaModules.h"
 #include "lua/LuaEngine.h"
 #include "lua/XXTEA.h"
 
@@ -75,6 +76,7 @@ void BM_Call(benchmark::State& state)
 {
     int which = int(state.range(0));
     bool hand = state.range(1) != 0;
+    addLuaBindingModules();
     LuaEngine* engine = LuaEngine::getInstance();
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = engine->getLuaStack()->getLuaState();

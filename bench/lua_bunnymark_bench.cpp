@@ -27,6 +27,7 @@
 #include "base/Director.h"
 #include "base/ScriptSupport.h"
 #include "lua/LuaConversions.h"
+#include "app/LuaModules.h"
 #include "lua/LuaEngine.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLStateCache.h"
@@ -118,6 +119,7 @@ struct Bunnies {
         }
         texture->release();
 
+        cc::addLuaBindingModules();
         cc::LuaEngine* engine = cc::LuaEngine::getInstance();
         cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
         L = engine->getLuaStack()->getLuaState();

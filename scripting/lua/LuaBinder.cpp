@@ -1,6 +1,12 @@
 #include "lua/LuaBinder.h"
 
+#include "base/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 namespace cc {
@@ -8,11 +14,15 @@ namespace lua {
 
 namespace {
 
-// The texts of one bound method; kept for the life of the process.
+// The texts of one bound function; kept for the life of the process.
 struct MethodInfo {
     std::string luaName;     // "cc.Node:addChild"
     std::string bindingName; // "lua_cc_Node_addChild"
-    int kind;
+    std::string methodName;  // "addChild"
+    std::string luaType;     // "cc.Node"
+    ErrorText countText;
+    ErrorText argsText;
+    ErrorText selfText;
     int expected;
 };
 
@@ -24,20 +34,150 @@ std::map<std::string, MethodInfo>& infos()
     return s_infos;
 }
 
-// Bindings of the core module are named lua_cc_<Class>_<method>; other
-// modules put their module word after lua_cc_ (ccui → ui, ...).
-std::string bindingPrefix(const std::string& luaType)
+// The registry table of the classes registered into a state.
+const char* const kRegisteredKey = "corvid.registered_classes";
+
+void pushRegisteredTable(lua_State* L)
 {
-    std::string module = luaType.substr(0, luaType.find('.'));
+    lua_pushstring(L, kRegisteredKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushstring(L, kRegisteredKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void markRegistered(lua_State* L, const char* luaType)
+{
+    pushRegisteredTable(L);
+    lua_pushstring(L, luaType);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+// "lua_cc_" and the module word of the class's bindings: none for `cc`,
+// the table's word for the other modules, or the declaration's own.
+std::string bindingPrefix(const ClassDecl& d)
+{
+    if (d.word)
+        return std::string("lua_cc_") + d.word + (*d.word ? "_" : "");
+    std::string table(d.luaType, strcspn(d.luaType, "."));
     static const std::pair<const char*, const char*> words[] = {
         {"cc", ""}, {"ccui", "ui_"}, {"ccs", "studio_"}, {"sp", "spine_"}, {"ccexp", "experimental_"}};
     for (const auto& w : words)
-        if (module == w.first)
+        if (table == w.first)
             return std::string("lua_cc_") + w.second;
-    return "lua_cc_" + module + "_";
+    return "lua_cc_" + table + "_";
 }
 
+const char* shortNameOf(const char* luaType)
+{
+    const char* dot = strchr(luaType, '.');
+    return dot ? dot + 1 : luaType;
+}
+
+[[noreturn]] void failRegistration(const std::string& fault)
+{
+    log("Lua bindings: %s", fault.c_str());
+    fprintf(stderr, "Lua bindings: %s\n", fault.c_str());
+    std::abort();
+}
+
+// Sets the rows of a class into the table on the stack top. An extension
+// must not replace a row of its class: a name bound already is a fault.
+void addRows(lua_State* L, const ClassDecl& d)
+{
+    std::string prefix = bindingPrefix(d) + shortNameOf(d.luaType) + "_";
+    int table = lua_gettop(L);
+    // One table per class shared by its rows: the metatables of subclasses
+    // already accepted as receivers (see readReceiver).
+    lua_newtable(L);
+    int subclasses = lua_gettop(L);
+    for (size_t i = 0; i < d.rowCount + d.handRowCount; ++i) {
+        const MethodRow& m = i < d.rowCount ? d.rows[i] : d.handRows[i - d.rowCount];
+        if (d.extension) {
+            lua_pushstring(L, m.name);
+            lua_rawget(L, table);
+            bool taken = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (taken)
+                failRegistration(std::string(d.luaType) + ": the extension's row '" + m.name + "' is bound already");
+        }
+        std::string luaName = m.luaName ? m.luaName : std::string(d.luaType) + ":" + m.name;
+        std::string bindingName = m.bindingName ? m.bindingName : prefix + m.name;
+        MethodInfo& info = infos()[luaName + "|" + bindingName];
+        info = MethodInfo{luaName, bindingName, m.name, d.luaType, m.countText, m.argsText, m.selfText, m.expected};
+        lua_pushstring(L, m.name);
+        lua_pushlightuserdata(L, &info);
+        luaL_getmetatable(L, d.luaType);
+        lua_pushvalue(L, subclasses);
+        lua_pushcclosure(L, m.fn, 3);
+        lua_rawset(L, table);
+    }
+    lua_pop(L, 1);
+}
+
+// The variables of a class into the ".get" and ".set" tables of the table
+// on the stack top; each accessor keeps its name as upvalue 1.
+void addVars(lua_State* L, const ClassDecl& d)
+{
+    for (size_t i = 0; i < d.varCount; ++i) {
+        const VarRow& v = d.vars[i];
+        const std::pair<const char*, lua_CFunction> accessors[] = {{".get", v.get}, {".set", v.set}};
+        for (const auto& a : accessors) {
+            if (!a.second)
+                continue;
+            lua_pushstring(L, a.first);
+            lua_rawget(L, -2);
+            if (!lua_istable(L, -1)) {
+                lua_pop(L, 1);
+                lua_newtable(L);
+                lua_pushstring(L, a.first);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, -4);
+            }
+            lua_pushstring(L, v.name);
+            lua_pushstring(L, v.name);
+            lua_pushcclosure(L, a.second, 1);
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+        }
+    }
+}
+
+bool registeredInState(void* context, const char* luaType) { return isClassRegistered(static_cast<lua_State*>(context), luaType); }
+
 } // namespace
+
+void formatErrorText(char* out, size_t size, const char* format, const char* name, int argc, int expected)
+{
+    if (!size)
+        return;
+    size_t n = 0;
+    int numbers = 0;
+    auto put = [&](const char* s) {
+        for (; *s && n + 1 < size; ++s)
+            out[n++] = *s;
+    };
+    for (const char* p = format; *p && n + 1 < size; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            put(name);
+            ++p;
+        } else if (p[0] == '%' && p[1] == 'd') {
+            char number[16];
+            snprintf(number, sizeof number, "%d", numbers++ == 0 ? argc : expected);
+            put(number);
+            ++p;
+        } else {
+            out[n++] = *p;
+        }
+    }
+    out[n] = '\0';
+}
 
 bool isInstanceOf(lua_State* L, int lo, const char* type)
 {
@@ -68,67 +208,177 @@ bool isInstanceOf(lua_State* L, int lo, const char* type)
     return ok;
 }
 
-int raiseCallError(lua_State* L, int status, bool isStatic)
+void* liveObjectOf(lua_State* L, int lo, const char* type, bool* destroyed)
+{
+    if (destroyed)
+        *destroyed = false;
+    if (!isInstanceOf(L, lo, type))
+        return nullptr;
+    void* p = tolua_get_object(L, lo, nullptr);
+    if (!p && destroyed && lua_type(L, lo) == LUA_TUSERDATA)
+        *destroyed = true;
+    return p;
+}
+
+bool pushOwned(lua_State* L, void* object, const char* type)
+{
+    int top = lua_gettop(L);
+    tolua_push_object(L, object, type);
+    if (lua_gettop(L) == top)
+        return false;
+    tolua_register_owned(L, -1);
+    return true;
+}
+
+int raiseCallError(lua_State* L, int status, int firstArg, const CallFailure& failure)
 {
     const auto* info = static_cast<const MethodInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
     if (!info)
         return luaL_error(L, "invalid call of a bound function");
-    int argc = lua_gettop(L) - 1;
-    bool overloaded = info->kind == OVERLOADED || info->kind == OVERLOADED_BARE;
-    bool wrongCount = status == BAD_COUNT || (status == BAD_ARGUMENTS && overloaded);
-    if (wrongCount) {
-        if (isStatic && info->kind == OVERLOADED_BARE)
-            return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d", info->luaName.c_str(), argc, info->expected);
-        if (isStatic)
-            return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n ", info->luaName.c_str(), argc, info->expected);
-        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", info->luaName.c_str(), argc, info->expected);
+    int argc = lua_gettop(L) - (firstArg - 1);
+    const ErrorText& t = status == BAD_RECEIVER ? info->selfText : status == BAD_COUNT ? info->countText : info->argsText;
+    if (!t.format)
+        return 0;
+    const std::string& name = t.name == NAME_BINDING ? info->bindingName : t.name == NAME_METHOD ? info->methodName : info->luaName;
+    char message[512];
+    formatErrorText(message, sizeof message, t.format, name.c_str(), argc, info->expected);
+    if (message[0] == '#') {
+        tolua_Error err{};
+        err.index = status == BAD_RECEIVER ? 1 : failure.index;
+        err.type = status == BAD_RECEIVER ? info->luaType.c_str() : failure.expected ? failure.expected : "?";
+        tolua_raise_error(L, message, &err);
+        return 0;
     }
-    return luaL_error(L, "invalid arguments in function '%s'", info->bindingName.c_str());
+    return luaL_error(L, "%s", message);
 }
 
-namespace {
-
-// Sets the rows into the class table on the stack top.
-void addRows(lua_State* L, const ClassRow& row)
+int raiseVariableError(lua_State* L, bool badSelf, const char* expected)
 {
-    std::string prefix = bindingPrefix(row.luaType) + row.shortName + "_";
-    // One table per class shared by its rows: the metatables of subclasses
-    // already accepted as receivers (see readReceiver).
-    lua_newtable(L);
-    int subclasses = lua_gettop(L);
-    for (size_t i = 0; i < row.count; ++i) {
-        const MethodRow& m = row.methods[i];
-        std::string luaName = m.luaName ? m.luaName : std::string(row.luaType) + ":" + m.name;
-        std::string bindingName = m.bindingName ? m.bindingName : prefix + m.name;
-        MethodInfo& info = infos()[luaName + "|" + bindingName];
-        info = MethodInfo{luaName, bindingName, m.kind, m.expected};
-        lua_pushstring(L, m.name);
-        lua_pushlightuserdata(L, &info);
-        luaL_getmetatable(L, row.luaType);
-        lua_pushvalue(L, subclasses);
-        lua_pushcclosure(L, m.fn, 3);
-        lua_rawset(L, -4);
+    const char* name = lua_tostring(L, lua_upvalueindex(1));
+    if (badSelf)
+        return luaL_error(L, "invalid 'self' in accessing variable '%s'", name ? name : "?");
+    tolua_Error err{};
+    err.index = 2;
+    err.type = expected;
+    tolua_raise_error(L, "#vinvalid type in variable assignment.", &err);
+    return 0;
+}
+
+bool isClassRegistered(lua_State* L, const char* luaType)
+{
+    lua_pushstring(L, kRegisteredKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool found = false;
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, luaType);
+        lua_rawget(L, -2);
+        found = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
     }
     lua_pop(L, 1);
+    return found;
 }
 
-} // namespace
-
-void registerClass(lua_State* L, const ClassRow& row)
+std::string planRegistration(const std::vector<ClassDecl>& decls, const std::vector<const char*>& fixedOrder,
+                             bool (*registered)(void* context, const char* luaType), void* context, std::vector<size_t>* order)
 {
-    tolua_declare_type(L, row.luaType);
-    tolua_declare_class(L, row.shortName, row.luaType, row.baseType, nullptr);
-    tolua_begin_module(L, row.shortName);
-    addRows(L, row);
+    std::map<std::string, size_t> byName;
+    for (size_t i = 0; i < decls.size(); ++i) {
+        const ClassDecl& d = decls[i];
+        std::set<std::string> rows;
+        for (size_t r = 0; r < d.rowCount + d.handRowCount; ++r) {
+            const MethodRow& m = r < d.rowCount ? d.rows[r] : d.handRows[r - d.rowCount];
+            if (!rows.insert(m.name).second)
+                return std::string(d.luaType) + ": the row '" + m.name + "' is declared twice";
+        }
+        for (size_t v = 0; v < d.varCount; ++v)
+            if (!rows.insert(d.vars[v].name).second)
+                return std::string(d.luaType) + ": the name '" + d.vars[v].name + "' is declared twice";
+        if (d.extension)
+            continue;
+        if (!byName.emplace(d.luaType, i).second)
+            return std::string("the class ") + d.luaType + " is declared twice";
+        if (registered(context, d.luaType))
+            return std::string("the class ") + d.luaType + " is registered already";
+    }
+    std::vector<bool> placed(decls.size(), false);
+    std::set<std::string> done;
+    std::vector<size_t> result;
+    auto baseReady = [&](const ClassDecl& d) { return !*d.base || done.count(d.base) || registered(context, d.base); };
+    auto place = [&](size_t i) {
+        placed[i] = true;
+        done.insert(decls[i].luaType);
+        result.push_back(i);
+    };
+    for (const char* name : fixedOrder) {
+        auto it = byName.find(name);
+        if (it == byName.end())
+            continue;
+        const ClassDecl& d = decls[it->second];
+        if (!baseReady(d))
+            return std::string("the class ") + d.luaType + " comes before its base " + d.base;
+        place(it->second);
+    }
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (size_t i = 0; i < decls.size(); ++i) {
+            if (placed[i] || decls[i].extension || !baseReady(decls[i]))
+                continue;
+            place(i);
+            progress = true;
+        }
+    }
+    for (size_t i = 0; i < decls.size(); ++i)
+        if (!placed[i] && !decls[i].extension)
+            return std::string("the class ") + decls[i].luaType + " names the base " + decls[i].base + ", which no module declares";
+    for (size_t i = 0; i < decls.size(); ++i) {
+        if (!decls[i].extension)
+            continue;
+        if (!done.count(decls[i].luaType) && !registered(context, decls[i].luaType))
+            return std::string("an extension of ") + decls[i].luaType + ", which no module declares";
+        result.push_back(i);
+    }
+    if (order)
+        *order = result;
+    return "";
+}
+
+void registerModule(lua_State* L, const char* table, const std::vector<ClassDecl>& decls, const std::vector<const char*>& fixedOrder)
+{
+    std::vector<size_t> order;
+    std::string fault = planRegistration(decls, fixedOrder, registeredInState, L, &order);
+    if (!fault.empty())
+        failRegistration(fault);
+    tolua_prepare_state(L);
+    tolua_declare_module(L, nullptr, 0);
+    tolua_begin_module(L, nullptr);
+    tolua_declare_module(L, table, 0);
+    tolua_begin_module(L, table);
+    for (size_t i : order) {
+        const ClassDecl& d = decls[i];
+        const char* shortName = shortNameOf(d.luaType);
+        if (d.extension) {
+            // The class table is kept in the registry under its type name.
+            lua_pushstring(L, d.luaType);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (!lua_istable(L, -1))
+                failRegistration(std::string("an extension of ") + d.luaType + ", which has no class table");
+            addRows(L, d);
+            addVars(L, d);
+            lua_pop(L, 1);
+            continue;
+        }
+        tolua_declare_type(L, d.luaType);
+        tolua_declare_class(L, shortName, d.luaType, d.base, d.collector);
+        tolua_begin_module(L, shortName);
+        addRows(L, d);
+        addVars(L, d);
+        tolua_end_module(L);
+        setLuaTypeName(d.typeidName, d.luaType);
+        g_typeCast[shortName] = d.luaType;
+        markRegistered(L, d.luaType);
+    }
     tolua_end_module(L);
-    setLuaTypeName(row.typeidName, row.luaType);
-    g_typeCast[row.shortName] = row.luaType;
-}
-
-void extendClass(lua_State* L, const ClassRow& row)
-{
-    tolua_begin_module(L, row.shortName);
-    addRows(L, row);
     tolua_end_module(L);
 }
 

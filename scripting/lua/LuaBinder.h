@@ -1,42 +1,50 @@
 #pragma once
-// The declarative binder. A class is bound by a table of rows, one per Lua
-// method name:
+// The declarative binder. Every Lua class is declared once, in the family
+// file of its binding module:
 //
-//   const MethodRow rows[] = {
-//       row<OVERLOADED, 3>("addChild", M<addChild1>, M<addChild2>, ...),
-//       row<SINGLE>("setScaleX", M<&Node::setScaleX>),
-//       row<DEFAULTS>("removeChild", F<removeChildDefault>, M<&Node::removeChild>),
-//       row<SINGLE>("create", S<&Node::create>),
+//   const MethodRow kNodeRows[] = {
+//       row<OVERLOADED, 3>("addChild", M<addChild1>{}, M<addChild2>{}),
+//       row<SINGLE>("setScaleX", M<&Node::setScaleX>{}),
+//       row<DEFAULTS>("removeChild", F<removeChild1>{}, F<removeChild2>{}),
+//       row<SINGLE>("create", S<&Node::create>{}),
+//       raw<nodeGetPosition, 0, 2>("getPosition").withCount(text::COUNT_IN_NODE),
 //   };
+//   ClassDecl nodeClass() { return declareClass<Node>("cc.Ref", kNodeRows); }
 //
-// Forms: M<&C::method> (a member function of the receiver), F<&function>
-// (a free function whose first parameter is the receiver) and S<&function>
-// (static: no receiver). One thunk per row checks the receiver (type and
-// liveness), dispatches on the argument count, tries the forms of that count
-// in order (each reads and checks all its arguments before anything is
-// called), calls, pushes the result and raises the exact error texts:
+// and its module registers its declarations with registerModule, which
+// orders them bases first (or in the module's fixed order) and fails at
+// start-up on a class declared twice, a missing base, a row name used twice
+// in one class or an extension of a class that no module declared.
 //
-//   "%s has wrong number of arguments: %d, was expecting %d \n" (instance),
-//   "%s has wrong number of arguments: %d, was expecting %d\n " (static),
-//   "invalid arguments in function '%s'" (a failed conversion of a SINGLE or
-//   DEFAULTS row, or a receiver that is nil, of another type or destroyed).
+// Forms: M<&C::method> (a member of the receiver), F<&function> (a free
+// function whose first parameter is the receiver), S<&function> (static:
+// argument 1 is the class table), G<&function> (a plain function of a
+// table, arguments from 1), New<T> (a constructor), Raw<fn, min, max> (a body
+// written by hand; the binder still checks the receiver and the count and
+// raises the row's texts). One thunk per row checks the receiver (type and
+// liveness), dispatches on the argument count, tries the forms of that
+// count in order (each reads and checks all its arguments before anything is
+// called), calls, pushes the results and raises the row's error texts.
 //
 // Lua errors unwind with longjmp: the thunk raises only after the frame that
 // read the arguments has returned, and argument storage has no destructors
 // (strings are read as views and become std::string only for the call).
 // Object arguments must be live objects of the named type unless written as
-// Opt<T*>, which also accepts nil (passed as null).
+// Opt<T*>, which also takes nil, and a destroyed object, as null.
 
 #include "lua/LuaConversions.h"
+#include "lua/LuaNativeObjects.h"
 
 #include "base/Vector.h"
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace cc {
 namespace lua {
@@ -52,60 +60,219 @@ struct LuaTypeOf;
         static constexpr const char* name = NAME;   \
     };
 
-// Row kinds: which error a failed conversion raises.
+// ---- error texts ----
+
+// Which name fills a text's "%s": "cc.Node:addChild", "lua_cc_Node_addChild"
+// or "addChild".
+enum TextName : uint8_t { NAME_LUA, NAME_BINDING, NAME_METHOD };
+
+// A text raised by a row: "%s" takes the chosen name, the first "%d" the
+// argument count and the second the expected count. A null format is a
+// silent row: the call returns no results and raises nothing.
+struct ErrorText {
+    const char* format;
+    TextName name;
+};
+
+namespace text {
+constexpr ErrorText SILENT{nullptr, NAME_LUA};
+constexpr ErrorText INSTANCE_COUNT{"%s has wrong number of arguments: %d, was expecting %d \n", NAME_LUA};
+constexpr ErrorText STATIC_COUNT{"%s has wrong number of arguments: %d, was expecting %d\n ", NAME_LUA};
+constexpr ErrorText BARE_COUNT{"%s has wrong number of arguments: %d, was expecting %d", NAME_LUA};
+// The hand-written functions' usual count text.
+constexpr ErrorText COUNT_A{"%s has wrong number of arguments: %d, was expecting %d\n", NAME_LUA};
+constexpr ErrorText LEADING_BLANK_COUNT{" %s has wrong number of arguments: %d, was expecting %d\n", NAME_LUA};
+constexpr ErrorText NO_HAS_COUNT{"%s wrong number of arguments: %d, was expecting %d\n", NAME_LUA};
+constexpr ErrorText INVALID_ARGUMENTS{"invalid arguments in function '%s'", NAME_BINDING};
+constexpr ErrorText INVALID_SELF{"invalid 'self' in function '%s'", NAME_BINDING};
+// The type-check texts of the global tables: the failing argument and the
+// expected type are appended ("#ferror in function 'glClear'.").
+constexpr ErrorText FERROR{"#ferror in function '%s'.", NAME_METHOD};
+} // namespace text
+
+// A text given in full by its row ("'setTexParameters' function of
+// Texture2D wrong number of arguments: %d, was expecting %d\n").
+constexpr ErrorText customText(const char* format, TextName name = NAME_LUA) { return ErrorText{format, name}; }
+
+// Formats a text into `out` (always terminated).
+void formatErrorText(char* out, size_t size, const char* format, const char* name, int argc, int expected);
+
+// ---- rows ----
+
+// Row kinds: the default texts of a row.
 enum RowKind {
-    SINGLE = 0,     // one operation, one count
+    SINGLE = 0,     // one operation, one count: a failed conversion is "invalid arguments"
     DEFAULTS = 1,   // one operation whose trailing parameters may be omitted
-    OVERLOADED = 2, // several operations under one name
-    // Overloads whose static wrong-count text ends without a newline (the
-    // classes of the core module's second part).
+    OVERLOADED = 2, // several operations: a failed conversion raises the count text
+    // Overloads whose static count text ends without a newline.
     OVERLOADED_BARE = 3,
 };
 
 // Outcomes of a call attempt below zero are failures.
 enum : int {
-    FORM_FAILED = -1,  // this form did not convert
+    FORM_FAILED = -1,   // this form did not convert
     BAD_RECEIVER = -2,
     BAD_ARGUMENTS = -3, // a form of this count existed but none converted
     BAD_COUNT = -4,
 };
 
 struct MethodRow {
-    const char* name;
-    lua_CFunction fn;
-    int kind;
-    int expected; // the expected count in the wrong-count text
-    bool isStatic;
+    const char* name = nullptr;
+    lua_CFunction fn = nullptr;
+    int expected = 0; // the expected count in the count text
+    bool isStatic = false;
+    ErrorText countText = text::INSTANCE_COUNT;
+    ErrorText argsText = text::INVALID_ARGUMENTS;
+    ErrorText selfText = text::INVALID_ARGUMENTS;
     // Overrides of the texts' names (null: "cc.Class:name" and
-    // "lua_cc_Class_name").
+    // "lua_cc_<word>Class_name").
     const char* luaName = nullptr;
     const char* bindingName = nullptr;
+
+    MethodRow withCount(ErrorText t) const
+    {
+        MethodRow r = *this;
+        r.countText = t;
+        return r;
+    }
+    MethodRow withArgs(ErrorText t) const
+    {
+        MethodRow r = *this;
+        r.argsText = t;
+        return r;
+    }
+    MethodRow withSelf(ErrorText t) const
+    {
+        MethodRow r = *this;
+        r.selfText = t;
+        return r;
+    }
+    // Every failure returns nothing and raises nothing.
+    MethodRow silent() const { return withCount(text::SILENT).withArgs(text::SILENT).withSelf(text::SILENT); }
+    MethodRow expecting(int n) const
+    {
+        MethodRow r = *this;
+        r.expected = n;
+        return r;
+    }
+    MethodRow named(const char* lua, const char* binding) const
+    {
+        MethodRow r = *this;
+        r.luaName = lua;
+        r.bindingName = binding;
+        return r;
+    }
 };
 
-struct ClassRow {
-    const char* shortName; // "Node"
-    const char* luaType;   // "cc.Node"
-    const char* baseType;  // "cc.Ref", or "" for none
-    const char* typeidName; // typeid(Node).name()
-    const MethodRow* methods;
-    size_t count;
+// A variable of the class: `object.name` reads through get, assignments go
+// through set (null: read-only).
+struct VarRow {
+    const char* name;
+    lua_CFunction get;
+    lua_CFunction set;
 };
 
-// Registers a class and its rows into the module table on the stack top.
-void registerClass(lua_State* L, const ClassRow& row);
+// One Lua class: its type, base, module word, rows and variables.
+struct ClassDecl {
+    const char* luaType = "";    // "cc.Node"
+    const char* base = "";       // "cc.Ref", or "" for none
+    const char* word = nullptr;  // binding-name word ("physics": lua_cc_physics_X_y); null: from the table
+    const char* typeidName = ""; // typeid(Node).name(); "" for an extension
+    const MethodRow* rows = nullptr;
+    size_t rowCount = 0;
+    // The rows whose bodies are written by hand, kept in their own file.
+    const MethodRow* handRows = nullptr;
+    size_t handRowCount = 0;
+    const VarRow* vars = nullptr;
+    size_t varCount = 0;
+    // Values owned by Lua: run when a userdata handed to Lua's ownership is
+    // collected.
+    lua_CFunction collector = nullptr;
+    // Rows added to a class of another module (registered before this one).
+    bool extension = false;
 
-// Adds rows to a class already registered in the module table on the stack
-// top (hand-written additions registered after the generated rows).
-void extendClass(lua_State* L, const ClassRow& row);
+    ClassDecl withWord(const char* w) const
+    {
+        ClassDecl d = *this;
+        d.word = w;
+        return d;
+    }
+    template <size_t N>
+    ClassDecl withVars(const VarRow (&v)[N]) const
+    {
+        ClassDecl d = *this;
+        d.vars = v;
+        d.varCount = N;
+        return d;
+    }
+    template <size_t N>
+    ClassDecl withHandRows(const MethodRow (&r)[N]) const
+    {
+        ClassDecl d = *this;
+        d.handRows = r;
+        d.handRowCount = N;
+        return d;
+    }
+    ClassDecl withCollector(lua_CFunction c) const
+    {
+        ClassDecl d = *this;
+        d.collector = c;
+        return d;
+    }
+};
 
-template <size_t N>
-ClassRow classRow(const char* shortName, const char* luaType, const char* base, const char* typeidName, const MethodRow (&rows)[N])
+template <class T, size_t N>
+ClassDecl declareClass(const char* base, const MethodRow (&rows)[N])
 {
-    return ClassRow{shortName, luaType, base, typeidName, rows, N};
+    ClassDecl d;
+    d.luaType = LuaTypeOf<T>::name;
+    d.base = base;
+    d.typeidName = typeid(T).name();
+    d.rows = rows;
+    d.rowCount = N;
+    return d;
 }
 
-// Raises the error for a failed call (never returns).
-int raiseCallError(lua_State* L, int status, bool isStatic);
+// A class without rows of its own yet (its objects still reach Lua typed).
+template <class T>
+ClassDecl declareClass(const char* base)
+{
+    ClassDecl d;
+    d.luaType = LuaTypeOf<T>::name;
+    d.base = base;
+    d.typeidName = typeid(T).name();
+    return d;
+}
+
+// Rows added to a class that another module declares.
+template <size_t N>
+ClassDecl extendClass(const char* luaType, const MethodRow (&rows)[N])
+{
+    ClassDecl d;
+    d.luaType = luaType;
+    d.rows = rows;
+    d.rowCount = N;
+    d.extension = true;
+    return d;
+}
+
+// The checks of registerModule, without a Lua state: "" when the
+// declarations can be registered in the order returned in `order`, else the
+// first fault. `registered` tells whether a type is registered already (by
+// an earlier module). `fixedOrder` lists type names that must come first,
+// in that order.
+std::string planRegistration(const std::vector<ClassDecl>& decls, const std::vector<const char*>& fixedOrder,
+                             bool (*registered)(void* context, const char* luaType), void* context, std::vector<size_t>* order);
+
+// Registers the declarations into the global table `table` ("cc"): every
+// class after its base (the fixed order first), extensions after all. A
+// fault in the declarations is a programming error: it is logged and the
+// process aborts at start-up.
+void registerModule(lua_State* L, const char* table, const std::vector<ClassDecl>& decls,
+                    const std::vector<const char*>& fixedOrder = {});
+
+// Whether a class was registered into this state by a module.
+bool isClassRegistered(lua_State* L, const char* luaType);
 
 // ---- reading arguments ----
 
@@ -127,6 +294,12 @@ struct StringView {
 // Whether the object at `lo` is an instance of `type` (or a subclass).
 bool isInstanceOf(lua_State* L, int lo, const char* type);
 
+// The Lua type name a reader expects, for the type-check texts.
+template <class T, class Enable = void>
+struct ArgName {
+    static constexpr const char* value = "table";
+};
+
 template <class T, class Enable = void>
 struct Arg;
 
@@ -138,17 +311,28 @@ struct Arg<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, boo
         if (!lua_isnumber(L, lo))
             return false;
         lua_Number n = lua_tonumber(L, lo);
-        if constexpr (std::is_floating_point_v<T>)
+        if constexpr (std::is_floating_point_v<T>) {
             out = std::is_same_v<T, float> ? T(toFloat(n)) : T(n);
-        else if constexpr (std::is_unsigned_v<T> && sizeof(T) == 4)
-            out = T(std::max<int64_t>(0, luaNumberToInt64(n)));
-        else if constexpr (sizeof(T) <= 4)
+        } else if constexpr (std::is_unsigned_v<T> && sizeof(T) == 4) {
+            // 32-bit unsigned numbers saturate at both ends.
+            int64_t v = luaNumberToInt64(n);
+            out = v < 0 ? T(0) : v > int64_t(UINT32_MAX) ? T(UINT32_MAX) : T(v);
+        } else if constexpr (sizeof(T) < 4) {
+            // Narrower types keep the low bits of the 32-bit integer
+            // (an opacity of 300 is 44).
+            out = T(uint32_t(luaNumberToInt32(n)));
+        } else if constexpr (sizeof(T) == 4) {
             out = T(luaNumberToInt32(n));
-        else
+        } else {
             out = T(luaNumberToInt64(n));
+        }
         return true;
     }
     static T get(const Store& s) { return s; }
+};
+template <class T>
+struct ArgName<T, std::enable_if_t<(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>>> {
+    static constexpr const char* value = "number";
 };
 
 template <class T>
@@ -176,6 +360,10 @@ struct Arg<bool> {
     }
     static bool get(const Store& s) { return s; }
 };
+template <>
+struct ArgName<bool> {
+    static constexpr const char* value = "boolean";
+};
 
 template <>
 struct Arg<std::string> {
@@ -194,12 +382,32 @@ struct Arg<std::string> {
     }
     static std::string get(const Store& s) { return std::string(s.data, s.size); }
 };
+template <>
+struct ArgName<std::string> {
+    static constexpr const char* value = "string";
+};
 
 template <>
 struct Arg<const char*> {
     using Store = StringView;
     static bool read(lua_State* L, int lo, Store& out) { return Arg<std::string>::read(L, lo, out); }
     static const char* get(const Store& s) { return s.data; }
+};
+template <>
+struct ArgName<const char*> {
+    static constexpr const char* value = "string";
+};
+
+// A string argument as its bytes on the Lua stack (nil gives "").
+template <>
+struct Arg<StringView> {
+    using Store = StringView;
+    static bool read(lua_State* L, int lo, Store& out) { return Arg<std::string>::read(L, lo, out); }
+    static StringView get(const Store& s) { return s; }
+};
+template <>
+struct ArgName<StringView> {
+    static constexpr const char* value = "string";
 };
 
 #define CORVID_LUA_RECORD_ARG(T, READER)                                                   \
@@ -217,23 +425,70 @@ CORVID_LUA_RECORD_ARG(Rect, luaval_to_rect)
 CORVID_LUA_RECORD_ARG(Color3B, luaval_to_color3b)
 CORVID_LUA_RECORD_ARG(Color4B, luaval_to_color4b)
 CORVID_LUA_RECORD_ARG(Color4F, luaval_to_color4f)
+CORVID_LUA_RECORD_ARG(Mat4, luaval_to_mat4)
+CORVID_LUA_RECORD_ARG(ValueMap, luaval_to_ccvaluemap)
+CORVID_LUA_RECORD_ARG(ValueVector, luaval_to_ccvaluevector)
 
-// A live engine object of the class's Lua type.
+// The native object of a live userdata of `type` (or a subclass), null
+// otherwise; `destroyed` tells a userdata of that type whose object died.
+void* liveObjectOf(lua_State* L, int lo, const char* type, bool* destroyed = nullptr);
+
+// A live engine object of the class's Lua type: reference-counted objects
+// and the native objects of the registry alike.
 template <class T>
-struct Arg<T*, std::enable_if_t<std::is_base_of_v<Ref, T>>> {
+struct Arg<T*, std::enable_if_t<std::is_class_v<T>>> {
     using Store = T*;
     static bool read(lua_State* L, int lo, Store& out)
     {
-        if (!isInstanceOf(L, lo, LuaTypeOf<std::remove_cv_t<T>>::name))
-            return false;
-        out = static_cast<T*>(tolua_get_object(L, lo, nullptr));
+        out = static_cast<T*>(liveObjectOf(L, lo, LuaTypeOf<std::remove_cv_t<T>>::name));
         return out != nullptr;
     }
     static T* get(const Store& s) { return s; }
 };
+template <class T>
+struct ArgName<T*, std::enable_if_t<std::is_class_v<T>>> {
+    static constexpr const char* value = LuaTypeOf<std::remove_cv_t<T>>::name;
+};
 
-// An array of live engine objects of T: every element is checked when the
-// argument is read; the engine vector is built for the call.
+// An object parameter that also takes nil, and a destroyed object (logged
+// as an invalid native object), as null. The adapter's parameter is an
+// Opt<T*>, which converts to T*.
+template <class T>
+struct Opt;
+template <class T>
+struct Opt<T*> {
+    Opt(T* object)
+        : p(object)
+    {
+    }
+    operator T*() const { return p; }
+    T* operator->() const { return p; }
+    T* p;
+};
+
+template <class T>
+struct Arg<Opt<T*>> {
+    using Store = T*;
+    static bool read(lua_State* L, int lo, Store& out)
+    {
+        out = nullptr;
+        if (lua_isnil(L, lo))
+            return true;
+        bool destroyed = false;
+        out = static_cast<T*>(liveObjectOf(L, lo, LuaTypeOf<std::remove_cv_t<T>>::name, &destroyed));
+        if (destroyed)
+            logInvalidNativeObject("");
+        return out != nullptr || destroyed;
+    }
+    static Opt<T*> get(const Store& s) { return Opt<T*>(s); }
+};
+template <class T>
+struct ArgName<Opt<T*>> {
+    static constexpr const char* value = LuaTypeOf<std::remove_cv_t<T>>::name;
+};
+
+// An array of engine objects of T: the elements that are live objects of T
+// are taken in order; other elements are skipped.
 template <class T>
 struct Arg<Vector<T*>> {
     struct Store {
@@ -242,16 +497,8 @@ struct Arg<Vector<T*>> {
     };
     static bool read(lua_State* L, int lo, Store& out)
     {
-        if (!lua_istable(L, lo) || !lua_checkstack(L, 2))
+        if (!lua_istable(L, lo))
             return false;
-        size_t n = lua_objlen(L, lo);
-        for (size_t i = 1; i <= n; ++i) {
-            lua_rawgeti(L, lo, int(i));
-            bool ok = isInstanceOf(L, lua_gettop(L), LuaTypeOf<T>::name) && tolua_get_object(L, -1, nullptr) != nullptr;
-            lua_pop(L, 1);
-            if (!ok)
-                return false;
-        }
         out.L = L;
         out.index = lo;
         return true;
@@ -262,30 +509,63 @@ struct Arg<Vector<T*>> {
         size_t n = lua_objlen(s.L, s.index);
         for (size_t i = 1; i <= n; ++i) {
             lua_rawgeti(s.L, s.index, int(i));
-            v.pushBack(static_cast<T*>(tolua_get_object(s.L, -1, nullptr)));
+            if (auto* object = static_cast<T*>(liveObjectOf(s.L, lua_gettop(s.L), LuaTypeOf<T>::name)))
+                v.pushBack(object);
             lua_pop(s.L, 1);
         }
         return v;
     }
 };
 
-// An object argument that may also be nil.
-template <class T>
-struct Opt {
+// The arguments from this one to the last (at least Min of them), each
+// read as T; the adapter receives a std::vector of T (or a Vector for
+// objects). A trailing Rest makes its form accept any larger count.
+template <class T, int Min = 0>
+struct Rest {
+    static constexpr int min = Min;
 };
 
-template <class T>
-struct Arg<Opt<T*>> {
-    using Store = T*;
+template <class T, int Min>
+struct Arg<Rest<T, Min>> {
+    struct Store {
+        lua_State* L;
+        int first;
+        int last;
+    };
+    using Element = decltype(Arg<T>::get(std::declval<typename Arg<T>::Store&>()));
+    using Values = std::conditional_t<std::is_pointer_v<T> && std::is_base_of_v<Ref, std::remove_pointer_t<T>>, Vector<T>,
+                                      std::vector<std::remove_cv_t<std::remove_reference_t<Element>>>>;
     static bool read(lua_State* L, int lo, Store& out)
     {
-        if (lua_isnil(L, lo)) {
-            out = nullptr;
-            return true;
+        out.L = L;
+        out.first = lo;
+        out.last = lua_gettop(L);
+        if (out.last - lo + 1 < Min)
+            return false;
+        for (int i = lo; i <= out.last; ++i) {
+            typename Arg<T>::Store s;
+            if (!Arg<T>::read(L, i, s))
+                return false;
         }
-        return Arg<T*>::read(L, lo, out);
+        return true;
     }
-    static T* get(const Store& s) { return s; }
+    static Values get(const Store& s)
+    {
+        Values v;
+        for (int i = s.first; i <= s.last; ++i) {
+            typename Arg<T>::Store e;
+            Arg<T>::read(s.L, i, e);
+            if constexpr (std::is_same_v<Values, Vector<T>>)
+                v.pushBack(Arg<T>::get(e));
+            else
+                v.push_back(Arg<T>::get(e));
+        }
+        return v;
+    }
+};
+template <class T, int Min>
+struct ArgName<Rest<T, Min>> {
+    static constexpr const char* value = ArgName<T>::value;
 };
 
 // A Lua function argument; it is kept under a new handler id when the
@@ -310,13 +590,60 @@ struct Arg<LuaFunction> {
     }
     static LuaFunction get(const Store& s) { return LuaFunction{toluafix_register_function(s.L, s.index, 0)}; }
 };
+template <>
+struct ArgName<LuaFunction> {
+    static constexpr const char* value = "function";
+};
+
+// An array of strings; elements that are not strings are skipped.
+template <>
+struct Arg<std::vector<std::string>> {
+    using Store = std::vector<std::string>;
+    static bool read(lua_State* L, int lo, Store& out) { return luaval_to_std_vector_string(L, lo, &out); }
+    static const Store& get(const Store& s) { return s; }
+};
+
+// An argument that is accepted whatever it is and never read.
+struct AnyValue {
+};
+template <>
+struct Arg<AnyValue> {
+    using Store = AnyValue;
+    static bool read(lua_State*, int, Store&) { return true; }
+    static AnyValue get(const Store& s) { return s; }
+};
+
+// An object argument of a class that no module registers: only nil passes
+// (as null).
+template <class T>
+struct NilOnly {
+};
+template <class T>
+struct Arg<NilOnly<T>> {
+    using Store = NilOnly<T>;
+    static bool read(lua_State* L, int lo, Store&) { return lua_isnil(L, lo); }
+    static NilOnly<T> get(const Store& s) { return s; }
+};
+
+// An argument for which no Lua form exists: it never converts.
+struct NoForm {
+};
+template <>
+struct Arg<NoForm> {
+    using Store = NoForm;
+    static bool read(lua_State*, int, Store&) { return false; }
+    static NoForm get(const Store& s) { return s; }
+};
 
 // const T& and T read alike.
 template <class T>
 using ArgOf = Arg<std::remove_cv_t<std::remove_reference_t<T>>>;
+template <class T>
+using ArgNameOf = ArgName<std::remove_cv_t<std::remove_reference_t<T>>>;
 
 // ---- pushing results ----
 
+// Push<T>::push pushes one value; a Push with `count` pushes that many.
 template <class T, class Enable = void>
 struct Push;
 
@@ -333,7 +660,7 @@ struct Push<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T>>> {
 
 template <>
 struct Push<std::string> {
-    static void push(lua_State* L, const std::string& v) { lua_pushstring(L, v.c_str()); }
+    static void push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
 };
 
 template <>
@@ -354,12 +681,36 @@ CORVID_LUA_RECORD_PUSH(Rect, rect_to_luaval)
 CORVID_LUA_RECORD_PUSH(Color3B, color3b_to_luaval)
 CORVID_LUA_RECORD_PUSH(Color4B, color4b_to_luaval)
 CORVID_LUA_RECORD_PUSH(Color4F, color4f_to_luaval)
+CORVID_LUA_RECORD_PUSH(Mat4, mat4_to_luaval)
+CORVID_LUA_RECORD_PUSH(AffineTransform, affinetransform_to_luaval)
+CORVID_LUA_RECORD_PUSH(ValueMap, ccvaluemap_to_luaval)
+CORVID_LUA_RECORD_PUSH(ValueVector, ccvaluevector_to_luaval)
 
-template <class T>
-struct Push<T*, std::enable_if_t<std::is_base_of_v<Ref, T>>> {
-    static void push(lua_State* L, T* v) { object_to_luaval(L, LuaTypeOf<std::remove_cv_t<T>>::name, v); }
+template <>
+struct Push<std::vector<std::string>> {
+    static void push(lua_State* L, const std::vector<std::string>& v) { std_vector_string_to_luaval(L, v); }
 };
 
+// An engine object as its most-derived registered class (nil for null):
+// reference-counted objects through their script ids, other objects through
+// the native-object registry, which detaches them when they die.
+template <class T>
+struct Push<T*, std::enable_if_t<std::is_class_v<T>>> {
+    static void push(lua_State* L, T* v)
+    {
+        using U = std::remove_cv_t<T>;
+        if constexpr (std::is_base_of_v<Ref, U>) {
+            object_to_luaval(L, LuaTypeOf<U>::name, const_cast<U*>(v));
+        } else {
+            const char* dynamicName = typeid(U).name();
+            if constexpr (std::is_polymorphic_v<U>)
+                dynamicName = v ? typeid(*v).name() : dynamicName;
+            pushNativeObject(L, const_cast<U*>(v), dynamicName, LuaTypeOf<U>::name);
+        }
+    }
+};
+
+// A list of objects as an array, without holes: null elements are left out.
 template <class T>
 struct Push<Vector<T*>> {
     static void push(lua_State* L, const Vector<T*>& v)
@@ -367,8 +718,69 @@ struct Push<Vector<T*>> {
         lua_createtable(L, int(v.size()), 0);
         int i = 1;
         for (T* e : v) {
+            if (!e)
+                continue;
             Push<T*>::push(L, e);
             lua_rawseti(L, -2, i++);
+        }
+    }
+};
+
+// Several results, pushed in order.
+template <class... T>
+struct Results : std::tuple<T...> {
+    using std::tuple<T...>::tuple;
+};
+template <class... T>
+struct Push<Results<T...>> {
+    static constexpr int count = int(sizeof...(T));
+    static void push(lua_State* L, const Results<T...>& r)
+    {
+        std::apply([L](const auto&... v) { (Push<std::remove_cv_t<std::remove_reference_t<decltype(v)>>>::push(L, v), ...); },
+                   static_cast<const std::tuple<T...>&>(r));
+    }
+};
+
+// No result at all (not even nil): a row that gives nothing back on a path.
+struct NoResult {
+};
+template <>
+struct Push<NoResult> {
+    static constexpr int count = 0;
+    static void push(lua_State*, const NoResult&) {}
+};
+
+// A value class owned by Lua: a copy on the heap, collected with its
+// userdata (the class is declared withCollector(collectOwned<T>)).
+template <class T>
+struct Owned {
+    T value;
+};
+template <class T>
+int collectOwned(lua_State* L)
+{
+    void** u = static_cast<void**>(lua_touserdata(L, 1));
+    if (u && *u) {
+        delete static_cast<T*>(*u);
+        *u = nullptr;
+    }
+    return 0;
+}
+// Pushes `object` (new'd) under `type` and hands it to Lua's ownership;
+// false (nothing pushed) when the type is not declared.
+bool pushOwned(lua_State* L, void* object, const char* type);
+template <class T>
+struct Push<Owned<T>> {
+    static void push(lua_State* L, const Owned<T>& v)
+    {
+        T* copy = new (std::nothrow) T(v.value);
+        if (!copy) {
+            lua_pushnil(L);
+            return;
+        }
+        if (!pushOwned(L, copy, LuaTypeOf<T>::name)) {
+            delete copy;
+            lua_pushnil(L);
         }
     }
 };
@@ -376,20 +788,50 @@ struct Push<Vector<T*>> {
 template <class R>
 using PushOf = Push<std::remove_cv_t<std::remove_reference_t<R>>>;
 
+namespace detail {
+template <class P, class = void>
+struct PushCount {
+    static constexpr int value = 1;
+};
+template <class P>
+struct PushCount<P, std::void_t<decltype(P::count)>> {
+    static constexpr int value = P::count;
+};
+} // namespace detail
+
 // ---- forms ----
 
+// Where a failed call attempt failed: the argument and the type expected
+// there (for the type-check texts).
+struct CallFailure {
+    int index = 0;
+    const char* expected = nullptr;
+};
+
 namespace detail {
+
+template <class T>
+struct IsRest : std::false_type {
+};
+template <class T, int Min>
+struct IsRest<Rest<T, Min>> : std::true_type {
+};
 
 template <class... A>
 struct Stores {
     std::tuple<typename ArgOf<A>::Store...> values;
 
+    // Reads from Lua argument `first`, left to right; stops at the first
+    // failure and records it.
     template <size_t... I>
-    bool readAll(lua_State* L, std::index_sequence<I...>)
+    bool readAll(lua_State* L, int first, CallFailure& failure, std::index_sequence<I...>)
     {
-        (void)L; // unused when there are no arguments
-        // Left to right from Lua argument 2; stops at the first failure.
-        return (ArgOf<A>::read(L, int(I) + 2, std::get<I>(values)) && ...);
+        (void)L;
+        (void)first;
+        bool ok = ((ArgOf<A>::read(L, int(I) + first, std::get<I>(values)) ||
+                    (failure = CallFailure{int(I) + first, ArgNameOf<A>::value}, false)) &&
+                   ...);
+        return ok;
     }
 };
 
@@ -401,7 +843,7 @@ int callAndPush(lua_State* L, Call&& call)
         return 0;
     } else {
         PushOf<R>::push(L, call());
-        return 1;
+        return PushCount<PushOf<R>>::value;
     }
 }
 
@@ -431,6 +873,44 @@ struct StoresOf<std::tuple<A...>> {
     using type = Stores<A...>;
 };
 
+// The counts a form with these parameters accepts.
+template <class Tuple>
+struct ArityOf;
+template <>
+struct ArityOf<std::tuple<>> {
+    static constexpr int arity = 0;
+    static constexpr bool variadic = false;
+    static constexpr int min = 0;
+};
+template <class... A>
+struct ArityOf<std::tuple<A...>> {
+    using Last = std::remove_cv_t<std::remove_reference_t<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>>>;
+    static constexpr int arity = int(sizeof...(A));
+    static constexpr bool variadic = IsRest<Last>::value;
+    static constexpr int min = variadic ? arity - 1 : arity;
+};
+
+// The expected Lua type of each parameter, for the type-check texts.
+template <class Tuple>
+struct NamesOf;
+template <class... A>
+struct NamesOf<std::tuple<A...>> {
+    static const char* at(int i)
+    {
+        static constexpr const char* names[] = {ArgNameOf<A>::value..., "?"};
+        return i >= 0 && i < int(sizeof...(A)) ? names[i] : "?";
+    }
+};
+
+template <class Form>
+constexpr bool accepts(int argc)
+{
+    if constexpr (Form::variadic)
+        return argc >= Form::minCount;
+    else
+        return argc >= Form::minCount && argc <= Form::maxCount;
+}
+
 } // namespace detail
 
 // A member function of the receiver.
@@ -438,20 +918,26 @@ template <auto Method>
 struct M {
     using T = detail::Traits<decltype(Method)>;
     using Self = typename T::Self;
+    using A = detail::ArityOf<typename T::Args>;
     static constexpr bool isStatic = false;
-    static constexpr int arity = int(std::tuple_size_v<typename T::Args>);
+    static constexpr int firstArg = 2;
+    static constexpr int arity = A::arity;
+    static constexpr bool variadic = A::variadic;
+    static constexpr int minCount = A::min;
+    static constexpr int maxCount = A::arity;
+    static const char* argName(int i) { return detail::NamesOf<typename T::Args>::at(i); }
 
-    static int call(lua_State* L, Self* self)
+    static int call(lua_State* L, Self* self, CallFailure& failure)
     {
         typename detail::StoresOf<typename T::Args>::type s;
-        constexpr auto seq = std::make_index_sequence<arity>();
-        if (!s.readAll(L, seq))
+        constexpr auto seq = std::make_index_sequence<size_t(arity)>();
+        if (!s.readAll(L, firstArg, failure, seq))
             return FORM_FAILED;
         return invoke(L, self, s, seq);
     }
 
-    template <class S, size_t... I>
-    static int invoke(lua_State* L, Self* self, S& s, std::index_sequence<I...>)
+    template <class St, size_t... I>
+    static int invoke(lua_State* L, Self* self, St& s, std::index_sequence<I...>)
     {
         using Args = typename T::Args;
         return detail::callAndPush<typename T::Result>(
@@ -464,20 +950,26 @@ template <auto Function>
 struct F {
     using T = detail::Traits<decltype(Function)>;
     using Self = typename T::Self;
+    using A = detail::ArityOf<typename T::Args>;
     static constexpr bool isStatic = false;
-    static constexpr int arity = int(std::tuple_size_v<typename T::Args>);
+    static constexpr int firstArg = 2;
+    static constexpr int arity = A::arity;
+    static constexpr bool variadic = A::variadic;
+    static constexpr int minCount = A::min;
+    static constexpr int maxCount = A::arity;
+    static const char* argName(int i) { return detail::NamesOf<typename T::Args>::at(i); }
 
-    static int call(lua_State* L, Self* self)
+    static int call(lua_State* L, Self* self, CallFailure& failure)
     {
         typename detail::StoresOf<typename T::Args>::type s;
-        constexpr auto seq = std::make_index_sequence<arity>();
-        if (!s.readAll(L, seq))
+        constexpr auto seq = std::make_index_sequence<size_t(arity)>();
+        if (!s.readAll(L, firstArg, failure, seq))
             return FORM_FAILED;
         return invoke(L, self, s, seq);
     }
 
-    template <class S, size_t... I>
-    static int invoke(lua_State* L, Self* self, S& s, std::index_sequence<I...>)
+    template <class St, size_t... I>
+    static int invoke(lua_State* L, Self* self, St& s, std::index_sequence<I...>)
     {
         using Args = typename T::Args;
         return detail::callAndPush<typename T::Result>(
@@ -485,21 +977,28 @@ struct F {
     }
 };
 
-// A static function (no receiver; argument 1 is the class table).
-template <auto Function>
-struct S;
+// A function without a receiver. S: argument 1 is the class table (the
+// colon form); G: a plain function of a table, arguments from 1.
+template <auto Function, int First>
+struct Free;
 
-template <class R, class... A, R (*Function)(A...)>
-struct S<Function> {
+template <class R, class... A, R (*Function)(A...), int First>
+struct Free<Function, First> {
     using Self = void;
+    using Ar = detail::ArityOf<std::tuple<A...>>;
     static constexpr bool isStatic = true;
-    static constexpr int arity = int(sizeof...(A));
+    static constexpr int firstArg = First;
+    static constexpr int arity = Ar::arity;
+    static constexpr bool variadic = Ar::variadic;
+    static constexpr int minCount = Ar::min;
+    static constexpr int maxCount = Ar::arity;
+    static const char* argName(int i) { return detail::NamesOf<std::tuple<A...>>::at(i); }
 
-    static int call(lua_State* L, void*)
+    static int call(lua_State* L, void*, CallFailure& failure)
     {
         detail::Stores<A...> s;
         constexpr auto seq = std::make_index_sequence<sizeof...(A)>();
-        if (!s.readAll(L, seq))
+        if (!s.readAll(L, firstArg, failure, seq))
             return FORM_FAILED;
         return invoke(L, s, seq);
     }
@@ -511,32 +1010,111 @@ struct S<Function> {
     }
 };
 
-// A constructor, registered as `new`: the plain constructor (no init step),
-// autoreleased, pushed as the class's Lua type. Its wrong-count text is the
-// instance-method one.
+template <auto Function>
+struct S : Free<Function, 2> {
+};
+template <auto Function>
+struct G : Free<Function, 1> {
+    static constexpr bool staticText = true;
+};
+
+// A static function used as a constructor with arguments: the instance
+// variant of the count text.
+template <auto Function>
+struct Ctor : S<Function> {
+    static constexpr bool staticText = false;
+};
+
+// A constructor, registered as `new`: the plain constructor (no init step).
+// Reference-counted objects are autoreleased and pushed with their script
+// id; other classes are pushed owned by Lua (collected with the userdata).
 template <class T>
 struct New {
     using Self = void;
     static constexpr bool isStatic = true;
     static constexpr bool staticText = false;
+    static constexpr int firstArg = 2;
     static constexpr int arity = 0;
+    static constexpr bool variadic = false;
+    static constexpr int minCount = 0;
+    static constexpr int maxCount = 0;
+    static const char* argName(int) { return "?"; }
 
-    static int call(lua_State* L, void*)
+    static int call(lua_State* L, void*, CallFailure&)
     {
         T* object = new (std::nothrow) T();
         if (!object) {
             lua_pushnil(L);
             return 1;
         }
-        object->autorelease();
-        Ref* ref = object;
-        toluafix_push_object(L, int(ref->_ID), &ref->_luaID, static_cast<void*>(object), LuaTypeOf<T>::name);
+        if constexpr (std::is_base_of_v<Ref, T>) {
+            object->autorelease();
+            Ref* ref = object;
+            toluafix_push_object(L, int(ref->_ID), &ref->_luaID, static_cast<void*>(object), LuaTypeOf<T>::name);
+        } else if (!pushOwned(L, object, LuaTypeOf<T>::name)) {
+            delete object;
+            lua_pushnil(L);
+        }
         return 1;
     }
 };
 
+// A body written by hand: `int fn(lua_State* L, Self* self, int argc)` for
+// members, `int fn(lua_State* L, int argc)` for functions without a
+// receiver. The binder has checked the receiver and that argc lies in
+// [Min, Max] (Max -1: no upper bound); the body reads its arguments from
+// index 2 (a function of a table: from index 1), must not raise a Lua error
+// while a C++ object with a destructor is alive, and returns its result
+// count, or BAD_ARGUMENTS for the row's argument text.
+template <auto Body, int Min, int Max = Min, int First = 2>
+struct Raw;
+
+template <class C, int (*Body)(lua_State*, C*, int), int Min, int Max, int First>
+struct Raw<Body, Min, Max, First> {
+    using Self = C;
+    static constexpr bool isStatic = false;
+    static constexpr bool nullSelf = false;
+    static constexpr int firstArg = First;
+    static constexpr int arity = Min;
+    static constexpr bool variadic = Max < 0;
+    static constexpr int minCount = Min;
+    static constexpr int maxCount = Max;
+    static const char* argName(int) { return "?"; }
+    static int call(lua_State* L, Self* self, CallFailure&)
+    {
+        int r = Body(L, self, lua_gettop(L) - (firstArg - 1));
+        return r == FORM_FAILED ? BAD_ARGUMENTS : r;
+    }
+};
+
+template <int (*Body)(lua_State*, int), int Min, int Max, int First>
+struct Raw<Body, Min, Max, First> {
+    using Self = void;
+    static constexpr bool isStatic = true;
+    static constexpr bool staticText = First == 1;
+    static constexpr int firstArg = First;
+    static constexpr int arity = Min;
+    static constexpr bool variadic = Max < 0;
+    static constexpr int minCount = Min;
+    static constexpr int maxCount = Max;
+    static const char* argName(int) { return "?"; }
+    static int call(lua_State* L, void*, CallFailure&)
+    {
+        int r = Body(L, lua_gettop(L) - (firstArg - 1));
+        return r == FORM_FAILED ? BAD_ARGUMENTS : r;
+    }
+};
+
+// A hand-written member body that also runs, with a null receiver, when
+// argument 1 is not a live object of the class (functions that answer for
+// any value, as "false when the node has none").
+template <auto Body, int Min, int Max = Min>
+struct RawAnySelf : Raw<Body, Min, Max> {
+    static constexpr bool nullSelf = true;
+};
+
 namespace detail {
-// Whether a form's failures use the static wrong-count text.
+// Whether a form's failures use the static count text.
 template <class Form, class = void>
 struct StaticText {
     static constexpr bool value = Form::isStatic;
@@ -590,198 +1168,161 @@ Self* readReceiver(lua_State* L)
     return static_cast<Self*>(*u);
 }
 
+template <class Form, class = void>
+struct NullSelf {
+    static constexpr bool value = false;
+};
+template <class Form>
+struct NullSelf<Form, std::void_t<decltype(Form::nullSelf)>> {
+    static constexpr bool value = Form::nullSelf;
+};
+
 template <class Self, class... Forms>
-int run(lua_State* L)
+int run(lua_State* L, CallFailure& failure)
 {
+    using First = typename FirstOf<Forms...>::type;
     Self* self = nullptr;
-    constexpr bool isStatic = FirstOf<Forms...>::type::isStatic;
-    if constexpr (!isStatic) {
+    if constexpr (!First::isStatic) {
         self = readReceiver<Self>(L);
-        if (!self)
+        if (!self && !NullSelf<First>::value)
             return BAD_RECEIVER;
     }
-    int argc = lua_gettop(L) - 1;
+    int argc = lua_gettop(L) - (First::firstArg - 1);
     int r = BAD_COUNT;
     // Forms of this count in order; the first that converts is called.
-    (void)((Forms::arity == argc && (r = Forms::call(L, self)) != FORM_FAILED) || ...);
+    (void)((accepts<Forms>(argc) && (r = Forms::call(L, self, failure)) != FORM_FAILED) || ...);
     if (r == FORM_FAILED)
         return BAD_ARGUMENTS;
+    if (r == BAD_COUNT) {
+        // As a type check sees it: the first missing argument, or the
+        // first one too many.
+        if (!First::variadic && argc > First::maxCount)
+            failure = CallFailure{First::firstArg + First::maxCount, "[no object]"};
+        else
+            failure = CallFailure{First::firstArg + argc, First::argName(argc)};
+    }
     return r;
 }
 
 } // namespace detail
 
+// Raises the row's text for a failed call (returns 0 for a silent row).
+int raiseCallError(lua_State* L, int status, int firstArg, const CallFailure& failure);
+
 template <class... Forms>
 int thunk(lua_State* L)
 {
     using First = typename detail::FirstOf<Forms...>::type;
-    int r = detail::run<typename First::Self, Forms...>(L);
+    CallFailure failure;
+    int r = detail::run<typename First::Self, Forms...>(L, failure);
     if (r >= 0)
         return r;
-    return raiseCallError(L, r, detail::StaticText<First>::value);
+    return raiseCallError(L, r, First::firstArg, failure);
 }
 
 template <int Kind, int Expected = -1, class... Forms>
 MethodRow row(const char* name, Forms...)
 {
     using First = typename detail::FirstOf<Forms...>::type;
+    MethodRow r;
+    r.name = name;
+    r.fn = &thunk<Forms...>;
+    r.isStatic = First::isStatic;
     int expected = Expected;
     if (expected < 0) {
         // Single forms expect their count; default forms the smallest.
         expected = 1 << 30;
-        ((expected = std::min(expected, Forms::arity)), ...);
+        ((expected = std::min(expected, Forms::minCount)), ...);
     }
-    return MethodRow{name, &thunk<Forms...>, Kind, expected, First::isStatic};
+    r.expected = expected;
+    bool staticText = detail::StaticText<First>::value;
+    if (Kind == OVERLOADED_BARE && staticText)
+        r.countText = text::BARE_COUNT;
+    else
+        r.countText = staticText ? text::STATIC_COUNT : text::INSTANCE_COUNT;
+    if (Kind == OVERLOADED || Kind == OVERLOADED_BARE)
+        r.argsText = r.countText;
+    return r;
 }
+
+// A row of one hand-written body (see Raw): the count text COUNT_A, the
+// receiver text "invalid 'self' ...", and the expected count Min.
+template <auto Body, int Min, int Max = Min>
+MethodRow raw(const char* name)
+{
+    return row<SINGLE, Min>(name, Raw<Body, Min, Max>{}).withCount(text::COUNT_A).withSelf(text::INVALID_SELF);
+}
+// The same for a plain function of a global table (arguments from 1).
+template <auto Body, int Min, int Max = Min>
+MethodRow rawGlobal(const char* name)
+{
+    return row<SINGLE, Min>(name, Raw<Body, Min, Max, 1>{}).withCount(text::COUNT_A);
+}
+
+// A row whose texts name it otherwise (constructors "cc.Class:Class",
+// "lua_cc_Class_constructor", and renamed methods).
+inline MethodRow named(const MethodRow& r, const char* luaName, const char* bindingName) { return r.named(luaName, bindingName); }
 
 // The `new` row of a class: texts "cc.Class:Class" and
 // "lua_cc_Class_constructor".
 template <class T>
 MethodRow constructorRow(const char* luaName, const char* bindingName)
 {
-    MethodRow r{"new", &thunk<New<T>>, SINGLE, 0, true};
-    r.luaName = luaName;
-    r.bindingName = bindingName;
-    return r;
+    return row<SINGLE, 0>("new", New<T>{}).named(luaName, bindingName);
 }
 
-} // namespace lua
-} // namespace cc
+// ---- variables ----
 
-// ---- readers and pushers of the core module's first classes ----
+namespace detail {
+template <class Sig>
+struct VarTraits;
+template <class C, class V>
+struct VarTraits<V C::*> {
+    using Self = C;
+    using Value = V;
+};
+} // namespace detail
 
-namespace cc {
-namespace lua {
+// Raises the text of a variable read or written on something that is not a
+// live object of its class, or assigned a value of the wrong type.
+int raiseVariableError(lua_State* L, bool badSelf, const char* expected);
 
-CORVID_LUA_RECORD_ARG(Mat4, luaval_to_mat4)
-CORVID_LUA_RECORD_ARG(ValueMap, luaval_to_ccvaluemap)
-CORVID_LUA_RECORD_ARG(ValueVector, luaval_to_ccvaluevector)
-CORVID_LUA_RECORD_PUSH(Mat4, mat4_to_luaval)
-CORVID_LUA_RECORD_PUSH(AffineTransform, affinetransform_to_luaval)
-CORVID_LUA_RECORD_PUSH(ValueMap, ccvaluemap_to_luaval)
-CORVID_LUA_RECORD_PUSH(ValueVector, ccvaluevector_to_luaval)
-
-// An array of strings; elements that are not strings are skipped.
-template <>
-struct Arg<std::vector<std::string>> {
-    using Store = std::vector<std::string>;
-    static bool read(lua_State* L, int lo, Store& out) { return luaval_to_std_vector_string(L, lo, &out); }
-    static const Store& get(const Store& s) { return s; }
-};
-
-template <>
-struct Push<std::vector<std::string>> {
-    static void push(lua_State* L, const std::vector<std::string>& v) { std_vector_string_to_luaval(L, v); }
-};
-
-// An argument that is accepted whatever it is and never read.
-struct AnyValue {
-};
-template <>
-struct Arg<AnyValue> {
-    using Store = AnyValue;
-    static bool read(lua_State*, int, Store&) { return true; }
-    static AnyValue get(const Store& s) { return s; }
-};
-
-// An object argument of a class that no module registers: only nil passes
-// (as null).
-template <class T>
-struct NilOnly {
-};
-template <class T>
-struct Arg<NilOnly<T>> {
-    using Store = NilOnly<T>;
-    static bool read(lua_State* L, int lo, Store&) { return lua_isnil(L, lo); }
-    static NilOnly<T> get(const Store& s) { return s; }
-};
-
-// An argument for which no Lua form exists: it never converts.
-struct NoForm {
-};
-template <>
-struct Arg<NoForm> {
-    using Store = NoForm;
-    static bool read(lua_State*, int, Store&) { return false; }
-    static NoForm get(const Store& s) { return s; }
-};
-
-// A process-wide object that is not reference-counted, pushed as a plain
-// userdata of its class's Lua type (T needs a LuaTypeOf).
-template <class T>
-struct Plain {
-    T* object;
-};
-template <class T>
-struct Push<Plain<T>> {
-    static void push(lua_State* L, const Plain<T>& v) { tolua_push_object(L, v.object, LuaTypeOf<T>::name); }
-};
-
-// A row whose texts differ from its registered name: constructors
-// ("cc.Class:Class", "lua_cc_Class_constructor") and renamed methods.
-inline MethodRow named(MethodRow r, const char* luaName, const char* bindingName)
+template <auto Field>
+int variableGet(lua_State* L)
 {
-    r.luaName = luaName;
-    r.bindingName = bindingName;
-    return r;
+    using T = detail::VarTraits<decltype(Field)>;
+    auto* self = static_cast<typename T::Self*>(liveObjectOf(L, 1, LuaTypeOf<typename T::Self>::name));
+    if (!self)
+        return raiseVariableError(L, true, nullptr);
+    PushOf<typename T::Value>::push(L, self->*Field);
+    return 1;
 }
 
-// A static function used as a constructor with arguments: the instance
-// variant of the wrong-count text.
-template <auto Function>
-struct Ctor : S<Function> {
-    static constexpr bool staticText = false;
-};
+template <auto Field>
+int variableSet(lua_State* L)
+{
+    using T = detail::VarTraits<decltype(Field)>;
+    auto* self = static_cast<typename T::Self*>(liveObjectOf(L, 1, LuaTypeOf<typename T::Self>::name));
+    if (!self)
+        return raiseVariableError(L, true, nullptr);
+    typename ArgOf<typename T::Value>::Store s;
+    if (!ArgOf<typename T::Value>::read(L, 2, s))
+        return raiseVariableError(L, false, ArgNameOf<typename T::Value>::value);
+    self->*Field = ArgOf<typename T::Value>::get(s);
+    return 0;
+}
 
-} // namespace lua
-} // namespace cc
-
-namespace cc {
-namespace lua {
-
-// A string argument as its bytes on the Lua stack (nil gives "").
-template <>
-struct Arg<StringView> {
-    using Store = StringView;
-    static bool read(lua_State* L, int lo, Store& out) { return Arg<std::string>::read(L, lo, out); }
-    static StringView get(const Store& s) { return s; }
-};
-
-// An object parameter that also accepts nil (null): the function receives
-// a Nullable<T> and reads .object.
-template <class T>
-struct Nullable {
-    T* object;
-};
-template <class T>
-struct Arg<Nullable<T>> {
-    using Store = Nullable<T>;
-    static bool read(lua_State* L, int lo, Store& out)
-    {
-        out.object = nullptr;
-        return lua_isnil(L, lo) || Arg<T*>::read(L, lo, out.object);
-    }
-    static Nullable<T> get(const Store& s) { return s; }
-};
-
-} // namespace lua
-} // namespace cc
-
-// ---- optional objects as parameters (core module II and hand-written rows) ----
-
-namespace cc {
-namespace lua {
-
-// An adapter parameter of type Opt<T*> receives the object, or null for nil.
-template <class T>
-struct Opt<T*> {
-    Opt(T* object)
-        : p(object)
-    {
-    }
-    operator T*() const { return p; }
-    T* p;
-};
+// A data member read and written from Lua (`Field` a pointer to member).
+template <auto Field>
+VarRow var(const char* name)
+{
+    return VarRow{name, &variableGet<Field>, &variableSet<Field>};
+}
+template <auto Field>
+VarRow readOnlyVar(const char* name)
+{
+    return VarRow{name, &variableGet<Field>, nullptr};
+}
 
 } // namespace lua
 } // namespace cc

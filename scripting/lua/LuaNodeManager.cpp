@@ -280,85 +280,75 @@ void LuaNodeManager::nodeDestroyed(void* node)
     e->release();
 }
 
-// ---- Lua methods of cc.Node ----
+// ---- the touch methods of cc.Node ----
 
 namespace {
 
-// Self is taken without a type check by these methods; only a live node is
-// used, anything else makes them do nothing.
-Node* selfNode(lua_State* L)
-{
-    if (!lua::isInstanceOf(L, 1, "cc.Node"))
-        return nullptr;
-    return static_cast<Node*>(tolua_get_object(L, 1, nullptr));
-}
-
 LuaEventNode* existing(Node* node) { return node ? LuaNodeManager::getInstance()->getLuaNodeByNode(node, false) : nullptr; }
 
-int isTouchEnabled(lua_State* L)
+int loadChunksFromZip(lua_State* L) { return LuaEngine::getInstance()->getLuaStack()->luaLoadChunksFromZIP(L); }
+
+} // namespace
+
+namespace luanode {
+
+int isTouchEnabled(lua_State* L, Node* node, int)
 {
-    LuaEventNode* e = existing(selfNode(L));
+    LuaEventNode* e = existing(node);
     lua_pushboolean(L, e && e->isTouchEnabled());
     return 1;
 }
 
-int setTouchEnabled(lua_State* L)
+int setTouchEnabled(lua_State* L, Node* node, int)
 {
-    Node* node = selfNode(L);
-    if (!node)
-        return 0;
     bool enabled = lua_toboolean(L, 2) != 0;
     if (LuaEventNode* e = LuaNodeManager::getInstance()->getLuaNodeByNode(node, enabled))
         e->setTouchEnabled(enabled);
     return 0;
 }
 
-int isTouchSwallowEnabled(lua_State* L)
+int isTouchSwallowEnabled(lua_State* L, Node* node, int)
 {
-    LuaEventNode* e = existing(selfNode(L));
+    LuaEventNode* e = existing(node);
     lua_pushboolean(L, e && e->isTouchSwallowEnabled());
     return 1;
 }
 
-int setTouchSwallowEnabled(lua_State* L)
+int setTouchSwallowEnabled(lua_State* L, Node* node, int)
 {
-    if (Node* node = selfNode(L))
-        LuaNodeManager::getInstance()->getLuaNodeByNode(node, true)->setTouchSwallowEnabled(lua_toboolean(L, 2) != 0);
+    LuaNodeManager::getInstance()->getLuaNodeByNode(node, true)->setTouchSwallowEnabled(lua_toboolean(L, 2) != 0);
     return 0;
 }
 
-int isTouchCaptureEnabled(lua_State* L)
+int isTouchCaptureEnabled(lua_State* L, Node* node, int)
 {
-    LuaEventNode* e = existing(selfNode(L));
+    LuaEventNode* e = existing(node);
     lua_pushboolean(L, e && e->isTouchCaptureEnabled());
     return 1;
 }
 
-int setTouchCaptureEnabled(lua_State* L)
+int setTouchCaptureEnabled(lua_State* L, Node* node, int)
 {
-    if (Node* node = selfNode(L))
-        LuaNodeManager::getInstance()->getLuaNodeByNode(node, true)->setTouchCaptureEnabled(lua_toboolean(L, 2) != 0);
+    LuaNodeManager::getInstance()->getLuaNodeByNode(node, true)->setTouchCaptureEnabled(lua_toboolean(L, 2) != 0);
     return 0;
 }
 
-int setTouchMode(lua_State* L)
+int setTouchMode(lua_State* L, Node* node, int)
 {
-    if (Node* node = selfNode(L))
-        LuaNodeManager::getInstance()->getLuaNodeByNode(node, true)->setTouchMode(luaNumberToInt32(lua_tonumber(L, 2)));
+    LuaNodeManager::getInstance()->getLuaNodeByNode(node, true)->setTouchMode(luaNumberToInt32(lua_tonumber(L, 2)));
     return 0;
 }
 
-int getTouchMode(lua_State* L)
+int getTouchMode(lua_State* L, Node* node, int)
 {
-    LuaEventNode* e = existing(selfNode(L));
+    LuaEventNode* e = existing(node);
     lua_pushinteger(L, e ? e->getTouchMode() : LuaEventNode::ONE_BY_ONE);
     return 1;
 }
 
-int removeTouchEvent(lua_State* L)
+int removeTouchEvent(lua_State*, Node* node, int)
 {
-    LuaEventNode* e = existing(selfNode(L));
-    if (e) {
+    if (LuaEventNode* e = existing(node)) {
         e->retain();
         e->setTouchEnabled(false);
         e->forgetNode();
@@ -368,18 +358,13 @@ int removeTouchEvent(lua_State* L)
     return 0;
 }
 
-int getCascadeBoundingBox(lua_State* L)
+int getCascadeBoundingBox(lua_State* L, Node* node, int)
 {
-    Node* node = lua_gettop(L) == 1 ? selfNode(L) : nullptr;
-    if (!node)
-        return 0;
     rect_to_luaval(L, utils::getCascadeBoundingBox(node));
     return 1;
 }
 
-int loadChunksFromZip(lua_State* L) { return LuaEngine::getInstance()->getLuaStack()->luaLoadChunksFromZIP(L); }
-
-} // namespace
+} // namespace luanode
 
 int registerExtraNodeBindings(lua_State* L)
 {
@@ -388,26 +373,6 @@ int registerExtraNodeBindings(lua_State* L)
     tolua_begin_module(L, "cc");
     tolua_add_function(L, "LuaLoadChunksFromZIP", loadChunksFromZip);
     tolua_end_module(L);
-    lua_pop(L, 1);
-
-    luaL_getmetatable(L, "cc.Node");
-    if (lua_istable(L, -1)) {
-        const luaL_Reg methods[] = {{"isTouchEnabled", isTouchEnabled},
-                                    {"setTouchEnabled", setTouchEnabled},
-                                    {"isTouchSwallowEnabled", isTouchSwallowEnabled},
-                                    {"setTouchSwallowEnabled", setTouchSwallowEnabled},
-                                    {"isTouchCaptureEnabled", isTouchCaptureEnabled},
-                                    {"setTouchCaptureEnabled", setTouchCaptureEnabled},
-                                    {"setTouchMode", setTouchMode},
-                                    {"getTouchMode", getTouchMode},
-                                    {"removeTouchEvent", removeTouchEvent},
-                                    {"getCascadeBoundingBox", getCascadeBoundingBox}};
-        for (const luaL_Reg& m : methods) {
-            lua_pushstring(L, m.name);
-            lua_pushcfunction(L, m.func);
-            lua_rawset(L, -3);
-        }
-    }
     lua_pop(L, 1);
     return 1;
 }

@@ -93,7 +93,22 @@ private:
     Vector<LuaEventNode*> _nodes;
 };
 
-// Adds the touch methods to the cc.Node metatable and cc.LuaLoadChunksFromZIP.
+// Adds cc.LuaLoadChunksFromZIP (the application's launch step).
 int registerExtraNodeBindings(lua_State* L);
+
+// The touch methods of cc.Node, as bodies of hand-written rows of its
+// declaration (receiver checked by the binder; arguments read from 2).
+namespace luanode {
+int isTouchEnabled(lua_State* L, Node* node, int argc);
+int setTouchEnabled(lua_State* L, Node* node, int argc);
+int isTouchSwallowEnabled(lua_State* L, Node* node, int argc);
+int setTouchSwallowEnabled(lua_State* L, Node* node, int argc);
+int isTouchCaptureEnabled(lua_State* L, Node* node, int argc);
+int setTouchCaptureEnabled(lua_State* L, Node* node, int argc);
+int setTouchMode(lua_State* L, Node* node, int argc);
+int getTouchMode(lua_State* L, Node* node, int argc);
+int removeTouchEvent(lua_State* L, Node* node, int argc);
+int getCascadeBoundingBox(lua_State* L, Node* node, int argc);
+} // namespace luanode
 
 } // namespace cc

@@ -8,7 +8,6 @@
 #include "lua/LuaChunk.h"
 #include "lua/LuaConversions.h"
 #include "lua/LuaEngine.h"
-#include "lua/bindings/LuaCoreBindings.h"
 #include "lua/XXTEA.h"
 #include "lua/tolua_fix.h"
 #include "platform/FileUtils.h"
@@ -268,7 +267,6 @@ LuaStack::~LuaStack()
 
 bool LuaStack::init()
 {
-    addLuaBridgeModules();
     _state = luaL_newstate();
     if (!_state)
         return false;

@@ -5,7 +5,7 @@
 
 #include "2d/Sprite.h"
 #include "lua/LuaConversions.h"
-#include "lua/bindings/LuaCoreBindings.h"
+#include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/ScriptHandlerMgr.h"
 #include "support/TestSupport.h"
 
@@ -96,7 +96,7 @@ TEST_F(LuaBinderTest, ErrorTextsAreExact)
         {"n:addChild()", "cc.Node:addChild has wrong number of arguments: 0, was expecting 3 \n"},
         {"cc.Node.create()", "cc.Node:create has wrong number of arguments: -1, was expecting 0\n "},
         {"n:setScaleX('abc')", "invalid arguments in function 'lua_cc_Node_setScaleX'"},
-        {"cc.Node:new(1)", "cc.Node:Node has wrong number of arguments: 1, was expecting 0 \n"},
+        {"cc.Touch:new(1)", "cc.Touch:Touch has wrong number of arguments: 1, was expecting 0 \n"},
         {"n:removeChild()", "cc.Node:removeChild has wrong number of arguments: 0, was expecting 1 \n"},
         {"n:removeChild(5)", "invalid arguments in function 'lua_cc_Node_removeChild'"},
         {"n:setPosition('x')", "cc.Node:setPosition has wrong number of arguments: 1, was expecting 1 \n"},
@@ -123,7 +123,7 @@ TEST_F(LuaBinderTest, FormsAreTriedInOrder)
     EXPECT_EQ(eval("c:getName() == '' and c:getParent() == n"), "true");
     ASSERT_EQ(run("n:setPosition({x = 1}); px, py = n:getPosition()"), "");
     EXPECT_EQ(eval("px .. ',' .. py"), "1,0");
-    EXPECT_EQ(eval("tolua.type(cc.Node:new())"), "cc.Node");
+    EXPECT_EQ(eval("tolua.type(cc.Touch:new())"), "cc.Touch");
     ASSERT_EQ(run("n:removeChild(a)"), "");
     EXPECT_EQ(eval("a:getParent()"), "nil");
     EXPECT_EQ(eval("n:getChildrenCount()"), "2");
@@ -217,13 +217,13 @@ int registerTestModule(lua_State* L)
         row<SINGLE>("isNull", F<isNull>{}),
         row<SINGLE>("joinNames", S<joinNames>{}),
     };
-    tolua_declare_module(L, nullptr, 0);
-    tolua_begin_module(L, nullptr);
-    tolua_declare_module(L, "test", 0);
-    tolua_begin_module(L, "test");
-    registerClass(L, ClassRow{"Probe", "test.Probe", "cc.Node", "N4test5ProbeE", rows, 3});
-    tolua_end_module(L);
-    tolua_end_module(L);
+    ClassDecl probe;
+    probe.luaType = "test.Probe";
+    probe.base = "cc.Node";
+    probe.typeidName = "N4test5ProbeE";
+    probe.rows = rows;
+    probe.rowCount = 3;
+    registerModule(L, "test", {probe});
     return 1;
 }
 
@@ -236,11 +236,12 @@ TEST_F(LuaBinderTest, RowsOfAnotherModuleCheckArraysAndStatics)
     ASSERT_EQ(run("a = cc.Node:create(); a:setName('a'); b = cc.Node:create(); b:setName('b'); a:setTag(10)"), "");
     EXPECT_EQ(eval("test.Probe.countLive(a, {a, b})"), "12");
     EXPECT_EQ(eval("test.Probe:joinNames({a, b, a})"), "aba");
-    EXPECT_NE(run("test.Probe.countLive(a, {a, 5})").find("invalid arguments in function 'lua_cc_test_Probe_countLive'"), std::string::npos);
-    EXPECT_NE(run("test.Probe:joinNames({a, cc.Director:getInstance()})").find("invalid arguments in function 'lua_cc_test_Probe_joinNames'"),
-              std::string::npos);
+    // Elements that are not live objects of the type are skipped, without gaps.
+    EXPECT_EQ(eval("test.Probe.countLive(a, {a, 5, 'x', b})"), "12");
+    EXPECT_EQ(eval("test.Probe:joinNames({a, cc.Director:getInstance(), b})"), "ab");
+    EXPECT_NE(run("test.Probe.countLive(a, 5)").find("invalid arguments in function 'lua_cc_test_Probe_countLive'"), std::string::npos);
     EXPECT_NE(run("test.Probe.isNull(a, nil)").find("invalid arguments"), std::string::npos) << "object arguments are required";
     ASSERT_EQ(run("d = cc.Node:create()"), "");
     PoolManager::getInstance()->getCurrentPool()->clear();
-    EXPECT_NE(run("test.Probe:joinNames({d})").find("invalid arguments"), std::string::npos) << "a destroyed element";
+    EXPECT_EQ(eval("test.Probe:joinNames({d})"), "") << "a destroyed element is skipped";
 }

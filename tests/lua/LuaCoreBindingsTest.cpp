@@ -16,7 +16,7 @@
 #include "lua/ScriptHandlerMgr.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/HostPaths.h"
-#include "lua/bindings/LuaCoreClassRows.h"
+#include "lua/bindings/cc/LuaCoreClassRows.h"
 #include "renderer/Texture2D.h"
 #include "support/GLTestContext.h"
 #include "support/TestSupport.h"
@@ -418,16 +418,20 @@ TEST_F(LuaCoreBindingsTest, HostileCallsOnEveryFunction)
     ASSERT_EQ(run("for _, o in ipairs(live) do o:release() end"), "");
 }
 
-// The label, batch node and orbit camera functions attach to their classes
-// once those are registered (here by a stand-in registration with no rows).
+// The label's hand-written row joins its class's declaration (here a
+// stand-in declaration of the class); the batch node's is declared with it.
 TEST_F(LuaCoreBindingsTest, TextAdditionsAttachToRegisteredClasses)
 {
     corvid::test::GLTestContext gl;
     ASSERT_TRUE(gl.ok());
-    lua_getglobal(L, "cc");
-    lua::registerClass(L, lua::ClassRow{"SpriteBatchNode", "cc.SpriteBatchNode", "cc.Node", typeid(SpriteBatchNode).name(), nullptr, 0});
-    lua::registerClass(L, lua::ClassRow{"Label", "cc.Label", "cc.SpriteBatchNode", typeid(Label).name(), nullptr, 0});
-    lua::extendCoreTextClasses(L);
+    lua::ClassDecl label;
+    label.luaType = "cc.Label";
+    label.base = "cc.SpriteBatchNode";
+    label.typeidName = typeid(Label).name();
+    static const lua::MethodRow labelRows[] = {lua::labelCreateWithTTFRow()};
+    label.rows = labelRows;
+    label.rowCount = 1;
+    lua::registerModule(L, "cc", {label});
     lua_settop(L, 0);
 
     // A texture from a string and a font-definition table.

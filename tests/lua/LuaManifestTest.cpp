@@ -57,7 +57,7 @@ std::string join(const std::vector<std::string>& v)
 
 TEST_F(LuaManifestTest, ModulesRegisterInTheirFixedOrder)
 {
-    EXPECT_EQ(join(LuaStack::moduleNames()), "cc cc manual cc.utils matrix LuaObjcBridge ScriptHandlerMgr");
+    EXPECT_EQ(join(LuaStack::moduleNames()), "cc cc.utils matrix LuaObjcBridge ScriptHandlerMgr");
     EXPECT_EQ(eval("type(cc) .. type(tolua) .. type(LuaObjcBridge) .. type(ScriptHandlerMgr) .. type(release_print)"),
               "tabletabletabletablefunction");
     EXPECT_EQ(eval("package.preload.cjson ~= nil"), "false") << "preloaded by the launch handler's step";
@@ -67,8 +67,8 @@ TEST_F(LuaManifestTest, ModulesRegisterInTheirFixedOrder)
 }
 
 // Every class of the core module's first part with its base and every
-// function its bindings register (generated rows, then hand-written ones);
-// a missing class, base or function fails. Other parts may add functions.
+// function its declaration registers (generated and hand-written rows); a
+// missing class, base or function fails, and so does an extra function.
 TEST_F(LuaManifestTest, CoreClassesWithTheirBasesAndFunctions)
 {
     const struct {
@@ -97,8 +97,12 @@ TEST_F(LuaManifestTest, CoreClassesWithTheirBasesAndFunctions)
          "setCascadeColorEnabled setOpacity cleanup getComponent getContentSize stopAllActionsByTag getColor getBoundingBox "
          "setEventDispatcher getGlobalZOrder draw setUserObject removeFromParent setPosition3D update sortAllChildren "
          "getWorldToNodeTransform setGLProgram getScale getNormalizedPosition getRotationSkewX getRotationSkewY setTag "
-         "isCascadeColorEnabled stopAction getActionManager create"},
-        {"cc.Scene", "cc.Node", "render createWithSize create"},
+         "isCascadeColorEnabled stopAction getActionManager create "
+         "registerScriptHandler unregisterScriptHandler scheduleUpdateWithPriorityLua unscheduleUpdate getPosition "
+         "setContentSize setAnchorPoint enumerateChildren setAdditionalTransform setPhysicsBody removeFromPhysicsWorld "
+         "getPhysicsBody isTouchEnabled setTouchEnabled isTouchSwallowEnabled setTouchSwallowEnabled isTouchCaptureEnabled "
+         "setTouchCaptureEnabled setTouchMode getTouchMode removeTouchEvent getCascadeBoundingBox"},
+        {"cc.Scene", "cc.Node", "render createWithSize create getPhysicsWorld createWithPhysics"},
         {"cc.EventListener", "cc.Ref", "setEnabled clone isEnabled checkAvailable"},
         {"cc.EventListenerKeyboard", "cc.EventListener", "create registerScriptHandler clone"},
         {"cc.EventListenerMouse", "cc.EventListener", "create registerScriptHandler clone"},
@@ -117,7 +121,8 @@ TEST_F(LuaManifestTest, CoreClassesWithTheirBasesAndFunctions)
          "new getMaxT getStringForFormat initWithImage getMaxS releaseGLTexture hasPremultipliedAlpha getPixelsHigh "
          "getBitsPerPixelForFormat getName initWithString setMaxT drawInRect getContentSize setAliasTexParameters "
          "setAntiAliasTexParameters generateMipmap getDescription getPixelFormat setGLProgram getContentSizeInPixels "
-         "getPixelsWide drawAtPoint getGLProgram hasMipmaps setMaxS setDefaultAlphaPixelFormat getDefaultAlphaPixelFormat"},
+         "getPixelsWide drawAtPoint getGLProgram hasMipmaps setMaxS setDefaultAlphaPixelFormat getDefaultAlphaPixelFormat "
+         "setTexParameters"},
         {"cc.EventListenerCustom", "cc.EventListener", "create"},
         {"cc.Event", "cc.Ref", "getCurrentTarget getType getResult isStopped setResult stopPropagation"},
         {"cc.EventMouse", "cc.Event",
@@ -129,7 +134,7 @@ TEST_F(LuaManifestTest, CoreClassesWithTheirBasesAndFunctions)
          "getViewName isOpenGLReady end getScaleY getScaleX getVisibleOrigin getFrameSize setFrameZoomFactor "
          "getFrameZoomFactor getDesignResolutionSize windowShouldClose swapBuffers setDesignResolutionSize getResolutionPolicy "
          "isRetinaDisplay setViewPortInPoints getScissorRect getRetinaFactor setViewName getVisibleRect getVisibleSize "
-         "isScissorEnabled pollEvents setGLContextAttrs getGLContextAttrs"},
+         "isScissorEnabled pollEvents setGLContextAttrs getGLContextAttrs getAllTouches"},
         {"cc.EventAcceleration", "cc.Event", ""},
         {"cc.EventKeyboard", "cc.Event", "new"},
         {"cc.Timer", "cc.Ref", "getInterval setupTimerWithInterval setInterval update trigger cancel"},
@@ -159,7 +164,6 @@ TEST_F(LuaManifestTest, CoreClassesWithTheirBasesAndFunctions)
          "addSearchResolutionsOrder addSearchPath isFileExist purgeCachedEntries fullPathFromRelativeFile setWritablePath "
          "setPopupNotify isDirectoryExist getSearchResolutionsOrder createDirectory getWritablePath destroyInstance "
          "getInstance"},
-        {"cc.Sprite", "cc.Node", "create"},
         {"ScriptHandlerMgr", "tolua_commonclass", "getInstance registerScriptHandler removeObjectAllHandlers unregisterScriptHandler"},
     };
     for (const auto& entry : manifest) {
@@ -171,6 +175,18 @@ TEST_F(LuaManifestTest, CoreClassesWithTheirBasesAndFunctions)
             if (!std::binary_search(names.begin(), names.end(), name))
                 missing += " " + name;
         EXPECT_EQ(missing, "") << entry.type << " lacks these functions";
+        // Nothing beyond what the manifest names: a function no one asked for
+        // is an extra the scripts could come to rely on.
+        std::vector<std::string> wanted;
+        std::istringstream all(entry.functions);
+        for (std::string name; all >> name;)
+            wanted.push_back(name);
+        std::sort(wanted.begin(), wanted.end());
+        std::string extra;
+        for (const std::string& name : names)
+            if (!std::binary_search(wanted.begin(), wanted.end(), name))
+                extra += " " + name;
+        EXPECT_EQ(extra, "") << entry.type << " registers functions the manifest does not name";
         // The class table of the module is the type's class.
         std::string shortName = std::string(entry.type).substr(std::string(entry.type).find('.') + 1);
         if (std::string(entry.type).compare(0, 3, "cc.") == 0) {

@@ -353,7 +353,6 @@ TEST_F(LuaManualTest, HostileCallsRaiseOrReturn)
             SpriteBatchNode = live(cc.Node:create()),
             GLProgram = live(cc.GLProgram:create("", "")),
             GLProgramState = live(cc.GLProgramState:getOrCreateWithGLProgramName("ShaderPositionTextureColor")),
-            TextureAtlas = live(cc.Node:create()),
             Node = live(cc.Node:create()), Scene = live(cc.Scene:create()),
             Scheduler = cc.Director:getInstance():getScheduler(),
         }

@@ -91,13 +91,14 @@ TEST_F(LuaModule2ManifestTest, LayerAndSpriteClassesWithTheirBasesAndFunctions)
           "create getProgram getUniform getVertexAttrib setUniformLocationF32 setUniformLocationWith2iv "
           "setUniformLocationWith3iv setUniformLocationWith4iv setUniformLocationWithMatrix2fv "
           "setUniformLocationWithMatrix3fv setUniformLocationWithMatrix4fv"}},
-        {"cc.TextureAtlas", {"cc.Ref", ""}},
     };
     for (const auto& [type, want] : expected) {
         auto [base, names] = module2Describe(type);
         EXPECT_EQ(base, want.first) << type;
         EXPECT_EQ(names, want.second) << type;
     }
+    // A class that no module's list names is not registered.
+    EXPECT_EQ(eval("cc.TextureAtlas"), "nil");
     // Objects reach Lua as their most-derived registered class.
     EXPECT_EQ(eval("tolua.type(cc.LayerGradient:create())"), "cc.LayerGradient");
 }
@@ -110,10 +111,6 @@ TEST_F(LuaModule2ManifestTest, HandWrittenFunctionsOfTheFirstPart)
               "");
     EXPECT_EQ(missingFrom("cc.Scene", {"getPhysicsWorld", "createWithPhysics"}), "");
     EXPECT_EQ(missingFrom("cc.Scheduler", {"scheduleScriptFunc", "unscheduleScriptEntry"}), "");
-    // The stored functions replace the generated ones (plain C functions,
-    // not the binder's closures).
-    EXPECT_EQ(eval("debug.getinfo(cc.Node.getPosition).nups"), "0");
-    EXPECT_EQ(eval("debug.getinfo(cc.Scheduler.scheduleScriptFunc).nups"), "0");
     // cc.utils and the global matrix functions.
     EXPECT_EQ(eval("type(cc.utils.captureScreen) .. type(cc.utils.findChildren)"), "functionfunction");
     EXPECT_EQ(eval("type(mat4_getInversed) .. type(mat4_transformVector) .. type(mat4_decompose) .. type(vec3_cross)"),

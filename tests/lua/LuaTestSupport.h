@@ -3,6 +3,7 @@
 // to run code and read results.
 
 #include "2d/Node.h"
+#include "app/LuaModules.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/ScriptSupport.h"
@@ -19,6 +20,7 @@ class LuaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        cc::addLuaBindingModules();
         engine = cc::LuaEngine::getInstance();
         cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
         stack = engine->getLuaStack();

@@ -5,7 +5,7 @@
 #include "LuaTestSupport.h"
 #include "NetworkTestSupport.h"
 
-#include "lua/bindings/LuaWebSocket.h"
+#include "lua/bindings/network/LuaWebSocket.h"
 
 #include <string>
 

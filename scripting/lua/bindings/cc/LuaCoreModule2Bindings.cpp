@@ -1,9 +1,9 @@
 // The second part of the core module: layers and sprites, and the bare
 // class tables of the classes that the hand-written functions extend.
 
-#include "lua/bindings/LuaCoreModule2Bindings.h"
+#include "lua/bindings/cc/LuaCoreModule2Bindings.h"
 
-#include "lua/bindings/LuaCoreBindings.h"
+#include "lua/bindings/cc/LuaCoreClassRows.h"
 
 #include "2d/DrawNode.h"
 #include "2d/Layer.h"
@@ -20,39 +20,6 @@
 namespace cc {
 
 using namespace lua;
-
-namespace {
-
-// A texture argument or result. Textures are registered by the first part
-// of the module; this wrapper names their Lua type here alone.
-struct TextureArg {
-    Texture2D* texture;
-};
-
-} // namespace
-
-namespace lua {
-template <>
-struct Arg<TextureArg> {
-    using Store = Texture2D*;
-    static bool read(lua_State* L, int lo, Store& out)
-    {
-        if (lua_isnil(L, lo)) {
-            out = nullptr;
-            return true;
-        }
-        if (!isInstanceOf(L, lo, "cc.Texture2D"))
-            return false;
-        out = static_cast<Texture2D*>(tolua_get_object(L, lo, nullptr));
-        return out != nullptr;
-    }
-    static TextureArg get(const Store& s) { return TextureArg{s}; }
-};
-template <>
-struct Push<TextureArg> {
-    static void push(lua_State* L, const TextureArg& v) { object_to_luaval(L, "cc.Texture2D", v.texture); }
-};
-} // namespace lua
 
 namespace {
 
@@ -111,9 +78,9 @@ const MethodRow kLayerMultiplexRows[] = {
 // texture or batch itself.
 void spriteSetFrameObject(Sprite* self, Opt<SpriteFrame*> frame) { self->setSpriteFrame(frame); }
 void spriteSetFrameName(Sprite* self, const std::string& name) { self->setSpriteFrame(name); }
-void spriteSetTextureObject(Sprite* self, TextureArg t) { self->setTexture(t.texture); }
+void spriteSetTextureObject(Sprite* self, Opt<Texture2D*> t) { self->setTexture(t); }
 void spriteSetTextureFile(Sprite* self, const std::string& file) { self->setTexture(file); }
-TextureArg spriteGetTexture(Sprite* self) { return TextureArg{self->getTexture()}; }
+Texture2D* spriteGetTexture(Sprite* self) { return self->getTexture(); }
 bool spriteIsFrameDisplayed(Sprite* self, Opt<SpriteFrame*> frame) { return self->isFrameDisplayed(frame); }
 void spriteSetBatchNode(Sprite* self, Opt<SpriteBatchNode*> batch) { self->setBatchNode(batch); }
 void spriteSetTextureAtlas(Sprite* self, Opt<TextureAtlas*> atlas) { self->setTextureAtlas(atlas); }
@@ -125,12 +92,12 @@ constexpr void (Sprite::*spriteSetTextureRect3)(const Rect&, bool, const Size&) 
 constexpr Sprite* (*spriteCreate0)() = &Sprite::create;
 constexpr Sprite* (*spriteCreate1)(const std::string&) = &Sprite::create;
 constexpr Sprite* (*spriteCreate2)(const std::string&, const Rect&) = &Sprite::create;
-Sprite* spriteCreateWithTextureRect(TextureArg t, const Rect& rect) { return t.texture ? Sprite::createWithTexture(t.texture, rect, false) : nullptr; }
-Sprite* spriteCreateWithTextureRectRotated(TextureArg t, const Rect& rect, bool rotated)
+Sprite* spriteCreateWithTextureRect(Opt<Texture2D*> t, const Rect& rect) { return t ? Sprite::createWithTexture(t, rect, false) : nullptr; }
+Sprite* spriteCreateWithTextureRectRotated(Opt<Texture2D*> t, const Rect& rect, bool rotated)
 {
-    return t.texture ? Sprite::createWithTexture(t.texture, rect, rotated) : nullptr;
+    return t ? Sprite::createWithTexture(t, rect, rotated) : nullptr;
 }
-Sprite* spriteCreateWithTexture(TextureArg t) { return t.texture ? Sprite::createWithTexture(t.texture) : nullptr; }
+Sprite* spriteCreateWithTexture(Opt<Texture2D*> t) { return t ? Sprite::createWithTexture(t) : nullptr; }
 Sprite* spriteCreateWithFrame(Opt<SpriteFrame*> frame) { return frame ? Sprite::createWithSpriteFrame(frame) : nullptr; }
 
 } // namespace
@@ -172,11 +139,13 @@ const MethodRow kSpriteRows[] = {
 
 // ---- classes whose generated rows come with their own bindings ----
 
-const MethodRow kNoRows[] = {
+const MethodRow kDrawNodeRows[] = {
     row<SINGLE>("create", S<&DrawNode::create>{}),
 };
 const MethodRow kSpriteBatchNodeRows[] = {
     row<SINGLE>("create", S<static_cast<SpriteBatchNode* (*)(const std::string&, ssize_t)>(&SpriteBatchNode::create)>{}),
+    spriteBatchNodeBlendRow(),
+    spriteBatchNodeGetDescendantsRow(),
 };
 const MethodRow kGLProgramStateRows[] = {
     row<SINGLE>("getOrCreateWithGLProgram", S<&GLProgramState::getOrCreateWithGLProgram>{}),
@@ -188,31 +157,27 @@ const MethodRow kSpriteFrameRows[] = {
 
 } // namespace
 
-void registerCoreModule2Classes(lua_State* L)
+namespace lua {
+
+void declareLayerClasses(std::vector<ClassDecl>& out)
 {
-    // Every class after its base.
-    const ClassRow classes[] = {
-        classRow("Layer", "cc.Layer", "cc.Node", typeid(Layer).name(), kLayerRows),
-        classRow("LayerColor", "cc.LayerColor", "cc.Layer", typeid(LayerColor).name(), kLayerColorRows),
-        classRow("LayerGradient", "cc.LayerGradient", "cc.LayerColor", typeid(LayerGradient).name(), kLayerGradientRows),
-        classRow("LayerMultiplex", "cc.LayerMultiplex", "cc.Layer", typeid(LayerMultiplex).name(), kLayerMultiplexRows),
-        classRow("Sprite", "cc.Sprite", "cc.Node", typeid(Sprite).name(), kSpriteRows),
-        classRow("SpriteFrame", "cc.SpriteFrame", "cc.Ref", typeid(SpriteFrame).name(), kSpriteFrameRows),
-        classRow("SpriteBatchNode", "cc.SpriteBatchNode", "cc.Node", typeid(SpriteBatchNode).name(), kSpriteBatchNodeRows),
-        classRow("DrawNode", "cc.DrawNode", "cc.Node", typeid(DrawNode).name(), kNoRows),
-        classRow("GLProgramState", "cc.GLProgramState", "cc.Ref", typeid(GLProgramState).name(), kGLProgramStateRows),
-    };
-    for (const ClassRow& c : classes)
-        registerClass(L, c);
-    // The shader program and the texture atlas have no rows of their own
-    // yet: bare tables, so that objects reach Lua typed and the hand-written
-    // functions have a class to extend.
-    const ClassRow bare[] = {
-        ClassRow{"GLProgram", "cc.GLProgram", "cc.Ref", typeid(GLProgram).name(), nullptr, 0},
-        ClassRow{"TextureAtlas", "cc.TextureAtlas", "cc.Ref", typeid(TextureAtlas).name(), nullptr, 0},
-    };
-    for (const ClassRow& c : bare)
-        registerClass(L, c);
+    out.push_back(declareClass<Layer>("cc.Node", kLayerRows).withHandRows(kLayerHandRows));
+    out.push_back(declareClass<LayerColor>("cc.Layer", kLayerColorRows).withHandRows(kLayerColorHandRows));
+    out.push_back(declareClass<LayerGradient>("cc.LayerColor", kLayerGradientRows));
+    out.push_back(declareClass<LayerMultiplex>("cc.Layer", kLayerMultiplexRows).withHandRows(kLayerMultiplexHandRows));
 }
+
+void declareSpriteClasses(std::vector<ClassDecl>& out)
+{
+    out.push_back(declareClass<Sprite>("cc.Node", kSpriteRows).withHandRows(kSpriteHandRows));
+    out.push_back(declareClass<SpriteFrame>("cc.Ref", kSpriteFrameRows));
+    out.push_back(declareClass<SpriteBatchNode>("cc.Node", kSpriteBatchNodeRows));
+    out.push_back(declareClass<DrawNode>("cc.Node", kDrawNodeRows).withHandRows(kDrawNodeHandRows));
+    out.push_back(declareClass<GLProgramState>("cc.Ref", kGLProgramStateRows).withHandRows(kGLProgramStateHandRows));
+    // The shader program's rows are all written by hand.
+    out.push_back(declareClass<GLProgram>("cc.Ref", kGLProgramHandRows));
+}
+
+} // namespace lua
 
 } // namespace cc

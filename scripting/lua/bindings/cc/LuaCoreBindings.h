@@ -4,6 +4,8 @@
 
 #include "lua/LuaBinder.h"
 
+#include <vector>
+
 namespace cc {
 
 class Ref;
@@ -43,18 +45,14 @@ class Component;
 class Action;
 class ActionManager;
 
-// Adds the bridge's modules to LuaStack's list (once; explicit, since
-// nothing registers itself by static construction).
-void addLuaBridgeModules();
+// Adds the core module and the bridge's own modules to LuaStack's list
+// (once; explicit, since nothing registers itself by static construction).
+void addCoreLuaModules();
 
-int register_all_cc_core(lua_State* L);
-
-// The classes of the second part of the core module (layers, sprites, ...),
-// registered into the `cc` table on the stack top after the first part's.
-void registerCoreModule2Classes(lua_State* L);
-
-// Hand-written core functions, registered after the generated classes.
-int register_all_cc_core_manual(lua_State* L);
+// The module `cc`: its class declarations and their fixed order.
+std::vector<lua::ClassDecl> coreClassDecls();
+std::vector<const char*> coreClassOrder();
+int registerCoreBindings(lua_State* L);
 
 } // namespace cc
 

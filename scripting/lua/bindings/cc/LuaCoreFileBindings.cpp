@@ -2,7 +2,7 @@
 // hand-written functions of files, settings, the console and the texture
 // cache.
 
-#include "lua/bindings/LuaCoreClassRows.h"
+#include "lua/bindings/cc/LuaCoreClassRows.h"
 
 #include "base/Console.h"
 #include "base/Director.h"
@@ -80,7 +80,6 @@ void fileUtilsDestroyInstance()
         detachPlainObject(L, "cc.FileUtils", FileUtils::getInstance());
     FileUtils::destroyInstance();
 }
-std::string fileUtilsGetStringFromFile(FileUtils* self, const std::string& name) { return self->getStringFromFile(name); }
 void fileUtilsSetSearchRootPath(FileUtils* self, const char* path) { self->setSearchRootPath(path); }
 void fileUtilsSetWritablePath(FileUtils* self, const char* path) { self->setWritablePath(path); }
 // The size the script gives is bounded by the text actually passed (up to
@@ -97,11 +96,13 @@ void fileUtilsAddSearchPath2(FileUtils* self, const std::string& path, bool fron
 void fileUtilsAddOrder1(FileUtils* self, const std::string& order) { self->addSearchResolutionsOrder(order, false); }
 void fileUtilsAddOrder2(FileUtils* self, const std::string& order, bool front) { self->addSearchResolutionsOrder(order, front); }
 
-const MethodRow* fileUtilsRows(size_t* n)
-{
-    static const MethodRow rows[] = {
+int fileUtilsReadString(lua_State* L, int argc);
+int userDefaultGetInstance(lua_State* L, int argc);
+
+const MethodRow fileUtilsRows[] = {
         row<SINGLE>("fullPathForFilename", M<&FileUtils::fullPathForFilename>{}),
-        row<SINGLE>("getStringFromFile", F<fileUtilsGetStringFromFile>{}),
+        // The file's text up to its first zero byte: written by hand.
+        row<SINGLE, 1>("getStringFromFile", Raw<fileUtilsReadString, 1>{}).withCount(text::COUNT_A).withArgs(text::COUNT_A),
         row<SINGLE>("setFilenameLookupDictionary", M<&FileUtils::setFilenameLookupDictionary>{}),
         row<SINGLE>("removeFile", M<&FileUtils::removeFile>{}),
         row<SINGLE>("isAbsolutePath", M<&FileUtils::isAbsolutePath>{}),
@@ -132,10 +133,7 @@ const MethodRow* fileUtilsRows(size_t* n)
         row<SINGLE>("getWritablePath", M<&FileUtils::getWritablePath>{}),
         row<SINGLE>("destroyInstance", S<fileUtilsDestroyInstance>{}),
         row<SINGLE>("getInstance", S<fileUtilsGetInstance>{}),
-    };
-    *n = sizeof(rows) / sizeof(rows[0]);
-    return rows;
-}
+};
 
 // ---- cc.UserDefault ----
 
@@ -164,9 +162,7 @@ void udDestroyInstance()
 }
 std::string udGetXMLFilePath() { return UserDefault::getXMLFilePath(); }
 
-const MethodRow* userDefaultRows(size_t* n)
-{
-    static const MethodRow rows[] = {
+const MethodRow userDefaultRows[] = {
         row<SINGLE>("setIntegerForKey", F<udSetInteger>{}),
         row<OVERLOADED, 1>("getFloatForKey", F<udGetFloat2>{}, F<udGetFloat1>{}),
         row<OVERLOADED, 1>("getBoolForKey", F<udGetBool2>{}, F<udGetBool1>{}),
@@ -181,74 +177,39 @@ const MethodRow* userDefaultRows(size_t* n)
         row<SINGLE>("destroyInstance", S<udDestroyInstance>{}),
         row<SINGLE>("getXMLFilePath", S<udGetXMLFilePath>{}),
         row<SINGLE>("isXMLFileExist", S<&UserDefault::isXMLFileExist>{}),
-    };
-    *n = sizeof(rows) / sizeof(rows[0]);
-    return rows;
-}
+        // Written by hand.
+        row<SINGLE, 0>("getInstance", Raw<userDefaultGetInstance, 0>{}).withCount(text::COUNT_A),
+};
 
 } // namespace
-
-ClassRow coreFileUtilsClass()
-{
-    ClassRow c{"FileUtils", "cc.FileUtils", "", typeid(FileUtils).name(), nullptr, 0};
-    c.methods = fileUtilsRows(&c.count);
-    return c;
-}
-
-ClassRow coreUserDefaultClass()
-{
-    ClassRow c{"UserDefault", "cc.UserDefault", "", typeid(UserDefault).name(), nullptr, 0};
-    c.methods = userDefaultRows(&c.count);
-    return c;
-}
 
 // ---- hand-written functions ----
 
 namespace {
 
-// Wrong-count texts of the hand-written functions.
-int wrongCountA(lua_State* L, const char* name, int argc, int expected)
-{
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n", name, argc, expected);
-}
-int wrongCountD(lua_State* L, const char* name, int argc, int expected)
-{
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d", name, argc, expected);
-}
-
-Console* consoleOf(lua_State* L)
-{
-    if (!isInstanceOf(L, 1, "cc.Console"))
-        return nullptr;
-    return static_cast<Console*>(tolua_get_object(L, 1, nullptr));
-}
-
 int luaInt(lua_State* L, int lo) { return lua_isnumber(L, lo) ? luaNumberToInt32(lua_tonumber(L, lo)) : 0; }
 
+} // namespace
+
 // cc.Console:wait(seconds): the calling thread sleeps.
-int consoleWait(lua_State* L)
+int consoleWait(lua_State* L, Console*, int)
 {
-    int argc = lua_gettop(L) - 1;
-    if (!consoleOf(L))
-        return luaL_error(L, "invalid arguments in function 'lua_cc_Console_wait'");
-    if (argc != 1)
-        return wrongCountD(L, "cc.Console:wait", argc, 1);
     int seconds = luaInt(L, 2);
     if (seconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(int64_t(seconds) * 1000));
     return 0;
 }
 
+namespace {
+
+
+} // namespace
+
 // cc.Console:send(fd, text): all of the text's bytes in one send. A peer
 // that has gone away gives an error result, not a signal that ends the
 // process.
-int consoleSend(lua_State* L)
+int consoleSend(lua_State* L, Console*, int)
 {
-    int argc = lua_gettop(L) - 1;
-    if (!consoleOf(L))
-        return luaL_error(L, "invalid arguments in function 'lua_cc_Console_send'");
-    if (argc != 2)
-        return wrongCountD(L, "cc.Console:send", argc, 2);
     int fd = luaInt(L, 2);
     size_t size = 0;
     const char* text = lua_isstring(L, 3) ? lua_tolstring(L, 3, &size) : "";
@@ -256,6 +217,9 @@ int consoleSend(lua_State* L)
         (void)::send(fd, text, size, MSG_NOSIGNAL);
     return 0;
 }
+
+namespace {
+
 
 // Runs a Lua console command on the main thread.
 void runConsoleCommand(int handler, int fd, const std::string& args)
@@ -288,15 +252,11 @@ void addLuaConsoleCommand(Console* console, const std::string& name, const std::
     console->addCommand(command);
 }
 
+} // namespace
+
 // cc.Console:addCommand({name = ..., help = ...}, function(fd, args) end)
-int consoleAddCommand(lua_State* L)
+int consoleAddCommand(lua_State* L, Console* console, int)
 {
-    int argc = lua_gettop(L) - 1;
-    Console* console = consoleOf(L);
-    if (!console)
-        return luaL_error(L, "invalid arguments in function 'lua_cc_Console_addCommand'");
-    if (argc != 2)
-        return wrongCountD(L, "cc.Console:addCommand", argc, 2);
     if (!lua_istable(L, 2) || !lua_isfunction(L, 3))
         return 0;
     lua_getfield(L, 2, "name");
@@ -314,13 +274,15 @@ int consoleAddCommand(lua_State* L)
     return 0;
 }
 
+namespace {
+
+
 // cc.FileUtils:getStringFromFile(name): the file's text up to its first
 // zero byte, nil when it cannot be read.
-int fileUtilsReadString(lua_State* L)
+int fileUtilsReadString(lua_State* L, int)
 {
-    int argc = lua_gettop(L) - 1;
-    if (argc != 1 || !lua_isstring(L, 2))
-        return wrongCountA(L, "cc.FileUtils:getStringFromFile", argc, 1);
+    if (!lua_isstring(L, 2))
+        return BAD_ARGUMENTS;
     const char* name = lua_tostring(L, 2);
     FileUtils* files = FileUtils::getInstance();
     std::string path = files->fullPathForFilename(name);
@@ -339,26 +301,18 @@ int fileUtilsReadString(lua_State* L)
 }
 
 // cc.UserDefault:getInstance()
-int userDefaultGetInstance(lua_State* L)
+int userDefaultGetInstance(lua_State* L, int)
 {
-    int argc = lua_gettop(L) - 1;
-    if (argc != 0)
-        return wrongCountA(L, "cc.UserDefault:getInstance", argc, 0);
     tolua_push_object(L, UserDefault::getInstance(), "cc.UserDefault");
     return 1;
 }
 
+} // namespace
+
 // cc.TextureCache:addImageAsync(path, handler): the handler is called once
 // with the texture (nil when loading failed), then released.
-int textureCacheAddImageAsync(lua_State* L)
+int textureCacheAddImageAsync(lua_State* L, TextureCache* cache, int)
 {
-    int argc = lua_gettop(L) - 1;
-    TextureCache* cache = isInstanceOf(L, 1, "cc.TextureCache") ? static_cast<TextureCache*>(tolua_get_object(L, 1, nullptr)) : nullptr;
-    if (!cache)
-        return luaL_error(L, "invalid arguments in function 'lua_cc_TextureCache_addImageAsync'");
-    if (argc != 2)
-        return luaL_error(L, "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n",
-                          "cc.TextureCache:addImageAsync", argc, 2);
     const char* path = lua_isstring(L, 2) ? lua_tostring(L, 2) : "";
     int handler = toluafix_register_function(L, 3, 0);
     cache->addImageAsync(path, [handler](Texture2D* texture) {
@@ -376,27 +330,25 @@ int textureCacheAddImageAsync(lua_State* L)
     return 0;
 }
 
-MethodRow fileRawRow(const char* name, lua_CFunction fn, int expected, bool isStatic)
-{
-    return MethodRow{name, fn, SINGLE, expected, isStatic};
-}
+namespace {
+
 
 } // namespace
 
-void extendCoreMiscClasses(lua_State* L)
+const MethodRow kConsoleHandRows[3] = {
+    row<SINGLE>("wait", Raw<consoleWait, 1>{}).withCount(text::BARE_COUNT),
+    row<SINGLE>("send", Raw<consoleSend, 2>{}).withCount(text::BARE_COUNT),
+    row<SINGLE>("addCommand", Raw<consoleAddCommand, 2>{}).withCount(text::BARE_COUNT),
+};
+const MethodRow kTextureCacheHandRows[1] = {
+    row<SINGLE>("addImageAsync", Raw<textureCacheAddImageAsync, 2>{})
+        .withCount(customText("%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n")),
+};
+
+void declareFileClasses(std::vector<ClassDecl>& out)
 {
-    static const MethodRow consoleRows[] = {
-        fileRawRow("wait", consoleWait, 1, false),
-        fileRawRow("send", consoleSend, 2, false),
-        fileRawRow("addCommand", consoleAddCommand, 2, false),
-    };
-    extendClass(L, ClassRow{"Console", "cc.Console", "cc.Ref", "", consoleRows, 3});
-    static const MethodRow fileRows[] = {fileRawRow("getStringFromFile", fileUtilsReadString, 1, false)};
-    extendClass(L, ClassRow{"FileUtils", "cc.FileUtils", "", "", fileRows, 1});
-    static const MethodRow settingsRows[] = {fileRawRow("getInstance", userDefaultGetInstance, 0, true)};
-    extendClass(L, ClassRow{"UserDefault", "cc.UserDefault", "", "", settingsRows, 1});
-    static const MethodRow cacheRows[] = {fileRawRow("addImageAsync", textureCacheAddImageAsync, 2, false)};
-    extendClass(L, ClassRow{"TextureCache", "cc.TextureCache", "cc.Ref", "", cacheRows, 1});
+    out.push_back(declareClass<FileUtils>("", fileUtilsRows));
+    out.push_back(declareClass<UserDefault>("", userDefaultRows));
 }
 
 } // namespace lua

@@ -5,9 +5,10 @@
 // class) and its argument count, reads every argument, and only then calls
 // the engine; Lua errors are raised with no C++ object alive in the frame.
 
-#include "lua/bindings/LuaCoreBindings.h"
-#include "lua/bindings/LuaCoreModule2Bindings.h"
-#include "lua/bindings/LuaUtilsBindings.h"
+#include "lua/bindings/cc/LuaCoreBindings.h"
+#include "lua/bindings/cc/LuaCoreClassRows.h"
+#include "lua/bindings/cc/LuaCoreModule2Bindings.h"
+#include "lua/bindings/cc/LuaUtilsBindings.h"
 
 #include "2d/AtlasNode.h"
 #include "2d/Camera.h"
@@ -52,23 +53,6 @@ namespace {
 
 // ---- shared helpers ----
 
-// The three wrong-count texts of the hand-written functions.
-const char* const kCountA = "%s has wrong number of arguments: %d, was expecting %d\n";
-const char* const kCountB = "%s has wrong number of arguments: %d, was expecting %d \n";
-
-int argCount(lua_State* L) { return lua_gettop(L) - 1; }
-
-// The live object of the Lua type at argument 1, or null.
-template <class T>
-T* selfOf(lua_State* L, const char* type)
-{
-    if (!isInstanceOf(L, 1, type))
-        return nullptr;
-    return static_cast<T*>(tolua_get_object(L, 1, nullptr));
-}
-
-int badSelf(lua_State* L, const char* bindingName) { return luaL_error(L, "invalid 'self' in function '%s'", bindingName); }
-
 // A plain number argument: non-numbers read 0.
 lua_Number numberAt(lua_State* L, int lo) { return lua_isnumber(L, lo) ? lua_tonumber(L, lo) : 0; }
 int intAt(lua_State* L, int lo) { return luaNumberToInt32(numberAt(L, lo)); }
@@ -90,258 +74,6 @@ size_t tableLength(lua_State* L, int lo)
     }
     return lua_objlen(L, lo);
 }
-
-struct Fn {
-    const char* name;
-    lua_CFunction fn;
-};
-
-// Stores the functions into the class table registered under the Lua type
-// name; a class that is not registered is skipped.
-template <size_t N>
-void storeInto(lua_State* L, const char* type, const Fn (&fns)[N])
-{
-    lua_pushstring(L, type);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        for (const Fn& f : fns) {
-            lua_pushstring(L, f.name);
-            lua_pushcfunction(L, f.fn);
-            lua_rawset(L, -3);
-        }
-    }
-    lua_pop(L, 1);
-}
-
-// ---- cc.Node ----
-
-int nodeRegisterScriptHandler(lua_State* L)
-{
-    Node* self = selfOf<Node>(L, "cc.Node");
-    if (!self)
-        return badSelf(L, "lua_cc_Node_registerScriptHandler");
-    if (argCount(L) != 1)
-        return luaL_error(L, kCountA, "cc.Node:registerScriptHandler", argCount(L), 1);
-    int handler = toluafix_register_function(L, 2, 0);
-    ScriptHandlerMgr::getInstance()->registerScriptHandler(self, handler, HT::NODE_STATE);
-    return 0;
-}
-
-int nodeUnregisterScriptHandler(lua_State* L)
-{
-    Node* self = selfOf<Node>(L, "cc.Node");
-    if (!self)
-        return badSelf(L, "lua_cc_Node_unregisterScriptHandler");
-    if (argCount(L) != 0)
-        return luaL_error(L, kCountA, "cc.Node:unregisterScriptHandler", argCount(L), 0);
-    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(self, HT::NODE_STATE);
-    return 0;
-}
-
-int nodeScheduleUpdateWithPriorityLua(lua_State* L)
-{
-    Node* self = selfOf<Node>(L, "cc.Node");
-    if (!self)
-        return badSelf(L, "lua_cc_Node_scheduleUpdateWithPriorityLua");
-    if (argCount(L) != 2)
-        return luaL_error(L, kCountA, "cc.Node:scheduleUpdateWithPriorityLua", argCount(L), 2);
-    int handler = toluafix_register_function(L, 2, 0);
-    int priority = 0;
-    if (luaval_to_int32(L, 3, &priority))
-        self->scheduleUpdateWithPriorityLua(handler, priority);
-    else if (handler)
-        LuaEngine::getInstance()->removeScriptHandler(handler);
-    return 0;
-}
-
-int nodeUnscheduleUpdate(lua_State* L)
-{
-    Node* self = selfOf<Node>(L, "cc.Node");
-    if (!self)
-        return badSelf(L, "lua_cc_Node_unscheduleUpdate");
-    if (argCount(L) != 0)
-        return luaL_error(L, kCountA, "cc.Node:unscheduleUpdate", argCount(L), 0);
-    self->unscheduleUpdate();
-    return 0;
-}
-
-int nodeGetPosition(lua_State* L)
-{
-    Node* self = selfOf<Node>(L, "cc.Node");
-    if (!self)
-        return badSelf(L, "lua_cc_Node_getPosition");
-    int argc = argCount(L);
-    if (argc < 0 || argc > 2)
-        return luaL_error(L, "%s function in Node has wrong number of arguments: %d, was expecting %d\n", "cc.Node:getPosition", argc, 0);
-    const Vec2& p = self->getPosition();
-    lua_pushnumber(L, p.x);
-    lua_pushnumber(L, p.y);
-    return 2;
-}
-
-// setContentSize and setAnchorPoint: a record or two numbers.
-template <class Record, bool (*Read)(lua_State*, int, Record*, const char*), void (Node::*Set)(const Record&)>
-int nodeSetPair(lua_State* L, const char* luaName, const char* bindingName)
-{
-    Node* self = selfOf<Node>(L, "cc.Node");
-    if (!self)
-        return badSelf(L, bindingName);
-    int argc = argCount(L);
-    if (argc == 2) {
-        double a = 0, b = 0;
-        bool ok = luaval_to_number(L, 2, &a);
-        ok = luaval_to_number(L, 3, &b) && ok;
-        if (ok)
-            (self->*Set)(Record(toFloat(a), toFloat(b)));
-        return 0;
-    }
-    if (argc == 1) {
-        Record r;
-        if (Read(L, 2, &r, ""))
-            (self->*Set)(r);
-        return 0;
-    }
-    return luaL_error(L, kCountB, luaName, argc, 1);
-}
-int nodeSetContentSize(lua_State* L)
-{
-    return nodeSetPair<Size, luaval_to_size, &Node::setContentSize>(L, "cc.Node:setContentSize", "lua_cc_Node_setContentSize");
-}
-int nodeSetAnchorPoint(lua_State* L)
-{
-    return nodeSetPair<Vec2, luaval_to_vec2, &Node::setAnchorPoint>(L, "cc.Node:setAnchorPoint", "lua_cc_Node_setAnchorPoint");
-}
-
-int nodeSetAdditionalTransform(lua_State* L)
-{
-    Node* self = selfOf<Node>(L, "cc.Node");
-    if (!self)
-        return badSelf(L, "lua_cc_Node_setAdditionalTransform");
-    int argc = argCount(L);
-    if (argc == 1) {
-        AffineTransform t;
-        if (luaval_to_affinetransform(L, 2, &t, "")) {
-            self->setAdditionalTransform(t);
-            return 0;
-        }
-        Mat4 m;
-        if (luaval_to_mat4(L, 2, &m, "")) {
-            self->setAdditionalTransform(&m);
-            return 0;
-        }
-    }
-    return luaL_error(L, kCountB, "cc.Node:setAdditionalTransform", argc, 1);
-}
-
-int nodeSetPhysicsBody(lua_State* L)
-{
-    Node* self = selfOf<Node>(L, "cc.Node");
-    if (!self || argCount(L) != 1)
-        return 0;
-    PhysicsBody* body = nullptr;
-    if (luaval_to_object(L, 2, "cc.PhysicsBody", &body, "cc.Node:setPhysicsBody"))
-        self->setPhysicsBody(body);
-    return 0;
-}
-
-int nodeRemoveFromPhysicsWorld(lua_State* L)
-{
-    Node* self = selfOf<Node>(L, "cc.Node");
-    if (self && argCount(L) == 0)
-        self->removeFromPhysicsWorld();
-    return 0;
-}
-
-int nodeGetPhysicsBody(lua_State* L)
-{
-    Node* self = selfOf<Node>(L, "cc.Node");
-    if (!self || argCount(L) != 0)
-        return 0;
-    // The body class lives above the core; its objects are pushed by
-    // pointer under their Lua type.
-    if (PhysicsBody* body = self->getPhysicsBody())
-        tolua_push_object(L, body, "cc.PhysicsBody");
-    else
-        lua_pushnil(L);
-    return 1;
-}
-
-int nodeEnumerateChildren(lua_State* L)
-{
-    Node* self = selfOf<Node>(L, "cc.Node");
-    if (!self)
-        return badSelf(L, "lua_cc_Node_enumerateChildren");
-    int argc = argCount(L);
-    if (argc != 2)
-        return luaL_error(L, kCountB, "enumerateChildren", argc, 2);
-    size_t size = 0;
-    const char* text = lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER ? lua_tolstring(L, 2, &size) : "";
-    int handler = toluafix_register_function(L, 3, 0);
-    LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
-    {
-        std::string name(text, size);
-        self->enumerateChildren(name, [L, handler, stack](Node* node) -> bool {
-            if (!node) {
-                lua_pushnil(L);
-            } else {
-                Ref* ref = node;
-                toluafix_push_object(L, int(ref->_ID), &ref->_luaID, node, "cc.Node");
-            }
-            bool stop = false;
-            // The callback takes the one result off the stack.
-            stack->executeFunctionWithCallback(handler, 1, 1, [&stop](lua_State* S, int) {
-                if (lua_isboolean(S, -1))
-                    stop = lua_toboolean(S, -1) != 0;
-                else if (lua_isnumber(S, -1))
-                    stop = luaNumberToInt64(lua_tonumber(S, -1)) != 0;
-                lua_pop(S, 1);
-            });
-            return stop;
-        });
-    }
-    if (handler)
-        LuaEngine::getInstance()->removeScriptHandler(handler);
-    return 0;
-}
-
-int sceneGetPhysicsWorld(lua_State* L)
-{
-    Scene* self = selfOf<Scene>(L, "cc.Scene");
-    if (!self || argCount(L) != 0)
-        return 0;
-    if (void* world = self->getPhysicsWorld())
-        tolua_push_object(L, world, "cc.PhysicsWorld");
-    else
-        lua_pushnil(L);
-    return 1;
-}
-
-int sceneCreateWithPhysics(lua_State* L)
-{
-    if (argCount(L) != 0)
-        return 0;
-    object_to_luaval(L, "cc.Scene", Scene::createWithPhysics());
-    return 1;
-}
-
-const Fn kNodeFns[] = {
-    {"registerScriptHandler", nodeRegisterScriptHandler},
-    {"unregisterScriptHandler", nodeUnregisterScriptHandler},
-    {"scheduleUpdateWithPriorityLua", nodeScheduleUpdateWithPriorityLua},
-    {"unscheduleUpdate", nodeUnscheduleUpdate},
-    {"getPosition", nodeGetPosition},
-    {"setContentSize", nodeSetContentSize},
-    {"setAnchorPoint", nodeSetAnchorPoint},
-    {"enumerateChildren", nodeEnumerateChildren},
-    {"setAdditionalTransform", nodeSetAdditionalTransform},
-    {"setPhysicsBody", nodeSetPhysicsBody},
-    {"removeFromPhysicsWorld", nodeRemoveFromPhysicsWorld},
-    {"getPhysicsBody", nodeGetPhysicsBody},
-};
-const Fn kSceneFns[] = {
-    {"getPhysicsWorld", sceneGetPhysicsWorld},
-    {"createWithPhysics", sceneCreateWithPhysics},
-};
 
 // ---- cc.Layer: script input ----
 
@@ -503,22 +235,8 @@ void reinstallTouch(Layer* layer, LayerInputState* s)
     }
 }
 
-// Layer functions share one shape: receiver, exact count, then the body.
-#define CORVID_LAYER_SELF(NAME, EXPECTED)                                                             \
-    Layer* self = selfOf<Layer>(L, "cc.Layer");                                                       \
-    if (!self)                                                                                        \
-        return badSelf(L, "lua_cc_Layer_" NAME);                                                      \
-    if (argCount(L) != (EXPECTED))                                                                    \
-        return luaL_error(L, kCountA, "cc.Layer:" NAME, argCount(L), (EXPECTED));
-
-int layerRegisterScriptTouchHandler(lua_State* L)
+int layerRegisterScriptTouchHandler(lua_State* L, Layer* self, int argc)
 {
-    Layer* self = selfOf<Layer>(L, "cc.Layer");
-    if (!self)
-        return badSelf(L, "lua_cc_Layer_registerScriptTouchHandler");
-    int argc = argCount(L);
-    if (argc < 1 || argc > 4)
-        return luaL_error(L, kCountA, "cc.Layer:registerScriptTouchHandler", argc, 1);
     int handler = toluafix_register_function(L, 2, 0);
     bool multi = argc >= 2 && lua_toboolean(L, 3);
     int priority = argc >= 3 ? intAt(L, 4) : 0;
@@ -546,9 +264,8 @@ int layerRegisterScriptTouchHandler(lua_State* L)
     return 0;
 }
 
-int layerUnregisterScriptTouchHandler(lua_State* L)
+int layerUnregisterScriptTouchHandler(lua_State*, Layer* self, int)
 {
-    CORVID_LAYER_SELF("unregisterScriptTouchHandler", 0)
     if (LayerInputState* s = inputStateOf(self)) {
         s->removeListener(s->touchAllAtOnce);
         s->removeListener(s->touchOneByOne);
@@ -557,50 +274,44 @@ int layerUnregisterScriptTouchHandler(lua_State* L)
     return 0;
 }
 
-int layerRegisterScriptKeypadHandler(lua_State* L)
+int layerRegisterScriptKeypadHandler(lua_State* L, Layer* self, int)
 {
-    CORVID_LAYER_SELF("registerScriptKeypadHandler", 1)
     int handler = toluafix_register_function(L, 2, 0);
     ScriptHandlerMgr::getInstance()->registerScriptHandler(self, handler, HT::LAYER_KEYPAD);
     return 0;
 }
 
-int layerUnregisterScriptKeypadHandler(lua_State* L)
+int layerUnregisterScriptKeypadHandler(lua_State*, Layer* self, int)
 {
-    CORVID_LAYER_SELF("unregisterScriptKeypadHandler", 0)
     if (LayerInputState* s = inputStateOf(self))
         s->removeListener(s->keyboard);
     ScriptHandlerMgr::getInstance()->unregisterScriptHandler(self, HT::LAYER_KEYPAD);
     return 0;
 }
 
-int layerRegisterScriptAccelerateHandler(lua_State* L)
+int layerRegisterScriptAccelerateHandler(lua_State* L, Layer* self, int)
 {
-    CORVID_LAYER_SELF("registerScriptAccelerateHandler", 1)
     int handler = toluafix_register_function(L, 2, 0);
     ScriptHandlerMgr::getInstance()->registerScriptHandler(self, handler, HT::LAYER_ACCELEROMETER);
     return 0;
 }
 
-int layerUnregisterScriptAccelerateHandler(lua_State* L)
+int layerUnregisterScriptAccelerateHandler(lua_State*, Layer* self, int)
 {
-    CORVID_LAYER_SELF("unregisterScriptAccelerateHandler", 0)
     if (LayerInputState* s = inputStateOf(self))
         s->removeListener(s->acceleration);
     ScriptHandlerMgr::getInstance()->unregisterScriptHandler(self, HT::LAYER_ACCELEROMETER);
     return 0;
 }
 
-int layerSetTouchEnabled(lua_State* L)
+int layerSetTouchEnabled(lua_State* L, Layer* self, int)
 {
-    CORVID_LAYER_SELF("setTouchEnabled", 1)
     setTouchEnabledForLayer(self, lua_toboolean(L, 2) != 0);
     return 0;
 }
 
-int layerIsTouchEnabled(lua_State* L)
+int layerIsTouchEnabled(lua_State* L, Layer* self, int)
 {
-    CORVID_LAYER_SELF("isTouchEnabled", 0)
     LayerInputState* s = inputStateOf(self);
     if (!s)
         return 0;
@@ -608,9 +319,8 @@ int layerIsTouchEnabled(lua_State* L)
     return 1;
 }
 
-int layerSetTouchMode(lua_State* L)
+int layerSetTouchMode(lua_State* L, Layer* self, int)
 {
-    CORVID_LAYER_SELF("setTouchMode", 1)
     int mode = intAt(L, 2);
     LayerInputState* s = getOrCreateInputState(self);
     if (s && mode != (s->hasTouchMode ? s->touchMode : 0)) {
@@ -621,9 +331,8 @@ int layerSetTouchMode(lua_State* L)
     return 0;
 }
 
-int layerGetTouchMode(lua_State* L)
+int layerGetTouchMode(lua_State* L, Layer* self, int)
 {
-    CORVID_LAYER_SELF("getTouchMode", 0)
     LayerInputState* s = inputStateOf(self);
     if (!s)
         return 0;
@@ -631,9 +340,8 @@ int layerGetTouchMode(lua_State* L)
     return 1;
 }
 
-int layerSetSwallowsTouches(lua_State* L)
+int layerSetSwallowsTouches(lua_State* L, Layer* self, int)
 {
-    CORVID_LAYER_SELF("setSwallowsTouches", 1)
     bool swallow = lua_toboolean(L, 2) != 0;
     LayerInputState* s = getOrCreateInputState(self);
     if (s && swallow != (s->hasSwallow && s->swallow)) {
@@ -644,9 +352,8 @@ int layerSetSwallowsTouches(lua_State* L)
     return 0;
 }
 
-int layerIsSwallowsTouches(lua_State* L)
+int layerIsSwallowsTouches(lua_State* L, Layer* self, int)
 {
-    CORVID_LAYER_SELF("isSwallowsTouches", 0)
     LayerInputState* s = inputStateOf(self);
     if (!s)
         return 0;
@@ -654,9 +361,8 @@ int layerIsSwallowsTouches(lua_State* L)
     return 1;
 }
 
-int layerSetKeyboardEnabled(lua_State* L)
+int layerSetKeyboardEnabled(lua_State* L, Layer* self, int)
 {
-    CORVID_LAYER_SELF("setKeyboardEnabled", 1)
     bool enabled = lua_toboolean(L, 2) != 0;
     LayerInputState* s = getOrCreateInputState(self);
     if (!s)
@@ -678,9 +384,8 @@ int layerSetKeyboardEnabled(lua_State* L)
     return 0;
 }
 
-int layerIsKeyboardEnabled(lua_State* L)
+int layerIsKeyboardEnabled(lua_State* L, Layer* self, int)
 {
-    CORVID_LAYER_SELF("isKeyboardEnabled", 0)
     LayerInputState* s = inputStateOf(self);
     if (!s)
         return 0;
@@ -688,9 +393,8 @@ int layerIsKeyboardEnabled(lua_State* L)
     return 1;
 }
 
-int layerSetAccelerometerEnabled(lua_State* L)
+int layerSetAccelerometerEnabled(lua_State* L, Layer* self, int)
 {
-    CORVID_LAYER_SELF("setAccelerometerEnabled", 1)
     bool enabled = lua_toboolean(L, 2) != 0;
     LayerInputState* s = getOrCreateInputState(self);
     if (!s)
@@ -713,9 +417,8 @@ int layerSetAccelerometerEnabled(lua_State* L)
     return 0;
 }
 
-int layerIsAccelerometerEnabled(lua_State* L)
+int layerIsAccelerometerEnabled(lua_State* L, Layer* self, int)
 {
-    CORVID_LAYER_SELF("isAccelerometerEnabled", 0)
     LayerInputState* s = inputStateOf(self);
     if (!s)
         return 0;
@@ -723,45 +426,17 @@ int layerIsAccelerometerEnabled(lua_State* L)
     return 1;
 }
 
-int layerSetAccelerometerInterval(lua_State* L)
+int layerSetAccelerometerInterval(lua_State* L, Layer*, int)
 {
-    CORVID_LAYER_SELF("setAccelerometerInterval", 1)
-    (void)self;
     Device::setAccelerometerInterval(toFloat(numberAt(L, 2)));
     return 0;
 }
 
-#undef CORVID_LAYER_SELF
-
-const Fn kLayerFns[] = {
-    {"registerScriptTouchHandler", layerRegisterScriptTouchHandler},
-    {"unregisterScriptTouchHandler", layerUnregisterScriptTouchHandler},
-    {"registerScriptKeypadHandler", layerRegisterScriptKeypadHandler},
-    {"unregisterScriptKeypadHandler", layerUnregisterScriptKeypadHandler},
-    {"registerScriptAccelerateHandler", layerRegisterScriptAccelerateHandler},
-    {"unregisterScriptAccelerateHandler", layerUnregisterScriptAccelerateHandler},
-    {"setTouchEnabled", layerSetTouchEnabled},
-    {"isTouchEnabled", layerIsTouchEnabled},
-    {"setTouchMode", layerSetTouchMode},
-    {"getTouchMode", layerGetTouchMode},
-    {"setSwallowsTouches", layerSetSwallowsTouches},
-    {"isSwallowsTouches", layerIsSwallowsTouches},
-    {"setKeyboardEnabled", layerSetKeyboardEnabled},
-    {"isKeyboardEnabled", layerIsKeyboardEnabled},
-    {"setAccelerometerEnabled", layerSetAccelerometerEnabled},
-    {"isAccelerometerEnabled", layerIsAccelerometerEnabled},
-    {"setAccelerometerInterval", layerSetAccelerometerInterval},
-};
 
 // ---- cc.Scheduler: script timers ----
 
-int schedulerScheduleScriptFunc(lua_State* L)
+int schedulerScheduleScriptFunc(lua_State* L, Scheduler* self, int)
 {
-    Scheduler* self = selfOf<Scheduler>(L, "cc.Scheduler");
-    if (!self)
-        return badSelf(L, "lua_cc_Scheduler_scheduleScriptFunc");
-    if (argCount(L) != 3)
-        return luaL_error(L, kCountA, "cc.Scheduler:scheduleScriptFunc", argCount(L), 3);
     int handler = toluafix_register_function(L, 2, 0);
     float interval = toFloat(numberAt(L, 3));
     bool paused = lua_toboolean(L, 4) != 0;
@@ -769,32 +444,17 @@ int schedulerScheduleScriptFunc(lua_State* L)
     return 1;
 }
 
-int schedulerUnscheduleScriptEntry(lua_State* L)
+int schedulerUnscheduleScriptEntry(lua_State* L, Scheduler* self, int)
 {
-    Scheduler* self = selfOf<Scheduler>(L, "cc.Scheduler");
-    if (!self)
-        return badSelf(L, "lua_cc_Scheduler_unscheduleScriptEntry");
-    if (argCount(L) != 1)
-        return luaL_error(L, kCountA, "cc.Scheduler:unscheduleScriptEntry", argCount(L), 1);
     self->unscheduleScriptEntry(uintAt(L, 2));
     return 0;
 }
 
-const Fn kSchedulerFns[] = {
-    {"scheduleScriptFunc", schedulerScheduleScriptFunc},
-    {"unscheduleScriptEntry", schedulerUnscheduleScriptEntry},
-};
-
 // ---- blend functions ----
 
 template <class T>
-int setBlendFunc(lua_State* L)
+int setBlendFunc(lua_State* L, T* self, int)
 {
-    T* self = selfOf<T>(L, LuaTypeOf<T>::name);
-    if (!self)
-        return badSelf(L, "setBlendFunc");
-    if (argCount(L) != 2)
-        return luaL_error(L, "'setBlendFunc' has wrong number of arguments: %d, was expecting %d\n", argCount(L), 2);
     int src = 0, dst = 0;
     if (!luaval_to_int32(L, 2, &src) || !luaval_to_int32(L, 3, &dst))
         return 0;
@@ -807,19 +467,15 @@ int setBlendFunc(lua_State* L)
 
 CORVID_LUA_TYPE(cc::MotionStreak, "cc.MotionStreak")
 CORVID_LUA_TYPE(cc::AtlasNode, "cc.AtlasNode")
+CORVID_LUA_TYPE(cc::Camera, "cc.Camera")
 
 namespace cc {
 namespace {
 
 // ---- cc.Texture2D ----
 
-int textureSetTexParameters(lua_State* L)
+int textureSetTexParameters(lua_State* L, Texture2D* self, int)
 {
-    auto* self = selfOf<Texture2D>(L, "cc.Texture2D");
-    if (!self)
-        return badSelf(L, "lua_cc_Texture2D_setTexParameters");
-    if (argCount(L) != 4)
-        return luaL_error(L, "'setTexParameters' function of Texture2D wrong number of arguments: %d, was expecting %d\n", argCount(L), 4);
     Texture2D::TexParams params;
     params.minFilter = uintAt(L, 2);
     params.magFilter = uintAt(L, 3);
@@ -831,10 +487,8 @@ int textureSetTexParameters(lua_State* L)
 
 // ---- cc.GLProgram ----
 
-int programCreate(lua_State* L)
+int programCreate(lua_State* L, int)
 {
-    if (argCount(L) != 2)
-        return luaL_error(L, "%s wrong number of arguments: %d, was expecting %d\n", "cc.GLProgram:create", argCount(L), 2);
     auto* program = new (std::nothrow) GLProgram();
     if (!program)
         return 0;
@@ -849,25 +503,14 @@ int programCreate(lua_State* L)
     return 1;
 }
 
-int programGetProgram(lua_State* L)
+int programGetProgram(lua_State* L, GLProgram* self, int)
 {
-    auto* self = selfOf<GLProgram>(L, "cc.GLProgram");
-    if (!self)
-        return badSelf(L, "lua_cc_GLProgram_getProgram");
-    if (argCount(L) != 0)
-        return luaL_error(L, kCountA, "cc.GLProgram:getProgram", argCount(L), 0);
     lua_pushnumber(L, self->getProgram());
     return 1;
 }
 
-int programSetUniformLocationF32(lua_State* L)
+int programSetUniformLocationF32(lua_State* L, GLProgram* self, int argc)
 {
-    auto* self = selfOf<GLProgram>(L, "cc.GLProgram");
-    if (!self)
-        return badSelf(L, "lua_cc_GLProgram_setUniformLocationF32");
-    int argc = argCount(L);
-    if (argc < 2 || argc > 5)
-        return luaL_error(L, " %s has wrong number of arguments: %d, was expecting %d\n", "cc.GLProgram:setUniformLocationF32", argc, 2);
     int location = intAt(L, 2);
     float f[4] = {};
     for (int i = 0; i < argc - 1; ++i)
@@ -881,13 +524,8 @@ int programSetUniformLocationF32(lua_State* L)
     return 0;
 }
 
-int programGetUniform(lua_State* L)
+int programGetUniform(lua_State* L, GLProgram* self, int)
 {
-    auto* self = selfOf<GLProgram>(L, "cc.GLProgram");
-    if (!self)
-        return badSelf(L, "lua_cc_GLProgram_getUniform");
-    if (argCount(L) != 1)
-        return luaL_error(L, kCountB, "cc.GLProgram:getUniform:getUniform", argCount(L), 1);
     size_t size = 0;
     const char* text = lua_isnil(L, 2) ? "" : lua_isstring(L, 2) ? lua_tolstring(L, 2, &size) : nullptr;
     if (!text)
@@ -917,13 +555,8 @@ int programGetUniform(lua_State* L)
 // count is bounded by the table actually passed, so a script cannot make
 // the binding allocate and send more than its table holds.
 template <class V, int K, void (GLProgram::*Set)(GLint, const V*, unsigned int)>
-int programUniformArray(lua_State* L, const char* luaName, const char* bindingName, const char* arrayWord)
+int programUniformArray(lua_State* L, GLProgram* self, const char* bindingName, const char* arrayWord)
 {
-    auto* self = selfOf<GLProgram>(L, "cc.GLProgram");
-    if (!self)
-        return badSelf(L, bindingName);
-    if (argCount(L) != 3)
-        return luaL_error(L, kCountB, luaName, argCount(L), 3);
     int location = 0;
     unsigned int count = 0;
     bool ok = luaval_to_int32(L, 2, &location);
@@ -955,9 +588,9 @@ int programUniformArray(lua_State* L, const char* luaName, const char* bindingNa
 }
 
 #define CORVID_UNIFORM_ARRAY(NAME, V, K, WORD)                                                                         \
-    int program_##NAME(lua_State* L)                                                                                   \
+    int program_##NAME(lua_State* L, GLProgram* self, int)                                                             \
     {                                                                                                                  \
-        return programUniformArray<V, K, &GLProgram::NAME>(L, "cc.GLProgram:" #NAME, "lua_cc_GLProgram_" #NAME, WORD); \
+        return programUniformArray<V, K, &GLProgram::NAME>(L, self, "lua_cc_GLProgram_" #NAME, WORD);                  \
     }
 CORVID_UNIFORM_ARRAY(setUniformLocationWithMatrix2fv, GLfloat, 4, "matrixArry")
 CORVID_UNIFORM_ARRAY(setUniformLocationWithMatrix3fv, GLfloat, 9, "matrixArry")
@@ -967,13 +600,8 @@ CORVID_UNIFORM_ARRAY(setUniformLocationWith3iv, GLint, 3, "intArray")
 CORVID_UNIFORM_ARRAY(setUniformLocationWith4iv, GLint, 4, "intArray")
 #undef CORVID_UNIFORM_ARRAY
 
-int programGetVertexAttrib(lua_State* L)
+int programGetVertexAttrib(lua_State* L, GLProgram* self, int)
 {
-    auto* self = selfOf<GLProgram>(L, "cc.GLProgram");
-    if (!self)
-        return badSelf(L, "lua_cc_GLProgram_getVertexAttrib");
-    if (argCount(L) != 1)
-        return luaL_error(L, kCountB, "cc.GLProgram:getVertexAttrib", argCount(L), 1);
     size_t size = 0;
     const char* text = lua_isnil(L, 2) ? "" : lua_isstring(L, 2) ? lua_tolstring(L, 2, &size) : nullptr;
     if (!text)
@@ -999,20 +627,6 @@ int programGetVertexAttrib(lua_State* L)
     return 1;
 }
 
-const Fn kGLProgramFns[] = {
-    {"create", programCreate},
-    {"getProgram", programGetProgram},
-    {"setUniformLocationF32", programSetUniformLocationF32},
-    {"getUniform", programGetUniform},
-    {"setUniformLocationWithMatrix2fv", program_setUniformLocationWithMatrix2fv},
-    {"setUniformLocationWithMatrix3fv", program_setUniformLocationWithMatrix3fv},
-    {"setUniformLocationWithMatrix4fv", program_setUniformLocationWithMatrix4fv},
-    {"setUniformLocationWith2iv", program_setUniformLocationWith2iv},
-    {"setUniformLocationWith3iv", program_setUniformLocationWith3iv},
-    {"setUniformLocationWith4iv", program_setUniformLocationWith4iv},
-    {"getVertexAttrib", programGetVertexAttrib},
-};
-
 // ---- cc.GLProgramState:setVertexAttribPointer ----
 
 // Six arguments: the pointer value is an offset into the vertex buffer
@@ -1020,14 +634,8 @@ const Fn kGLProgramFns[] = {
 // no buffer bound the call is refused. Seven: the table's numbers are
 // copied into storage the attribute's callback owns, freed when the
 // attribute is set again or the state is destroyed.
-int stateSetVertexAttribPointer(lua_State* L)
+int stateSetVertexAttribPointer(lua_State* L, GLProgramState* self, int argc)
 {
-    auto* self = selfOf<GLProgramState>(L, "cc.GLProgramState");
-    if (!self)
-        return badSelf(L, "lua_cc_GLProgramState_setVertexAttribPointer");
-    int argc = argCount(L);
-    if (argc != 6 && argc != 7)
-        return luaL_error(L, kCountB, "cc.GLProgramState:setVertexAttribPointer", argc, 6);
     size_t nameSize = 0;
     const char* nameText = lua_isnil(L, 2) ? "" : lua_isstring(L, 2) ? lua_tolstring(L, 2, &nameSize) : nullptr;
     int size = 0, stride = 0;
@@ -1080,15 +688,11 @@ int stateSetVertexAttribPointer(lua_State* L)
 // ---- cc.DrawNode:drawPolygon ----
 
 // The point count is bounded by the table actually passed.
-int drawNodeDrawPolygon(lua_State* L)
+int drawNodeDrawPolygon(lua_State* L, DrawNode* self, int)
 {
-    auto* self = selfOf<DrawNode>(L, "cc.DrawNode");
-    if (!self)
-        return badSelf(L, "lua_cc_DrawNode_drawPolygon");
-    int argc = argCount(L);
-    uint32_t count = argc == 5 ? uintAt(L, 3) : 0;
-    if (argc != 5 || count == 0)
-        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n", "cc.DrawNode:drawPolygon", argc, 5);
+    uint32_t count = uintAt(L, 3);
+    if (count == 0)
+        return BAD_COUNT;
     if (!lua_istable(L, 2) || count > lua_objlen(L, 2))
         return 0;
     Color4F fill, border;
@@ -1116,11 +720,8 @@ int drawNodeDrawPolygon(lua_State* L)
 // The layers given (at least one); arguments that are not userdata are
 // skipped, destroyed objects too. A userdata must be a layer: the list is
 // handed to the multiplex as layers.
-int multiplexCreate(lua_State* L)
+int multiplexCreate(lua_State* L, int argc)
 {
-    int argc = argCount(L);
-    if (argc < 1)
-        return luaL_error(L, kCountA, "cc.LayerMultiplex:create", argc, 1);
     for (int i = 2; i <= argc + 1; ++i)
         if (lua_type(L, i) == LUA_TUSERDATA && !isInstanceOf(L, i, "cc.Layer"))
             return luaL_error(L, "error in tolua_cc_LayerMultiplex_create \n");
@@ -1139,23 +740,16 @@ int multiplexCreate(lua_State* L)
 
 // ---- engine queries ----
 
-int applicationIsIOS64bit(lua_State* L)
+int applicationIsIOS64bit(lua_State* L, int)
 {
-    if (argCount(L) != 0)
-        return luaL_error(L, kCountB, "cc.Application:isIOS64bit", argCount(L), 0);
     Application* app = Application::getInstance();
     int platform = app ? int(app->getTargetPlatform()) : -1;
     lua_pushboolean(L, platform == 4 || platform == 5);
     return 1;
 }
 
-int glviewGetAllTouches(lua_State* L)
+int glviewGetAllTouches(lua_State* L, GLView* self, int)
 {
-    auto* self = static_cast<GLView*>(isInstanceOf(L, 1, "cc.GLView") ? tolua_get_object(L, 1, nullptr) : nullptr);
-    if (!self)
-        return badSelf(L, "lua_cc_GLView_getAllTouches");
-    if (argCount(L) != 0)
-        return luaL_error(L, kCountB, "cc.GLView:getAllTouches", argCount(L), 0);
     std::vector<Touch*> touches = self->getAllTouches();
     lua_createtable(L, int(touches.size()), 0);
     int i = 1;
@@ -1168,13 +762,8 @@ int glviewGetAllTouches(lua_State* L)
     return 1;
 }
 
-int cameraUnproject(lua_State* L)
+int cameraUnproject(lua_State* L, Camera* self, int)
 {
-    auto* self = selfOf<Camera>(L, "cc.Camera");
-    if (!self)
-        return badSelf(L, "lua_cc_Camera_unproject");
-    if (argCount(L) != 3)
-        return luaL_error(L, kCountB, "cc.Camera:unproject", argCount(L), 3);
     Size viewport;
     Vec3 src, dst;
     bool ok = luaval_to_size(L, 2, &viewport, "");
@@ -1189,26 +778,90 @@ int cameraUnproject(lua_State* L)
 
 } // namespace
 
-int register_all_cc_core_manual(lua_State* L)
+
+// ---- the hand-written rows, declared with their classes ----
+
+namespace lua {
+
+const MethodRow kLayerHandRows[17] = {
+    raw<layerRegisterScriptTouchHandler, 1, 4>("registerScriptTouchHandler"),
+    raw<layerUnregisterScriptTouchHandler, 0>("unregisterScriptTouchHandler"),
+    raw<layerRegisterScriptKeypadHandler, 1>("registerScriptKeypadHandler"),
+    raw<layerUnregisterScriptKeypadHandler, 0>("unregisterScriptKeypadHandler"),
+    raw<layerRegisterScriptAccelerateHandler, 1>("registerScriptAccelerateHandler"),
+    raw<layerUnregisterScriptAccelerateHandler, 0>("unregisterScriptAccelerateHandler"),
+    raw<layerSetTouchEnabled, 1>("setTouchEnabled"),
+    raw<layerIsTouchEnabled, 0>("isTouchEnabled"),
+    raw<layerSetTouchMode, 1>("setTouchMode"),
+    raw<layerGetTouchMode, 0>("getTouchMode"),
+    raw<layerSetSwallowsTouches, 1>("setSwallowsTouches"),
+    raw<layerIsSwallowsTouches, 0>("isSwallowsTouches"),
+    raw<layerSetKeyboardEnabled, 1>("setKeyboardEnabled"),
+    raw<layerIsKeyboardEnabled, 0>("isKeyboardEnabled"),
+    raw<layerSetAccelerometerEnabled, 1>("setAccelerometerEnabled"),
+    raw<layerIsAccelerometerEnabled, 0>("isAccelerometerEnabled"),
+    raw<layerSetAccelerometerInterval, 1>("setAccelerometerInterval"),
+};
+
+const MethodRow kSchedulerHandRows[2] = {
+    raw<schedulerScheduleScriptFunc, 3>("scheduleScriptFunc"),
+    raw<schedulerUnscheduleScriptEntry, 1>("unscheduleScriptEntry"),
+};
+
+// setBlendFunc(src, dst): the texts name the function alone.
+template <class T>
+MethodRow blendFuncRow()
 {
-    storeInto(L, "cc.Node", kNodeFns);
-    storeInto(L, "cc.Scene", kSceneFns);
-    storeInto(L, "cc.Layer", kLayerFns);
-    storeInto(L, "cc.Scheduler", kSchedulerFns);
-    storeInto(L, "cc.DrawNode", {{"drawPolygon", drawNodeDrawPolygon}, {"setBlendFunc", setBlendFunc<DrawNode>}});
-    storeInto(L, "cc.Sprite", {{"setBlendFunc", setBlendFunc<Sprite>}});
-    storeInto(L, "cc.LayerColor", {{"setBlendFunc", setBlendFunc<LayerColor>}});
-    storeInto(L, "cc.LayerMultiplex", {{"create", multiplexCreate}});
-    storeInto(L, "cc.GLProgram", kGLProgramFns);
-    storeInto(L, "cc.Texture2D", {{"setTexParameters", textureSetTexParameters}});
-    storeInto(L, "cc.SpriteBatchNode", {{"setBlendFunc", setBlendFunc<SpriteBatchNode>}});
-    storeInto(L, "cc.MotionStreak", {{"setBlendFunc", setBlendFunc<MotionStreak>}});
-    storeInto(L, "cc.AtlasNode", {{"setBlendFunc", setBlendFunc<AtlasNode>}});
-    storeInto(L, "cc.GLProgramState", {{"setVertexAttribPointer", stateSetVertexAttribPointer}});
-    storeInto(L, "cc.Application", {{"isIOS64bit", applicationIsIOS64bit}});
-    storeInto(L, "cc.GLView", {{"getAllTouches", glviewGetAllTouches}});
-    storeInto(L, "cc.Camera", {{"unproject", cameraUnproject}});
-    return 0;
+    return raw<setBlendFunc<T>, 2>("setBlendFunc")
+        .withCount(customText("'setBlendFunc' has wrong number of arguments: %d, was expecting %d\n"))
+        .named(nullptr, "setBlendFunc");
 }
 
+const MethodRow kSpriteHandRows[1] = {blendFuncRow<Sprite>()};
+const MethodRow kLayerColorHandRows[1] = {blendFuncRow<LayerColor>()};
+const MethodRow kDrawNodeHandRows[2] = {
+    raw<drawNodeDrawPolygon, 5>("drawPolygon"),
+    blendFuncRow<DrawNode>(),
+};
+MethodRow spriteBatchNodeBlendRow() { return blendFuncRow<SpriteBatchNode>(); }
+MethodRow motionStreakBlendRow() { return blendFuncRow<MotionStreak>(); }
+MethodRow atlasNodeBlendRow() { return blendFuncRow<AtlasNode>(); }
+
+const MethodRow kTexture2DHandRows[1] = {
+    raw<textureSetTexParameters, 4>("setTexParameters")
+        .withCount(customText("'setTexParameters' function of Texture2D wrong number of arguments: %d, was expecting %d\n")),
+};
+
+const MethodRow kGLProgramHandRows[11] = {
+    row<SINGLE, 2>("create", Raw<programCreate, 2>{}).withCount(text::NO_HAS_COUNT),
+    raw<programGetProgram, 0>("getProgram"),
+    raw<programSetUniformLocationF32, 2, 5>("setUniformLocationF32").withCount(text::LEADING_BLANK_COUNT),
+    raw<programGetUniform, 1>("getUniform").withCount(text::INSTANCE_COUNT).named("cc.GLProgram:getUniform:getUniform", nullptr),
+    raw<program_setUniformLocationWithMatrix2fv, 3>("setUniformLocationWithMatrix2fv").withCount(text::INSTANCE_COUNT),
+    raw<program_setUniformLocationWithMatrix3fv, 3>("setUniformLocationWithMatrix3fv").withCount(text::INSTANCE_COUNT),
+    raw<program_setUniformLocationWithMatrix4fv, 3>("setUniformLocationWithMatrix4fv").withCount(text::INSTANCE_COUNT),
+    raw<program_setUniformLocationWith2iv, 3>("setUniformLocationWith2iv").withCount(text::INSTANCE_COUNT),
+    raw<program_setUniformLocationWith3iv, 3>("setUniformLocationWith3iv").withCount(text::INSTANCE_COUNT),
+    raw<program_setUniformLocationWith4iv, 3>("setUniformLocationWith4iv").withCount(text::INSTANCE_COUNT),
+    raw<programGetVertexAttrib, 1>("getVertexAttrib").withCount(text::INSTANCE_COUNT),
+};
+
+const MethodRow kGLProgramStateHandRows[1] = {
+    raw<stateSetVertexAttribPointer, 6, 7>("setVertexAttribPointer").withCount(text::INSTANCE_COUNT),
+};
+
+const MethodRow kLayerMultiplexHandRows[1] = {
+    row<SINGLE, 1>("create", Raw<multiplexCreate, 1, -1>{}).withCount(text::COUNT_A),
+};
+
+const MethodRow kGLViewHandRows[1] = {
+    raw<glviewGetAllTouches, 0>("getAllTouches").withCount(text::INSTANCE_COUNT),
+};
+
+// Rows of classes that no module declares yet; they join their classes'
+// declarations when those are bound.
+MethodRow applicationIsIOS64bitRow() { return row<SINGLE, 0>("isIOS64bit", Raw<applicationIsIOS64bit, 0>{}); }
+MethodRow cameraUnprojectRow() { return raw<cameraUnproject, 3>("unproject").withCount(text::INSTANCE_COUNT); }
+
+} // namespace lua
 } // namespace cc

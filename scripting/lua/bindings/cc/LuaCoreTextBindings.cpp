@@ -1,8 +1,7 @@
-// Hand-written functions of the label, batch node and orbit camera classes,
-// added when those classes are registered in the module (their generated
-// rows come with their own bindings).
+// Hand-written rows of the label, batch node and orbit camera classes,
+// declared with those classes.
 
-#include "lua/bindings/LuaCoreClassRows.h"
+#include "lua/bindings/cc/LuaCoreClassRows.h"
 
 #include "2d/ActionCamera.h"
 #include "2d/Label.h"
@@ -14,22 +13,11 @@ namespace lua {
 
 namespace {
 
-int textWrongCountB(lua_State* L, const char* name, int argc, int expected)
-{
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", name, argc, expected);
-}
-
 // cc.SpriteBatchNode:getDescendants(): the batch node's sprites. The
 // listed sprites are pushed, not retained: the table holds no reference
 // that nothing would release.
-int batchGetDescendants(lua_State* L)
+int batchGetDescendants(lua_State* L, SpriteBatchNode* self, int)
 {
-    auto* self = isInstanceOf(L, 1, "cc.SpriteBatchNode") ? static_cast<SpriteBatchNode*>(tolua_get_object(L, 1, nullptr)) : nullptr;
-    if (!self)
-        return luaL_error(L, "invalid arguments in function 'lua_cc_SpriteBatchNode_getDescendants'");
-    int argc = lua_gettop(L) - 1;
-    if (argc != 0)
-        return textWrongCountB(L, "cc.SpriteBatchNode:getDescendants", argc, 0);
     const std::vector<Sprite*>& sprites = self->getDescendants();
     lua_createtable(L, int(sprites.size()), 0);
     int i = 1;
@@ -44,25 +32,14 @@ int batchGetDescendants(lua_State* L)
 
 // cc.OrbitCamera:sphericalRadius(r, zenith, azimuth): the three numbers
 // given are placeholders; the action's current values come back.
-int orbitSphericalRadius(lua_State* L)
+int orbitSphericalRadius(lua_State* L, OrbitCamera* self, int)
 {
-    auto* self = isInstanceOf(L, 1, "cc.OrbitCamera") ? static_cast<OrbitCamera*>(tolua_get_object(L, 1, nullptr)) : nullptr;
-    if (!self)
-        return luaL_error(L, "invalid arguments in function 'lua_cc_OrbitCamera_sphericalRadius'");
-    int argc = lua_gettop(L) - 1;
-    if (argc != 3)
-        return textWrongCountB(L, "cc.OrbitCamera:sphericalRadius", argc, 3);
     float r = 0, zenith = 0, azimuth = 0;
     self->sphericalRadius(&r, &zenith, &azimuth);
     lua_pushnumber(L, r);
     lua_pushnumber(L, zenith);
     lua_pushnumber(L, azimuth);
     return 3;
-}
-
-int labelWrongCount(lua_State* L, int argc)
-{
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n ", "cc.Label:createWithTTF", argc, 2);
 }
 
 // Alignments from scripts: numbers that name none take the default.
@@ -76,9 +53,8 @@ bool labelOptionalNumber(lua_State* L, int lo) { return lua_isnone(L, lo) || lua
 
 // cc.Label:createWithTTF(text, fontFile, size [, dimensions [, h [, v]]])
 // or cc.Label:createWithTTF(config, text [, alignment [, maxLineWidth]]).
-int labelCreateWithTTF(lua_State* L)
+int labelCreateWithTTF(lua_State* L, int argc)
 {
-    int argc = lua_gettop(L) - 1;
     tolua_Error err;
     bool explicitFont = tolua_is_class_table(L, 1, "cc.Label", 0, &err) && argc >= 3 && argc <= 6 &&
                         (lua_isstring(L, 2) || lua_isnil(L, 2)) && (lua_isstring(L, 3) || lua_isnil(L, 3)) && lua_isnumber(L, 4) &&
@@ -96,7 +72,7 @@ int labelCreateWithTTF(lua_State* L)
         return 1;
     }
     if (argc < 2 || argc > 4)
-        return labelWrongCount(L, argc);
+        return BAD_COUNT;
     TTFConfig config;
     if (!luaval_to_ttfconfig(L, 2, &config) || !(lua_isstring(L, 3) || lua_isnil(L, 3)))
         return 0;
@@ -107,27 +83,22 @@ int labelCreateWithTTF(lua_State* L)
     return 1;
 }
 
-// Adds the rows when the module table on the stack top has the class.
-void extendIfRegistered(lua_State* L, const char* shortName, const char* luaType, const MethodRow* rows, size_t count)
-{
-    lua_getfield(L, -1, shortName);
-    bool present = lua_istable(L, -1);
-    lua_pop(L, 1);
-    if (present)
-        extendClass(L, ClassRow{shortName, luaType, "", "", rows, count});
-}
-
 } // namespace
 
-void extendCoreTextClasses(lua_State* L)
-{
-    static const MethodRow batchRows[] = {MethodRow{"getDescendants", batchGetDescendants, SINGLE, 0, false}};
-    extendIfRegistered(L, "SpriteBatchNode", "cc.SpriteBatchNode", batchRows, 1);
-    static const MethodRow labelRows[] = {MethodRow{"createWithTTF", labelCreateWithTTF, SINGLE, 2, true}};
-    extendIfRegistered(L, "Label", "cc.Label", labelRows, 1);
-    static const MethodRow orbitRows[] = {MethodRow{"sphericalRadius", orbitSphericalRadius, SINGLE, 3, false}};
-    extendIfRegistered(L, "OrbitCamera", "cc.OrbitCamera", orbitRows, 1);
-}
+} // namespace lua
+} // namespace cc
+
+CORVID_LUA_TYPE(cc::OrbitCamera, "cc.OrbitCamera")
+CORVID_LUA_TYPE(cc::Label, "cc.Label")
+
+namespace cc {
+namespace lua {
+
+MethodRow spriteBatchNodeGetDescendantsRow() { return raw<batchGetDescendants, 0>("getDescendants").withCount(text::INSTANCE_COUNT).withSelf(text::INVALID_ARGUMENTS); }
+// Rows of classes that no module declares yet; they join their classes'
+// declarations when those are bound.
+MethodRow orbitCameraSphericalRadiusRow() { return raw<orbitSphericalRadius, 3>("sphericalRadius").withCount(text::INSTANCE_COUNT).withSelf(text::INVALID_ARGUMENTS); }
+MethodRow labelCreateWithTTFRow() { return row<SINGLE, 2>("createWithTTF", Raw<labelCreateWithTTF, 0, -1>{}).withCount(text::STATIC_COUNT); }
 
 } // namespace lua
 } // namespace cc

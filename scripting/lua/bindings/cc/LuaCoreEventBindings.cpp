@@ -2,7 +2,7 @@
 // Lua method, then the hand-written listener functions that give listeners
 // Lua handlers (create, registerScriptHandler, clone).
 
-#include "lua/bindings/LuaCoreClassRows.h"
+#include "lua/bindings/cc/LuaCoreClassRows.h"
 
 #include "2d/Node.h"
 #include "base/EventAcceleration.h"
@@ -55,22 +55,7 @@ struct Arg<WidgetArg> {
 
 namespace {
 
-template <class T>
-ClassRow eventClassOf(const char* shortName, const char* base, const MethodRow* (*rows)(size_t*))
-{
-    ClassRow c{shortName, LuaTypeOf<T>::name, base, typeid(T).name(), nullptr, 0};
-    if (rows)
-        c.methods = rows(&c.count);
-    return c;
-}
-
-#define CORVID_ROWS(NAME, ...)                               \
-    const MethodRow* NAME(size_t* n)                         \
-    {                                                        \
-        static const MethodRow rows[] = {__VA_ARGS__};       \
-        *n = sizeof(rows) / sizeof(rows[0]);                 \
-        return rows;                                         \
-    }
+#define CORVID_ROWS(NAME, ...) const MethodRow NAME[] = {__VA_ARGS__};
 
 // ---- cc.Touch ----
 
@@ -185,7 +170,7 @@ void dispatcherResume1(EventDispatcher* self, Node* node) { self->resumeEventLis
 void dispatcherResume2(EventDispatcher* self, Node* node, bool recursive) { self->resumeEventListenersForTarget(node, recursive); }
 void dispatcherRemoveTarget1(EventDispatcher* self, Node* node) { self->removeEventListenersForTarget(node, false); }
 void dispatcherRemoveTarget2(EventDispatcher* self, Node* node, bool recursive) { self->removeEventListenersForTarget(node, recursive); }
-void dispatcherSetPriority(EventDispatcher* self, Nullable<EventListener> listener, int priority) { self->setPriority(listener.object, priority); }
+void dispatcherSetPriority(EventDispatcher* self, Opt<EventListener*> listener, int priority) { self->setPriority(listener, priority); }
 EventListenerCustom* dispatcherAddCustom(EventDispatcher* self, const std::string& name, AnyValue)
 {
     // Without a callback the listener is not available and stays unregistered.
@@ -212,33 +197,6 @@ CORVID_ROWS(dispatcherRows,
 #undef CORVID_ROWS
 
 } // namespace
-
-ClassRow coreTouchClass() { return eventClassOf<Touch>("Touch", "cc.Ref", touchRows); }
-ClassRow coreEventClass() { return eventClassOf<Event>("Event", "cc.Ref", eventRows); }
-ClassRow coreEventTouchClass() { return eventClassOf<EventTouch>("EventTouch", "cc.Event", eventTouchRows); }
-ClassRow coreEventKeyboardClass() { return eventClassOf<EventKeyboard>("EventKeyboard", "cc.Event", eventKeyboardRows); }
-ClassRow coreEventMouseClass() { return eventClassOf<EventMouse>("EventMouse", "cc.Event", eventMouseRows); }
-ClassRow coreEventCustomClass() { return eventClassOf<EventCustom>("EventCustom", "cc.Event", eventCustomRows); }
-ClassRow coreEventFocusClass() { return eventClassOf<EventFocus>("EventFocus", "cc.Event", eventFocusRows); }
-ClassRow coreEventAccelerationClass() { return eventClassOf<EventAcceleration>("EventAcceleration", "cc.Event", nullptr); }
-ClassRow coreEventListenerClass() { return eventClassOf<EventListener>("EventListener", "cc.Ref", listenerRows); }
-ClassRow coreEventListenerKeyboardClass() { return eventClassOf<EventListenerKeyboard>("EventListenerKeyboard", "cc.EventListener", nullptr); }
-ClassRow coreEventListenerMouseClass() { return eventClassOf<EventListenerMouse>("EventListenerMouse", "cc.EventListener", nullptr); }
-ClassRow coreEventListenerCustomClass() { return eventClassOf<EventListenerCustom>("EventListenerCustom", "cc.EventListener", nullptr); }
-ClassRow coreEventListenerAccelerationClass()
-{
-    return eventClassOf<EventListenerAcceleration>("EventListenerAcceleration", "cc.EventListener", nullptr);
-}
-ClassRow coreEventListenerTouchAllAtOnceClass()
-{
-    return eventClassOf<EventListenerTouchAllAtOnce>("EventListenerTouchAllAtOnce", "cc.EventListener", nullptr);
-}
-ClassRow coreEventListenerTouchOneByOneClass()
-{
-    return eventClassOf<EventListenerTouchOneByOne>("EventListenerTouchOneByOne", "cc.EventListener", touchOneByOneRows);
-}
-ClassRow coreEventListenerFocusClass() { return eventClassOf<EventListenerFocus>("EventListenerFocus", "cc.EventListener", nullptr); }
-ClassRow coreEventDispatcherClass() { return eventClassOf<EventDispatcher>("EventDispatcher", "cc.Ref", dispatcherRows); }
 
 // ---- hand-written: listeners with Lua handlers ----
 
@@ -331,60 +289,35 @@ struct Slots;
 template <>
 struct Slots<EventListenerKeyboard> {
     static constexpr HT first = HT::LISTENER_KEY_DOWN, last = HT::LISTENER_KEY_UP;
-    static constexpr const char* create = "cc.EventListenerKeyboard:create";
-    static constexpr const char* clone = "cc.EventListenerKeyboard:clone";
-    static constexpr const char* reg = "cc.EventListenerKeyboard:registerScriptHandler";
     static constexpr const char* regBinding = "tolua_cc_EventListenerKeyboard_registerScriptHandler";
+    static constexpr const char* cloneBinding = "cc.EventListenerKeyboard:clone";
     static void set(EventListenerKeyboard* l, HT k) { setKeyboardSlot(l, k); }
 };
 template <>
 struct Slots<EventListenerTouchOneByOne> {
     static constexpr HT first = HT::LISTENER_TOUCH_BEGIN, last = HT::LISTENER_TOUCH_CANCEL;
-    static constexpr const char* create = "cc.EventListenerTouchOneByOne:create";
-    static constexpr const char* clone = "cc.EventListenerTouchOneByOne:clone";
-    static constexpr const char* reg = "cc.EventListenerTouchOneByOne:registerScriptHandler";
     static constexpr const char* regBinding = "tolua_cc_EventListenerTouchOneByOne_registerScriptHandler";
+    static constexpr const char* cloneBinding = "cc.EventListenerTouchOneByOne:clone";
     static void set(EventListenerTouchOneByOne* l, HT k) { setTouchOneByOneSlot(l, k); }
 };
 template <>
 struct Slots<EventListenerTouchAllAtOnce> {
     static constexpr HT first = HT::LISTENER_TOUCHES_BEGIN, last = HT::LISTENER_TOUCHES_CANCEL;
-    static constexpr const char* create = "cc.EventListenerTouchAllAtOnce:create";
-    static constexpr const char* clone = "cc.EventListenerTouchAllAtOnce:clone";
-    static constexpr const char* reg = "cc.EventListenerTouchAllAtOnce:registerScriptHandler";
     static constexpr const char* regBinding = "tolua_cc_EventListenerTouchAllAtOnce_registerScriptHandler";
+    static constexpr const char* cloneBinding = "cc.EventListenerTouchAllAtOnce:clone";
     static void set(EventListenerTouchAllAtOnce* l, HT k) { setTouchAllAtOnceSlot(l, k); }
 };
 template <>
 struct Slots<EventListenerMouse> {
     static constexpr HT first = HT::LISTENER_MOUSE_DOWN, last = HT::LISTENER_MOUSE_SCROLL;
-    static constexpr const char* create = "cc.EventListenerMouse:create";
-    static constexpr const char* clone = "cc.EventListenerMouse:clone";
-    static constexpr const char* reg = "cc.EventListenerMouse:registerScriptHandler";
     static constexpr const char* regBinding = "tolua_cc_EventListenerMouse_registerScriptHandler";
+    static constexpr const char* cloneBinding = "cc.EventListenerMouse:clone";
     static void set(EventListenerMouse* l, HT k) { setMouseSlot(l, k); }
 };
 
-int listenerWrongCount(lua_State* L, const char* name, int argc, int expected)
-{
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n", name, argc, expected);
-}
-
-// The receiver of a hand-written method: a live object of the class.
 template <class T>
-T* receiverOf(lua_State* L)
+int listenerCreate(lua_State* L, int)
 {
-    if (!isInstanceOf(L, 1, LuaTypeOf<T>::name))
-        return nullptr;
-    return static_cast<T*>(tolua_get_object(L, 1, nullptr));
-}
-
-template <class T>
-int listenerCreate(lua_State* L)
-{
-    int argc = lua_gettop(L) - 1;
-    if (argc != 0)
-        return listenerWrongCount(L, Slots<T>::create, argc, 0);
     T* listener = T::create();
     if (!listener)
         return 0;
@@ -393,14 +326,8 @@ int listenerCreate(lua_State* L)
 }
 
 template <class T>
-int listenerRegisterScriptHandler(lua_State* L)
+int listenerRegisterScriptHandler(lua_State* L, T* self, int)
 {
-    T* self = receiverOf<T>(L);
-    if (!self)
-        return luaL_error(L, "invalid arguments in function '%s'", Slots<T>::regBinding);
-    int argc = lua_gettop(L) - 1;
-    if (argc != 2)
-        return listenerWrongCount(L, Slots<T>::reg, argc, 2);
     int kind = lua_isnumber(L, 3) ? luaNumberToInt32(lua_tonumber(L, 3)) : 0;
     if (kind < int(Slots<T>::first) || kind > int(Slots<T>::last))
         return 0; // another class's kind: ignored
@@ -425,14 +352,8 @@ void cloneHandler(T* source, T* copy, HT kind)
 }
 
 template <class T>
-int listenerClone(lua_State* L)
+int listenerClone(lua_State* L, T* self, int)
 {
-    T* self = receiverOf<T>(L);
-    int argc = lua_gettop(L) - 1;
-    if (!self)
-        return luaL_error(L, "invalid arguments in function '%s'", Slots<T>::clone);
-    if (argc != 0)
-        return listenerWrongCount(L, Slots<T>::clone, argc, 0);
     T* copy = T::create();
     if (!copy)
         return 0;
@@ -486,11 +407,8 @@ EventListenerAcceleration* createLuaEventListenerAcceleration()
 
 namespace {
 
-int customCreate(lua_State* L)
+int customCreate(lua_State* L, int)
 {
-    int argc = lua_gettop(L) - 1;
-    if (argc != 2)
-        return listenerWrongCount(L, "cc.EventListenerCustom:create", argc, 2);
     const char* name = lua_isstring(L, 2) ? lua_tostring(L, 2) : "";
     EventListenerCustom* listener = createLuaEventListenerCustom(name);
     if (!listener) {
@@ -503,11 +421,8 @@ int customCreate(lua_State* L)
     return 1;
 }
 
-int accelerationCreate(lua_State* L)
+int accelerationCreate(lua_State* L, int)
 {
-    int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return listenerWrongCount(L, "cc.EventListenerAcceleration:create", argc, 1);
     EventListenerAcceleration* listener = createLuaEventListenerAcceleration();
     if (!listener) {
         lua_pushnil(L);
@@ -519,34 +434,49 @@ int accelerationCreate(lua_State* L)
     return 1;
 }
 
-MethodRow eventRawRow(const char* name, lua_CFunction fn, int expected, bool isStatic)
-{
-    return MethodRow{name, fn, SINGLE, expected, isStatic};
-}
-
+// create, registerScriptHandler and clone of the listeners with Lua
+// handlers: count text A; a bad receiver names the binding.
 template <class T>
-void extendListener(lua_State* L, const char* shortName)
-{
-    static const MethodRow rows[] = {
-        eventRawRow("create", &listenerCreate<T>, 0, true),
-        eventRawRow("registerScriptHandler", &listenerRegisterScriptHandler<T>, 2, false),
-        eventRawRow("clone", &listenerClone<T>, 0, false),
+struct ListenerRows {
+    static inline const MethodRow rows[] = {
+        row<SINGLE, 0>("create", Raw<listenerCreate<T>, 0>{}).withCount(text::COUNT_A),
+        row<SINGLE, 2>("registerScriptHandler", Raw<listenerRegisterScriptHandler<T>, 2>{})
+            .withCount(text::COUNT_A)
+            .named(nullptr, Slots<T>::regBinding),
+        row<SINGLE, 0>("clone", Raw<listenerClone<T>, 0>{})
+            .withCount(text::COUNT_A)
+            .named(nullptr, Slots<T>::cloneBinding),
     };
-    extendClass(L, ClassRow{shortName, LuaTypeOf<T>::name, "cc.EventListener", "", rows, 3});
-}
+};
+
+const MethodRow kCustomListenerRows[] = {
+    row<SINGLE, 2>("create", Raw<customCreate, 2>{}).withCount(text::COUNT_A),
+};
+const MethodRow kAccelerationListenerRows[] = {
+    row<SINGLE, 1>("create", Raw<accelerationCreate, 1>{}).withCount(text::COUNT_A),
+};
 
 } // namespace
 
-void extendCoreEventClasses(lua_State* L)
+void declareEventClasses(std::vector<ClassDecl>& out)
 {
-    extendListener<EventListenerKeyboard>(L, "EventListenerKeyboard");
-    extendListener<EventListenerTouchOneByOne>(L, "EventListenerTouchOneByOne");
-    extendListener<EventListenerTouchAllAtOnce>(L, "EventListenerTouchAllAtOnce");
-    extendListener<EventListenerMouse>(L, "EventListenerMouse");
-    static const MethodRow customRows[] = {eventRawRow("create", &customCreate, 2, true)};
-    extendClass(L, ClassRow{"EventListenerCustom", "cc.EventListenerCustom", "cc.EventListener", "", customRows, 1});
-    static const MethodRow accelerationRows[] = {eventRawRow("create", &accelerationCreate, 1, true)};
-    extendClass(L, ClassRow{"EventListenerAcceleration", "cc.EventListenerAcceleration", "cc.EventListener", "", accelerationRows, 1});
+    out.push_back(declareClass<Touch>("cc.Ref", touchRows));
+    out.push_back(declareClass<Event>("cc.Ref", eventRows));
+    out.push_back(declareClass<EventTouch>("cc.Event", eventTouchRows));
+    out.push_back(declareClass<EventKeyboard>("cc.Event", eventKeyboardRows));
+    out.push_back(declareClass<EventMouse>("cc.Event", eventMouseRows));
+    out.push_back(declareClass<EventCustom>("cc.Event", eventCustomRows));
+    out.push_back(declareClass<EventFocus>("cc.Event", eventFocusRows));
+    out.push_back(declareClass<EventAcceleration>("cc.Event"));
+    out.push_back(declareClass<EventListener>("cc.Ref", listenerRows));
+    out.push_back(declareClass<EventListenerKeyboard>("cc.EventListener", ListenerRows<EventListenerKeyboard>::rows));
+    out.push_back(declareClass<EventListenerMouse>("cc.EventListener", ListenerRows<EventListenerMouse>::rows));
+    out.push_back(declareClass<EventListenerCustom>("cc.EventListener", kCustomListenerRows));
+    out.push_back(declareClass<EventListenerAcceleration>("cc.EventListener", kAccelerationListenerRows));
+    out.push_back(declareClass<EventListenerTouchAllAtOnce>("cc.EventListener", ListenerRows<EventListenerTouchAllAtOnce>::rows));
+    out.push_back(declareClass<EventListenerTouchOneByOne>("cc.EventListener", touchOneByOneRows).withHandRows(ListenerRows<EventListenerTouchOneByOne>::rows));
+    out.push_back(declareClass<EventListenerFocus>("cc.EventListener"));
+    out.push_back(declareClass<EventDispatcher>("cc.Ref", dispatcherRows));
 }
 
 } // namespace lua

@@ -1,7 +1,7 @@
 // cc.Director, cc.GLView, cc.Scheduler, cc.Timer, cc.Console, cc.Texture2D
 // and cc.TextureCache: one row per Lua method.
 
-#include "lua/bindings/LuaCoreClassRows.h"
+#include "lua/bindings/cc/LuaCoreClassRows.h"
 
 #include "2d/ActionManager.h"
 #include "2d/Node.h"
@@ -56,11 +56,9 @@ void directorDrawScene(Director* self)
         self->drawScene();
 }
 void directorEnd(Director* self) { self->end(); }
-void directorSetNotificationNode(Director* self, Nullable<Node> node) { self->setNotificationNode(node.object); }
+void directorSetNotificationNode(Director* self, Opt<Node*> node) { self->setNotificationNode(node); }
 
-const MethodRow* directorRows(size_t* n)
-{
-    static const MethodRow rows[] = {
+const MethodRow directorRows[] = {
         row<SINGLE>("pause", M<&Director::pause>{}),
         row<SINGLE>("setEventDispatcher", M<&Director::setEventDispatcher>{}),
         row<SINGLE>("setContentScaleFactor", M<&Director::setContentScaleFactor>{}),
@@ -124,19 +122,14 @@ const MethodRow* directorRows(size_t* n)
         row<SINGLE>("setAnimationInterval", M<&Director::setAnimationInterval>{}),
         row<SINGLE>("getActionManager", M<&Director::getActionManager>{}),
         row<SINGLE>("getInstance", S<directorGetInstance>{}),
-    };
-    *n = sizeof(rows) / sizeof(rows[0]);
-    return rows;
-}
+};
 
 // ---- cc.GLView ----
 
 void glviewSetGLContextAttrs(NoForm) {}
 bool glviewIsScissorEnabled(GLView* self) { return self->isScissorEnabled(); }
 
-const MethodRow* glviewRows(size_t* n)
-{
-    static const MethodRow rows[] = {
+const MethodRow glviewRows[] = {
         row<SINGLE>("setFrameSize", M<&GLView::setFrameSize>{}),
         row<SINGLE>("getViewPortRect", M<&GLView::getViewPortRect>{}),
         row<SINGLE>("setContentScaleFactor", M<&GLView::setContentScaleFactor>{}),
@@ -168,63 +161,38 @@ const MethodRow* glviewRows(size_t* n)
         row<SINGLE>("pollEvents", M<&GLView::pollEvents>{}),
         row<SINGLE>("setGLContextAttrs", S<glviewSetGLContextAttrs>{}),
         row<SINGLE>("getGLContextAttrs", S<&GLView::getGLContextAttrs>{}),
-    };
-    *n = sizeof(rows) / sizeof(rows[0]);
-    return rows;
-}
+};
 
 // ---- cc.Scheduler, cc.Timer ----
 
-double schedulerScheduleScriptFunc(Scheduler* self, LuaFunction f, float interval, bool paused)
-{
-    return self->scheduleScriptFunc(unsigned(f.handler), interval, paused);
-}
-void schedulerUnscheduleScriptEntry(Scheduler* self, unsigned int id) { self->unscheduleScriptEntry(id); }
 
-const MethodRow* schedulerRows(size_t* n)
-{
-    static const MethodRow rows[] = {
+const MethodRow schedulerRows[] = {
         constructorRow<Scheduler>("cc.Scheduler:Scheduler", "lua_cc_Scheduler_constructor"),
         row<SINGLE>("setTimeScale", M<&Scheduler::setTimeScale>{}),
         row<SINGLE>("getTimeScale", M<&Scheduler::getTimeScale>{}),
         // Script functions on the scheduler (first bindings; the script
         // timer additions may replace them).
-        row<SINGLE>("scheduleScriptFunc", F<schedulerScheduleScriptFunc>{}),
-        row<SINGLE>("unscheduleScriptEntry", F<schedulerUnscheduleScriptEntry>{}),
-    };
-    *n = sizeof(rows) / sizeof(rows[0]);
-    return rows;
-}
+};
 
-const MethodRow* timerRows(size_t* n)
-{
-    static const MethodRow rows[] = {
+const MethodRow timerRows[] = {
         row<SINGLE>("getInterval", M<&Timer::getInterval>{}),
         row<SINGLE>("setupTimerWithInterval", M<&Timer::setupTimerWithInterval>{}),
         row<SINGLE>("setInterval", M<&Timer::setInterval>{}),
         row<SINGLE>("update", M<&Timer::update>{}),
         row<SINGLE>("trigger", M<&Timer::trigger>{}),
         row<SINGLE>("cancel", M<&Timer::cancel>{}),
-    };
-    *n = sizeof(rows) / sizeof(rows[0]);
-    return rows;
-}
+};
 
 // ---- cc.Console ----
 
 void consoleLog(Console* self, const char* text) { self->log(text); }
 
-const MethodRow* consoleRows(size_t* n)
-{
-    static const MethodRow rows[] = {
+const MethodRow consoleRows[] = {
         row<SINGLE>("stop", M<&Console::stop>{}),
         row<SINGLE>("listenOnTCP", M<&Console::listenOnTCP>{}),
         row<SINGLE>("listenOnFileDescriptor", M<&Console::listenOnFileDescriptor>{}),
         row<SINGLE>("log", F<consoleLog>{}),
-    };
-    *n = sizeof(rows) / sizeof(rows[0]);
-    return rows;
-}
+};
 
 // ---- cc.Texture2D ----
 
@@ -260,9 +228,7 @@ bool textureInitWithString6(Texture2D* self, const std::string& text, const std:
     return self->initWithString(text.c_str(), font, float(size), dimensions, textureH(h), textureV(v));
 }
 
-const MethodRow* textureRows(size_t* n)
-{
-    static const MethodRow rows[] = {
+const MethodRow textureRows[] = {
         constructorRow<Texture2D>("cc.Texture2D:Texture2D", "lua_cc_Texture2D_constructor"),
         row<SINGLE>("getMaxT", M<&Texture2D::getMaxT>{}),
         row<SINGLE>("getStringForFormat", M<&Texture2D::getStringForFormat>{}),
@@ -292,31 +258,22 @@ const MethodRow* textureRows(size_t* n)
         row<SINGLE>("setMaxS", M<&Texture2D::setMaxS>{}),
         row<SINGLE>("setDefaultAlphaPixelFormat", S<&Texture2D::setDefaultAlphaPixelFormat>{}),
         row<SINGLE>("getDefaultAlphaPixelFormat", S<&Texture2D::getDefaultAlphaPixelFormat>{}),
-    };
-    *n = sizeof(rows) / sizeof(rows[0]);
-    return rows;
-}
-
-template <class T>
-ClassRow directorClassOf(const char* shortName, const char* luaType, const char* base, const MethodRow* (*rows)(size_t*))
-{
-    ClassRow c{shortName, luaType, base, typeid(T).name(), nullptr, 0};
-    if (rows)
-        c.methods = rows(&c.count);
-    return c;
-}
+};
 
 } // namespace
 
-ClassRow coreDirectorClass() { return directorClassOf<Director>("Director", "cc.Director", "", directorRows); }
-ClassRow coreGLViewClass() { return directorClassOf<GLView>("GLView", "cc.GLView", "cc.Ref", glviewRows); }
-ClassRow coreSchedulerClass() { return directorClassOf<Scheduler>("Scheduler", "cc.Scheduler", "cc.Ref", schedulerRows); }
-ClassRow coreTimerClass() { return directorClassOf<Timer>("Timer", "cc.Timer", "cc.Ref", timerRows); }
-ClassRow coreConsoleClass() { return directorClassOf<Console>("Console", "cc.Console", "cc.Ref", consoleRows); }
-ClassRow coreTexture2DClass() { return directorClassOf<Texture2D>("Texture2D", "cc.Texture2D", "cc.Ref", textureRows); }
-// Registered so that the director's cache reaches Lua under its own type;
-// its methods come with the texture cache's own bindings.
-ClassRow coreTextureCacheClass() { return directorClassOf<TextureCache>("TextureCache", "cc.TextureCache", "cc.Ref", nullptr); }
+void declareDirectorClasses(std::vector<ClassDecl>& out)
+{
+    out.push_back(declareClass<Director>("", directorRows));
+    out.push_back(declareClass<GLView>("cc.Ref", glviewRows).withHandRows(kGLViewHandRows));
+    out.push_back(declareClass<Scheduler>("cc.Ref", schedulerRows).withHandRows(kSchedulerHandRows));
+    out.push_back(declareClass<Timer>("cc.Ref", timerRows));
+    out.push_back(declareClass<Console>("cc.Ref", consoleRows).withHandRows(kConsoleHandRows));
+    out.push_back(declareClass<Texture2D>("cc.Ref", textureRows).withHandRows(kTexture2DHandRows));
+    // The cache's generated rows come with its own family; the director's
+    // cache reaches Lua under its own type.
+    out.push_back(declareClass<TextureCache>("cc.Ref", kTextureCacheHandRows));
+}
 
 } // namespace lua
 } // namespace cc

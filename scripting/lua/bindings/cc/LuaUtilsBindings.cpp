@@ -1,7 +1,7 @@
 // cc.utils (screen capture, child search) and the global matrix and vector
 // functions.
 
-#include "lua/bindings/LuaUtilsBindings.h"
+#include "lua/bindings/cc/LuaUtilsBindings.h"
 
 #include "2d/Node.h"
 #include "base/Utils.h"

@@ -1,6 +1,13 @@
-// cc.Ref, cc.Node and cc.Scene: one row per Lua method.
+// cc.Ref, cc.Node and cc.Scene: their whole Lua surface, one row per
+// method (hand-written bodies among them: the node's script handler and
+// update, the two-number setters, child enumeration, physics and touch).
 
-#include "lua/bindings/LuaCoreClassRows.h"
+#include "lua/bindings/cc/LuaCoreClassRows.h"
+
+#include "lua/LuaEngine.h"
+#include "lua/LuaNodeManager.h"
+#include "lua/LuaStack.h"
+#include "lua/ScriptHandlerMgr.h"
 
 #include "2d/Action.h"
 #include "2d/ActionManager.h"
@@ -54,16 +61,11 @@ namespace {
 
 // ---- cc.Ref ----
 
-const MethodRow* refRows(size_t* n)
-{
-    static const MethodRow rows[] = {
+const MethodRow kRefRows[] = {
         row<SINGLE>("release", M<&Ref::release>{}),
         row<SINGLE>("retain", M<&Ref::retain>{}),
         row<SINGLE>("getReferenceCount", M<&Ref::getReferenceCount>{}),
-    };
-    *n = sizeof(rows) / sizeof(rows[0]);
-    return rows;
-}
+};
 
 // ---- cc.Node ----
 
@@ -73,7 +75,6 @@ constexpr void (Node::*nodeAddChild3)(Node*, int, int) = &Node::addChild;
 constexpr void (Node::*nodeAddChild3Name)(Node*, int, const std::string&) = &Node::addChild;
 constexpr void (Node::*nodeSetPositionVec)(const Vec2&) = &Node::setPosition;
 constexpr void (Node::*nodeSetPositionXY)(float, float) = &Node::setPosition;
-constexpr const Vec2& (Node::*nodeGetPosition)() const = &Node::getPosition;
 constexpr void (Node::*nodeSetScale1)(float) = &Node::setScale;
 constexpr void (Node::*nodeSetScale2)(float, float) = &Node::setScale;
 constexpr Node* (Node::*nodeGetParent)() = &Node::getParent;
@@ -136,27 +137,141 @@ void nodeDraw3Lua(Node* self, NilOnly<Renderer>, const Mat4& m, unsigned int f) 
 // state the parent that already holds the node (or none when no node does).
 // Anything else would leave a link to a node that does not keep this one
 // (and may be freed) or close a cycle.
-void nodeSetParent(Node* self, Nullable<Node> parent)
+void nodeSetParent(Node* self, Opt<Node*> parent)
 {
     Node* held = nullptr;
-    if (parent.object && parent.object->getChildren().contains(self))
-        held = parent.object;
+    if (parent.p && parent.p->getChildren().contains(self))
+        held = parent.p;
     bool heldElsewhere = self->getParent() && self->getParent()->getChildren().contains(self);
-    if (held != parent.object || (!parent.object && heldElsewhere)) {
+    if (held != parent.p || (!parent.p && heldElsewhere)) {
         log("Node::setParent: the parent is set by addChild and removeChild");
         return;
     }
-    self->setParent(parent.object);
+    self->setParent(parent.p);
 }
 
-void nodeSetUserObject(Node* self, Nullable<Ref> object) { self->setUserObject(object.object); }
+void nodeSetUserObject(Node* self, Opt<Ref*> object) { self->setUserObject(object); }
 
 double nodeGetChildrenCount(Node* self) { return double(self->getChildrenCount()); }
 double nodeGetNumberOfRunningActions(Node* self) { return double(self->getNumberOfRunningActions()); }
 
-const MethodRow* nodeRows(size_t* n)
+using HT = ScriptHandlerMgr::HandlerType;
+
+int nodeRegisterScriptHandler(lua_State* L, Node* self, int)
 {
-    static const MethodRow rows[] = {
+    int handler = toluafix_register_function(L, 2, 0);
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(self, handler, HT::NODE_STATE);
+    return 0;
+}
+
+void nodeUnregisterScriptHandler(Node* self) { ScriptHandlerMgr::getInstance()->unregisterScriptHandler(self, HT::NODE_STATE); }
+
+int nodeScheduleUpdateWithPriorityLua(lua_State* L, Node* self, int)
+{
+    int handler = toluafix_register_function(L, 2, 0);
+    int priority = 0;
+    if (luaval_to_int32(L, 3, &priority))
+        self->scheduleUpdateWithPriorityLua(handler, priority);
+    else if (handler)
+        LuaEngine::getInstance()->removeScriptHandler(handler);
+    return 0;
+}
+
+// The position as two numbers (extra arguments are ignored).
+int nodeGetPositionXY(lua_State* L, Node* self, int)
+{
+    const Vec2& p = self->getPosition();
+    lua_pushnumber(L, p.x);
+    lua_pushnumber(L, p.y);
+    return 2;
+}
+
+// setContentSize and setAnchorPoint take a record or two numbers; a value
+// that does not convert changes nothing.
+void nodeSetContentSizeWH(Node* self, float width, float height) { self->setContentSize(Size(width, height)); }
+void nodeSetAnchorPointXY(Node* self, float x, float y) { self->setAnchorPoint(Vec2(x, y)); }
+
+// An affine transform table, else a matrix.
+int nodeSetAdditionalTransform(lua_State* L, Node* self, int)
+{
+    AffineTransform t;
+    if (luaval_to_affinetransform(L, 2, &t, "")) {
+        self->setAdditionalTransform(t);
+        return 0;
+    }
+    Mat4 m;
+    if (luaval_to_mat4(L, 2, &m, "")) {
+        self->setAdditionalTransform(&m);
+        return 0;
+    }
+    return BAD_COUNT;
+}
+
+// The body class lives above the core: its objects are read and pushed by
+// pointer under their Lua type.
+int nodeSetPhysicsBody(lua_State* L, Node* self, int)
+{
+    PhysicsBody* body = nullptr;
+    if (luaval_to_object(L, 2, "cc.PhysicsBody", &body, "cc.Node:setPhysicsBody"))
+        self->setPhysicsBody(body);
+    return 0;
+}
+void nodeRemoveFromPhysicsWorld(Node* self) { self->removeFromPhysicsWorld(); }
+int nodeGetPhysicsBody(lua_State* L, Node* self, int)
+{
+    if (PhysicsBody* body = self->getPhysicsBody())
+        tolua_push_object(L, body, "cc.PhysicsBody");
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int nodeEnumerateChildren(lua_State* L, Node* self, int)
+{
+    size_t size = 0;
+    const char* text = lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER ? lua_tolstring(L, 2, &size) : "";
+    int handler = toluafix_register_function(L, 3, 0);
+    LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+    {
+        std::string name(text, size);
+        self->enumerateChildren(name, [L, handler, stack](Node* node) -> bool {
+            if (!node) {
+                lua_pushnil(L);
+            } else {
+                Ref* ref = node;
+                toluafix_push_object(L, int(ref->_ID), &ref->_luaID, node, "cc.Node");
+            }
+            bool stop = false;
+            // The callback takes the one result off the stack.
+            stack->executeFunctionWithCallback(handler, 1, 1, [&stop](lua_State* S, int) {
+                if (lua_isboolean(S, -1))
+                    stop = lua_toboolean(S, -1) != 0;
+                else if (lua_isnumber(S, -1))
+                    stop = luaNumberToInt64(lua_tonumber(S, -1)) != 0;
+                lua_pop(S, 1);
+            });
+            return stop;
+        });
+    }
+    if (handler)
+        LuaEngine::getInstance()->removeScriptHandler(handler);
+    return 0;
+}
+
+// Rows whose every failure is silent (they return nothing), and queries
+// that answer for any receiver (false, or mode 1, without a live node).
+template <auto Body>
+MethodRow quiet(const char* name)
+{
+    return row<SINGLE>(name, Raw<Body, 0, -1>{}).silent();
+}
+template <auto Body>
+MethodRow query(const char* name)
+{
+    return row<SINGLE>(name, RawAnySelf<Body, 0, -1>{}).silent();
+}
+
+const MethodRow kNodeRows[] = {
         row<OVERLOADED, 3>("addChild", M<nodeAddChild1>{}, M<nodeAddChild2>{}, M<nodeAddChild3>{}, M<nodeAddChild3Name>{}),
         row<OVERLOADED, 1>("removeComponent", M<nodeRemoveComponentObject>{}, M<nodeRemoveComponentName>{}),
         row<SINGLE>("getDescription", M<&Node::getDescription>{}),
@@ -289,19 +404,31 @@ const MethodRow* nodeRows(size_t* n)
         row<SINGLE>("stopAction", M<&Node::stopAction>{}),
         row<SINGLE>("getActionManager", M<nodeGetActionManager>{}),
         row<SINGLE>("create", S<&Node::create>{}),
-        // Kept from the first bindings (scripts use them): the record
-        // accessors, the long removal names and update scheduling.
-        constructorRow<Node>("cc.Node:Node", "lua_cc_Node_constructor"),
-        row<SINGLE>("getPosition", M<nodeGetPosition>{}),
-        row<SINGLE>("setAnchorPoint", M<&Node::setAnchorPoint>{}),
-        row<SINGLE>("setContentSize", M<&Node::setContentSize>{}),
-        row<SINGLE>("removeFromParentAndCleanup", M<&Node::removeFromParentAndCleanup>{}),
-        row<SINGLE>("removeAllChildrenWithCleanup", M<&Node::removeAllChildrenWithCleanup>{}),
-        row<SINGLE>("unscheduleUpdate", M<&Node::unscheduleUpdate>{}),
-    };
-    *n = sizeof(rows) / sizeof(rows[0]);
-    return rows;
-}
+        // Written by hand.
+        raw<nodeRegisterScriptHandler, 1>("registerScriptHandler"),
+        row<SINGLE>("unregisterScriptHandler", F<nodeUnregisterScriptHandler>{}).withCount(text::COUNT_A).withSelf(text::INVALID_SELF),
+        raw<nodeScheduleUpdateWithPriorityLua, 2>("scheduleUpdateWithPriorityLua"),
+        row<SINGLE>("unscheduleUpdate", M<&Node::unscheduleUpdate>{}).withCount(text::COUNT_A).withSelf(text::INVALID_SELF),
+        raw<nodeGetPositionXY, 0, 2>("getPosition").withCount(customText("%s function in Node has wrong number of arguments: %d, was expecting %d\n")),
+        row<SINGLE, 1>("setContentSize", M<&Node::setContentSize>{}, F<nodeSetContentSizeWH>{}).withArgs(text::SILENT).withSelf(text::INVALID_SELF),
+        row<SINGLE, 1>("setAnchorPoint", M<&Node::setAnchorPoint>{}, F<nodeSetAnchorPointXY>{}).withArgs(text::SILENT).withSelf(text::INVALID_SELF),
+        raw<nodeEnumerateChildren, 2>("enumerateChildren").withCount(text::INSTANCE_COUNT).named("enumerateChildren", nullptr),
+        raw<nodeSetAdditionalTransform, 1>("setAdditionalTransform").withCount(text::INSTANCE_COUNT),
+        row<SINGLE>("setPhysicsBody", Raw<nodeSetPhysicsBody, 1>{}).silent(),
+        row<SINGLE>("removeFromPhysicsWorld", F<nodeRemoveFromPhysicsWorld>{}).silent(),
+        row<SINGLE>("getPhysicsBody", Raw<nodeGetPhysicsBody, 0>{}).silent(),
+        // Touch without a listener: the node's event companion.
+        query<luanode::isTouchEnabled>("isTouchEnabled"),
+        quiet<luanode::setTouchEnabled>("setTouchEnabled"),
+        query<luanode::isTouchSwallowEnabled>("isTouchSwallowEnabled"),
+        quiet<luanode::setTouchSwallowEnabled>("setTouchSwallowEnabled"),
+        query<luanode::isTouchCaptureEnabled>("isTouchCaptureEnabled"),
+        quiet<luanode::setTouchCaptureEnabled>("setTouchCaptureEnabled"),
+        quiet<luanode::setTouchMode>("setTouchMode"),
+        query<luanode::getTouchMode>("getTouchMode"),
+        quiet<luanode::removeTouchEvent>("removeTouchEvent"),
+        row<SINGLE>("getCascadeBoundingBox", Raw<luanode::getCascadeBoundingBox, 0>{}).silent(),
+};
 
 // ---- cc.Scene ----
 
@@ -313,38 +440,32 @@ void sceneRender(Scene* self, NilOnly<Renderer>)
         self->render(renderer);
 }
 
-const MethodRow* sceneRows(size_t* n)
+int sceneGetPhysicsWorld(lua_State* L, Scene* self, int)
 {
-    static const MethodRow rows[] = {
+    if (void* world = self->getPhysicsWorld())
+        tolua_push_object(L, world, "cc.PhysicsWorld");
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+Scene* sceneCreateWithPhysics() { return Scene::createWithPhysics(); }
+
+const MethodRow kSceneRows[] = {
         row<SINGLE>("render", F<sceneRender>{}),
         row<SINGLE>("createWithSize", S<&Scene::createWithSize>{}),
         row<SINGLE>("create", S<sceneCreate>{}),
-    };
-    *n = sizeof(rows) / sizeof(rows[0]);
-    return rows;
-}
+        row<SINGLE>("getPhysicsWorld", Raw<sceneGetPhysicsWorld, 0>{}).silent(),
+        row<SINGLE>("createWithPhysics", S<sceneCreateWithPhysics>{}).silent(),
+};
 
 } // namespace
 
-ClassRow coreRefClass()
+void declareNodeClasses(std::vector<ClassDecl>& out)
 {
-    ClassRow c{"Ref", "cc.Ref", "", typeid(Ref).name(), nullptr, 0};
-    c.methods = refRows(&c.count);
-    return c;
-}
-
-ClassRow coreNodeClass()
-{
-    ClassRow c{"Node", "cc.Node", "cc.Ref", typeid(Node).name(), nullptr, 0};
-    c.methods = nodeRows(&c.count);
-    return c;
-}
-
-ClassRow coreSceneClass()
-{
-    ClassRow c{"Scene", "cc.Scene", "cc.Node", typeid(Scene).name(), nullptr, 0};
-    c.methods = sceneRows(&c.count);
-    return c;
+    out.push_back(declareClass<Ref>("", kRefRows));
+    out.push_back(declareClass<Node>("cc.Ref", kNodeRows));
+    out.push_back(declareClass<Scene>("cc.Node", kSceneRows));
 }
 
 } // namespace lua

@@ -2,7 +2,7 @@
 // Lua type names of the classes of the core module's second part, and of
 // the classes its hand-written functions extend.
 
-#include "lua/bindings/LuaCoreBindings.h"
+#include "lua/bindings/cc/LuaCoreBindings.h"
 
 namespace cc {
 class Layer;

@@ -1,4 +1,4 @@
-#include "lua/bindings/LuaWebSocket.h"
+#include "lua/bindings/network/LuaWebSocket.h"
 
 #include "base/DeprecatedArray.h"
 #include "base/DeprecatedString.h"

@@ -1,0 +1,48 @@
+#pragma once
+// The class declarations of the core module `cc`, one function per family
+// file (LuaCore<Family>Bindings.cpp), and the hand-written rows that the
+// declarations take from the files holding their bodies.
+
+#include "lua/bindings/cc/LuaCoreBindings.h"
+#include "lua/bindings/cc/LuaCoreModule2Bindings.h"
+
+#include <vector>
+
+namespace cc {
+namespace lua {
+
+void declareNodeClasses(std::vector<ClassDecl>& out);     // Ref, Node, Scene
+void declareDirectorClasses(std::vector<ClassDecl>& out); // Director, GLView, Scheduler, Timer, Console, textures
+void declareEventClasses(std::vector<ClassDecl>& out);    // touches, events, listeners, the dispatcher
+void declareFileClasses(std::vector<ClassDecl>& out);     // files and settings
+void declareLayerClasses(std::vector<ClassDecl>& out);    // layers
+void declareSpriteClasses(std::vector<ClassDecl>& out);   // sprites, frames, batches, drawing, shaders
+
+// Hand-written rows (LuaCoreManualBindings.cpp, LuaCoreFileBindings.cpp,
+// LuaCoreTextBindings.cpp).
+extern const MethodRow kLayerHandRows[17];
+extern const MethodRow kLayerColorHandRows[1];
+extern const MethodRow kLayerMultiplexHandRows[1];
+extern const MethodRow kSchedulerHandRows[2];
+extern const MethodRow kSpriteHandRows[1];
+extern const MethodRow kDrawNodeHandRows[2];
+MethodRow spriteBatchNodeBlendRow();
+MethodRow spriteBatchNodeGetDescendantsRow();
+extern const MethodRow kTexture2DHandRows[1];
+extern const MethodRow kGLProgramHandRows[11];
+extern const MethodRow kGLProgramStateHandRows[1];
+extern const MethodRow kGLViewHandRows[1];
+extern const MethodRow kConsoleHandRows[3];
+extern const MethodRow kTextureCacheHandRows[1];
+
+// Rows of classes that no module declares yet; each joins its class's
+// declaration when the class is bound.
+MethodRow motionStreakBlendRow();
+MethodRow atlasNodeBlendRow();
+MethodRow applicationIsIOS64bitRow();
+MethodRow cameraUnprojectRow();
+MethodRow orbitCameraSphericalRadiusRow();
+MethodRow labelCreateWithTTFRow();
+
+} // namespace lua
+} // namespace cc
