@@ -155,9 +155,10 @@ namespace cc {
 struct TTFConfig;
 
 // The fields of a TrueType configuration table as read from the Lua stack,
-// without a destructor: texts point into the Lua strings the table holds
-// (a number's text is kept for the process), so they stay valid while the
-// table does and is not changed.
+// without a destructor: texts point into the Lua strings the table holds,
+// so they stay valid while the table does and is not changed; other texts
+// (a number's, or a string an __index function made) are copies kept for
+// the process.
 struct TTFConfigFields {
     const char* fontFilePath;
     size_t fontFilePathSize;
