@@ -4,8 +4,10 @@
 #include "base/Director.h"
 #include "base/Log.h"
 #include "base/ZipUtils.h"
+#include "math/NumberRange.h"
 #include "platform/FileUtils.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +107,27 @@ bool isInside(const std::string& path, const std::string& folder)
 
 bool validTileSize(float w, float h) { return std::isfinite(w) && std::isfinite(h) && w >= 1 && h >= 1; }
 
+// The cells of a layer of that size, or false when a side is negative, not
+// finite or so large that the layer would exceed MAX_LAYER_CELLS.
+bool layerCells(const Size& size, int64_t* cells)
+{
+    const int64_t most = TMXMapInfo::MAX_LAYER_CELLS;
+    int64_t w = 0, h = 0;
+    if (!truncateInRange<int64_t>(size.width, 0, most, &w) || !truncateInRange<int64_t>(size.height, 0, most, &h) ||
+        w * h > most)
+        return false;
+    *cells = w * h;
+    return true;
+}
+
+// A point coordinate of a polygon or polyline (its integer part) moved by the
+// group's offset; false when the sum is not an int.
+bool pointCoordinate(const std::string& text, int offset, int* out)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return truncateToInt(double(value) + double(offset), out);
+}
+
 } // namespace
 
 // ---- records ----
@@ -118,13 +141,8 @@ TMXLayerInfo::~TMXLayerInfo()
 
 ssize_t TMXLayerInfo::cellCount() const
 {
-    const float w = _layerSize.width, h = _layerSize.height;
-    if (!std::isfinite(w) || !std::isfinite(h) || w < 0 || h < 0)
-        return 0;
-    const double cells = double(int64_t(w)) * double(int64_t(h));
-    if (cells > double(TMXMapInfo::MAX_LAYER_CELLS))
-        return 0;
-    return ssize_t(cells);
+    int64_t cells = 0;
+    return layerCells(_layerSize, &cells) ? ssize_t(cells) : 0;
 }
 
 Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const
@@ -346,7 +364,12 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         } else {
             if (_tilesets.empty())
                 return;
-            _parentGID = int(_tilesets.back()->_firstGid) + attrInt(a, "id");
+            const int64_t gid = int64_t(_tilesets.back()->_firstGid) + attrInt(a, "id");
+            if (gid < INT_MIN || gid > INT_MAX) {
+                fail("the tileset \"" + _tilesets.back()->_name + "\" has a tile id out of range");
+                return;
+            }
+            _parentGID = int(gid);
             _tileProperties[_parentGID] = Value(ValueMap());
             _parentElement = TMXPropertyTile;
         }
@@ -365,9 +388,8 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         _layers.pushBack(layer);
         layer->release();
         _parentElement = TMXPropertyLayer;
-        const float w = layer->_layerSize.width, h = layer->_layerSize.height;
-        if (!(std::isfinite(w) && std::isfinite(h) && w >= 0 && h >= 0) ||
-            double(int64_t(w)) * double(int64_t(h)) > double(MAX_LAYER_CELLS))
+        int64_t cells = 0;
+        if (!layerCells(layer->_layerSize, &cells))
             fail("layer \"" + layer->_name + "\" has an unusable size");
     } else if (element == "objectgroup") {
         auto* group = new TMXObjectGroup();
@@ -487,8 +509,12 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         const std::string points = attr(a, "points");
         if (points.empty())
             return;
-        const int offsetX = int(group->getPositionOffset().x);
-        const int offsetY = int(group->getPositionOffset().y);
+        int offsetX = 0, offsetY = 0;
+        if (!truncateToInt(double(group->getPositionOffset().x), &offsetX) ||
+            !truncateToInt(double(group->getPositionOffset().y), &offsetY)) {
+            fail("the object group \"" + group->getGroupName() + "\" has an unusable offset");
+            return;
+        }
         ValueVector list;
         list.reserve(10);
         size_t start = 0;
@@ -500,10 +526,19 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
             ValueMap point;
             const size_t comma = pair.find(',');
             const std::string first = pair.substr(0, comma);
-            point["x"] = Value(std::atoi(first.c_str()) + offsetX);
+            int x = 0, y = 0;
+            if (!pointCoordinate(first, offsetX, &x)) {
+                fail("an object of \"" + group->getGroupName() + "\" has a point out of range");
+                return;
+            }
+            point["x"] = Value(x);
             if (comma != std::string::npos) {
                 const std::string second = pair.substr(comma + 1, pair.find(',', comma + 1) - comma - 1);
-                point["y"] = Value(std::atoi(second.c_str()) + offsetY);
+                if (!pointCoordinate(second, offsetY, &y)) {
+                    fail("an object of \"" + group->getGroupName() + "\" has a point out of range");
+                    return;
+                }
+                point["y"] = Value(y);
             }
             list.push_back(Value(point));
             start = space + 1;

@@ -390,14 +390,19 @@ bool Bundle3D::loadNodesFromSkin(NodeDatas& nodedatas)
             parentOf[size_t(child)] = parent;
         }
     }
-    // Attach in ascending parent order, children in list order.
+    // Attach in ascending parent order, children in list order. A bone
+    // handed to its parent is still reached through `boneAt` when its own
+    // children come later.
+    std::vector<NodeData*> boneAt(total);
+    for (size_t i = 0; i < total; ++i)
+        boneAt[i] = bones[i].get();
     for (const auto& entry : skin.boneChildren) {
         const int parent = entry.first;
         if (parent < 0 || size_t(parent) >= total)
             continue;
         for (int child : entry.second) {
             if (child >= 0 && size_t(child) < total && parentOf[size_t(child)] == parent && bones[size_t(child)])
-                bones[size_t(parent)]->children.push_back(bones[size_t(child)].release());
+                boneAt[size_t(parent)]->children.push_back(bones[size_t(child)].release());
         }
     }
     if (skin.rootBoneIndex >= 0 && size_t(skin.rootBoneIndex) < total && bones[size_t(skin.rootBoneIndex)])

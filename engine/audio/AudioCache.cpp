@@ -63,10 +63,17 @@ void AudioCache::readDataTask()
             _bytesPerFrame = 2 * _channels;
             _format = _channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
             int64_t frames = decoder.announcedFrames();
+            bool decoded = false;
             if (frames <= 0) {
-                printf("%s: ExtAudioFileGetProperty(kExtAudioFileProperty_FileLengthFrames) FAILED, Error = 0\n",
-                    READ_TASK);
-                break;
+                // The file does not tell its length: decode it (up to the
+                // cap) to count the frames there are.
+                frames = decoder.readAll(_pcmData);
+                if (frames <= 0) {
+                    printf("%s: ExtAudioFileGetProperty(kExtAudioFileProperty_FileLengthFrames) FAILED, Error = 0\n",
+                        READ_TASK);
+                    break;
+                }
+                decoded = true;
             }
             // 64-bit sizes, capped: a file may announce anything.
             _dataSize = frames > AudioDecoder::MAX_PCM_BYTES / _bytesPerFrame ? AudioDecoder::MAX_PCM_BYTES
@@ -74,6 +81,12 @@ void AudioCache::readDataTask()
             _duration = float(double(frames) / _sampleRate);
 
             if (streams(_dataSize)) {
+                // The chunks are read again from the start.
+                _pcmData = std::vector<int16_t>();
+                if (decoded && !decoder.seek(0)) {
+                    printf("%s: the file cannot be read again from its start\n", READ_TASK);
+                    break;
+                }
                 _queBufferFrames = uint32_t(_sampleRate * QUEUEBUFFER_TIME_STEP);
                 if (_queBufferFrames == 0)
                     _queBufferFrames = 1;
@@ -88,11 +101,12 @@ void AudioCache::readDataTask()
             }
 
             // Whole file: a zeroed block that keeps only the frames read.
-            _pcmData.assign(size_t(_dataSize / 2), 0);
-            int64_t framesRead = 0;
+            int64_t framesRead = decoded ? frames : 0;
             const int64_t maxFrames = _dataSize / _bytesPerFrame;
+            if (!decoded)
+                _pcmData.assign(size_t(_dataSize / 2), 0);
             const int64_t step = std::max<int64_t>(1, int64_t(_sampleRate * QUEUEBUFFER_TIME_STEP) * QUEUEBUFFER_NUM);
-            while (framesRead < maxFrames && !_exitReadDataTask) {
+            while (framesRead < maxFrames && !decoded && !_exitReadDataTask) {
                 int64_t got = decoder.read(_pcmData.data() + framesRead * _channels, std::min(step, maxFrames - framesRead));
                 if (got <= 0)
                     break;

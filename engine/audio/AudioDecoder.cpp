@@ -84,7 +84,9 @@ bool AudioDecoder::finishOpen()
         close();
         return false;
     }
-    if (_frames < 0)
+    // libsndfile gives SF_COUNT_MAX for a length it cannot tell (an Ogg
+    // stream cut short): unknown, like a negative count.
+    if (_frames < 0 || _frames == SF_COUNT_MAX)
         _frames = 0;
     int subtype = _format & SF_FORMAT_SUBMASK;
     // Integer PCM converts to 16 bits inside libsndfile; everything decoded

@@ -89,6 +89,12 @@ ScriptEngineProtocol* ScriptEngineManager::peekScriptEngine()
     return s_scriptEngineManager ? s_scriptEngineManager->_scriptEngine : nullptr;
 }
 
+void ScriptEngineManager::removeScriptObjectByPointer(void* object)
+{
+    if (ScriptEngineProtocol* engine = peekScriptEngine())
+        engine->removeScriptObjectByPointer(object);
+}
+
 void ScriptEngineManager::setScriptEngine(ScriptEngineProtocol* scriptEngine)
 {
     if (_scriptEngine != scriptEngine) {

@@ -200,6 +200,11 @@ public:
     // EDITOR_SCENE: the trigger section of an editor scene file.
     enum class ConfigType { NONE, EDITOR_SCENE };
     virtual bool parseConfig(ConfigType type, const std::string& str) = 0;
+
+    // An engine object that is not reference counted (a physics joint or
+    // world, a contact's solve record) is being destroyed; scripts may hold
+    // it. Called often, mostly for objects scripts never saw.
+    virtual void removeScriptObjectByPointer(void* object) { (void)object; }
 };
 
 // Process-wide holder of the current script engine, which it owns.
@@ -220,6 +225,11 @@ public:
     // The current engine without creating the manager; null when neither
     // exists. Used on paths that run during shutdown (object destructors).
     static ScriptEngineProtocol* peekScriptEngine();
+
+    // Tells the current engine that an object that is not reference counted
+    // is being destroyed; nothing happens without an engine. Called from
+    // those objects' destructors.
+    static void removeScriptObjectByPointer(void* object);
 
     // Node events (action: kNodeOnEnter...). All three need an engine; without
     // one they log and answer false.

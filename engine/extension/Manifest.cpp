@@ -180,24 +180,28 @@ void Manifest::loadManifest(const rapidjson::Value& json)
     if (assets != json.MemberEnd() && assets->value.IsObject()) {
         for (auto it = assets->value.MemberBegin(); it != assets->value.MemberEnd(); ++it) {
             std::string key(it->name.GetString(), it->name.GetStringLength());
+            // An entry is an object; any other value could not keep the
+            // download state recorded into it, so it is no asset.
+            if (!it->value.IsObject()) {
+                log("Manifest: asset \"%s\" is not an object, skipped", key.c_str());
+                continue;
+            }
             Asset asset;
             asset.path = key;
-            if (it->value.IsObject()) {
-                const rapidjson::Value& entry = it->value;
-                asset.md5 = stringMember(entry, "md5");
-                auto path = entry.FindMember("path");
-                if (path != entry.MemberEnd() && path->value.IsString())
-                    asset.path.assign(path->value.GetString(), path->value.GetStringLength());
-                auto compressed = entry.FindMember("compressed");
-                if (compressed != entry.MemberEnd() && compressed->value.IsBool())
-                    asset.compressed = compressed->value.GetBool();
-                auto state = entry.FindMember("downloadState");
-                if (state != entry.MemberEnd() && state->value.IsInt()) {
-                    int s = state->value.GetInt();
-                    asset.downloadState = s == 1 ? DownloadState::DOWNLOADING
-                        : s == 2                 ? DownloadState::SUCCESSED
-                                                 : DownloadState::UNSTARTED;
-                }
+            const rapidjson::Value& entry = it->value;
+            asset.md5 = stringMember(entry, "md5");
+            auto path = entry.FindMember("path");
+            if (path != entry.MemberEnd() && path->value.IsString())
+                asset.path.assign(path->value.GetString(), path->value.GetStringLength());
+            auto compressed = entry.FindMember("compressed");
+            if (compressed != entry.MemberEnd() && compressed->value.IsBool())
+                asset.compressed = compressed->value.GetBool();
+            auto state = entry.FindMember("downloadState");
+            if (state != entry.MemberEnd() && state->value.IsInt()) {
+                int s = state->value.GetInt();
+                asset.downloadState = s == 1 ? DownloadState::DOWNLOADING
+                    : s == 2                 ? DownloadState::SUCCESSED
+                                             : DownloadState::UNSTARTED;
             }
             _assets.emplace(key, asset);
         }

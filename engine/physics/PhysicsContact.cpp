@@ -1,5 +1,6 @@
 #include "physics/PhysicsContact.h"
 
+#include "base/ScriptSupport.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsHelper.h"
 #include "physics/PhysicsShape.h"
@@ -64,6 +65,11 @@ void PhysicsContact::generateContactData()
 
 // ---- pre-solve and post-solve ----
 
+PhysicsContactPreSolve::~PhysicsContactPreSolve()
+{
+    ScriptEngineManager::removeScriptObjectByPointer(this);
+}
+
 float PhysicsContactPreSolve::getRestitution() const
 {
     return float(cpArbiterGetRestitution(arbiterOf(_contactInfo)));
@@ -100,6 +106,11 @@ void PhysicsContactPreSolve::setSurfaceVelocity(const Vec2& velocity)
 void PhysicsContactPreSolve::ignore()
 {
     cpArbiterIgnore(arbiterOf(_contactInfo));
+}
+
+PhysicsContactPostSolve::~PhysicsContactPostSolve()
+{
+    ScriptEngineManager::removeScriptObjectByPointer(this);
 }
 
 float PhysicsContactPostSolve::getRestitution() const

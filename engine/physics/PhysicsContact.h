@@ -80,6 +80,8 @@ public:
         : _contactInfo(arbiter)
     {
     }
+    // Scripts that kept the record see it destroyed.
+    ~PhysicsContactPreSolve();
     float getRestitution() const;
     float getFriction() const;
     Vec2 getSurfaceVelocity() const;
@@ -99,6 +101,8 @@ public:
         : _contactInfo(arbiter)
     {
     }
+    // Scripts that kept the record see it destroyed.
+    ~PhysicsContactPostSolve();
     float getRestitution() const;
     float getFriction() const;
     Vec2 getSurfaceVelocity() const;

@@ -2,6 +2,7 @@
 
 #include "2d/Node.h"
 #include "base/Log.h"
+#include "base/ScriptSupport.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsBodyInfo.h"
 #include "physics/PhysicsHelper.h"
@@ -44,6 +45,8 @@ bool finitePoints(std::initializer_list<Vec2> points)
 
 PhysicsJoint::~PhysicsJoint()
 {
+    // Every kind of joint ends here: scripts holding it see it destroyed.
+    ScriptEngineManager::removeScriptObjectByPointer(this);
     delete _info;
 }
 

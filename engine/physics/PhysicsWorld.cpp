@@ -4,6 +4,7 @@
 #include "2d/Scene.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"
+#include "base/ScriptSupport.h"
 #include "physics/PhysicsBodyInfo.h"
 #include "physics/PhysicsContact.h"
 #include "physics/PhysicsDebugDraw.h"
@@ -220,6 +221,8 @@ bool PhysicsWorld::init(Scene& scene)
 
 PhysicsWorld::~PhysicsWorld()
 {
+    // Scripts holding the world see it destroyed (its joints report their own).
+    ScriptEngineManager::removeScriptObjectByPointer(this);
     _destroying = true;
     if (_info) {
         // Whatever waits is applied first, so that the space and the lists

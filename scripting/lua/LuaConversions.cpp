@@ -8,6 +8,7 @@
 #include <cmath>
 #include <new>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace cc {
 
@@ -137,7 +138,7 @@ bool luaval_to_int32(lua_State* L, int lo, int* out, const char*)
 {
     if (!out || !isNumber(L, lo))
         return false;
-    *out = luaNumberToInt32(lua_tonumber(L, lo));
+    *out = luaNumberToInt32Clamped(lua_tonumber(L, lo));
     return true;
 }
 
@@ -145,8 +146,7 @@ bool luaval_to_uint32(lua_State* L, int lo, unsigned int* out, const char*)
 {
     if (!out || !isNumber(L, lo))
         return false;
-    int64_t v = luaNumberToInt64(lua_tonumber(L, lo));
-    *out = v < 0 ? 0u : unsigned(uint64_t(v));
+    *out = luaNumberToUint32Clamped(lua_tonumber(L, lo));
     return true;
 }
 
@@ -154,7 +154,7 @@ bool luaval_to_uint16(lua_State* L, int lo, uint16_t* out, const char*)
 {
     if (!out || !isNumber(L, lo))
         return false;
-    *out = uint16_t(uint32_t(luaNumberToInt32(lua_tonumber(L, lo))));
+    *out = uint16_t(uint32_t(luaNumberToInt32Clamped(lua_tonumber(L, lo))));
     return true;
 }
 
@@ -522,7 +522,7 @@ bool luaval_to_std_vector_int(lua_State* L, int lo, std::vector<int>* out, const
     for (size_t i = 1; i <= n; ++i) {
         lua_rawgeti(L, lo, int(i));
         if (lua_isnumber(L, -1))
-            out->push_back(luaNumberToInt32(lua_tonumber(L, -1)));
+            out->push_back(luaNumberToInt32Clamped(lua_tonumber(L, -1)));
         lua_pop(L, 1);
     }
     return true;
@@ -537,7 +537,25 @@ bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* out, c
     for (size_t i = 1; i <= n; ++i) {
         lua_rawgeti(L, lo, int(i));
         if (lua_isnumber(L, -1))
-            out->push_back(float(lua_tonumber(L, -1)));
+            out->push_back(toFloatValue(lua_tonumber(L, -1)));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool luaval_to_blendfunc(lua_State* L, int lo, BlendFunc* out, const char*)
+{
+    if (!out || !isTable(L, lo))
+        return false;
+    lo = absIndex(L, lo);
+    const struct {
+        const char* key;
+        uint32_t BlendFunc::*field;
+    } fields[] = {{"src", &BlendFunc::src}, {"dst", &BlendFunc::dst}};
+    for (const auto& f : fields) {
+        lua_pushstring(L, f.key);
+        lua_gettable(L, lo);
+        out->*f.field = lua_isnil(L, -1) ? 0u : luaNumberToUint32Clamped(lua_tonumber(L, -1));
         lua_pop(L, 1);
     }
     return true;
@@ -756,6 +774,15 @@ void ccvaluemapintkey_to_luaval(lua_State* L, const ValueMapIntKey& v)
     }
 }
 
+void blendfunc_to_luaval(lua_State* L, const BlendFunc& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, 0, 2);
+    setField(L, "src", v.src);
+    setField(L, "dst", v.dst);
+}
+
 void std_vector_string_to_luaval(lua_State* L, const std::vector<std::string>& v)
 {
     if (!L)
@@ -789,6 +816,35 @@ const char* ttfTextField(lua_State* L, int lo, const char* key)
     return text;
 }
 
+// Texts that no Lua value keeps alive: numbers read as text, and strings
+// an __index function made. Few in practice; kept for the process.
+const char* keptText(const char* text, size_t size)
+{
+    static std::unordered_set<std::string> s_texts;
+    return s_texts.emplace(text, size).first->c_str();
+}
+
+// A text field of the table at lo (absolute): a string the table holds is
+// used in place, any other string or number as a kept copy of its text;
+// null for other values.
+const char* ttfHeldTextField(lua_State* L, int lo, const char* key, size_t* size)
+{
+    lua_getfield(L, lo, key);
+    const char* text = nullptr;
+    *size = 0;
+    if (lua_isstring(L, -1)) {
+        lua_pushstring(L, key);
+        lua_rawget(L, lo);
+        bool held = lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, -2);
+        lua_pop(L, 1);
+        text = lua_tolstring(L, -1, size);
+        if (!held)
+            text = keptText(text, *size);
+    }
+    lua_pop(L, 1);
+    return text;
+}
+
 int ttfIntField(lua_State* L, int lo, const char* key, int absent)
 {
     lua_getfield(L, lo, key);
@@ -799,25 +855,63 @@ int ttfIntField(lua_State* L, int lo, const char* key, int absent)
 
 } // namespace
 
-bool luaval_to_ttfconfig(lua_State* L, int lo, TTFConfig* out, const char*)
+bool luaval_to_ttfconfig_fields(lua_State* L, int lo, TTFConfigFields* out)
 {
-    if (!L || !out || !lua_istable(L, lo) || !lua_checkstack(L, 2))
+    if (!L || !out || !lua_istable(L, lo) || !lua_checkstack(L, 3))
         return false;
     lo = absIndex(L, lo);
-    const char* path = ttfTextField(L, lo, "fontFilePath");
+    const char* path = ttfHeldTextField(L, lo, "fontFilePath", &out->fontFilePathSize);
     out->fontFilePath = path ? path : "";
     out->fontSize = ttfIntField(L, lo, "fontSize", 0);
     int glyphs = ttfIntField(L, lo, "glyphs", 1);
     // Numbers that name no collection read as the absent value.
-    out->glyphs = GlyphCollection(glyphs >= 0 && glyphs <= int(GlyphCollection::CUSTOM) ? glyphs : 1);
-    // The string stays referenced by the table, so the pointer stays valid.
-    const char* custom = ttfTextField(L, lo, "customGlyphs");
+    out->glyphs = glyphs >= 0 && glyphs <= int(GlyphCollection::CUSTOM) ? glyphs : 1;
+    size_t size = 0;
+    const char* custom = ttfHeldTextField(L, lo, "customGlyphs", &size);
     out->customGlyphs = custom ? custom : "";
     lua_getfield(L, lo, "distanceFieldEnabled");
     out->distanceFieldEnabled = lua_isboolean(L, -1) && lua_toboolean(L, -1);
     lua_pop(L, 1);
     out->outlineSize = ttfIntField(L, lo, "outlineSize", 0);
     return true;
+}
+
+void ttfconfig_from_fields(const TTFConfigFields& fields, TTFConfig* out)
+{
+    out->fontFilePath.assign(fields.fontFilePath, fields.fontFilePathSize);
+    out->fontSize = fields.fontSize;
+    out->glyphs = GlyphCollection(fields.glyphs);
+    out->customGlyphs = fields.customGlyphs;
+    out->distanceFieldEnabled = fields.distanceFieldEnabled;
+    out->outlineSize = fields.outlineSize;
+}
+
+bool luaval_to_ttfconfig(lua_State* L, int lo, TTFConfig* out, const char*)
+{
+    TTFConfigFields fields;
+    if (!out || !luaval_to_ttfconfig_fields(L, lo, &fields))
+        return false;
+    ttfconfig_from_fields(fields, out);
+    return true;
+}
+
+void ttfconfig_to_luaval(lua_State* L, const TTFConfig& v)
+{
+    if (!L || !lua_checkstack(L, 3))
+        return;
+    lua_createtable(L, 0, 6);
+    lua_pushstring(L, "fontFilePath");
+    lua_pushlstring(L, v.fontFilePath.data(), v.fontFilePath.size());
+    lua_rawset(L, -3);
+    setField(L, "fontSize", v.fontSize);
+    setField(L, "glyphs", int(v.glyphs));
+    lua_pushstring(L, "customGlyphs");
+    lua_pushstring(L, v.customGlyphs ? v.customGlyphs : "");
+    lua_rawset(L, -3);
+    lua_pushstring(L, "distanceFieldEnabled");
+    lua_pushboolean(L, v.distanceFieldEnabled);
+    lua_rawset(L, -3);
+    setField(L, "outlineSize", v.outlineSize);
 }
 
 namespace {

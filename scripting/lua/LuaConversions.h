@@ -42,8 +42,22 @@ const char* getLuaTypeName(Ref* object, const char* fallback);
 // the low 32 bits.
 int64_t luaNumberToInt64(lua_Number n);
 inline int32_t luaNumberToInt32(lua_Number n) { return int32_t(uint32_t(uint64_t(luaNumberToInt64(n)))); }
+// The integer argument rule: truncated toward zero, NaN gives 0, values
+// beyond the 32-bit range give its nearest end (negatives give 0 unsigned).
+inline int32_t luaNumberToInt32Clamped(lua_Number n)
+{
+    int64_t v = luaNumberToInt64(n);
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
+}
+inline uint32_t luaNumberToUint32Clamped(lua_Number n)
+{
+    int64_t v = luaNumberToInt64(n);
+    return v < 0 ? 0u : v > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(v);
+}
 
 bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def);
+// int32 and uint32 follow the clamped rule above; uint16 and ushort keep
+// the low 16 bits of the clamped int32.
 bool luaval_to_int32(lua_State* L, int lo, int* out, const char* funcName = "");
 bool luaval_to_uint32(lua_State* L, int lo, unsigned int* out, const char* funcName = "");
 bool luaval_to_uint16(lua_State* L, int lo, uint16_t* out, const char* funcName = "");
@@ -74,8 +88,13 @@ bool luaval_to_ccvaluevector(lua_State* L, int lo, ValueVector* out, const char*
 bool luaval_to_ccvaluemap(lua_State* L, int lo, ValueMap* out, const char* funcName = "");
 bool luaval_to_ccvaluemapintkey(lua_State* L, int lo, ValueMapIntKey* out, const char* funcName = "");
 bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>* out, const char* funcName = "");
+// Append the array's numbers (and numeric strings), skipping other
+// elements: ints by the clamped rule, floats with huge values as infinities.
 bool luaval_to_std_vector_int(lua_State* L, int lo, std::vector<int>* out, const char* funcName = "");
 bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* out, const char* funcName = "");
+// A table {src, dst}: absent or non-numeric keys read as 0, numbers as
+// unsigned 32-bit integers by the clamped rule.
+bool luaval_to_blendfunc(lua_State* L, int lo, BlendFunc* out, const char* funcName = "");
 
 void logInvalidNativeObject(const char* funcName);
 
@@ -110,6 +129,7 @@ void ccvaluevector_to_luaval(lua_State* L, const ValueVector& v);
 void ccvaluemap_to_luaval(lua_State* L, const ValueMap& v);
 void ccvaluemapintkey_to_luaval(lua_State* L, const ValueMapIntKey& v);
 void std_vector_string_to_luaval(lua_State* L, const std::vector<std::string>& v);
+void blendfunc_to_luaval(lua_State* L, const BlendFunc& v);
 
 // Pushes an engine object as its most-derived registered type (`type` as
 // fallback), nil for null.
@@ -134,11 +154,31 @@ namespace cc {
 
 struct TTFConfig;
 
+// The fields of a TrueType configuration table as read from the Lua stack,
+// without a destructor: texts point into the Lua strings the table holds,
+// so they stay valid while the table does and is not changed; other texts
+// (a number's, or a string an __index function made) are copies kept for
+// the process.
+struct TTFConfigFields {
+    const char* fontFilePath;
+    size_t fontFilePathSize;
+    int fontSize;
+    int glyphs; // a GlyphCollection value
+    const char* customGlyphs;
+    bool distanceFieldEnabled;
+    int outlineSize;
+};
+
 // A TrueType configuration from a table {fontFilePath, fontSize, glyphs,
-// customGlyphs, distanceFieldEnabled, outlineSize}; absent keys take empty
-// text, 0, the dynamic collection... customGlyphs points into the Lua
-// string, valid while the table holds it.
+// customGlyphs, distanceFieldEnabled, outlineSize}: every field is written;
+// absent keys give empty text, 0, the NEHE collection (1, also for numbers
+// that name none), empty custom glyphs, false and 0. customGlyphs points
+// into the Lua string (see TTFConfigFields).
 bool luaval_to_ttfconfig(lua_State* L, int lo, TTFConfig* out, const char* funcName = "");
+bool luaval_to_ttfconfig_fields(lua_State* L, int lo, TTFConfigFields* out);
+void ttfconfig_from_fields(const TTFConfigFields& fields, TTFConfig* out);
+// All six keys; customGlyphs is "" when the configuration has none.
+void ttfconfig_to_luaval(lua_State* L, const TTFConfig& v);
 
 struct FontDefinition;
 

@@ -8,6 +8,7 @@
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "lua/LuaConversions.h"
+#include "lua/LuaNativeObjects.h"
 #include "lua/LuaNodeManager.h"
 
 namespace cc {
@@ -66,6 +67,8 @@ void LuaEngine::removeScriptObjectByObject(Ref* obj)
     // manager never reaches a freed node.
     LuaNodeManager::nodeDestroyed(obj);
 }
+
+void LuaEngine::removeScriptObjectByPointer(void* object) { lua::nativeObjectDestroyed(object); }
 
 void LuaEngine::removeScriptHandler(int handler) { _stack->removeScriptHandler(handler); }
 

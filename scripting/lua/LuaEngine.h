@@ -43,6 +43,9 @@ public:
 
     ccScriptType getScriptType() override { return kScriptTypeLua; }
     void removeScriptObjectByObject(Ref* obj) override;
+    // Clears the userdata of a destroyed object that is not reference
+    // counted (see LuaNativeObjects.h).
+    void removeScriptObjectByPointer(void* object) override;
     void removeScriptHandler(int handler) override;
     int reallocateScriptHandler(int handler) override;
     int executeString(const char* codes) override;

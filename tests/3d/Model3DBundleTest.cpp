@@ -64,6 +64,38 @@ TEST(Model3DBundle, OldLayoutsLoadToIdenticalRecords)
     }
 }
 
+// Compares a built bone tree with the generator's, node by node in order.
+static void expectBoneTree(const NodeData& node, const rapidjson::Value& expected)
+{
+    SCOPED_TRACE(node.id);
+    EXPECT_EQ(node.id, expected["id"].GetString());
+    EXPECT_EQ(model3dtest::matFloats(node.transform), floats(expected["transform"]));
+    EXPECT_TRUE(node.modelParts.empty());
+    const auto& children = expected["children"];
+    ASSERT_EQ(node.children.size(), children.Size());
+    for (rapidjson::SizeType i = 0; i < children.Size(); ++i)
+        expectBoneTree(*node.children[i], children[i]);
+}
+
+TEST(Model3DBundle, OldLayoutsBuildWholeBoneTreesFromTheSkin)
+{
+    // A chain four bones deep and a tree of two branches, one of whose bones
+    // only the hierarchy names (a node bone).
+    for (const char* model : {"chain", "branch"}) {
+        const auto& tree = model3dtest::expected()["skeletons"][model];
+        for (const char* file : {"_v01.c3b", "_v02.c3b", "_v12.c3b", "_v02.c3t", "_v12.c3t"}) {
+            SCOPED_TRACE(std::string(model) + file);
+            Model3DLoaded loaded;
+            ASSERT_TRUE(model3dtest::loadAll(model3dPath(std::string(model) + file), &loaded));
+            ASSERT_TRUE(loaded.skinOk);
+            ASSERT_EQ(loaded.nodes.skeleton.size(), 1u);
+            expectBoneTree(*loaded.nodes.skeleton[0], tree);
+            ASSERT_EQ(loaded.nodes.nodes.size(), 1u);
+            EXPECT_EQ(loaded.nodes.nodes[0]->modelParts[0]->bones, loaded.skin.skinBoneNames);
+        }
+    }
+}
+
 TEST(Model3DBundle, RecordsEqualTheWrittenArrays)
 {
     const auto& exp = model3dtest::expected();

@@ -19,6 +19,7 @@
 #include <AL/alc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fcntl.h>
 #include <filesystem>
@@ -209,21 +210,40 @@ TEST_F(AudioEngineTest, StopAndUncacheCallNoFinishCallback)
 
 TEST_F(AudioEngineTest, AFileThatDoesNotDecodeEndsWithItsCallbackAndIsRetried)
 {
-    std::string bad = fixture("audio/truncated.ogg");
-    int calls = 0;
-    testing::internal::CaptureStdout();
-    int id = AudioEngine::play2d(bad);
-    ASSERT_GE(id, 0);
-    AudioEngine::setFinishCallback(id, [&](int, const std::string&) { ++calls; });
-    ASSERT_TRUE(forgotten(id));
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(AudioEngine::implementation()->cacheCount(), 0);
-    int again = AudioEngine::play2d(bad);
-    EXPECT_GE(again, 0);
-    EXPECT_EQ(AudioEngine::implementation()->cacheCount(), 1);
-    ASSERT_TRUE(forgotten(again));
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("readDataTask"), std::string::npos);
+    // An Ogg cut inside its headers, and one cut after them: libsndfile
+    // opens the second but cannot tell its length (and decodes nothing of
+    // it), which once passed for a 256 MiB file of 2e14 seconds that a loop
+    // kept playing.
+    for (const char* name : {"audio/truncated.ogg", "audio/cut.ogg"}) {
+        SCOPED_TRACE(name);
+        std::string bad = fixture(name);
+        int calls = 0;
+        float longest = AudioEngine::TIME_UNKNOWN;
+        testing::internal::CaptureStdout();
+        int id = AudioEngine::play2d(bad, true);
+        AudioEngine::setFinishCallback(id, [&](int, const std::string&) { ++calls; });
+        bool ended = waitUntil(
+            [&] {
+                longest = std::max(longest, AudioEngine::getDuration(id));
+                return AudioEngine::getState(id) == State::Invalid;
+            },
+            5.0, [] { tick(0.05f); });
+        const int cachesAfter = AudioEngine::implementation()->cacheCount();
+        int again = AudioEngine::play2d(bad);
+        const int cachesAgain = AudioEngine::implementation()->cacheCount();
+        bool endedAgain = forgotten(again);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_GE(id, 0);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(longest, AudioEngine::TIME_UNKNOWN);
+        EXPECT_EQ(cachesAfter, 0);
+        EXPECT_GE(again, 0);
+        EXPECT_EQ(cachesAgain, 1);
+        EXPECT_TRUE(endedAgain);
+        EXPECT_NE(out.find("readDataTask"), std::string::npos);
+        AudioEngine::stopAll();
+    }
 }
 
 // A file that arrives through a pipe holds its decoder until the test

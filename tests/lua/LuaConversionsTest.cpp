@@ -5,6 +5,7 @@
 #include "lua/LuaConversions.h"
 #include "platform/FontDefinition.h"
 
+#include <climits>
 #include <cmath>
 
 using namespace cc;
@@ -177,4 +178,61 @@ TEST_F(LuaConversionsTest, ValuesAndContainers)
     push("(function() local t = {} t[1] = t return t end)()");
     Value self;
     EXPECT_TRUE(luaval_to_ccvalue(L, -1, &self));
+}
+
+TEST_F(LuaConversionsTest, IntegerReadersClampToTheirRangeAndSixteenBitsKeepTheLowBits)
+{
+    // Expected values follow the integer rule: truncate toward zero, NaN
+    // gives 0, beyond the 32-bit range the nearest end (unsigned: 0 and
+    // 4294967295); the 16-bit readers keep the low 16 bits of the int32.
+    const struct {
+        const char* value;
+        bool converts;
+        int32_t i32;
+        uint32_t u32;
+        uint16_t u16;
+        long l;
+    } cases[] = {
+        {"3.9", true, 3, 3, 3, 3},
+        {"-3.9", true, -3, 0, 65533, -3},
+        {"'42'", true, 42, 42, 42, 42},
+        {"0/0", true, 0, 0, 0, 0},
+        {"-1", true, -1, 0, 65535, -1},
+        {"70000", true, 70000, 70000, 4464, 70000},
+        {"2^31", true, INT32_MAX, 2147483648u, 65535, 2147483648L},
+        {"-2^31 - 1", true, INT32_MIN, 0, 0, -2147483649L},
+        {"2^32 - 1", true, INT32_MAX, UINT32_MAX, 65535, 4294967295L},
+        {"2^32", true, INT32_MAX, UINT32_MAX, 65535, 4294967296L},
+        {"2^32 + 5", true, INT32_MAX, UINT32_MAX, 65535, 4294967301L},
+        {"1e300", true, INT32_MAX, UINT32_MAX, 65535, LONG_MAX},
+        {"-1e300", true, INT32_MIN, 0, 0, LONG_MIN},
+        {"1/0", true, INT32_MAX, UINT32_MAX, 65535, LONG_MAX},
+        {"true", false, 0, 0, 0, 0},
+        {"nil", false, 0, 0, 0, 0},
+        {"{}", false, 0, 0, 0, 0},
+        {"'x'", false, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        push(c.value);
+        int i32 = 7;
+        unsigned u32 = 7;
+        uint16_t u16 = 7;
+        unsigned short us = 7;
+        long l = 7;
+        EXPECT_EQ(luaval_to_int32(L, 1, &i32), c.converts) << c.value;
+        EXPECT_EQ(luaval_to_uint32(L, 1, &u32), c.converts) << c.value;
+        EXPECT_EQ(luaval_to_uint16(L, 1, &u16), c.converts) << c.value;
+        EXPECT_EQ(luaval_to_ushort(L, 1, &us), c.converts) << c.value;
+        EXPECT_EQ(luaval_to_long(L, 1, &l), c.converts) << c.value;
+        // A value that does not convert leaves the output as it was.
+        EXPECT_EQ(i32, c.converts ? c.i32 : 7) << c.value;
+        EXPECT_EQ(u32, c.converts ? c.u32 : 7u) << c.value;
+        EXPECT_EQ(u16, c.converts ? c.u16 : 7) << c.value;
+        EXPECT_EQ(us, c.converts ? c.u16 : 7) << c.value;
+        EXPECT_EQ(l, c.converts ? c.l : 7) << c.value;
+        lua_settop(L, 0);
+    }
+    // An index beyond the top converts nothing.
+    int i32 = 7;
+    EXPECT_FALSE(luaval_to_int32(L, 1, &i32));
 }

@@ -31,7 +31,9 @@ const char* const FULL = R"({
         "img/a.png": {"md5": "aaa"},
         "script": {"md5": "bbb", "path": "src/main.luac", "compressed": false, "downloadState": 1},
         "pack": {"md5": "ccc", "path": "pack.zip", "compressed": true, "downloadState": 2},
-        "odd": {"md5": 5, "path": 6, "compressed": "yes"}
+        "odd": {"md5": 5, "path": 6, "compressed": "yes"},
+        "plain": "x",
+        "listed": ["ddd"]
     },
     "searchPaths": ["res", 3, "src/"]
 })";
@@ -47,9 +49,14 @@ Manifest* parsed(const std::string& dir, const std::string& text)
 TEST(ManifestTest, ReadsEveryKeyWithItsDefaults)
 {
     TempDir dir;
+    LogCapture log;
     Manifest* m = parsed(dir.path(), FULL);
     ASSERT_TRUE(m->isLoaded());
     EXPECT_TRUE(m->isVersionLoaded());
+    // Entries that are not objects are no assets: their state could not be
+    // recorded.
+    EXPECT_TRUE(log.contains("asset \"plain\" is not an object"));
+    EXPECT_TRUE(log.contains("asset \"listed\" is not an object"));
     EXPECT_EQ("http://cdn.example/v2/", m->getPackageUrl());
     EXPECT_EQ("http://cdn.example/project.manifest", m->getManifestFileUrl());
     EXPECT_EQ("http://cdn.example/version.manifest", m->getVersionFileUrl());
@@ -209,6 +216,7 @@ TEST(ManifestTest, UnfinishedUnitsAndRecordedStates)
     m->setAssetState("img/a.png", Manifest::DownloadState::SUCCESSED);
     m->setAssetState("script", Manifest::DownloadState::SUCCESSED);
     m->setAssetState("nobody", Manifest::DownloadState::SUCCESSED);
+    m->setAssetState("plain", Manifest::DownloadState::SUCCESSED);
     ASSERT_TRUE(m->writeToFile(dir.file("out.manifest")));
     std::string text = readFile(dir.file("out.manifest"));
     EXPECT_NE(std::string::npos, text.find("\n    \"packageUrl\": ")); // 4-space indent
@@ -221,6 +229,7 @@ TEST(ManifestTest, UnfinishedUnitsAndRecordedStates)
     EXPECT_EQ(Manifest::DownloadState::SUCCESSED, again.getAssets().at("img/a.png").downloadState);
     EXPECT_EQ(Manifest::DownloadState::SUCCESSED, again.getAssets().at("script").downloadState);
     EXPECT_EQ(Manifest::DownloadState::UNSTARTED, again.getAssets().at("odd").downloadState);
+    EXPECT_EQ(4u, again.getAssets().size());
     m->release();
 }
 
