@@ -314,15 +314,17 @@ struct Arg<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, boo
         if constexpr (std::is_floating_point_v<T>) {
             out = std::is_same_v<T, float> ? T(toFloat(n)) : T(n);
         } else if constexpr (std::is_unsigned_v<T> && sizeof(T) == 4) {
-            // 32-bit unsigned numbers saturate at both ends.
-            int64_t v = luaNumberToInt64(n);
-            out = v < 0 ? T(0) : v > int64_t(UINT32_MAX) ? T(UINT32_MAX) : T(v);
+            // Integers saturate at the ends of their 32-bit range.
+            out = T(luaNumberToUint32Clamped(n));
         } else if constexpr (sizeof(T) < 4) {
             // Narrower types keep the low bits of the 32-bit integer
             // (an opacity of 300 is 44).
-            out = T(uint32_t(luaNumberToInt32(n)));
+            out = T(uint32_t(luaNumberToInt32Clamped(n)));
         } else if constexpr (sizeof(T) == 4) {
-            out = T(luaNumberToInt32(n));
+            out = T(luaNumberToInt32Clamped(n));
+        } else if constexpr (std::is_unsigned_v<T>) {
+            int64_t v = luaNumberToInt64(n);
+            out = v < 0 ? T(0) : T(v);
         } else {
             out = T(luaNumberToInt64(n));
         }
@@ -342,7 +344,7 @@ struct Arg<T, std::enable_if_t<std::is_enum_v<T>>> {
     {
         if (!lua_isnumber(L, lo))
             return false;
-        out = T(luaNumberToInt32(lua_tonumber(L, lo)));
+        out = T(luaNumberToInt32Clamped(lua_tonumber(L, lo)));
         return true;
     }
     static T get(const Store& s) { return s; }
