@@ -319,6 +319,7 @@ std::string planRegistration(const std::vector<ClassDecl>& decls, const std::vec
             return std::string("the class ") + d.luaType + " comes before its base " + d.base;
         place(it->second);
     }
+    // Then the first declaration in list order whose base is in, each time.
     for (bool progress = true; progress;) {
         progress = false;
         for (size_t i = 0; i < decls.size(); ++i) {
@@ -326,6 +327,7 @@ std::string planRegistration(const std::vector<ClassDecl>& decls, const std::vec
                 continue;
             place(i);
             progress = true;
+            break;
         }
     }
     for (size_t i = 0; i < decls.size(); ++i)

@@ -520,11 +520,22 @@ struct Arg<Vector<T*>> {
 };
 
 // The arguments from this one to the last (at least Min of them), each
-// read as T; the adapter receives a std::vector of T (or a Vector for
-// objects). A trailing Rest makes its form accept any larger count.
+// read as T; the adapter's parameter is a Rest, whose `values` hold them (a
+// Vector for engine objects). A trailing Rest makes its form accept any
+// larger count.
+template <class T, class = void>
+struct RestValues {
+    using type = std::vector<std::remove_cv_t<std::remove_reference_t<decltype(Arg<T>::get(std::declval<typename Arg<T>::Store&>()))>>>;
+};
+template <class T>
+struct RestValues<T*, std::enable_if_t<std::is_base_of_v<Ref, T>>> {
+    using type = Vector<T*>;
+};
+
 template <class T, int Min = 0>
 struct Rest {
     static constexpr int min = Min;
+    typename RestValues<T>::type values;
 };
 
 template <class T, int Min>
@@ -534,9 +545,6 @@ struct Arg<Rest<T, Min>> {
         int first;
         int last;
     };
-    using Element = decltype(Arg<T>::get(std::declval<typename Arg<T>::Store&>()));
-    using Values = std::conditional_t<std::is_pointer_v<T> && std::is_base_of_v<Ref, std::remove_pointer_t<T>>, Vector<T>,
-                                      std::vector<std::remove_cv_t<std::remove_reference_t<Element>>>>;
     static bool read(lua_State* L, int lo, Store& out)
     {
         out.L = L;
@@ -545,24 +553,24 @@ struct Arg<Rest<T, Min>> {
         if (out.last - lo + 1 < Min)
             return false;
         for (int i = lo; i <= out.last; ++i) {
-            typename Arg<T>::Store s;
+            typename Arg<T>::Store s{};
             if (!Arg<T>::read(L, i, s))
                 return false;
         }
         return true;
     }
-    static Values get(const Store& s)
+    static Rest<T, Min> get(const Store& s)
     {
-        Values v;
+        Rest<T, Min> r;
         for (int i = s.first; i <= s.last; ++i) {
-            typename Arg<T>::Store e;
+            typename Arg<T>::Store e{};
             Arg<T>::read(s.L, i, e);
-            if constexpr (std::is_same_v<Values, Vector<T>>)
-                v.pushBack(Arg<T>::get(e));
+            if constexpr (std::is_pointer_v<T> && std::is_base_of_v<Ref, std::remove_pointer_t<T>>)
+                r.values.pushBack(Arg<T>::get(e));
             else
-                v.push_back(Arg<T>::get(e));
+                r.values.push_back(Arg<T>::get(e));
         }
-        return v;
+        return r;
     }
 };
 template <class T, int Min>
