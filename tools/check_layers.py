@@ -34,6 +34,7 @@ ORDER = [
     "engine/studio",
     "engine/builder",
     "scripting/lua",
+    "scripting/lua/bindings",
     "app",
     "sdk",
     "host",
@@ -45,7 +46,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 def layer_of_folder(folder):
     """A folder's layer: itself when listed, else its nearest listed ancestor
-    (scripting/lua/bindings belongs to scripting/lua)."""
+    (scripting/lua/bindings/cc belongs to scripting/lua/bindings, so the Lua
+    runtime cannot include a binding module)."""
     while folder:
         if folder in RANK:
             return folder

@@ -495,3 +495,29 @@ TEST_F(LuaBinderKindsTest, JointsAndWorldsDestroyedByTheEngineReadAsDestroyed)
 }
 
 } // namespace
+
+namespace {
+
+// The six names bound both by the generated rows and by hand: each class
+// declares one row, the hand-written form (its results and texts).
+TEST_F(LuaBinderKindsTest, NamesBoundTwiceKeepTheHandWrittenForm)
+{
+    ASSERT_EQ(run("n = cc.Node:create(); n:setPosition(3, 4)"), "");
+    EXPECT_EQ(eval("select('#', n:getPosition()) .. ' ' .. table.concat({n:getPosition()}, ',')"), "2 3,4") << "two numbers";
+    EXPECT_EQ(errorOf("n:getPosition(1, 2, 3)"), "cc.Node:getPosition function in Node has wrong number of arguments: 3, was expecting 0\n");
+    ASSERT_EQ(run("n:setContentSize(10, 20); n:setAnchorPoint(0.25, 0.75)"), "");
+    EXPECT_EQ(eval("n:getContentSize().width .. 'x' .. n:getContentSize().height"), "10x20");
+    EXPECT_EQ(eval("n:getAnchorPoint().x .. ',' .. n:getAnchorPoint().y"), "0.25,0.75");
+    ASSERT_EQ(run("n:setContentSize({width = 3, height = 4}); n:setContentSize('x', 1)"), "") << "a value that does not convert is ignored";
+    EXPECT_EQ(eval("n:getContentSize().width"), "3");
+    EXPECT_EQ(errorOf("n:setAnchorPoint()"), "cc.Node:setAnchorPoint has wrong number of arguments: 0, was expecting 1 \n");
+    EXPECT_EQ(errorOf("n:unscheduleUpdate(1)"), "cc.Node:unscheduleUpdate has wrong number of arguments: 1, was expecting 0\n");
+    ASSERT_EQ(run("s = cc.Director:getInstance():getScheduler(); id = s:scheduleScriptFunc(function() end, 0, false)"), "");
+    EXPECT_EQ(eval("type(id) == 'number' and id > 0"), "true");
+    EXPECT_EQ(errorOf("s:scheduleScriptFunc(function() end, 0)"),
+              "cc.Scheduler:scheduleScriptFunc has wrong number of arguments: 2, was expecting 3\n");
+    ASSERT_EQ(run("s:unscheduleScriptEntry(id)"), "");
+    EXPECT_EQ(errorOf("s:unscheduleScriptEntry()"), "cc.Scheduler:unscheduleScriptEntry has wrong number of arguments: 0, was expecting 1\n");
+}
+
+} // namespace

@@ -219,9 +219,11 @@ int nodeSetPhysicsBody(lua_State* L, Node* self, int)
 void nodeRemoveFromPhysicsWorld(Node* self) { self->removeFromPhysicsWorld(); }
 int nodeGetPhysicsBody(lua_State* L, Node* self, int)
 {
+    int top = lua_gettop(L);
     if (PhysicsBody* body = self->getPhysicsBody())
         tolua_push_object(L, body, "cc.PhysicsBody");
-    else
+    // Until a module declares the body's class, nothing is pushed for it.
+    if (lua_gettop(L) == top)
         lua_pushnil(L);
     return 1;
 }
@@ -440,12 +442,11 @@ void sceneRender(Scene* self, NilOnly<Renderer>)
         self->render(renderer);
 }
 
+// The world is not reference counted: the native-object registry detaches
+// its userdata when the scene deletes it.
 int sceneGetPhysicsWorld(lua_State* L, Scene* self, int)
 {
-    if (void* world = self->getPhysicsWorld())
-        tolua_push_object(L, world, "cc.PhysicsWorld");
-    else
-        lua_pushnil(L);
+    pushNativeObject(L, self->getPhysicsWorld(), "", "cc.PhysicsWorld");
     return 1;
 }
 
