@@ -226,7 +226,7 @@ bool pushOwned(lua_State* L, void* object, const char* type)
     tolua_push_object(L, object, type);
     if (lua_gettop(L) == top)
         return false;
-    tolua_register_owned(L, -1);
+    tolua_register_owned(L, lua_gettop(L));
     return true;
 }
 

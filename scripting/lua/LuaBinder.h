@@ -602,7 +602,7 @@ struct Arg<LuaFunction> {
 };
 template <>
 struct ArgName<LuaFunction> {
-    static constexpr const char* value = "function";
+    static constexpr const char* value = "[not function]";
 };
 
 // An array of strings; elements that are not strings are skipped.
@@ -790,6 +790,25 @@ struct Push<Owned<T>> {
         }
         if (!pushOwned(L, copy, LuaTypeOf<T>::name)) {
             delete copy;
+            lua_pushnil(L);
+        }
+    }
+};
+
+// A new object handed to Lua: its userdata owns it (the class is declared
+// withCollector(collectOwned<T>)); nil for null.
+template <class T>
+struct Adopt {
+    T* object;
+};
+template <class T>
+struct Push<Adopt<T>> {
+    static void push(lua_State* L, const Adopt<T>& v)
+    {
+        if (!v.object) {
+            lua_pushnil(L);
+        } else if (!pushOwned(L, v.object, LuaTypeOf<T>::name)) {
+            delete v.object;
             lua_pushnil(L);
         }
     }
@@ -1115,9 +1134,20 @@ struct Raw<Body, Min, Max, First> {
     }
 };
 
+// A form of the type-checked functions (texts FERROR), read as the
+// runtime's type checks read: a receiver that is nil (or a destroyed object
+// of the class) is passed as null, and a function without a receiver must
+// be called on the class table of C (void: not checked). Nil arguments are
+// what the readers make of them (empty text, false, null for Opt objects).
+template <class Form, class C = void>
+struct Typed : Form {
+    using ClassTable = C;
+    static constexpr bool nullSelf = true;
+};
+
 // A hand-written member body that also runs, with a null receiver, when
-// argument 1 is not a live object of the class (functions that answer for
-// any value, as "false when the node has none").
+// argument 1 is nil or a destroyed object of the class (functions that
+// answer for any node, as "false when the node has none").
 template <auto Body, int Min, int Max = Min>
 struct RawAnySelf : Raw<Body, Min, Max> {
     static constexpr bool nullSelf = true;
@@ -1187,14 +1217,31 @@ struct NullSelf<Form, std::void_t<decltype(Form::nullSelf)>> {
     static constexpr bool value = Form::nullSelf;
 };
 
+template <class Form, class = void>
+struct ClassTableOf {
+    using type = void;
+};
+template <class Form>
+struct ClassTableOf<Form, std::void_t<typename Form::ClassTable>> {
+    using type = typename Form::ClassTable;
+};
+
 template <class Self, class... Forms>
 int run(lua_State* L, CallFailure& failure)
 {
     using First = typename FirstOf<Forms...>::type;
+    using ClassTable = typename ClassTableOf<First>::type;
+    if constexpr (!std::is_void_v<ClassTable>) {
+        tolua_Error err;
+        if (!tolua_is_class_table(L, 1, LuaTypeOf<ClassTable>::name, 0, &err)) {
+            failure = CallFailure{1, LuaTypeOf<ClassTable>::name};
+            return BAD_ARGUMENTS;
+        }
+    }
     Self* self = nullptr;
     if constexpr (!First::isStatic) {
         self = readReceiver<Self>(L);
-        if (!self && !NullSelf<First>::value)
+        if (!self && !(NullSelf<First>::value && (lua_isnil(L, 1) || isInstanceOf(L, 1, LuaTypeOf<Self>::name))))
             return BAD_RECEIVER;
     }
     int argc = lua_gettop(L) - (First::firstArg - 1);

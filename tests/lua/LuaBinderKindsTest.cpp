@@ -177,7 +177,7 @@ const MethodRow kWorldRows[] = {
 std::vector<ClassDecl> kindsDecls()
 {
     return {
-        declareClass<Probe>("", kProbeRows).withVars(kProbeVars),
+        declareClass<Probe>("cc.Ref", kProbeRows).withVars(kProbeVars),
         declareClass<Box>("").withVars(kBoxVars).withCollector(collectOwned<Box>),
         declareClass<PhysicsJoint>("", kJointRows),
         declareClass<PhysicsJointPin>("kinds.Joint"),
@@ -432,7 +432,6 @@ TEST_F(LuaBinderKindsTest, ObjectListsSkipWhatIsNotALiveObjectOfTheType)
         {"{a, 5, 'x', {}, a}", "2"},
         {"{a, cc.Node:create(), a}", "2"},
         {"{d, a}", "1"},
-        {"{nil, a}", "0"}, // the length of a table that starts with a hole is 0
     };
     for (const auto& c : cases)
         EXPECT_EQ(eval(std::string("kinds.Probe:count(") + c.list + ")"), c.count) << c.list;

@@ -3,6 +3,7 @@
 #include "base/DeprecatedArray.h"
 #include "base/DeprecatedString.h"
 #include "base/ScriptSupport.h"
+#include "lua/LuaBinder.h"
 #include "lua/LuaConversions.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
@@ -95,187 +96,107 @@ void LuaWebSocket::onError(network::WebSocket* ws, const network::WebSocket::Err
         sendEmptyEvent(handlerFor(luaWs, HT::SOCKET_ERROR));
 }
 
+} // namespace cc
+
+CORVID_LUA_TYPE(cc::LuaWebSocket, "cc.WebSocket")
+// The deprecated array class: no module of ours declares it, so only its
+// name is expected by the type check.
+CORVID_LUA_TYPE(cc::__Array, "CCArray")
+
+namespace cc {
+
+using namespace lua;
+
 namespace {
 
-const char* const kType = "cc.WebSocket";
-
-LuaWebSocket* selfOf(lua_State* L) { return static_cast<LuaWebSocket*>(tolua_get_object(L, 1, nullptr)); }
-
-int collectWebSocket(lua_State* L)
+// A new socket connecting to url; Lua owns it.
+Adopt<LuaWebSocket> newSocket(const char* url, const std::vector<std::string>* protocols)
 {
-    delete static_cast<LuaWebSocket*>(tolua_get_object(L, 1, nullptr));
-    return 0;
+    auto* ws = new (std::nothrow) LuaWebSocket();
+    if (ws)
+        ws->init(*ws, url ? url : "", protocols);
+    return Adopt<LuaWebSocket>{ws};
 }
 
-// A new socket connecting to url, handed to Lua's collector.
-int pushNewSocket(lua_State* L, const char* url, const std::vector<std::string>* protocols)
+Adopt<LuaWebSocket> socketCreate(const char* url) { return newSocket(url, nullptr); }
+
+Adopt<LuaWebSocket> socketCreateByAProtocol(const char* url, const char* protocol)
 {
-    auto* ws = new LuaWebSocket();
-    ws->init(*ws, url ? url : "", protocols);
-    tolua_push_object(L, static_cast<void*>(ws), kType);
-    tolua_register_owned(L, lua_gettop(L));
-    return 1;
+    std::vector<std::string> protocols{protocol ? protocol : ""};
+    return newSocket(url, &protocols);
 }
 
-int createLua(lua_State* L)
+Adopt<LuaWebSocket> socketCreateByProtocolArray(const char* url, Opt<__Array*> array)
 {
-    tolua_Error err;
-    if (!tolua_is_class_table(L, 1, kType, 0, &err) || !tolua_is_string(L, 2, 0, &err) || !tolua_is_no_object(L, 3, &err)) {
-        tolua_raise_error(L, "#ferror in function 'create'.", &err);
-        return 0;
-    }
-    return pushNewSocket(L, tolua_get_string(L, 2, nullptr), nullptr);
-}
-
-int createByAProtocolLua(lua_State* L)
-{
-    tolua_Error err;
-    if (!tolua_is_class_table(L, 1, kType, 0, &err) || !tolua_is_string(L, 2, 0, &err) || !tolua_is_string(L, 3, 0, &err)
-        || !tolua_is_no_object(L, 4, &err)) {
-        tolua_raise_error(L, "#ferror in function 'createByAProtocol'.", &err);
-        return 0;
-    }
-    const char* protocol = tolua_get_string(L, 3, nullptr);
-    std::vector<std::string> protocols { protocol ? protocol : "" };
-    return pushNewSocket(L, tolua_get_string(L, 2, nullptr), &protocols);
-}
-
-int createByProtocolArrayLua(lua_State* L)
-{
-    tolua_Error err;
-    if (!tolua_is_class_table(L, 1, kType, 0, &err) || !tolua_is_string(L, 2, 0, &err)
-        || !tolua_is_object(L, 3, "CCArray", 0, &err) || !tolua_is_no_object(L, 4, &err)) {
-        tolua_raise_error(L, "#ferror in function 'createByProtocolArray'.", &err);
-        return 0;
-    }
     std::vector<std::string> protocols;
-    if (auto* array = static_cast<__Array*>(tolua_get_object(L, 3, nullptr))) {
-        for (ssize_t i = 0; i < array->count(); ++i) {
-            if (auto* text = dynamic_cast<__String*>(array->getObjectAtIndex(i)))
-                protocols.emplace_back(text->getCString());
-        }
-    }
-    return pushNewSocket(L, tolua_get_string(L, 2, nullptr), &protocols);
+    for (ssize_t i = 0; array && i < array->count(); ++i)
+        if (auto* text = dynamic_cast<__String*>(array->getObjectAtIndex(i)))
+            protocols.emplace_back(text->getCString());
+    return newSocket(url, &protocols);
 }
 
-int getReadyStateLua(lua_State* L)
-{
-    tolua_Error err;
-    if (!tolua_is_object(L, 1, kType, 0, &err) || !tolua_is_no_object(L, 2, &err)) {
-        tolua_raise_error(L, "#ferror in function 'getReadyState'.", &err);
-        return 0;
-    }
-    LuaWebSocket* self = selfOf(L);
-    tolua_push_number(L, self ? lua_Number(int(self->getReadyState())) : -1);
-    return 1;
-}
+// A nil receiver (null here) reads state -1 and does nothing else.
+double socketGetReadyState(LuaWebSocket* self) { return self ? double(int(self->getReadyState())) : -1; }
 
-int closeLua(lua_State* L)
+void socketClose(LuaWebSocket* self)
 {
-    tolua_Error err;
-    if (!tolua_is_object(L, 1, kType, 0, &err) || !tolua_is_no_object(L, 2, &err)) {
-        tolua_raise_error(L, "#ferror in function 'close'.", &err);
-        return 0;
-    }
-    if (LuaWebSocket* self = selfOf(L))
+    if (self)
         self->close();
-    return 0;
 }
 
-int sendStringLua(lua_State* L)
+// A zero byte inside makes the string binary data; an empty one sends
+// nothing.
+void socketSendString(LuaWebSocket* self, StringView text)
 {
-    tolua_Error err;
-    if (!tolua_is_object(L, 1, kType, 0, &err) || !tolua_is_string(L, 2, 0, &err) || !tolua_is_no_object(L, 3, &err)) {
-        tolua_raise_error(L, "#ferror in function 'sendString'.", &err);
-        return 0;
-    }
-    LuaWebSocket* self = selfOf(L);
-    size_t size = 0;
-    const char* text = lua_isnil(L, 2) ? nullptr : lua_tolstring(L, 2, &size);
-    if (!self || !text || size == 0)
-        return 0;
-    // A zero byte inside makes the string binary data.
-    if (std::strlen(text) == size)
-        self->sendText(std::string(text, size));
+    if (!self || !text.data || text.size == 0)
+        return;
+    if (std::strlen(text.data) == text.size)
+        self->sendText(std::string(text.data, text.size));
     else
-        self->sendBinary(reinterpret_cast<const unsigned char*>(text), static_cast<unsigned int>(size));
-    return 0;
+        self->sendBinary(reinterpret_cast<const unsigned char*>(text.data), static_cast<unsigned int>(text.size));
 }
 
-int registerScriptHandlerLua(lua_State* L)
+// Kinds 0 open, 1 message, 2 close, 3 error.
+void socketRegisterScriptHandler(LuaWebSocket* self, LuaFunction f, int kind)
 {
-    tolua_Error err;
-    if (!tolua_is_object(L, 1, kType, 0, &err) || !toluafix_is_function(L, 2, "LUA_FUNCTION", 0, &err)
-        || !tolua_is_number(L, 3, 0, &err) || !tolua_is_no_object(L, 4, &err)) {
-        tolua_raise_error(L, "#ferror in function 'registerScriptHandler'.", &err);
-        return 0;
+    if (!self) {
+        LuaEngine::getInstance()->removeScriptHandler(f.handler);
+        return;
     }
-    if (LuaWebSocket* self = selfOf(L)) {
-        int handler = toluafix_register_function(L, 2, 0);
-        int kind = luaNumberToInt32(lua_tonumber(L, 3)) + int(HT::SOCKET_OPEN);
-        ScriptHandlerMgr::getInstance()->registerScriptHandler(static_cast<void*>(self), handler, HT(kind));
-    }
-    return 0;
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(static_cast<void*>(self), f.handler, HT(kind + int(HT::SOCKET_OPEN)));
 }
 
-int unregisterScriptHandlerLua(lua_State* L)
+void socketUnregisterScriptHandler(LuaWebSocket* self, int kind)
 {
-    tolua_Error err;
-    if (!tolua_is_object(L, 1, kType, 0, &err) || !tolua_is_number(L, 2, 0, &err) || !tolua_is_no_object(L, 3, &err)) {
-        tolua_raise_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
-        return 0;
-    }
-    if (LuaWebSocket* self = selfOf(L)) {
-        int kind = luaNumberToInt32(lua_tonumber(L, 2)) + int(HT::SOCKET_OPEN);
-        ScriptHandlerMgr::getInstance()->unregisterScriptHandler(static_cast<void*>(self), HT(kind));
-    }
-    return 0;
+    if (!self)
+        return;
+    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(static_cast<void*>(self), HT(kind + int(HT::SOCKET_OPEN)));
 }
+
+// The socket's functions check their arguments' types as the runtime's type
+// checks do: the texts name the function and the failing argument.
+template <class Form>
+MethodRow typedRow(const char* name, Form)
+{
+    return row<SINGLE>(name, Form{}).withCount(text::FERROR).withArgs(text::FERROR).withSelf(text::FERROR);
+}
+
+const MethodRow kWebSocketRows[] = {
+    typedRow("create", Typed<S<socketCreate>, LuaWebSocket>{}),
+    typedRow("createByAProtocol", Typed<S<socketCreateByAProtocol>, LuaWebSocket>{}),
+    typedRow("createByProtocolArray", Typed<S<socketCreateByProtocolArray>, LuaWebSocket>{}),
+    typedRow("getReadyState", Typed<F<socketGetReadyState>>{}),
+    typedRow("close", Typed<F<socketClose>>{}),
+    typedRow("sendString", Typed<F<socketSendString>>{}),
+    typedRow("registerScriptHandler", Typed<F<socketRegisterScriptHandler>>{}),
+    typedRow("unregisterScriptHandler", Typed<F<socketUnregisterScriptHandler>>{}),
+};
 
 } // namespace
 
-int registerWebSocketBindings(lua_State* L)
-{
-    tolua_prepare_state(L);
-    tolua_declare_type(L, kType);
-    tolua_declare_module(L, nullptr, 0);
-    tolua_begin_module(L, nullptr);
-    tolua_declare_module(L, "cc", 0);
-    tolua_begin_module(L, "cc");
-    tolua_declare_class(L, "WebSocket", kType, "", collectWebSocket);
-    tolua_begin_module(L, "WebSocket");
-    tolua_add_function(L, "create", createLua);
-    tolua_add_function(L, "createByAProtocol", createByAProtocolLua);
-    tolua_add_function(L, "createByProtocolArray", createByProtocolArrayLua);
-    tolua_add_function(L, "getReadyState", getReadyStateLua);
-    tolua_add_function(L, "close", closeLua);
-    tolua_add_function(L, "sendString", sendStringLua);
-    tolua_end_module(L);
-    tolua_end_module(L);
-    tolua_end_module(L);
-    return 1;
-}
-
-int registerWebSocketManualBindings(lua_State* L)
-{
-    lua_pushstring(L, kType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "registerScriptHandler");
-        lua_pushcfunction(L, registerScriptHandlerLua);
-        lua_rawset(L, -3);
-        lua_pushstring(L, "unregisterScriptHandler");
-        lua_pushcfunction(L, unregisterScriptHandlerLua);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-    return 1;
-}
-
 int registerNetworkLuaModule(lua_State* L)
 {
-    registerWebSocketBindings(L);
-    registerWebSocketManualBindings(L);
+    registerModule(L, "cc", {declareClass<LuaWebSocket>("", kWebSocketRows).withCollector(collectOwned<LuaWebSocket>)});
     return 1;
 }
 

@@ -21,12 +21,9 @@ public:
     void onError(network::WebSocket* ws, const network::WebSocket::ErrorCode& error) override;
 };
 
-// Declares cc.WebSocket with create, createByAProtocol,
-// createByProtocolArray, getReadyState, close and sendString.
-int registerWebSocketBindings(lua_State* L);
-// Adds registerScriptHandler and unregisterScriptHandler to cc.WebSocket.
-int registerWebSocketManualBindings(lua_State* L);
-// The network module: both steps above.
+// The network module: declares cc.WebSocket with create,
+// createByAProtocol, createByProtocolArray, getReadyState, close,
+// sendString, registerScriptHandler and unregisterScriptHandler.
 int registerNetworkLuaModule(lua_State* L);
 // Adds the network module to the optional modules the launch registers.
 void addLuaNetworkModule();
