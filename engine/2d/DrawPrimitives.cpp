@@ -236,7 +236,7 @@ void drawCardinalSpline(PointArray* config, float tension, unsigned int segments
             lt = (dt - deltaT * float(p)) / deltaT;
         }
         v[i] = cardinalSplineAt(config->getControlPointAt(p - 1), config->getControlPointAt(p),
-                                   config->getControlPointAt(p + 1), config->getControlPointAt(p + 2), tension, lt);
+                                config->getControlPointAt(p + 1), config->getControlPointAt(p + 2), tension, lt);
     }
     drawArrays(GL_LINE_STRIP, v.data(), segments + 1, state().color);
 }
