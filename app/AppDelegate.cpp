@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 
-#include "2d/Scene.h" // Director.h needs Scene complete for its scene stack
 #include "app/ConfigParser.h"
 #include "app/LuaModules.h"
 #include "audio/SimpleAudioEngine.h"

@@ -8,10 +8,12 @@
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/Log.h"
+#include "base/ScriptSupport.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
 #include "platform/linux/DirectorCaller.h"
+#include "platform/linux/ES2Renderer.h"
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/HostPaths.h"
 #include "platform/linux/HostView.h"
@@ -38,6 +40,36 @@ bool isFolder(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether the game got going. The launch handler runs the entry script,
+// `require 'main'`, in a protected call that reports its errors instead of
+// returning them: the main module loaded when package.loaded holds it. A
+// module that was not found is absent there, and one that raised an error
+// keeps Lua's loading marker (a light userdata). A process without a script
+// engine has no script to judge.
+bool scriptGameStarted()
+{
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    if (!engine)
+        return true;
+    return engine->executeString("local m = package.loaded['main'] return m ~= nil and type(m) ~= 'userdata'") != 0;
+}
+
+// The last `count` lines of a text, without its final line feeds.
+std::string lastLines(const std::string& text, int count)
+{
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == '\n')
+        --end;
+    size_t start = end;
+    int lines = 0;
+    while (start > 0) {
+        if (text[start - 1] == '\n' && ++lines == count)
+            break;
+        --start;
+    }
+    return text.substr(start, end - start);
 }
 
 std::string programName(const char* argv0)
@@ -77,15 +109,18 @@ int AppController::main(int argc, const char* const argv[])
         AppController controller(options);
         bool badOption = false;
         if (!controller.didFinishLaunching(error, &badOption)) {
-            fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
-            return badOption ? EXIT_BAD_OPTIONS : EXIT_FAILURE_TO_RUN;
+            status = badOption ? EXIT_BAD_OPTIONS : EXIT_FAILURE_TO_RUN;
+        } else {
+            status = controller.run(error);
         }
-        status = controller.run(error);
         if (status != EXIT_OK)
             fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     }
     // The frames' last autoreleased objects.
     PoolManager::getInstance()->getCurrentPool()->clear();
+    // With every view gone, the GL display goes too, so that the driver's
+    // threads end here rather than while the process exits.
+    ES2Renderer::terminateHeadlessDisplay();
     return status;
 }
 
@@ -114,6 +149,7 @@ AppController::AppController(const HostOptions& options)
 
 AppController::~AppController()
 {
+    endLaunchLog();
     if (DirectorCaller* caller = DirectorCaller::peekInstance())
         caller->setBeforeTick(nullptr);
     _injector.reset();
@@ -213,6 +249,7 @@ bool AppController::didFinishLaunching(std::string& error, bool* badOption)
     viewConfig.numberOfSamples = 0;
     viewConfig.title = config->getInitViewName();
     HostView* view = HostView::create(viewConfig);
+    _headless = view && view->getBackend() == HostView::Backend::HEADLESS;
     if (!view) {
         char text[128];
         snprintf(text, sizeof(text), "cannot create a %d x %d %s", int(size.width), int(size.height),
@@ -283,11 +320,27 @@ int AppController::run(std::string& error)
     DirectorCaller::getInstance()->setBeforeTick([this](unsigned int tick) { beforeTick(tick); });
     Application::setFrameLimit(_options.frames);
     Application::setFixedDelta(_options.fixedDelta);
+    _gameFailedToStart = false;
+    _launchLog.clear();
+    _launchLogSink = addLogSink([this](const char* text, size_t length) {
+        std::lock_guard<std::mutex> lock(_launchLogMutex);
+        if (_launchLog.size() < 65536)
+            _launchLog.append(text, length);
+    });
     Application::getInstance()->run();
+    endLaunchLog();
     if (DirectorCaller* caller = DirectorCaller::peekInstance())
         caller->setBeforeTick(nullptr);
     // The request has ended this run.
     s_quitRequested = 0;
+
+    if (_gameFailedToStart) {
+        std::lock_guard<std::mutex> lock(_launchLogMutex);
+        error = "the game did not start: its main module was not found or raised an error";
+        if (!_launchLog.empty())
+            error += "; the launch logged:\n" + lastLines(_launchLog, 20);
+        return EXIT_FAILURE_TO_RUN;
+    }
 
     if (!_options.screenshot.empty() && !writeScreenshot(error))
         return EXIT_FAILURE_TO_RUN;
@@ -303,6 +356,15 @@ void AppController::beforeTick(unsigned int tick)
         return;
     }
     if (tick == 0) {
+        endLaunchLog();
+        // Off screen, a game that did not start ends the run before its
+        // first frame; a window stays open with what the launch logged.
+        if (_headless && !scriptGameStarted()) {
+            _gameFailedToStart = true;
+            if (DirectorCaller* caller = DirectorCaller::peekInstance())
+                caller->requestQuit();
+            return;
+        }
         // A game that shows no scene by its first frame gets an empty one,
         // so that the director draws (the clear colour) from the start.
         Director* director = Director::getInstance();
@@ -365,6 +427,14 @@ bool AppController::writeScreenshot(std::string& error)
     }
     log("corvid: wrote %s (%d x %d)", _options.screenshot.c_str(), _capturedWidth, _capturedHeight);
     return true;
+}
+
+void AppController::endLaunchLog()
+{
+    if (_launchLogSink) {
+        removeLogSink(_launchLogSink);
+        _launchLogSink = 0;
+    }
 }
 
 // ---- life cycle ----

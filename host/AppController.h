@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,9 @@ public:
     // frame limit, a closed window, a quit request or the director's end.
     // Then writes the screenshot when one was asked for. Returns the exit
     // status (EXIT_FAILURE_TO_RUN with a message in `error` when the
-    // screenshot cannot be written).
+    // screenshot cannot be written, or, off screen, when the game did not
+    // start: no frame is drawn then, and the message carries what the
+    // launch logged). A window stays open after a failed start.
     int run(std::string& error);
 
     // ---- life cycle, as the view reports it ----
@@ -91,6 +94,7 @@ private:
     void beforeTick(unsigned int tick);
     void captureFrame();
     bool writeScreenshot(std::string& error);
+    void endLaunchLog();
 
     HostOptions _options;
     RootViewController _viewController;
@@ -103,6 +107,12 @@ private:
     int _capturedWidth = 0;
     int _capturedHeight = 0;
     bool _launched = false;
+    bool _headless = false;
+    bool _gameFailedToStart = false;
+    // The log of the launch handler, kept until the first tick.
+    int _launchLogSink = 0;
+    std::mutex _launchLogMutex;
+    std::string _launchLog;
 };
 
 } // namespace cc

@@ -1,6 +1,5 @@
 #include "host/RootViewController.h"
 
-#include "2d/Scene.h" // Director.h needs Scene complete for its scene stack
 #include "app/ConfigParser.h"
 #include "base/Director.h"
 #include "platform/Application.h"

@@ -71,7 +71,7 @@ void CardinalSplineTo::update(float time)
     const Vec2 pp1 = _points->getControlPointAt(p + 0);
     const Vec2 pp2 = _points->getControlPointAt(p + 1);
     const Vec2 pp3 = _points->getControlPointAt(p + 2);
-    Vec2 newPos = cardinalSplinePoint(pp0, pp1, pp2, pp3, _tension, lt);
+    Vec2 newPos = cardinalSplineAt(pp0, pp1, pp2, pp3, _tension, lt);
 
     // Keep what other movers did to the node: their displacement accumulates
     // and shifts every later position of the path.

@@ -441,7 +441,7 @@ void DrawNode::drawCardinalSpline(PointArray* config, float tension, unsigned in
         const Vec2 pp1 = config->getControlPointAt(p + 0);
         const Vec2 pp2 = config->getControlPointAt(p + 1);
         const Vec2 pp3 = config->getControlPointAt(p + 2);
-        vertices[i] = cardinalSplinePoint(pp0, pp1, pp2, pp3, tension, lt);
+        vertices[i] = cardinalSplineAt(pp0, pp1, pp2, pp3, tension, lt);
     }
     drawPoly(vertices.data(), segments + 1, false, color);
 }

@@ -235,8 +235,8 @@ void drawCardinalSpline(PointArray* config, float tension, unsigned int segments
             p = ssize_t(dt / deltaT);
             lt = (dt - deltaT * float(p)) / deltaT;
         }
-        v[i] = cardinalSplinePoint(config->getControlPointAt(p - 1), config->getControlPointAt(p),
-                                   config->getControlPointAt(p + 1), config->getControlPointAt(p + 2), tension, lt);
+        v[i] = cardinalSplineAt(config->getControlPointAt(p - 1), config->getControlPointAt(p),
+                                config->getControlPointAt(p + 1), config->getControlPointAt(p + 2), tension, lt);
     }
     drawArrays(GL_LINE_STRIP, v.data(), segments + 1, state().color);
 }

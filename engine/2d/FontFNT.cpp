@@ -141,11 +141,12 @@ void BMFontConfiguration::addDefinition(const BMFontDef& def)
     _characterSet.insert(def.charID);
 }
 
-void BMFontConfiguration::addPage(int id, const std::string& name, const std::string& fntFile)
+void BMFontConfiguration::addPage(int id, const std::string& name, const std::string& fntFile, bool namesAtlas)
 {
     const std::string path = FileUtils::getInstance()->fullPathFromRelativeFile(name, fntFile);
     _pages[id] = path;
-    _atlasName = path;
+    if (namesAtlas)
+        _atlasName = path;
 }
 
 bool BMFontConfiguration::parseText(const std::string& text, const std::string& fntFile)
@@ -208,7 +209,8 @@ bool BMFontConfiguration::parseImageFileName(const std::string& line, const std:
         const size_t close = line.find('"', open + 1);
         name = line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     }
-    addPage(int(id), name, fntFile);
+    // Each page line names the atlas: the last one wins.
+    addPage(int(id), name, fntFile, true);
     return true;
 }
 
@@ -271,7 +273,8 @@ bool BMFontConfiguration::parseBinary(const unsigned char* bytes, size_t size, c
                 _commonHeight = le16(block);
             break;
         case 3: {
-            // Zero-terminated names, one per page, in page order.
+            // Zero-terminated names, one per page, in page order; the first
+            // names the atlas.
             size_t pos = 0;
             int id = 0;
             while (pos < blockSize && id < MaxPages) {
@@ -282,7 +285,7 @@ bool BMFontConfiguration::parseBinary(const unsigned char* bytes, size_t size, c
                 }
                 const size_t len = size_t(static_cast<const unsigned char*>(zero) - (block + pos));
                 if (len > 0)
-                    addPage(id, std::string(reinterpret_cast<const char*>(block + pos), len), fntFile);
+                    addPage(id, std::string(reinterpret_cast<const char*>(block + pos), len), fntFile, id == 0);
                 pos += len + 1;
                 ++id;
             }

@@ -69,7 +69,8 @@ private:
     void parseCharacterDefinition(const std::string& line);
     void parseKerningEntry(const std::string& line);
     void addDefinition(const BMFontDef& def);
-    void addPage(int id, const std::string& name, const std::string& fntFile);
+    // Records a page image; `namesAtlas` makes it the atlas name too.
+    void addPage(int id, const std::string& name, const std::string& fntFile, bool namesAtlas);
 
     std::vector<BMFontDef> _fontDefs;
     std::unordered_map<uint64_t, int> _kerning;

@@ -110,7 +110,7 @@ void PointArray::setControlPoints(std::vector<Vec2*>* controlPoints)
     }
 }
 
-Vec2 cardinalSplinePoint(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t)
+Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t)
 {
     const float t2 = t * t;
     const float t3 = t2 * t;

@@ -55,6 +55,6 @@ private:
 
 // The point at t (0 at p1, 1 at p2) of the cardinal spline through p1 and
 // p2 with neighbours p0 and p3; tension 0.5 gives a Catmull-Rom curve.
-Vec2 cardinalSplinePoint(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);
+Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);
 
 } // namespace cc

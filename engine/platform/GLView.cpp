@@ -1,6 +1,5 @@
 #include "platform/GLView.h"
 
-#include "2d/Scene.h" // Director.h needs Scene complete for its scene stack
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventTouch.h"

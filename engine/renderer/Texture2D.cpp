@@ -254,11 +254,11 @@ bool Texture2D::initWithImageAndFormat(Image* image, PixelFormat format)
                           Size(static_cast<float>(image->getWidth()), static_cast<float>(image->getHeight())));
         if (converted && converted != image->getData())
             std::free(converted);
+        // Only decoded pixels carry the image's flag; compressed and
+        // mipmapped data keep the straight alpha initWithMipmaps set.
+        if (ok)
+            _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
     }
-    // Nodes choose their blend function from this flag, so every path
-    // carries the image's.
-    if (ok)
-        _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
     return ok;
 }
 

@@ -61,11 +61,11 @@ protected:
 
 } // namespace
 
-TEST_F(ActionCatmullRomTest, CardinalSplinePointMatchesTheHermiteForm)
+TEST_F(ActionCatmullRomTest, CardinalSplineAtMatchesTheHermiteForm)
 {
     for (const SplineCase& c : kSplineCases) {
-        const Vec2 q = cardinalSplinePoint(Vec2(c.p[0][0], c.p[0][1]), Vec2(c.p[1][0], c.p[1][1]),
-                                           Vec2(c.p[2][0], c.p[2][1]), Vec2(c.p[3][0], c.p[3][1]), c.tension, c.t);
+        const Vec2 q = cardinalSplineAt(Vec2(c.p[0][0], c.p[0][1]), Vec2(c.p[1][0], c.p[1][1]),
+                                        Vec2(c.p[2][0], c.p[2][1]), Vec2(c.p[3][0], c.p[3][1]), c.tension, c.t);
         // Coordinates up to 100: a few float ulps of the largest term.
         EXPECT_NEAR(q.x, c.x, 1e-4) << "t " << c.t << " tension " << c.tension;
         EXPECT_NEAR(q.y, c.y, 1e-4) << "t " << c.t << " tension " << c.tension;
@@ -110,7 +110,7 @@ TEST_F(ActionCatmullRomTest, SplineToSelectsSegmentsAndEndsOnTheLastPoint)
     spline->update(0.0f);
     EXPECT_EQ(Vec2(0, 0), node->getPosition());
     spline->update(0.6f); // segment 2 at 0.4, neighbours 1 and 4
-    const Vec2 expected = cardinalSplinePoint(Vec2(100, 0), Vec2(100, 100), Vec2(0, 100), Vec2(50, 50), 0.2f, 0.4f);
+    const Vec2 expected = cardinalSplineAt(Vec2(100, 0), Vec2(100, 100), Vec2(0, 100), Vec2(50, 50), 0.2f, 0.4f);
     EXPECT_NEAR(expected.x, node->getPositionX(), 1e-3);
     EXPECT_NEAR(expected.y, node->getPositionY(), 1e-3);
     spline->update(1.0f);

@@ -201,6 +201,10 @@ TEST_F(LabelTest, BitmapFontsTextAndBinaryLayOutAsTheFileSays)
     EXPECT_EQ(bin->getPadding().left, 4);
     EXPECT_EQ(text->getKerning('T', 'o'), -2);
     EXPECT_EQ(bin->getKerning('T', 'o'), -2);
+    // The atlas is named by the last page line of a text file, and by the
+    // first name of a binary file's page block.
+    EXPECT_EQ(text->getAtlasName(), fixture("bmfont/dejavu16_1.png"));
+    EXPECT_EQ(bin->getAtlasName(), fixture("bmfont/dejavu16_0.png"));
 }
 
 TEST_F(LabelTest, BitmapFontDrawsEachGlyphFromItsPage)

@@ -8,8 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
-// libsndfile drops the Vorbis header state of an Ogg file it fails to open;
-// that leak is not ours.
+// The leak check stays on, less one frame. Debian 12's libsndfile (1.2.0)
+// loses the vorbis_info it set up when an Ogg file fails to open after its
+// first header page (corpus header58.ogg, the first 58 bytes of an Ogg file:
+// 5 784 bytes from libvorbis's vorbis_info_init). sf_open_virtual then
+// returns no handle, so the engine has nothing to close. The library frames
+// above it have no frame pointers, so vorbis_info_init is the only frame the
+// report shows, and the suppression names exactly it.
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 {
     return "leak:vorbis_info_init\n";

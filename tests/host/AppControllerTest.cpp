@@ -51,6 +51,8 @@ protected:
         previousDirectory = cwd ? cwd : "";
         free(cwd);
         ASSERT_EQ(chdir(res.path().c_str()), 0);
+        // A game that starts and shows nothing of its own.
+        writeFile(res.file("main.lua"), "-- no scene\n");
         options.resDir = res.path();
         options.dataDir = data.path();
         options.backend = HostOptions::Backend::HEADLESS;

@@ -1,6 +1,7 @@
 // The built corvid program, run as a user runs it: a headless run that ends
 // cleanly and writes a screenshot of the asked size in the clear colour, its
-// size from config.json, refusals of bad flags, the help text, and a real
+// size from config.json, refusals of bad flags, status 1 with the error
+// when the game cannot start off screen, the help text, and a real
 // window under Xvfb (skipped when Xvfb is missing) seen on the X display and
 // ended by SIGTERM.
 
@@ -108,9 +109,16 @@ size_t countOther(const Picture& p, uint32_t colour)
 
 const uint32_t kClearColour = 0x000000FF; // the director's opaque black
 
+// A game whose main module shows nothing: the shell's empty scene is drawn.
+void writeEmptyGame(const TempDir& res)
+{
+    writeFile(res.file("main.lua"), "-- a game that starts and shows no scene of its own\n");
+}
+
 TEST(CorvidProgram, HeadlessRunEndsCleanlyWithAScreenshotInTheClearColour)
 {
     TempDir data, res;
+    writeEmptyGame(res);
     std::string shot = data.file("X.png");
     Result r = runCorvid("--headless --frames 5 --fixed-dt 0.016 --size 120x80 --screenshot " + quote(shot) +
         " --data " + quote(data.path()) + " --res " + quote(res.path()));
@@ -128,6 +136,7 @@ TEST(CorvidProgram, HeadlessRunEndsCleanlyWithAScreenshotInTheClearColour)
 TEST(CorvidProgram, SizeDefaultsToTheBundlesConfigurationTurnedUpright)
 {
     TempDir data, res;
+    writeEmptyGame(res);
     writeFile(res.file("config.json"), R"({"init_cfg": {"width": 90, "height": 60, "isLandscape": false}})");
     std::string shot = data.file("portrait.png");
     Result r = runCorvid("--headless --frames 3 --fixed-dt 0.016 --screenshot=" + quote(shot) + " --data=" + quote(data.path()) +
@@ -169,6 +178,33 @@ TEST(CorvidProgram, BadFlagsExitNonZeroWithAMessage)
     }
 }
 
+TEST(CorvidProgram, AGameThatCannotStartEndsOffScreenWithStatusOneAndItsError)
+{
+    const struct {
+        const char* what;
+        const char* main; // null: no main module
+        const char* message;
+    } cases[] = {
+        {"no main module", nullptr, "module 'main' not found"},
+        {"an error at launch", "local x = 1\nerror('the nest is empty')\n", "the nest is empty"},
+        {"a syntax error", "local = 1\n", "main.lua"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir data, res;
+        if (c.main)
+            writeFile(res.file("main.lua"), c.main);
+        std::string shot = data.file("never.png");
+        Result r = runCorvid("--headless --frames 3 --screenshot " + quote(shot) + " --data " + quote(data.path()) +
+            " --res " + quote(res.path()));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("corvid: the game did not start"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // No frame was drawn, so no picture was written.
+        EXPECT_NE(corvid::test::run("test -e " + quote(shot)), 0);
+    }
+}
+
 TEST(CorvidProgram, HelpListsEveryFlag)
 {
     Result r = runCorvid("--help");
@@ -181,7 +217,8 @@ TEST(CorvidProgram, HelpListsEveryFlag)
 
 TEST(CorvidProgram, SigtermEndsAnOpenEndedRunCleanly)
 {
-    TempDir data;
+    TempDir data, res;
+    writeEmptyGame(res);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -189,7 +226,8 @@ TEST(CorvidProgram, SigtermEndsAnOpenEndedRunCleanly)
         unsetenv("WAYLAND_DISPLAY");
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
-        execl(kCorvid.c_str(), kCorvid.c_str(), "--headless", "--size", "32x16", "--data", data.path().c_str(), (char*)nullptr);
+        execl(kCorvid.c_str(), kCorvid.c_str(), "--headless", "--size", "32x16", "--data", data.path().c_str(), "--res",
+            res.path().c_str(), (char*)nullptr);
         _exit(127);
     }
     // The data folders appear as the program launches, after its signal

@@ -22,6 +22,7 @@
 #include "support/GLTestContext.h"
 #include "support/TestSupport.h"
 
+#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
@@ -162,6 +163,38 @@ TEST_F(HostViewFixture, HeadlessSurfaceRendersAndReadsBack)
     EXPECT_EQ(pixelAt(pixels, 64, 32, 24), corvid::test::rgba(0, 0, 255));
     EXPECT_EQ(pixelAt(pixels, 64, 63, 47), corvid::test::rgba(0, 0, 255));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(HostViewFixture, HeadlessDisplayEndsOnlyWithItsLastView)
+{
+    HostView* view = HostView::create(headlessConfig(8, 8));
+    ASSERT_NE(view, nullptr);
+    view->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    // A live view keeps the display.
+    EXPECT_FALSE(ES2Renderer::terminateHeadlessDisplay());
+    const EGLDisplay display = eglGetCurrentDisplay();
+    ASSERT_NE(display, EGL_NO_DISPLAY);
+    EXPECT_NE(eglQueryString(display, EGL_VENDOR), nullptr);
+    view->release();
+
+    // The last one gone, the display ends with this thread's EGL state.
+    EXPECT_TRUE(ES2Renderer::terminateHeadlessDisplay());
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    EXPECT_EQ(eglQueryString(display, EGL_VENDOR), nullptr);
+    EXPECT_EQ(eglGetError(), EGL_NOT_INITIALIZED);
+
+    // A new view starts it again and draws.
+    HostView* again = HostView::create(headlessConfig(8, 8));
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(again->makeCurrent());
+    glViewport(0, 0, 8, 8);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    again->swapBuffers();
+    std::vector<uint8_t> pixels = again->readPixels();
+    ASSERT_EQ(pixels.size(), size_t(8 * 8 * 4));
+    EXPECT_EQ(pixelAt(pixels, 8, 4, 4), corvid::test::rgba(0, 255, 0));
 }
 
 TEST_F(HostViewFixture, DepthBufferFollowsTheDepthFormat)

@@ -577,10 +577,27 @@ TEST_F(Texture2DGL, CompressedS3TCUploadsAsIs)
     ASSERT_TRUE(texture->initWithImage(image));
     EXPECT_EQ(texture->getPixelFormat(), PF::S3TC_DXT1);
     EXPECT_EQ(texture->getStringForFormat(), nullptr);
-    EXPECT_EQ(texture->hasPremultipliedAlpha(), image->hasPremultipliedAlpha());
     drawFull(texture);
     EXPECT_EQ(quadrants(), (std::vector<uint32_t>{rgba(255, 0, 0), rgba(0, 255, 0), rgba(0, 0, 255),
                                                   rgba(255, 255, 255)}));
+}
+
+TEST_F(Texture2DGL, CompressedAndMipmappedUploadsKeepStraightAlpha)
+{
+    // Nodes pick their blend function from the flag: these files hold
+    // straight alpha, whatever the decoded image says, and blended as
+    // premultiplied their half-transparent pixels came out too bright.
+    if (!Configuration::getInstance()->supportsS3TC())
+        GTEST_SKIP() << "this GPU lists no S3TC extension";
+    for (const char* name : {"textures/quadrants_dxt1.dds", "ctex/dxt1_32x16_mips.dds", "ctex/dxt3_32x16_mips.dds",
+                             "ctex/dxt5_32x16_mips.dds"}) {
+        SCOPED_TRACE(name);
+        Image* image = own(new Image());
+        ASSERT_TRUE(image->initWithImageFile(corvid::test::fixture(name)));
+        Texture2D* texture = newTexture();
+        ASSERT_TRUE(texture->initWithImage(image));
+        EXPECT_FALSE(texture->hasPremultipliedAlpha());
+    }
 }
 
 TEST_F(Texture2DGL, UpdateWithDataReplacesARectangle)

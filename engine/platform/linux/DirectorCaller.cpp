@@ -1,6 +1,5 @@
 #include "platform/linux/DirectorCaller.h"
 
-#include "2d/Scene.h" // Director.h needs Scene complete for its scene stack
 #include "base/Director.h"
 #include "platform/GLView.h"
 #include "platform/linux/HostView.h"

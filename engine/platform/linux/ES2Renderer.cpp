@@ -96,23 +96,39 @@ bool eglHasExtension(EGLDisplay display, const char* name)
     return false;
 }
 
-// The process-wide display of headless contexts, initialised once.
+// The process-wide display of headless contexts: initialised on first use,
+// terminated by ES2Renderer::terminateHeadlessDisplay once no headless
+// renderer is left, and initialised again when one is made after that.
+struct HeadlessDisplay {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    bool tried = false;
+    int renderers = 0;
+};
+
+HeadlessDisplay& headless()
+{
+    static HeadlessDisplay state;
+    return state;
+}
+
 EGLDisplay headlessDisplay()
 {
-    static EGLDisplay display = [] {
-        EGLDisplay dpy = EGL_NO_DISPLAY;
-        auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getPlatformDisplay)
-            dpy = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (dpy == EGL_NO_DISPLAY)
-            dpy = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (dpy != EGL_NO_DISPLAY && !eglInitialize(dpy, nullptr, nullptr)) {
-            log("ES2Renderer: cannot initialise the EGL display (0x%x)", eglGetError());
-            dpy = EGL_NO_DISPLAY;
-        }
-        return dpy;
-    }();
-    return display;
+    HeadlessDisplay& state = headless();
+    if (state.tried)
+        return state.display;
+    state.tried = true;
+    EGLDisplay dpy = EGL_NO_DISPLAY;
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay)
+        dpy = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (dpy == EGL_NO_DISPLAY)
+        dpy = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (dpy != EGL_NO_DISPLAY && !eglInitialize(dpy, nullptr, nullptr)) {
+        log("ES2Renderer: cannot initialise the EGL display (0x%x)", eglGetError());
+        dpy = EGL_NO_DISPLAY;
+    }
+    state.display = dpy;
+    return dpy;
 }
 
 } // namespace
@@ -147,6 +163,7 @@ std::unique_ptr<ES2Renderer> ES2Renderer::createHeadless(unsigned int depthForma
     renderer->_display = dpy;
     renderer->_context = context;
     renderer->_ownsContext = true;
+    ++headless().renderers;
     if (!eglHasExtension(dpy, "EGL_KHR_surfaceless_context")) {
         const EGLint pbufferAttrs[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
         EGLSurface pbuffer = eglCreatePbufferSurface(dpy, config, pbufferAttrs);
@@ -306,8 +323,25 @@ ES2Renderer::~ES2Renderer()
         eglDestroyContext(dpy, static_cast<EGLContext>(_context));
         if (_surface)
             eglDestroySurface(dpy, static_cast<EGLSurface>(_surface));
+        --headless().renderers;
     }
     _context = nullptr;
+}
+
+bool ES2Renderer::terminateHeadlessDisplay()
+{
+    HeadlessDisplay& state = headless();
+    if (state.renderers > 0)
+        return false;
+    if (state.display != EGL_NO_DISPLAY) {
+        // The driver's threads end with the display, before the process
+        // tears itself down around them.
+        eglMakeCurrent(state.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglTerminate(state.display);
+    }
+    eglReleaseThread();
+    state = HeadlessDisplay();
+    return true;
 }
 
 bool ES2Renderer::makeCurrent() const

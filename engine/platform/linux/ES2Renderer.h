@@ -40,6 +40,12 @@ public:
     // Deletes the GL objects with its own context current, then releases
     // the context (headless) or leaves it to the window.
     ~ES2Renderer();
+
+    // Ends the EGL display of headless renderers (and the driver threads
+    // behind it) and releases this thread's EGL state. False, doing nothing,
+    // while a headless renderer lives. A later createHeadless initialises the
+    // display again.
+    static bool terminateHeadlessDisplay();
     ES2Renderer(const ES2Renderer&) = delete;
     ES2Renderer& operator=(const ES2Renderer&) = delete;
 
