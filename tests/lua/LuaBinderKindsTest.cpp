@@ -9,6 +9,7 @@
 #include "lua/LuaBinder.h"
 #include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/bindings/cc/LuaCoreClassOrder.h"
+#include "lua/bindings/physics/LuaPhysicsRecords.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsJoint.h"
 #include "physics/PhysicsWorld.h"
@@ -517,6 +518,57 @@ TEST_F(LuaBinderKindsTest, NamesBoundTwiceKeepTheHandWrittenForm)
               "cc.Scheduler:scheduleScriptFunc has wrong number of arguments: 2, was expecting 3\n");
     ASSERT_EQ(run("s:unscheduleScriptEntry(id)"), "");
     EXPECT_EQ(errorOf("s:unscheduleScriptEntry()"), "cc.Scheduler:unscheduleScriptEntry has wrong number of arguments: 0, was expecting 1\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LuaBinderKindsTest, PhysicsMaterialsAreTablesOfThreeNumbers)
+{
+    Push<PhysicsMaterial>::push(L, PhysicsMaterial(2.5f, 0.5f, 0.25f));
+    lua_setglobal(L, "m");
+    EXPECT_EQ(eval("m.density .. ',' .. m.restitution .. ',' .. m.friction"), "2.5,0.5,0.25");
+    const struct {
+        const char* value;
+        bool reads;
+        float density, restitution, friction;
+    } cases[] = {
+        {"m", true, 2.5f, 0.5f, 0.25f},
+        {"{density = '3', friction = 1}", true, 3, 0, 1},
+        {"{density = {}, restitution = true}", true, 0, 0, 0},
+        {"{}", true, 0, 0, 0},
+        {"5", false, 0, 0, 0},
+        {"nil", false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run(std::string("v = ") + c.value), "");
+        lua_getglobal(L, "v");
+        PhysicsMaterial out(9, 9, 9);
+        EXPECT_EQ(Arg<PhysicsMaterial>::read(L, lua_gettop(L), out), c.reads) << c.value;
+        if (c.reads) {
+            EXPECT_EQ(out.density, c.density) << c.value;
+            EXPECT_EQ(out.restitution, c.restitution) << c.value;
+            EXPECT_EQ(out.friction, c.friction) << c.value;
+        }
+        lua_settop(L, 0);
+    }
+}
+
+// Classes of `cc` bound by another module name their bindings with that
+// module's word.
+const MethodRow kKindsWordRows[] = {row<SINGLE>("getValue", F<kindsGetValue>{})};
+
+TEST_F(LuaBinderKindsTest, AModuleWordNamesTheBindings)
+{
+    ClassDecl worded;
+    worded.luaType = "kinds.Worded";
+    worded.base = "kinds.Probe";
+    worded.rows = kKindsWordRows;
+    worded.rowCount = 1;
+    registerModule(L, "kinds", {worded.withWord("physics")});
+    EXPECT_EQ(errorOf("kinds.Worded.getValue(5)"), "invalid arguments in function 'lua_cc_physics_Worded_getValue'");
+    EXPECT_EQ(errorOf("kinds.Probe.getValue(5)"), "invalid arguments in function 'lua_cc_kinds_Probe_getValue'") << "the table's word";
 }
 
 } // namespace
