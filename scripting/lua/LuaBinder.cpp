@@ -345,6 +345,44 @@ std::string planRegistration(const std::vector<ClassDecl>& decls, const std::vec
     return "";
 }
 
+void registerFunctions(lua_State* L, const char* path, const MethodRow* rows, size_t count)
+{
+    std::set<std::string> names;
+    for (size_t i = 0; i < count; ++i)
+        if (!names.insert(rows[i].name).second)
+            failRegistration(std::string(*path ? path : "the globals") + ": the function '" + rows[i].name + "' is declared twice");
+    int top = lua_gettop(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    std::string prefix = "lua_";
+    for (const char* p = path; *p;) {
+        size_t n = strcspn(p, ".");
+        std::string part(p, n);
+        prefix += part + "_";
+        lua_getfield(L, -1, part.c_str());
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, -3, part.c_str());
+        }
+        lua_remove(L, -2);
+        p += n + (p[n] == '.');
+    }
+    int table = lua_gettop(L);
+    for (size_t i = 0; i < count; ++i) {
+        const MethodRow& m = rows[i];
+        std::string luaName = m.luaName ? m.luaName : (*path ? std::string(path) + "." : std::string()) + m.name;
+        std::string bindingName = m.bindingName ? m.bindingName : prefix + m.name;
+        MethodInfo& info = infos()[luaName + "|" + bindingName];
+        info = MethodInfo{luaName, bindingName, m.name, path, m.countText, m.argsText, m.selfText, m.expected};
+        lua_pushstring(L, m.name);
+        lua_pushlightuserdata(L, &info);
+        lua_pushcclosure(L, m.fn, 1);
+        lua_rawset(L, table);
+    }
+    lua_settop(L, top);
+}
+
 void registerModule(lua_State* L, const char* table, const std::vector<ClassDecl>& decls, const std::vector<const char*>& fixedOrder)
 {
     std::vector<size_t> order;

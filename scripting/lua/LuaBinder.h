@@ -271,6 +271,17 @@ std::string planRegistration(const std::vector<ClassDecl>& decls, const std::vec
 void registerModule(lua_State* L, const char* table, const std::vector<ClassDecl>& decls,
                     const std::vector<const char*>& fixedOrder = {});
 
+// Registers rows as plain functions of a table: `path` "cc.utils" (each
+// part made when missing), or "" for the globals. Their forms have no
+// receiver (G: arguments from 1; S and Raw with First 2: the table is
+// argument 1, as with a colon call). A name used twice stops the start-up.
+void registerFunctions(lua_State* L, const char* path, const MethodRow* rows, size_t count);
+template <size_t N>
+void registerFunctions(lua_State* L, const char* path, const MethodRow (&rows)[N])
+{
+    registerFunctions(L, path, rows, N);
+}
+
 // Whether a class was registered into this state by a module.
 bool isClassRegistered(lua_State* L, const char* luaType);
 

@@ -5,6 +5,7 @@
 
 #include "2d/Node.h"
 #include "base/Utils.h"
+#include "lua/LuaBinderRecords.h"
 #include "lua/LuaConversions.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
@@ -15,11 +16,13 @@
 
 namespace cc {
 
+using namespace lua;
+
 namespace {
 
 // cc.utils:captureScreen(handler, fileName): the handler is called once,
 // with the result and the path written, then released.
-int utilsCaptureScreen(lua_State* L)
+int utilsCaptureScreen(lua_State* L, int)
 {
     int handler = toluafix_register_function(L, 2, 0);
     size_t size = 0;
@@ -42,7 +45,7 @@ int utilsCaptureScreen(lua_State* L)
 }
 
 // cc.utils:findChildren(node, name): the matching descendants.
-int utilsFindChildren(lua_State* L)
+int utilsFindChildren(lua_State* L, int)
 {
     Node* node = luaval_is_usertype(L, 2, "cc.Node", 0) ? static_cast<Node*>(tolua_get_object(L, 2, nullptr)) : nullptr;
     if (!node || !lua_isstring(L, 3))
@@ -61,106 +64,65 @@ int utilsFindChildren(lua_State* L)
     return 1;
 }
 
-void pushVec3(lua_State* L, const Vec3& v) { vec3_to_luaval(L, v); }
+// The matrix functions: a call that does not convert gives no result and
+// no error; arguments after those read are ignored.
+using Ignored = Rest<AnyValue>;
 
-int mat4GetInversed(lua_State* L)
+Mat4 mat4GetInversed(const Mat4& m, Ignored) { return m.getInversed(); }
+// The last argument of each form is a placeholder for the result.
+Vec3 mat4TransformXYZW(const Mat4& m, float x, float y, float z, float w, const Vec3&)
 {
-    Mat4 m;
-    if (!luaval_to_mat4(L, 1, &m, "mat4_getInversed"))
-        return 0;
-    mat4_to_luaval(L, m.getInversed());
-    return 1;
+    Vec3 out;
+    m.transformVector(x, y, z, w, &out);
+    return out;
 }
-
-int mat4TransformVector(lua_State* L)
+Vec4 mat4TransformVec4(const Mat4& m, const Vec4& v, const Vec4&)
 {
-    int argc = lua_gettop(L);
-    Mat4 m;
-    if (argc == 6) {
-        double x = 0, y = 0, z = 0, w = 0;
-        Vec3 placeholder;
-        bool ok = luaval_to_mat4(L, 1, &m, "") && luaval_to_number(L, 2, &x, "") && luaval_to_number(L, 3, &y, "")
-                  && luaval_to_number(L, 4, &z, "") && luaval_to_number(L, 5, &w, "") && luaval_to_vec3(L, 6, &placeholder, "");
-        if (!ok)
-            return 0;
-        Vec3 out;
-        m.transformVector(float(x), float(y), float(z), float(w), &out);
-        pushVec3(L, out);
-        return 1;
-    }
-    if (argc == 3) {
-        Vec4 v, placeholder;
-        bool ok = luaval_to_mat4(L, 1, &m, "") && luaval_to_vec4(L, 2, &v, "") && luaval_to_vec4(L, 3, &placeholder, "");
-        if (!ok)
-            return 0;
-        Vec4 out;
-        m.transformVector(v, &out);
-        vec4_to_luaval(L, out);
-        return 1;
-    }
-    return 0;
+    Vec4 out;
+    m.transformVector(v, &out);
+    return out;
 }
-
-int mat4Decompose(lua_State* L)
+Results<Vec3, Quaternion, Vec3> mat4Decompose(const Mat4& m, const Vec3&, const Quaternion&, const Vec3&, Ignored)
 {
-    Mat4 m;
     Vec3 scale, translation;
     Quaternion rotation;
-    bool ok = luaval_to_mat4(L, 1, &m, "") && luaval_to_vec3(L, 2, &scale, "") && luaval_to_quaternion(L, 3, &rotation, "")
-              && luaval_to_vec3(L, 4, &translation, "");
-    if (!ok)
-        return 0;
     m.decompose(&scale, &rotation, &translation);
-    pushVec3(L, scale);
-    quaternion_to_luaval(L, rotation);
-    pushVec3(L, translation);
-    return 3;
+    return {scale, rotation, translation};
 }
-
-int vec3Cross(lua_State* L)
+Vec3 vec3Cross2(const Vec3& a, const Vec3& b)
 {
-    int argc = lua_gettop(L);
-    if (argc != 2 && argc != 3)
-        return 0;
-    Vec3 a, b, placeholder;
-    bool ok = luaval_to_vec3(L, 1, &a, "") && luaval_to_vec3(L, 2, &b, "") && (argc == 2 || luaval_to_vec3(L, 3, &placeholder, ""));
-    if (!ok)
-        return 0;
     Vec3 out;
     Vec3::cross(a, b, &out);
-    pushVec3(L, out);
-    return 1;
+    return out;
 }
+Vec3 vec3Cross3(const Vec3& a, const Vec3& b, const Vec3&) { return vec3Cross2(a, b); }
+
+// cc.utils is called with a colon and checks no count.
+const MethodRow kUtilsRows[] = {
+    row<SINGLE>("captureScreen", Raw<utilsCaptureScreen, 0, -1>{}).silent(),
+    row<SINGLE>("findChildren", Raw<utilsFindChildren, 0, -1>{}).silent(),
+};
+
+const MethodRow kMathRows[] = {
+    row<SINGLE>("mat4_getInversed", G<mat4GetInversed>{}).silent(),
+    row<OVERLOADED>("mat4_transformVector", G<mat4TransformXYZW>{}, G<mat4TransformVec4>{}).silent(),
+    row<SINGLE>("mat4_decompose", G<mat4Decompose>{}).silent(),
+    row<OVERLOADED>("vec3_cross", G<vec3Cross2>{}, G<vec3Cross3>{}).silent(),
+};
 
 } // namespace
 
 int registerUtilsBindings(lua_State* L)
 {
     tolua_prepare_state(L);
-    tolua_declare_module(L, nullptr, 0);
-    tolua_begin_module(L, nullptr);
-    tolua_declare_module(L, "cc", 0);
-    tolua_begin_module(L, "cc");
-    tolua_declare_module(L, "utils", 0);
-    tolua_begin_module(L, "utils");
-    tolua_add_function(L, "captureScreen", utilsCaptureScreen);
-    tolua_add_function(L, "findChildren", utilsFindChildren);
-    tolua_end_module(L);
-    tolua_end_module(L);
-    tolua_end_module(L);
+    registerFunctions(L, "cc.utils", kUtilsRows);
     return 0;
 }
 
 int registerMathBindings(lua_State* L)
 {
     tolua_prepare_state(L);
-    tolua_declare_module(L, nullptr, 0);
-    tolua_begin_module(L, nullptr);
-    tolua_add_function(L, "mat4_getInversed", mat4GetInversed);
-    tolua_add_function(L, "mat4_transformVector", mat4TransformVector);
-    tolua_add_function(L, "mat4_decompose", mat4Decompose);
-    tolua_add_function(L, "vec3_cross", vec3Cross);
-    tolua_end_module(L);
+    registerFunctions(L, "", kMathRows);
     return 0;
 }
 
