@@ -220,11 +220,29 @@ void addOptionalLuaModule(int order, const char* name, LuaStack::ModuleRegister 
 
 int lua_module_register(lua_State* L)
 {
+    // Once per state: a launch run again on the same state (tests do) finds
+    // its modules' classes registered already.
+    lua_getfield(L, LUA_REGISTRYINDEX, "corvid.optional_modules");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, "corvid.optional_modules");
+    }
+    int done = lua_gettop(L);
     for (const ModuleEntry& e : optionalModules()) {
+        lua_getfield(L, done, e.name.c_str());
+        bool registered = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (registered)
+            continue;
+        lua_pushboolean(L, 1);
+        lua_setfield(L, done, e.name.c_str());
         int top = lua_gettop(L);
         e.reg(L);
         lua_settop(L, top);
     }
+    lua_pop(L, 1);
     return 1;
 }
 
