@@ -26,7 +26,7 @@ void tmxFuzzWalk(cc::TMXMapInfo* info)
         for (ssize_t i = 0; i < cells; ++i) {
             sum += layer->_tiles[i];
             for (cc::TMXTilesetInfo* tileset : info->getTilesets())
-                sum += uint64_t(tileset->getRectForGID(layer->_tiles[i]).origin.x);
+                sum += tileset->getRectForGID(layer->_tiles[i]).origin.x > 0.0f ? 1 : 0;
         }
     }
     for (cc::TMXObjectGroup* group : info->getObjectGroups())

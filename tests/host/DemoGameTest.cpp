@@ -51,10 +51,10 @@ TEST(DemoGame, HeadlessRunWithTouchesEndsInThePlaySceneWithTheHeroMoved)
                                                    "40 down 1 400 100\n44 move 1 400 100\n60 up 1 400 100\n");
     std::string root = corvid::test::fixture("../..");
     std::string shot = dir.file("demo.png");
-    // The software rasteriser draws on the calling thread: with its worker
-    // threads shutting down at exit, the leak checker's own thread tracer
-    // crashed in sanitizer builds (the picture is the same either way).
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY LP_NUM_THREADS=0 '" + std::string(CORVID_BINARY) +
+    // The software rasteriser runs its own threads: the program ends its
+    // GL display before exiting, so that they are gone before the leak
+    // checker of sanitizer builds looks at the process.
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(CORVID_BINARY) +
         "' --headless --size 480x320 --frames 150 --fixed-dt 0.016 --res '" + root + "' --data '" + dir.path() +
         "' --input '" + dir.file("input.txt") + "' --screenshot '" + shot + "' >'" + dir.file("out") + "' 2>&1";
     ASSERT_EQ(corvid::test::run(command), 0) << corvid::test::readFile(dir.file("out"));

@@ -29,6 +29,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -71,6 +72,17 @@ GLint attachmentName(GLenum attachment)
     GLint name = 0;
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
     return name;
+}
+
+// The threads of this process.
+size_t threadCount()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
 }
 
 struct HostReceived {
@@ -178,8 +190,11 @@ TEST_F(HostViewFixture, HeadlessDisplayEndsOnlyWithItsLastView)
     EXPECT_NE(eglQueryString(display, EGL_VENDOR), nullptr);
     view->release();
 
-    // The last one gone, the display ends with this thread's EGL state.
+    // The last one gone, the display ends with this thread's EGL state,
+    // and the driver's threads end with it.
+    const size_t threadsBefore = threadCount();
     EXPECT_TRUE(ES2Renderer::terminateHeadlessDisplay());
+    EXPECT_LT(threadCount(), threadsBefore);
     EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
     EXPECT_EQ(eglQueryString(display, EGL_VENDOR), nullptr);
     EXPECT_EQ(eglGetError(), EGL_NOT_INITIALIZED);

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <dlfcn.h>
+#include <link.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,6 +96,26 @@ bool eglHasExtension(EGLDisplay display, const char* name)
             return true;
     }
     return false;
+}
+
+// Marks the loaded Mesa drivers (the "*_dri.so" objects) as never to be
+// unloaded. Ending a display unloads its driver, whose own static state
+// would then look leaked to a leak checker (its pointers gone with the
+// unmapped data); kept mapped, that state stays reachable. Their threads
+// still end with the display.
+void keepDriversLoaded()
+{
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            const size_t length = name ? strlen(name) : 0;
+            if (length > 7 && strcmp(name + length - 7, "_dri.so") == 0) {
+                if (void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+                    dlclose(handle);
+            }
+            return 0;
+        },
+        nullptr);
 }
 
 // The process-wide display of headless contexts: initialised on first use,
@@ -334,6 +356,7 @@ bool ES2Renderer::terminateHeadlessDisplay()
     if (state.renderers > 0)
         return false;
     if (state.display != EGL_NO_DISPLAY) {
+        keepDriversLoaded();
         // The driver's threads end with the display, before the process
         // tears itself down around them.
         eglMakeCurrent(state.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
