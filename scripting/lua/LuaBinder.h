@@ -953,23 +953,26 @@ constexpr bool accepts(int argc)
 
 } // namespace detail
 
-// A member function of the receiver.
-template <auto Method>
-struct M {
-    using T = detail::Traits<decltype(Method)>;
+namespace detail {
+
+// A form with a receiver: reads every argument, then calls the member
+// function on the receiver, or the free function with the receiver first.
+template <auto Fn, bool Member>
+struct ReceiverForm {
+    using T = Traits<decltype(Fn)>;
     using Self = typename T::Self;
-    using A = detail::ArityOf<typename T::Args>;
+    using A = ArityOf<typename T::Args>;
     static constexpr bool isStatic = false;
     static constexpr int firstArg = 2;
     static constexpr int arity = A::arity;
     static constexpr bool variadic = A::variadic;
     static constexpr int minCount = A::min;
     static constexpr int maxCount = A::arity;
-    static const char* argName(int i) { return detail::NamesOf<typename T::Args>::at(i); }
+    static const char* argName(int i) { return NamesOf<typename T::Args>::at(i); }
 
     static int call(lua_State* L, Self* self, CallFailure& failure)
     {
-        typename detail::StoresOf<typename T::Args>::type s;
+        typename StoresOf<typename T::Args>::type s;
         constexpr auto seq = std::make_index_sequence<size_t(arity)>();
         if (!s.readAll(L, firstArg, failure, seq))
             return FORM_FAILED;
@@ -980,41 +983,25 @@ struct M {
     static int invoke(lua_State* L, Self* self, St& s, std::index_sequence<I...>)
     {
         using Args = typename T::Args;
-        return detail::callAndPush<typename T::Result>(
-            L, [&]() -> decltype(auto) { return (self->*Method)(ArgOf<std::tuple_element_t<I, Args>>::get(std::get<I>(s.values))...); });
+        return callAndPush<typename T::Result>(L, [&]() -> decltype(auto) {
+            if constexpr (Member)
+                return (self->*Fn)(ArgOf<std::tuple_element_t<I, Args>>::get(std::get<I>(s.values))...);
+            else
+                return Fn(self, ArgOf<std::tuple_element_t<I, Args>>::get(std::get<I>(s.values))...);
+        });
     }
+};
+
+} // namespace detail
+
+// A member function of the receiver.
+template <auto Method>
+struct M : detail::ReceiverForm<Method, true> {
 };
 
 // A free function taking the receiver first.
 template <auto Function>
-struct F {
-    using T = detail::Traits<decltype(Function)>;
-    using Self = typename T::Self;
-    using A = detail::ArityOf<typename T::Args>;
-    static constexpr bool isStatic = false;
-    static constexpr int firstArg = 2;
-    static constexpr int arity = A::arity;
-    static constexpr bool variadic = A::variadic;
-    static constexpr int minCount = A::min;
-    static constexpr int maxCount = A::arity;
-    static const char* argName(int i) { return detail::NamesOf<typename T::Args>::at(i); }
-
-    static int call(lua_State* L, Self* self, CallFailure& failure)
-    {
-        typename detail::StoresOf<typename T::Args>::type s;
-        constexpr auto seq = std::make_index_sequence<size_t(arity)>();
-        if (!s.readAll(L, firstArg, failure, seq))
-            return FORM_FAILED;
-        return invoke(L, self, s, seq);
-    }
-
-    template <class St, size_t... I>
-    static int invoke(lua_State* L, Self* self, St& s, std::index_sequence<I...>)
-    {
-        using Args = typename T::Args;
-        return detail::callAndPush<typename T::Result>(
-            L, [&]() -> decltype(auto) { return Function(self, ArgOf<std::tuple_element_t<I, Args>>::get(std::get<I>(s.values))...); });
-    }
+struct F : detail::ReceiverForm<Function, false> {
 };
 
 // A function without a receiver. S: argument 1 is the class table (the
