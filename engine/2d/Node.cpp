@@ -2,6 +2,7 @@
 
 #include "2d/ActionManager.h"
 #include "2d/Camera.h"
+#include "2d/NodeNameMatcher.h"
 #include "2d/PhysicsHooks.h"
 #include "2d/Scene.h"
 #include "base/ComponentContainer.h"
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <regex>
 
 namespace cc {
 
@@ -443,10 +443,17 @@ Node* Node::getChildByName(const std::string& name) const
 void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const
 {
     if (!callback) {
-        log("enumerateChildren: no callback for \"%s\"", name.c_str());
+        log("enumerateChildren: no callback for \"%.64s\"", name.c_str());
         return;
     }
     size_t length = name.length();
+    // The name is a script's text: past a sane length it is refused whole
+    // (each of its patterns is bounded by the same length anyway).
+    if (length > NodeNameMatcher::kMaxPatternLength) {
+        log("enumerateChildren: name of %zu bytes refused (at most %zu): \"%.64s...\"", length,
+            NodeNameMatcher::kMaxPatternLength, name.c_str());
+        return;
+    }
     std::string searchName = name;
     bool recursive = false;
     if (length > 2) {
@@ -459,29 +466,49 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
             searchName = "[[:alnum:]]+/" + searchName.substr(0, searchName.length() - 3);
         }
     }
-    try {
-        if (recursive)
-            enumerateRecursive(this, searchName, callback);
-        else
-            enumerateLevel(searchName, callback);
-    } catch (const std::regex_error& e) {
-        log("enumerateChildren: bad name pattern \"%s\": %s", name.c_str(), e.what());
+
+    // Every pattern of the path is compiled once, before the search, by the
+    // engine's own matcher (linear in the name it matches; see
+    // NodeNameMatcher.h). A pattern it refuses ends the search before any
+    // callback, with a log line.
+    std::vector<NodeNameMatcher> path;
+    for (size_t start = 0;;) {
+        size_t slash = searchName.find('/', start);
+        std::string pattern = searchName.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        path.emplace_back();
+        if (!path.back().compile(pattern)) {
+            log("enumerateChildren: bad name pattern \"%.64s\"%s: %s", pattern.c_str(), pattern.size() > 64 ? "..." : "",
+                path.back().error().c_str());
+            return;
+        }
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
     }
+
+    // The callback may change the tree (a Lua handler can remove or add
+    // nodes): this node is held for the search, and each level below holds
+    // the node it descends into and reads its children by index.
+    Node* self = const_cast<Node*>(this);
+    self->retain();
+    if (recursive)
+        enumerateRecursive(this, path.data(), path.size(), callback);
+    else
+        enumerateLevel(path.data(), path.size(), callback);
+    self->release();
 }
 
-bool Node::enumerateLevel(const std::string& path, const std::function<bool(Node*)>& callback) const
+bool Node::enumerateLevel(const NodeNameMatcher* path, size_t count, const std::function<bool(Node*)>& callback) const
 {
-    auto slash = path.find('/');
-    std::string pattern = slash == std::string::npos ? path : path.substr(0, slash);
-    bool hasRemaining = slash != std::string::npos;
-    std::string remaining = hasRemaining ? path.substr(slash + 1) : std::string();
-
-    std::regex re(pattern, std::regex::ECMAScript);
-    for (Node* child : _children) {
-        if (!std::regex_match(child->_name, re))
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        if (!path[0].matches(child->_name))
             continue;
-        if (hasRemaining) {
-            if (child->enumerateLevel(remaining, callback))
+        if (count > 1) {
+            child->retain();
+            bool stop = child->enumerateLevel(path + 1, count - 1, callback);
+            child->release();
+            if (stop)
                 return true;
         } else if (callback(child)) {
             return true;
@@ -490,13 +517,19 @@ bool Node::enumerateLevel(const std::string& path, const std::function<bool(Node
     return false;
 }
 
-bool Node::enumerateRecursive(const Node* node, const std::string& path, const std::function<bool(Node*)>& callback) const
+bool Node::enumerateRecursive(const Node* node, const NodeNameMatcher* path, size_t count,
+                              const std::function<bool(Node*)>& callback) const
 {
-    if (node->enumerateLevel(path, callback))
+    if (node->enumerateLevel(path, count, callback))
         return true;
-    for (Node* child : node->_children)
-        if (enumerateRecursive(child, path, callback))
+    for (ssize_t i = 0; i < node->_children.size(); ++i) {
+        Node* child = node->_children.at(i);
+        child->retain();
+        bool stop = enumerateRecursive(child, path, count, callback);
+        child->release();
+        if (stop)
             return true;
+    }
     return false;
 }
 

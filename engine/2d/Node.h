@@ -28,6 +28,7 @@ class ComponentContainer;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
+class NodeNameMatcher;
 class PhysicsBody;
 class Renderer;
 class Scene;
@@ -343,8 +344,11 @@ protected:
     bool checkNewChild(const Node* child, const char* operation) const;
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
-    bool enumerateLevel(const std::string& path, const std::function<bool(Node*)>& callback) const;
-    bool enumerateRecursive(const Node* node, const std::string& path, const std::function<bool(Node*)>& callback) const;
+    // The path is enumerateChildren's name, compiled: count patterns, one
+    // per level.
+    bool enumerateLevel(const NodeNameMatcher* path, size_t count, const std::function<bool(Node*)>& callback) const;
+    bool enumerateRecursive(const Node* node, const NodeNameMatcher* path, size_t count,
+                            const std::function<bool(Node*)>& callback) const;
     void markTransformDirty() { _transformDirty = _inverseDirty = _transformUpdated = true; }
     void updateAnchorInPoints();
     Mat4 transform(const Mat4& parentTransform) const;

@@ -9,6 +9,7 @@
 #include "base/Director.h"
 #include "base/ScriptSupport.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/Renderer.h"
 #include "renderer/RendererTestSupport.h"
 #include "support/TestSupport.h"
 

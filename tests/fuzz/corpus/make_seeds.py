@@ -7,7 +7,10 @@ each fixture's make script). This writes the rest:
              (first byte 1), as the settings fuzz target expects;
   xml/       a document written by xml.etree with attributes, entities,
              comments and nesting;
-  config/    config.json variants written by json.
+  config/    config.json variants written by json;
+  node_name/ search names of Node::enumerateChildren, each followed by child
+             names, one a line: the path forms, the patterns std::regex
+             backtracked on or overflowed with, and refused ones.
 Run from anywhere: python3 make_seeds.py
 """
 import json
@@ -60,3 +63,15 @@ write("config", "wrong-types.json", json.dumps({
     "init_cfg": {"width": "wide", "height": None, "isLandscape": 1, "entry": ["x"], "consolePort": 1e99},
     "simulator_screen_size": [{"title": 5, "width": -1, "height": 2.5}, [], "x"],
 }).encode())
+
+for name, search, children in (
+    ("path_forms", "//button_(ok|cancel)", ["panel1", "button_ok", "button_cancel", ""]),
+    ("parent", "[[:alnum:]]+/x/..", ["x", "y7", "x_1"]),
+    ("classes", r"[\d_]+|\w{2,4}\b.?|[^a-c][[:punct:]]*", ["12_3", "ab!", "xy", "zz.", "q"]),
+    ("backtracking", "a*a*a*a*a*a*a*a*a*a*a*b", ["a" * 3000, "a" * 10 + "b"]),
+    ("nested", "(x+x+)+y|((((a)*)*)*)*", ["x" * 200, "aaaa", ""]),
+    ("counts", "(ab){2,5}c{0,3}", ["ababc", "ab" * 6]),
+    ("refused", "(a)\\1/(?=a)/a**/[z-a]", ["a", "aa"]),
+    ("too_long", "x" * 300, ["x" * 300]),
+):
+    write("node_name", name + ".txt", "\n".join([search] + children).encode())
