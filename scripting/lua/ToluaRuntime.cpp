@@ -24,6 +24,29 @@ void pushRegistry(lua_State* L, const char* key)
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+// Whether the value at the index is a full userdata large enough to hold
+// the pointer that every userdata of the binding holds (a script can make
+// others: newproxy() gives one of no bytes, io's file handles hold a FILE*).
+bool holdsPointer(lua_State* L, int index)
+{
+    return lua_type(L, index) == LUA_TUSERDATA && lua_objlen(L, index) >= sizeof(void*);
+}
+
+// Whether the value at the index is a userdata of the binding: one that
+// holds a pointer and whose metatable is a declared type (the registry maps
+// each type metatable to its name). Other userdata (io's file handles, whose
+// environment holds their close function, proxies) are not the binding's to
+// read or change.
+bool isBoundUserdata(lua_State* L, int index)
+{
+    if (!holdsPointer(L, index) || !lua_getmetatable(L, index))
+        return false;
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool typed = lua_type(L, -1) == LUA_TSTRING;
+    lua_pop(L, 1);
+    return typed;
+}
+
 // ---- metamethods ----
 
 // Walks the metatable chain of the value at index 1 (its metatable first)
@@ -203,6 +226,11 @@ int classNewindexEvent(lua_State* L)
                 lua_pushnil(L);
             lua_remove(L, -2);
         }
+        // A script can call the metamethod itself with another userdata:
+        // its environment is its own library's (a file handle's holds the
+        // close function that io calls without a check), not a peer.
+        if (!isBoundUserdata(L, 1))
+            return luaL_error(L, "Attempt to set a field of a userdata that is not an object.");
         lua_settop(L, 3);
         pushOrCreatePeer(L, 1);
         lua_replace(L, 1);
@@ -330,9 +358,9 @@ int classCallEvent(lua_State* L)
 // Upvalues: "tolua_gc", "tolua_super".
 int classGcEvent(lua_State* L)
 {
-    void* u = lua_touserdata(L, 1);
-    if (!u)
+    if (!holdsPointer(L, 1))
         return 0;
+    void* u = lua_touserdata(L, 1);
     void* p = *static_cast<void**>(u);
     lua_pushlightuserdata(L, p);
     lua_rawget(L, lua_upvalueindex(1));
@@ -373,6 +401,11 @@ int classGcEvent(lua_State* L)
 
 int moduleIndexEvent(lua_State* L)
 {
+    // Reached through a module's metatable, a script may pass anything.
+    if (!lua_istable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
     lua_pushstring(L, ".get");
     lua_rawget(L, 1);
     if (lua_istable(L, -1)) {
@@ -391,6 +424,10 @@ int moduleIndexEvent(lua_State* L)
 
 int moduleNewindexEvent(lua_State* L)
 {
+    // Its raw accesses need a table: a script calling it with anything else
+    // gets an error.
+    if (!lua_istable(L, 1))
+        return luaL_error(L, "Attempt to set a field of a value that is not a module.");
     lua_pushstring(L, ".set");
     lua_rawget(L, 1);
     if (lua_istable(L, -1)) {
@@ -434,8 +471,10 @@ int tolua_bnd_takeownership(lua_State* L)
     int ok = 0;
     // Reference-counted engine objects belong to the engine: freeing them
     // on collection would free live objects.
-    if (lua_isuserdata(L, 1) && lua_getmetatable(L, 1)) {
-        lua_pop(L, 1);
+    // Only the binding's own userdata: for another (a file handle, a
+    // proxy) the stored bytes are not an object the type's collector may
+    // free.
+    if (isBoundUserdata(L, 1)) {
         if (!tolua_is_derived_type(L, 1, "cc.Ref")) {
             lua_gc(L, LUA_GCCOLLECT, 0);
             ok = tolua_register_owned(L, 1);
@@ -448,7 +487,9 @@ int tolua_bnd_takeownership(lua_State* L)
 int tolua_bnd_releaseownership(lua_State* L)
 {
     int done = 0;
-    if (lua_isuserdata(L, 1)) {
+    // A light userdata is no object (reading through it would dereference
+    // the script's pointer), nor is a full userdata too small for one.
+    if (holdsPointer(L, 1)) {
         void* u = *static_cast<void**>(lua_touserdata(L, 1));
         lua_gc(L, LUA_GCCOLLECT, 0);
         pushRegistry(L, "tolua_gc");
@@ -488,7 +529,15 @@ bool typeDerivesFrom(lua_State* L, const char* derived, const char* base)
 int tolua_bnd_cast(lua_State* L)
 {
     void* v = nullptr;
-    const char* s = tolua_get_string(L, 2, nullptr);
+    lua_settop(L, 2);
+    const char* s = lua_isstring(L, 2) ? lua_tostring(L, 2) : nullptr;
+    // A table stands for the object in its ".c_instance" (tolua.inherit):
+    // the checks below are made on that object, not on the table, whose
+    // metatable says nothing about what its ".c_instance" holds.
+    if (lua_istable(L, 1) && !tolua_push_table_instance(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
     // Engine objects are cast only to a type their own class has (what it
     // is, or one of its bases): another type would let a script call
     // methods of a class the object is not, on memory that is not that
@@ -496,7 +545,7 @@ int tolua_bnd_cast(lua_State* L)
     bool engineTarget = s && typeDerivesFrom(L, s, "cc.Ref");
     if (lua_islightuserdata(L, 1)) {
         v = engineTarget ? nullptr : lua_touserdata(L, 1);
-    } else {
+    } else if (isBoundUserdata(L, 1)) {
         v = tolua_get_object(L, 1, nullptr);
         if (v && s && tolua_is_derived_type(L, 1, "cc.Ref")) {
             const char* actual = cc::getLuaTypeName(static_cast<cc::Ref*>(v), tolua_type_name(L, 1));
@@ -523,7 +572,7 @@ int tolua_bnd_isnull(lua_State* L)
 {
     int top = lua_gettop(L);
     bool isNull = true;
-    if (top > 0 && lua_type(L, top) == LUA_TUSERDATA) {
+    if (top > 0 && holdsPointer(L, top)) {
         void** u = static_cast<void**>(lua_touserdata(L, top));
         isNull = !u || !*u;
     }
@@ -531,17 +580,30 @@ int tolua_bnd_isnull(lua_State* L)
     return 1;
 }
 
+// tolua.inherit(table, obj): table[".c_instance"] = obj, a raw set, which
+// only a table can take: anything else in the first place is an error.
 int tolua_bnd_inherit(lua_State* L)
 {
+    if (!lua_istable(L, 1))
+        return luaL_error(L, "Invalid argument #1 to inherit: table expected.");
+    lua_settop(L, 2);
     lua_pushstring(L, ".c_instance");
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
+    lua_pushvalue(L, 2);
+    lua_rawset(L, 1);
     return 0;
 }
 
+// tolua.setpeer(obj, table): obj is the second value from the top. With
+// fewer than two values the missing ones are nil (setpeer(obj) removes the
+// peer), so the two values read are always the call's own. Only a userdata
+// of the binding takes a peer: another userdata's environment is its own
+// library's (a file handle's holds its close function, which io calls
+// without a check).
 int tolua_bnd_setpeer(lua_State* L)
 {
-    if (!lua_isuserdata(L, -2))
+    if (lua_gettop(L) < 2)
+        lua_settop(L, 2);
+    if (!isBoundUserdata(L, lua_gettop(L) - 1))
         return luaL_error(L, "Invalid argument #1 to setpeer: userdata expected.");
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
@@ -554,7 +616,9 @@ int tolua_bnd_setpeer(lua_State* L)
 
 int tolua_bnd_getpeer(lua_State* L)
 {
-    if (lua_type(L, -1) != LUA_TUSERDATA) {
+    // Nothing, or no userdata of the binding (whose environment would hand
+    // out another library's table): no peer.
+    if (lua_gettop(L) == 0 || !isBoundUserdata(L, lua_gettop(L))) {
         lua_pushnil(L);
         return 1;
     }
@@ -1095,14 +1159,23 @@ void tolua_raise_error(lua_State* L, const char* msg, tolua_Error* err)
         const char* expected = err && err->type ? err->type : "?";
         int index = err ? err->index : 0;
         int array = err ? err->array : 0;
+        // An index that names no stack slot (0, or below the bottom: a
+        // record that no check filled) reads as no object rather than as
+        // whatever lies outside the stack.
+        auto providedName = [L, index]() -> const char* {
+            if (index > 0 || (index < 0 && -index <= lua_gettop(L)))
+                return tolua_type_name(L, index);
+            lua_pushstring(L, "[no object]");
+            return lua_tostring(L, -1);
+        };
         if (msg[1] == 'f') {
-            const char* provided = tolua_type_name(L, index);
+            const char* provided = providedName();
             if (array)
                 luaL_error(L, "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n", msg + 2, index, provided, expected);
             else
                 luaL_error(L, "%s\n     argument #%d is '%s'; '%s' expected.\n", msg + 2, index, provided, expected);
         } else if (msg[1] == 'v') {
-            const char* provided = tolua_type_name(L, index);
+            const char* provided = providedName();
             if (array)
                 luaL_error(L, "%s\n     value is array of '%s'; array of '%s' expected.\n", msg + 2, provided, expected);
             else
@@ -1237,12 +1310,12 @@ void* tolua_get_object(lua_State* L, int lo, void* def)
         lua_pushstring(L, ".c_instance");
         lua_gettable(L, lo);
         void* r = nullptr;
-        if (lua_type(L, -1) == LUA_TUSERDATA)
+        if (holdsPointer(L, -1))
             r = *static_cast<void**>(lua_touserdata(L, -1));
         lua_pop(L, 1);
         return r;
     }
-    if (lua_type(L, lo) == LUA_TUSERDATA)
+    if (holdsPointer(L, lo))
         return *static_cast<void**>(lua_touserdata(L, lo));
     return nullptr;
 }
@@ -1269,7 +1342,7 @@ lua_Number tolua_get_field_number(lua_State* L, int lo, int index, lua_Number de
 
 int tolua_register_owned(lua_State* L, int lo)
 {
-    if (lua_type(L, lo) != LUA_TUSERDATA)
+    if (!holdsPointer(L, lo))
         return 0;
     void* p = *static_cast<void**>(lua_touserdata(L, lo));
     if (!p)
