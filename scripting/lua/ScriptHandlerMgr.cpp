@@ -98,7 +98,7 @@ namespace {
 
 int getInstanceLua(lua_State* L)
 {
-    tolua_Error err;
+    tolua_Error err = {0, 0, nullptr};
     if (!tolua_is_class_table(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_is_no_object(L, 2, &err)) {
         tolua_raise_error(L, "#ferror in function 'getInstance'.", &err);
         return 0;
@@ -110,11 +110,15 @@ int getInstanceLua(lua_State* L)
 // The object argument may be any engine object or nil.
 bool isRefOrNil(lua_State* L, int lo, tolua_Error* err) { return tolua_is_object(L, lo, "cc.Ref", 0, err); }
 
-bool checkSelf(lua_State* L, tolua_Error* err) { return tolua_is_object(L, 1, "ScriptHandlerMgr", 0, err) && !lua_isnil(L, 1); }
+// The receiver: a "ScriptHandlerMgr" userdata or nil, as tolua's object
+// check has it; a failure fills the error record. A nil or destroyed
+// receiver passes here and meets the null-self error of each function, after
+// the other arguments are checked.
+bool checkSelf(lua_State* L, tolua_Error* err) { return tolua_is_object(L, 1, "ScriptHandlerMgr", 0, err); }
 
 int registerLua(lua_State* L)
 {
-    tolua_Error err;
+    tolua_Error err = {0, 0, nullptr};
     if (!checkSelf(L, &err) || !isRefOrNil(L, 2, &err) || !toluafix_is_function(L, 3, "LUA_FUNCTION", 0, &err)
         || !tolua_is_number(L, 4, 0, &err) || !tolua_is_no_object(L, 5, &err)) {
         tolua_raise_error(L, "#ferror in function 'registerScriptHandler'.", &err);
@@ -134,7 +138,7 @@ int registerLua(lua_State* L)
 
 int unregisterLua(lua_State* L)
 {
-    tolua_Error err;
+    tolua_Error err = {0, 0, nullptr};
     if (!checkSelf(L, &err) || !isRefOrNil(L, 2, &err) || !tolua_is_number(L, 3, 0, &err) || !tolua_is_no_object(L, 4, &err)) {
         tolua_raise_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
         return 0;
@@ -151,7 +155,7 @@ int unregisterLua(lua_State* L)
 
 int removeAllLua(lua_State* L)
 {
-    tolua_Error err;
+    tolua_Error err = {0, 0, nullptr};
     if (!checkSelf(L, &err) || !isRefOrNil(L, 2, &err) || !tolua_is_no_object(L, 3, &err)) {
         tolua_raise_error(L, "#ferror in function 'removeObjectAllHandlers'.", &err);
         return 0;
