@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace cc {
 
@@ -736,6 +738,30 @@ int LuaStack::luaLoadChunksFromZIP(lua_State* L)
     return 1;
 }
 
+namespace {
+
+// Every distinct entry name of a chunk archive, in archive order (first
+// name, then next names, until the empty name: Part 5.103), listed before
+// any entry is read. Reading an entry moves the archive's one cursor to it
+// (ZipFile::getFileData), so a walk that read as it went would, after the
+// first copy of a name that the archive holds twice, go on from the second
+// copy and skip the entries between them.
+//
+// A later entry of a name replaces an earlier one (Part 5.103): the archive
+// indexes a name to its last copy, whose bytes getFileData returns, so the
+// last copy is the one loaded.
+std::vector<std::string> chunkArchiveNames(ZipFile& zip)
+{
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    for (std::string entryName = zip.getFirstFilename(); !entryName.empty(); entryName = zip.getNextFilename())
+        if (seen.insert(entryName).second)
+            names.push_back(entryName);
+    return names;
+}
+
+} // namespace
+
 bool LuaStack::loadChunksFromData(lua_State* L, const unsigned char* bytes, size_t size, const char* name)
 {
     int top = lua_gettop(L);
@@ -753,23 +779,43 @@ bool LuaStack::loadChunksFromData(lua_State* L, const unsigned char* bytes, size
         bytes = plain;
         size = plainLen;
     }
+    // package.preload, read and written raw: a script may have replaced
+    // either table or given it metamethods, and a Lua error raised here
+    // would leave the archive and its buffers behind (or, at launch, outside
+    // any protected call, end the process).
+    lua_pushstring(L, "package");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "preload");
+        lua_rawget(L, -2);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        free(plain);
+        log("[LUA ERROR] cannot load the script archive %s: package.preload is not a table", name);
+        return false;
+    }
+    int preload = lua_gettop(L);
     ZipFile* zip = ZipFile::createWithBuffer(bytes, (unsigned long)size);
     if (!zip) {
+        lua_settop(L, top);
         free(plain);
         log("[LUA ERROR] %s is not a script archive", name);
         return false;
     }
-    lua_getglobal(L, "package");
-    lua_getfield(L, -1, "preload");
-    int preload = lua_gettop(L);
-    for (std::string entryName = zip->getFirstFilename(); !entryName.empty(); entryName = zip->getNextFilename()) {
+    for (const std::string& entryName : chunkArchiveNames(*zip)) {
         ssize_t entrySize = 0;
         unsigned char* entry = zip->getFileData(entryName, &entrySize);
         if (entry && entrySize > 0) {
-            if (luaLoadBuffer(L, reinterpret_cast<const char*>(entry), int(entrySize), entryName.c_str()) == 0)
-                lua_setfield(L, preload, entryName.c_str());
-            else
+            if (luaLoadBuffer(L, reinterpret_cast<const char*>(entry), int(entrySize), entryName.c_str()) == 0) {
+                // The key is the name as the archive spells it, every byte
+                // of it.
+                lua_pushlstring(L, entryName.data(), entryName.size());
+                lua_insert(L, -2);
+                lua_rawset(L, preload);
+            } else {
                 lua_pop(L, 1); // logged by luaLoadBuffer
+            }
         }
         free(entry);
     }
