@@ -29,8 +29,8 @@
 // to repeat, "a**" included, as ECMAScript has it); patterns longer than
 // kMaxPatternLength bytes, nested deeper than kMaxNesting groups, or whose
 // counted repetitions would make the program larger than kMaxProgramSize.
-// (Part 4.101 leaves the outcome of a pattern that is not a valid ECMAScript
-// expression to the implementer; the bounds are this engine's own.)
+// (The bounds are this engine's own: a pattern that is not a valid
+// ECMAScript expression matches nothing.)
 
 #include <bitset>
 #include <cstddef>

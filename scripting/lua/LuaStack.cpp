@@ -741,13 +741,13 @@ int LuaStack::luaLoadChunksFromZIP(lua_State* L)
 namespace {
 
 // Every distinct entry name of a chunk archive, in archive order (first
-// name, then next names, until the empty name: Part 5.103), listed before
+// name, then next names, until the empty name), listed before
 // any entry is read. Reading an entry moves the archive's one cursor to it
 // (ZipFile::getFileData), so a walk that read as it went would, after the
 // first copy of a name that the archive holds twice, go on from the second
 // copy and skip the entries between them.
 //
-// A later entry of a name replaces an earlier one (Part 5.103): the archive
+// A later entry of a name replaces an earlier one: the archive
 // indexes a name to its last copy, whose bytes getFileData returns, so the
 // last copy is the one loaded.
 std::vector<std::string> chunkArchiveNames(ZipFile& zip)

@@ -38,7 +38,7 @@ protected:
     }
 
     // The error text of the code without the position Lua puts in front
-    // ("[string \"...\"]:1: ", the calling chunk's, as Part 5.105 has it).
+    // ("[string \"...\"]:1: ", the calling chunk's).
     std::string errorOf(const std::string& code)
     {
         std::string error = run(code);
@@ -237,7 +237,7 @@ TEST_F(LuaRuntimeGuardTest, TheMetamethodsCalledDirectlyWithOtherValues)
 TEST_F(LuaRuntimeGuardTest, ScriptHandlerMgrWithANilOrDestroyedReceiver)
 {
     ASSERT_EQ(run("guardNode = cc.Node:create(); guardF = function() end"), "");
-    // The exact texts of Part 5.107 for a null self (behind the calling
+    // The exact texts for a null self (behind the calling
     // chunk's position, which Lua's error function puts in front).
     EXPECT_EQ(run("guardMgrNil = nil\nScriptHandlerMgr.registerScriptHandler(guardMgrNil, guardNode, guardF, 0)"),
               "[string \"guardMgrNil = nil...\"]:2: "
@@ -290,7 +290,7 @@ TEST_F(LuaRuntimeGuardTest, AnArchiveWithADuplicatedNameLoadsEveryEntry)
     // mid lies between the two copies of dup: it was dropped.
     EXPECT_EQ(eval("require 'mid'"), "mid");
     EXPECT_EQ(eval("require 'tail'"), "tail");
-    // A later entry of the same name replaces an earlier one (Part 5.103).
+    // A later entry of the same name replaces an earlier one.
     EXPECT_EQ(eval("require 'dup'"), "second copy");
     EXPECT_EQ(eval("(function() local n = 0; for _ in pairs(package.preload) do n = n + 1 end; return n end)()"),
               std::to_string(guardPreloadedBefore + 3));
