@@ -5,6 +5,7 @@
 //   BM_Call/setPosition/binder|hand     node:setPosition(x, y)
 //   BM_Call/getPosition/binder|hand     node:getPosition() (a new table)
 //   BM_Call/getParent/binder|hand       node:getParent() (a cached userdata)
+//   BM_SpriteCall/setPosition|getPosition  the same on a cc.Sprite (found one class up)
 //   BM_Startup/500 | /1                 Lua engine creation, an enciphered
 //                                       archive of N chunks deciphered and
 //                                       compiled into package.preload, and
@@ -107,6 +108,39 @@ void BM_Call(benchmark::State& state)
     Director::destroyInstance();
 }
 BENCHMARK(BM_Call)->ArgsProduct({{0, 1, 2}, {0, 1}});
+
+// The same calls on a cc.Sprite: the method is found one class up the
+// chain, as a game's sprites find Node's methods.
+void BM_SpriteCall(benchmark::State& state)
+{
+    int which = int(state.range(0));
+    addLuaBindingModules();
+    LuaEngine* engine = LuaEngine::getInstance();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->getLuaState();
+    luaL_dostring(L, "node = cc.Sprite:create(); node:retain()");
+    char code[256];
+    snprintf(code, sizeof(code), kLoops[which], kBinderNames[which]);
+    if (luaL_loadstring(L, code) != 0)
+        state.SkipWithError("compile");
+    int loop = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
+        if (lua_pcall(L, 0, 0, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            break;
+        }
+        if (which == 1)
+            lua_gc(L, LUA_GCSTEP, 0);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
+    state.SetLabel(std::string("sprite:") + kBinderNames[which]);
+    luaL_dostring(L, "node:release()");
+    ScriptEngineManager::destroyInstance();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    Director::destroyInstance();
+}
+BENCHMARK(BM_SpriteCall)->Arg(0)->Arg(1);
 
 // An enciphered archive of n chunks (each enciphered too), in a temporary
 // file; main requires every other chunk.

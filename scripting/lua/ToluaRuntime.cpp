@@ -88,9 +88,13 @@ void pushOrCreatePeer(lua_State* L, int ud)
     }
 }
 
+// The class __index: upvalue 1 is the interned string ".get", upvalue 2
+// ".geti", so that no lookup builds them; a string key is never tried as a
+// number.
 int classIndexEvent(lua_State* L)
 {
     int t = lua_type(L, 1);
+    bool numberKey = lua_type(L, 2) == LUA_TNUMBER;
     if (t == LUA_TUSERDATA) {
         // The peer first.
         lua_getfenv(L, 1);
@@ -105,8 +109,8 @@ int classIndexEvent(lua_State* L)
         lua_pushvalue(L, 1);
         while (lua_getmetatable(L, -1)) {
             lua_remove(L, -2);
-            if (lua_isnumber(L, 2) && lua_type(L, 2) == LUA_TNUMBER) {
-                lua_pushstring(L, ".geti");
+            if (numberKey) {
+                lua_pushvalue(L, lua_upvalueindex(2));
                 lua_rawget(L, -2);
                 if (lua_isfunction(L, -1)) {
                     lua_pushvalue(L, 1);
@@ -122,7 +126,7 @@ int classIndexEvent(lua_State* L)
             if (!lua_isnil(L, -1))
                 return 1;
             lua_pop(L, 1);
-            lua_pushstring(L, ".get");
+            lua_pushvalue(L, lua_upvalueindex(1));
             lua_rawget(L, -2);
             if (lua_istable(L, -1)) {
                 lua_pushvalue(L, 2);
@@ -166,7 +170,7 @@ int classIndexEvent(lua_State* L)
             if (!lua_isnil(L, -1))
                 return 1;
             lua_pop(L, 1);
-            lua_pushstring(L, ".get");
+            lua_pushvalue(L, lua_upvalueindex(1));
             lua_rawget(L, -2);
             if (!lua_istable(L, -1)) {
                 lua_pop(L, 1); // no variables here: go on to the base class
@@ -719,7 +723,9 @@ void tolua_prepare_state(lua_State* L)
 void tolua_class_events(lua_State* L)
 {
     lua_pushstring(L, "__index");
-    lua_pushcfunction(L, classIndexEvent);
+    lua_pushstring(L, ".get");
+    lua_pushstring(L, ".geti");
+    lua_pushcclosure(L, classIndexEvent, 2);
     lua_rawset(L, -3);
     lua_pushstring(L, "__newindex");
     lua_pushcfunction(L, classNewindexEvent);
