@@ -1,13 +1,15 @@
 // Bunnymark on a headless Mesa context: N sprites of one texture, each with
 // its own velocity, falling with a gravity of 0.75 points per frame and
-// bouncing inside 960 x 640. A frame moves every sprite with setPosition,
-// visits the tree into the director's renderer, draws and waits for the
-// driver (glFinish).
+// bouncing inside 960 x 640, anchored at their top-left corners. A frame
+// moves every sprite with setPosition, visits the tree into the director's
+// renderer, draws and waits for the driver (glFinish).
 //
-//   BM_Bunnymark/lua/N/side     the motion in a Lua update function (the
-//                               sprites and their velocities in Lua tables,
-//                               setPosition(sprite, x, y) through the binder)
-//   BM_Bunnymark/cpp/N/side     the same motion in a C++ loop
+//   BM_Bunnymark/lua/N/side     the motion as a game writes it: bench/bunnymark/
+//                               bunnies.lua, a table per bunny (b.s, b.x,
+//                               b.vx, ...) and b.s:setPosition(b.x, b.y), a
+//                               method call, every frame
+//   BM_Bunnymark/cpp/N/side     the same motion in a C++ loop over a struct
+//                               per bunny
 //
 //   BM_BunnymarkPair/N/side     a Lua frame and a C++ frame in turn, each
 //                               timed on its own: lua_ms, cpp_ms and their
@@ -18,6 +20,11 @@
 // N is 10 000 or 50 000 sprites; side 0 is a 4 x 4 image, 1 a 26 x 37 one.
 // Counters: fps (frames per second of wall time), cpu_ms (CPU time per
 // frame, the benchmark's CPU column) and draw_calls per frame.
+//
+// `bench_lua_bunnymark --run lua|cpp N SIDE FRAMES [WARMUP]` runs one side
+// alone for FRAMES frames and prints "bunnymark fps F" over the frames after
+// WARMUP (default 20): the C++-driven figure of bench/bunnymark_vs_love.sh.
+// Both start from the start states of bunnies.lua's spawn.
 
 #include "HeadlessContext.h"
 #include "2d/Node.h"
@@ -39,44 +46,42 @@
 
 #include <chrono>
 #include <cstdio>
-#include <random>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
-constexpr float kGravity = 0.75f;
+constexpr double kGravity = 0.75;
 
-// The motion, as the Lua update and the C++ loop both run it: y grows
-// upwards, so gravity pulls vy down; the floor bounces with some loss and a
-// fixed kick, the walls and the ceiling reflect.
-const char* const kLuaMotion = R"(
-local sprites, vx, vy, px, py = bunnies, bunnyVx, bunnyVy, bunnyX, bunnyY
-local gravity, maxX, maxY = 0.75, 960, 640
--- The method looked up once, as Lua code in a hot loop does.
-local setPosition = cc.Node.setPosition
-function bunnyUpdate()
-    for i = 1, #sprites do
-        local x, y, dx, dy = px[i] + vx[i], py[i] + vy[i], vx[i], vy[i] - gravity
-        if x > maxX then dx = -dx; x = maxX elseif x < 0 then dx = -dx; x = 0 end
-        if y < 0 then dy = -dy * 0.85 + 2; y = 0 elseif y > maxY then dy = 0; y = maxY end
-        px[i], py[i], vx[i], vy[i] = x, y, dx, dy
-        setPosition(sprites[i], x, y)
-    end
-end
-)";
+// The game's Lua side, read from the source tree (the benchmark runs where
+// it was built).
+std::string bunniesScript()
+{
+    std::string path = __FILE__;
+    path.erase(path.find_last_of('/') + 1);
+    return path + "bunnymark/bunnies.lua";
+}
+
+// The C++ game's bunny: its sprite, position and velocity (double, like
+// Lua's numbers).
+struct Bunny {
+    cc::Sprite* s;
+    double x, y, vx, vy;
+};
 
 struct Bunnies {
     corvid::bench::HeadlessContext context{kWidth, kHeight};
     cc::AutoreleasePool pool{"bunnymark"};
     cc::Renderer* renderer = nullptr;
     cc::Node* root = nullptr;
-    std::vector<cc::Sprite*> sprites;
-    // C++ state of the motion, double like Lua's numbers.
-    std::vector<double> x, y, vx, vy;
+    std::vector<Bunny> cpp; // the C++ side's bunnies
     lua_State* L = nullptr;
-    int update = LUA_NOREF;
+    int update = LUA_NOREF; // bunnies.lua's update
+    int table = LUA_NOREF;  // the Lua side's bunnies
 
     bool setUp(int count, bool tall)
     {
@@ -94,111 +99,128 @@ struct Bunnies {
         renderer = director->getRenderer();
         renderer->initGLView();
 
+        cc::addLuaBindingModules();
+        cc::LuaEngine* engine = cc::LuaEngine::getInstance();
+        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+        L = engine->getLuaStack()->getLuaState();
+        // module = dofile(bunnies.lua); bunnies = module.spawn(count)
+        if (luaL_loadfile(L, bunniesScript().c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0 || !lua_istable(L, -1)) {
+            std::fprintf(stderr, "bunnymark: %s\n", lua_isstring(L, -1) ? lua_tostring(L, -1) : "bunnies.lua returned no table");
+            lua_settop(L, 0);
+            return false;
+        }
+        lua_getfield(L, -1, "update");
+        update = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_getfield(L, -1, "spawn");
+        lua_pushinteger(L, count);
+        if (lua_pcall(L, 1, 1, 0) != 0 || !lua_istable(L, -1) || int(lua_objlen(L, -1)) != count) {
+            std::fprintf(stderr, "bunnymark: %s\n", lua_isstring(L, -1) ? lua_tostring(L, -1) : "spawn gave no bunnies");
+            lua_settop(L, 0);
+            return false;
+        }
+
         const int w = tall ? 26 : 4, h = tall ? 37 : 4;
         std::vector<uint8_t> texels;
         for (int i = 0; i < w * h; ++i)
             texels.insert(texels.end(), {uint8_t(i * 7), 200, uint8_t(255 - i), 255});
         auto* texture = new cc::Texture2D();
-        if (!texture->initWithData(texels.data(), ssize_t(texels.size()), cc::Texture2D::PixelFormat::RGBA8888, w, h, cc::Size(w, h)))
+        if (!texture->initWithData(texels.data(), ssize_t(texels.size()), cc::Texture2D::PixelFormat::RGBA8888, w, h, cc::Size(w, h))) {
+            texture->release();
+            lua_settop(L, 0);
             return false;
+        }
         root = cc::Node::create();
         root->retain();
-        std::mt19937 random(7);
-        std::uniform_real_distribution<double> px(0, kWidth), py(kHeight / 2, kHeight), speed(0, 10), lift(-5, 5);
-        for (int i = 0; i < count; ++i) {
+        // Each bunny's sprite goes into its table as b.s; the C++ side starts
+        // from the same states.
+        for (int i = 1; i <= count; ++i) {
             cc::Sprite* s = cc::Sprite::createWithTexture(texture);
             if (!s)
-                return false;
-            x.push_back(px(random));
-            y.push_back(py(random));
-            vx.push_back(speed(random));
-            vy.push_back(lift(random));
-            s->setPosition(float(x.back()), float(y.back()));
+                break;
+            lua_rawgeti(L, -1, i);
+            double state[4];
+            const char* fields[] = {"x", "y", "vx", "vy"};
+            for (int f = 0; f < 4; ++f) {
+                lua_getfield(L, -1, fields[f]);
+                state[f] = lua_tonumber(L, -1);
+                lua_pop(L, 1);
+            }
+            cc::object_to_luaval(L, "cc.Sprite", s);
+            lua_setfield(L, -2, "s");
+            lua_pop(L, 1);
+            s->setAnchorPoint(cc::Vec2(0, 1));
+            s->setPosition(float(state[0]), float(state[1]));
             root->addChild(s);
-            sprites.push_back(s);
+            cpp.push_back({s, state[0], state[1], state[2], state[3]});
         }
         texture->release();
-
-        cc::addLuaBindingModules();
-        cc::LuaEngine* engine = cc::LuaEngine::getInstance();
-        cc::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        L = engine->getLuaStack()->getLuaState();
-        const std::vector<double>* columns[] = {&x, &y, &vx, &vy};
-        const char* names[] = {"bunnyX", "bunnyY", "bunnyVx", "bunnyVy"};
-        for (int c = 0; c < 4; ++c) {
-            lua_createtable(L, count, 0);
-            for (int i = 0; i < count; ++i) {
-                lua_pushnumber(L, (*columns[c])[size_t(i)]);
-                lua_rawseti(L, -2, i + 1);
-            }
-            lua_setglobal(L, names[c]);
-        }
-        lua_createtable(L, count, 0);
-        for (int i = 0; i < count; ++i) {
-            cc::object_to_luaval(L, "cc.Sprite", sprites[size_t(i)]);
-            lua_rawseti(L, -2, i + 1);
-        }
-        lua_setglobal(L, "bunnies");
-        if (luaL_dostring(L, kLuaMotion) != 0) {
-            std::fprintf(stderr, "bunnymark: %s\n", lua_tostring(L, -1));
-            return false;
-        }
-        lua_getglobal(L, "bunnyUpdate");
-        update = luaL_ref(L, LUA_REGISTRYINDEX);
+        table = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_settop(L, 0);
         pool.clear();
-        return true;
+        return int(cpp.size()) == count;
     }
 
     void tearDown()
     {
-        if (L)
+        if (L) {
             luaL_unref(L, LUA_REGISTRYINDEX, update);
+            luaL_unref(L, LUA_REGISTRYINDEX, table);
+        }
+        update = table = LUA_NOREF;
         cc::ScriptEngineManager::destroyInstance();
         L = nullptr;
         if (root)
             root->release();
         root = nullptr;
-        sprites.clear();
-        x.clear();
-        y.clear();
-        vx.clear();
-        vy.clear();
+        cpp.clear();
         pool.clear();
     }
 
     void moveInLua()
     {
         lua_rawgeti(L, LUA_REGISTRYINDEX, update);
-        if (lua_pcall(L, 0, 0, 0) != 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+        if (lua_pcall(L, 1, 0, 0) != 0) {
             std::fprintf(stderr, "bunnymark: %s\n", lua_tostring(L, -1));
             lua_pop(L, 1);
         }
     }
 
+    // bunnies.lua's update, line for line.
     void moveInCpp()
     {
-        for (size_t i = 0; i < sprites.size(); ++i) {
-            double nx = x[i] + vx[i], ny = y[i] + vy[i], dx = vx[i], dy = vy[i] - kGravity;
-            if (nx > kWidth) {
-                dx = -dx;
-                nx = kWidth;
-            } else if (nx < 0) {
-                dx = -dx;
-                nx = 0;
+        for (Bunny& b : cpp) {
+            b.x += b.vx;
+            b.y += b.vy;
+            b.vy -= kGravity;
+            if (b.x > kWidth) {
+                b.vx = -b.vx;
+                b.x = kWidth;
+            } else if (b.x < 0) {
+                b.vx = -b.vx;
+                b.x = 0;
             }
-            if (ny < 0) {
-                dy = -dy * 0.85 + 2;
-                ny = 0;
-            } else if (ny > kHeight) {
-                dy = 0;
-                ny = kHeight;
+            if (b.y < 0) {
+                b.vy = -b.vy * 0.85 + 2;
+                b.y = 0;
+            } else if (b.y > kHeight) {
+                b.vy = 0;
+                b.y = kHeight;
             }
-            x[i] = nx;
-            y[i] = ny;
-            vx[i] = dx;
-            vy[i] = dy;
-            sprites[i]->setPosition(float(nx), float(ny));
+            b.s->setPosition(float(b.x), float(b.y));
         }
+    }
+
+    void frame(bool lua)
+    {
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (lua)
+            moveInLua();
+        else
+            moveInCpp();
+        root->visit(renderer, cc::Mat4::IDENTITY, 0);
+        renderer->render();
+        glFinish();
     }
 };
 
@@ -230,16 +252,7 @@ void runBunnymark(benchmark::State& state, bool lua)
         state.SkipWithError("no GL context");
         return;
     }
-    auto frame = [&] {
-        glClear(GL_COLOR_BUFFER_BIT);
-        if (lua)
-            b->moveInLua();
-        else
-            b->moveInCpp();
-        b->root->visit(b->renderer, cc::Mat4::IDENTITY, 0);
-        b->renderer->render();
-        glFinish();
-    };
+    auto frame = [&] { b->frame(lua); };
     frame(); // the driver compiles its shader variants on first use
     b->renderer->clearDrawStats();
     for (auto _ : state)
@@ -262,14 +275,7 @@ void BM_BunnymarkPair(benchmark::State& state)
     }
     auto frame = [&](bool lua) {
         auto start = std::chrono::steady_clock::now();
-        glClear(GL_COLOR_BUFFER_BIT);
-        if (lua)
-            b->moveInLua();
-        else
-            b->moveInCpp();
-        b->root->visit(b->renderer, cc::Mat4::IDENTITY, 0);
-        b->renderer->render();
-        glFinish();
+        b->frame(lua);
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
     frame(true);
@@ -319,6 +325,45 @@ BENCHMARK(BM_Bunnymark_cpp)->Args({50000, 0})->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_Bunnymark_lua)->Args({50000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Bunnymark_cpp)->Args({50000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// --run lua|cpp N SIDE FRAMES [WARMUP]: one side's frames in a loop, as a
+// whole program, for comparison with other programs' frame rates and peak
+// memory.
+int runAlone(int argc, char** argv)
+{
+    const bool lua = argc > 2 && std::strcmp(argv[2], "lua") == 0;
+    const int count = argc > 3 ? std::atoi(argv[3]) : 0;
+    const int side = argc > 4 ? std::atoi(argv[4]) : -1;
+    const int frames = argc > 5 ? std::atoi(argv[5]) : 0;
+    const int warmup = argc > 6 ? std::atoi(argv[6]) : 20;
+    if (argc < 6 || argc > 7 || (!lua && std::strcmp(argv[2], "cpp") != 0) || count < 1 || (side != 0 && side != 1) ||
+        warmup < 0 || frames <= warmup) {
+        std::fprintf(stderr, "usage: %s --run lua|cpp COUNT SIDE(0 4x4, 1 26x37) FRAMES [WARMUP]\n", argv[0]);
+        return 2;
+    }
+    Bunnies* b = bunnies(count, side != 0);
+    if (!b)
+        return 1;
+    std::chrono::steady_clock::time_point start;
+    for (int i = 0; i < frames; ++i) {
+        if (i == warmup)
+            start = std::chrono::steady_clock::now();
+        b->frame(lua);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("bunnymark fps %.2f\n", double(frames - warmup) / seconds);
+    return 0;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--run") == 0)
+        return runAlone(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
