@@ -205,6 +205,8 @@ void pushNativeObject(lua_State* L, void* object, const char* typeidName, const 
     registry().pushed.insert(object);
 }
 
+bool isNativeObject(void* object) { return object && registry().pushed.count(object) != 0; }
+
 void nativeObjectDestroyed(void* object)
 {
     Registry& r = registry();

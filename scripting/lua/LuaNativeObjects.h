@@ -25,5 +25,9 @@ void pushNativeObject(lua_State* L, void* object, const char* typeidName, const 
 // with no Lua state alive.
 void nativeObjectDestroyed(void* object);
 
+// Whether the object reached Lua through pushNativeObject and lives: the
+// engine owns it, so Lua may not take it over.
+bool isNativeObject(void* object);
+
 } // namespace lua
 } // namespace cc

@@ -2,6 +2,7 @@
 // of one interpreter state.
 
 #include "lua/tolua.h"
+#include "lua/LuaNativeObjects.h"
 
 #include "base/Ref.h"
 #include "lua/LuaConversions.h"
@@ -478,8 +479,10 @@ int tolua_bnd_takeownership(lua_State* L)
     // Only the binding's own userdata: for another (a file handle, a
     // proxy) the stored bytes are not an object the type's collector may
     // free.
+    // Objects of the native-object registry are the engine's too (a joint
+    // freed by Lua would still be in its world).
     if (isBoundUserdata(L, 1)) {
-        if (!tolua_is_derived_type(L, 1, "cc.Ref")) {
+        if (!tolua_is_derived_type(L, 1, "cc.Ref") && !cc::lua::isNativeObject(*static_cast<void**>(lua_touserdata(L, 1)))) {
             lua_gc(L, LUA_GCCOLLECT, 0);
             ok = tolua_register_owned(L, 1);
         }

@@ -480,6 +480,7 @@ TEST_F(LuaBinderKindsTest, JointsAndWorldsDestroyedByTheEngineReadAsDestroyed)
     EXPECT_EQ(eval("tolua.type(j) .. ' ' .. tolua.type(w)"), "kinds.JointPin kinds.World") << "the most-derived declared class";
     EXPECT_EQ(eval("j:getTag()"), "5");
     EXPECT_EQ(eval("rawequal(j, kinds.Joint:get())"), "true");
+    EXPECT_EQ(eval("tolua.takeownership(j)"), "false") << "the world owns the joint";
 
     s_kindsWorld->removeJoint(s_kindsJoint); // destroys it
     s_kindsJoint = nullptr;

@@ -192,8 +192,9 @@ TEST_F(LuaNativeObjectsTest, ANewObjectAtADestroyedObjectsAddressGetsAFreshUserd
     auto* first = new (storage) PhysicsContactPreSolve(nullptr);
     lua::pushNativeObject(L, first, typeid(*first).name(), "nt.PreSolve");
     lua_setglobal(L, "first");
-    // The script made Lua the owner of the old record.
-    ASSERT_EQ("true", eval("tolua.takeownership(first)"));
+    // The engine owns the record: a script cannot hand it to Lua's
+    // collector.
+    ASSERT_EQ("false", eval("tolua.takeownership(first)"));
     first->~PhysicsContactPreSolve();
     EXPECT_EQ("true", eval("tolua.isnull(first)"));
 
