@@ -22,7 +22,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace cc {
 
@@ -56,6 +60,18 @@ inline void prefetchBytes(const void* p, size_t bytes)
 #else
     (void)p;
     (void)bytes;
+#endif
+}
+
+// Mesa's software rasteriser allocates and frees megabytes in small blocks
+// every frame. With glibc's default trim threshold the top of the heap goes
+// back to the kernel at the end of each frame and is faulted in again in the
+// next, which doubled the frame time of 10 000 sprites; keep up to 32 MB.
+void keepHeapTop()
+{
+#if defined(__GLIBC__)
+    static const bool done = mallopt(M_TRIM_THRESHOLD, 32 << 20) != 0;
+    (void)done;
 #endif
 }
 
@@ -126,13 +142,18 @@ Renderer::~Renderer()
 
     if (!_glViewAssigned)
         return;
-    glDeleteBuffers(2, _buffersVBO);
-    glDeleteBuffers(2, _quadbuffersVBO);
-    if (_useVAO) {
+    if (_useVAO)
         GL::bindVAO(0);
-        GLExtensions::deleteVertexArrays(1, &_buffersVAO);
-        GLExtensions::deleteVertexArrays(1, &_quadVAO);
+    for (auto* ring : {&_quadBuffers, &_triangleBuffers}) {
+        for (StreamBuffers& buffers : *ring) {
+            if (buffers.vao)
+                GLExtensions::deleteVertexArrays(1, &buffers.vao);
+            glDeleteBuffers(1, &buffers.vbo);
+            if (ring == &_triangleBuffers)
+                glDeleteBuffers(1, &buffers.ibo);
+        }
     }
+    glDeleteBuffers(1, &_quadIndexVBO);
 }
 
 Renderer* Renderer::getCountingRenderer()
@@ -156,84 +177,76 @@ void Renderer::initGLView()
         idx[4] = base + 2;
         idx[5] = base + 1;
     }
-    setupBuffer();
+    keepHeapTop();
+    setupBuffers();
     _glViewAssigned = true;
 }
 
-void Renderer::setupBuffer()
+void Renderer::allocateStorage(uint32_t target, int64_t bytes, const void* data, uint32_t usage)
 {
-    // Vertex array objects and buffer mapping are extensions: use them only
-    // when the context offers their entry points.
-    _useVAO = Configuration::getInstance()->supportsShareableVAO() && GLExtensions::supportsVertexArrayObject();
-    _useMapBuffer = GLExtensions::supportsMapBuffer();
-    if (_useVAO)
-        setupVBOAndVAO();
-    else
-        setupVBO();
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, usage);
+    ++_storageAllocations;
 }
 
-void Renderer::setupVBOAndVAO()
-{
-    struct Set {
-        uint32_t* vao;
-        uint32_t* vbo;
-        const void* verts;
-        const void* indices;
-    };
-    // Vertices and the triangle indices are uploaded with each batch: their
-    // buffers start with undefined contents. The quad indices never change.
-    const Set sets[2] = {{&_buffersVAO, _buffersVBO, nullptr, nullptr},
-                         {&_quadVAO, _quadbuffersVBO, nullptr, _quadIndices.data()}};
-    for (const Set& set : sets) {
-        GLExtensions::genVertexArrays(1, set.vao);
-        if (*set.vao == 0) {
-            // No vertex array after all: fall back to plain buffers.
-            if (set.vao == &_quadVAO)
-                GLExtensions::deleteVertexArrays(1, &_buffersVAO);
-            _buffersVAO = 0;
-            _useVAO = false;
-            glDeleteBuffers(2, _buffersVBO);
-            _buffersVBO[0] = _buffersVBO[1] = 0;
-            setupVBO();
-            return;
-        }
-        GL::bindVAO(*set.vao);
-        glGenBuffers(2, set.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, set.vbo[0]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kVertexSize) * VBO_SIZE, set.verts, GL_DYNAMIC_DRAW);
-        // The enables belong to the VAO, not to the state the cache tracks.
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glEnableVertexAttribArray(2);
-        setVertexPointers();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set.vbo[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t)) * INDEX_VBO_SIZE, set.indices,
-                     GL_STATIC_DRAW);
-        GL::bindVAO(0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-}
-
-void Renderer::setupVBO()
+void Renderer::setupBuffers()
 {
     GL::bindVAO(0);
-    glGenBuffers(2, _buffersVBO);
-    glGenBuffers(2, _quadbuffersVBO);
+    glGenBuffers(1, &_quadIndexVBO);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexVBO);
+    allocateStorage(GL_ELEMENT_ARRAY_BUFFER, int64_t(sizeof(uint16_t)) * INDEX_VBO_SIZE, _quadIndices.data(),
+                    GL_STATIC_DRAW);
 
-    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kVertexSize) * VBO_SIZE, nullptr, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kVertexSize) * VBO_SIZE, nullptr, GL_DYNAMIC_DRAW);
+    // Names now, storage at each set's first batch: a game that never has
+    // more than one batch of triangles in a frame never pays for the rest.
+    _quadBuffers.resize(STREAM_RING);
+    _triangleBuffers.resize(STREAM_RING);
+    for (StreamBuffers& buffers : _quadBuffers) {
+        glGenBuffers(1, &buffers.vbo);
+        buffers.ibo = _quadIndexVBO;
+    }
+    for (StreamBuffers& buffers : _triangleBuffers) {
+        glGenBuffers(1, &buffers.vbo);
+        glGenBuffers(1, &buffers.ibo);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t)) * INDEX_VBO_SIZE, nullptr,
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t)) * INDEX_VBO_SIZE,
-                 _quadIndices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    _useMapBuffer = GLExtensions::supportsMapBuffer();
+    // Vertex array objects are an extension: use them only when the context
+    // offers their entry points and every one could be made.
+    _useVAO = Configuration::getInstance()->supportsShareableVAO() && GLExtensions::supportsVertexArrayObject() &&
+              setupVertexArrays();
+}
+
+bool Renderer::setupVertexArrays()
+{
+    for (auto* ring : {&_quadBuffers, &_triangleBuffers}) {
+        for (StreamBuffers& buffers : *ring) {
+            GLExtensions::genVertexArrays(1, &buffers.vao);
+            if (buffers.vao == 0) {
+                // No vertex array after all: plain buffers for every batch.
+                for (auto* made : {&_quadBuffers, &_triangleBuffers})
+                    for (StreamBuffers& b : *made)
+                        if (b.vao)
+                            GLExtensions::deleteVertexArrays(1, &b.vao);
+                GL::bindVAO(0);
+                return false;
+            }
+            GL::bindVAO(buffers.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo);
+            // The enables belong to the VAO, not to the state the cache tracks.
+            glEnableVertexAttribArray(0);
+            glEnableVertexAttribArray(1);
+            glEnableVertexAttribArray(2);
+            setVertexPointers();
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.ibo);
+        }
+    }
+    // The element binding belongs to the VAO: unbind the VAO first.
+    GL::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return true;
 }
 
 // ------------------------------------------------------------ command intake
@@ -639,48 +652,34 @@ void Renderer::fillVerticesAndIndices(TrianglesCommand* command, int vertexCount
     _filledIndex += indexCount;
 }
 
-void Renderer::uploadVertices(uint32_t vbo, const void* data, int64_t bytes)
+void Renderer::writeStream(uint32_t target, const void* data, int64_t bytes)
 {
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    if (!_issueBatchedDraws)
-        return;
-    const auto size = static_cast<GLsizeiptr>(bytes);
+    // Written in place: no new storage, so no fresh pages for the driver to
+    // fault in and no old storage for it to keep until the draws that read
+    // it are done. Mapped rather than sub-data, which some drivers stage in
+    // a second copy (and Mesa's threaded no-op driver cannot stage at all).
     if (_useMapBuffer) {
-        // Orphan the old storage, then write the new vertices straight in.
-        glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
-        void* mapped = GLExtensions::mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        void* mapped = GLExtensions::mapBuffer(target, GL_WRITE_ONLY_OES);
         if (mapped) {
             std::memcpy(mapped, data, static_cast<size_t>(bytes));
-            if (GLExtensions::unmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE)
+            if (GLExtensions::unmapBuffer(target) == GL_TRUE)
                 return;
         }
-        // Mapping failed or the store was lost while mapped: upload plainly.
+        // Mapping failed, or the store was lost while mapped: write again.
     }
-    glBufferData(GL_ARRAY_BUFFER, size, data, GL_DYNAMIC_DRAW);
+    glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
-void Renderer::bindQuadVertexSetup()
+void Renderer::bindVertexSetup(const StreamBuffers& buffers)
 {
     if (_useVAO) {
-        GL::bindVAO(_quadVAO);
+        GL::bindVAO(buffers.vao);
         return;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo);
     GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     setVertexPointers();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
-}
-
-void Renderer::bindTrianglesVertexSetup()
-{
-    if (_useVAO) {
-        GL::bindVAO(_buffersVAO);
-        return;
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    setVertexPointers();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.ibo);
 }
 
 void Renderer::drawElements(int count, int start)
@@ -703,19 +702,28 @@ static bool useCommandMaterial(const Command* command)
     return state && state->getVertexAttribsFlags() != 0;
 }
 
-void Renderer::bindBatchVertices(uint32_t vao, uint32_t vbo, const void* data, int64_t bytes)
+Renderer::StreamBuffers& Renderer::bindBatchVertices(std::vector<StreamBuffers>& ring, size_t& next,
+                                                     const void* data, int64_t bytes)
 {
-    if (_useVAO) {
-        GL::bindVAO(vao);
-        uploadVertices(vbo, data, bytes);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        if (_issueBatchedDraws)
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_DYNAMIC_DRAW);
-        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setVertexPointers();
+    StreamBuffers& buffers = ring[next];
+    next = next + 1 < ring.size() ? next + 1 : 0;
+    bindVertexSetup(buffers);
+    if (_useVAO)
+        glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo);
+    if (_issueBatchedDraws) {
+        if (!buffers.allocated) {
+            // Full size, once: every later batch writes into this storage.
+            allocateStorage(GL_ARRAY_BUFFER, int64_t(kVertexSize) * VBO_SIZE, nullptr, GL_DYNAMIC_DRAW);
+            if (buffers.ibo != _quadIndexVBO)
+                allocateStorage(GL_ELEMENT_ARRAY_BUFFER, int64_t(sizeof(uint16_t)) * INDEX_VBO_SIZE, nullptr,
+                                GL_DYNAMIC_DRAW);
+            buffers.allocated = true;
+        }
+        writeStream(GL_ARRAY_BUFFER, data, bytes);
     }
+    if (_useVAO)
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return buffers;
 }
 
 void Renderer::drawBatchedQuads()
@@ -724,8 +732,8 @@ void Renderer::drawBatchedQuads()
         return;
 
     const int64_t bytes = int64_t(_numberQuads) * kQuadSize;
-    bindBatchVertices(_quadVAO, _quadbuffersVBO[0], _batchInRunQuads ? _batchInRunQuads : _quadVerts.data(), bytes);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    const StreamBuffers& buffers = bindBatchVertices(
+        _quadBuffers, _nextQuadBuffers, _batchInRunQuads ? _batchInRunQuads : _quadVerts.data(), bytes);
 
     int indexToDraw = 0;
     int startIndex = 0;
@@ -739,7 +747,7 @@ void Renderer::drawBatchedQuads()
                 indexToDraw = 0;
             }
             if (useCommandMaterial(piece.command) || _useVAO)
-                bindQuadVertexSetup();
+                bindVertexSetup(buffers);
             _lastMaterialID = materialID;
         }
         indexToDraw += piece.count * 6;
@@ -764,11 +772,10 @@ void Renderer::drawBatchedTriangles()
         return;
 
     const int64_t bytes = int64_t(_filledVertex) * kVertexSize;
-    bindBatchVertices(_buffersVAO, _buffersVBO[0], _verts.data(), bytes);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    const StreamBuffers& buffers = bindBatchVertices(_triangleBuffers, _nextTriangleBuffers, _verts.data(), bytes);
+    // Bound with the vertices (in the VAO, or plainly).
     if (_issueBatchedDraws)
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_filledIndex) * 2, _indices.data(),
-                     GL_STATIC_DRAW);
+        writeStream(GL_ELEMENT_ARRAY_BUFFER, _indices.data(), int64_t(_filledIndex) * 2);
 
     int indexToDraw = 0;
     int startIndex = 0;
@@ -782,7 +789,7 @@ void Renderer::drawBatchedTriangles()
                 indexToDraw = 0;
             }
             if (useCommandMaterial(piece.command) || _useVAO)
-                bindTrianglesVertexSetup();
+                bindVertexSetup(buffers);
             _lastMaterialID = materialID;
         }
         indexToDraw += piece.indexCount;

@@ -65,6 +65,8 @@ public:
     static constexpr int VBO_SIZE = 65536;
     static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
     static constexpr int MAX_QUADS = VBO_SIZE / 4;
+    // Buffer sets each of the quad and triangle batches cycles through.
+    static constexpr int STREAM_RING = 3;
 
     Renderer();
     ~Renderer();
@@ -163,6 +165,11 @@ public:
     // renderer's own cost apart from the GL driver's.
     void setIssueBatchedDraws(bool issue) { _issueBatchedDraws = issue; }
 
+    // Times the renderer gave one of its GL buffers storage (glBufferData)
+    // since it was made: the quad indices at initGLView and each streaming
+    // buffer at its first batch, never again; at most 1 + 3 * STREAM_RING.
+    int64_t getBufferStorageAllocations() const { return _storageAllocations; }
+
 protected:
     // A run of quads of one command in the pending batch (a command larger
     // than the buffer is split into several).
@@ -180,12 +187,20 @@ protected:
         int indexCount;
     };
 
-    void setupBuffer();
-    void setupVBOAndVAO();
-    void setupVBO();
-    void bindQuadVertexSetup();
-    void bindTrianglesVertexSetup();
+    // One set of GL buffers a batch is drawn from: the vertices, the
+    // indices (the shared quad pattern, or the triangles' own) and, when
+    // the context has them, a vertex array object over both.
+    struct StreamBuffers {
+        uint32_t vao = 0;
+        uint32_t vbo = 0;
+        uint32_t ibo = 0;
+        bool allocated = false; // storage made (at its first batch)
+    };
 
+    void setupBuffers();
+    bool setupVertexArrays();
+    void allocateStorage(uint32_t target, int64_t bytes, const void* data, uint32_t usage);
+    void bindVertexSetup(const StreamBuffers& buffers);
     void visitCommand(RenderCommand* command);
     void visitRenderQueue(int renderQueueID);
     void visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue);
@@ -197,10 +212,11 @@ protected:
     void drawBatchedQuads();
     void drawBatchedTriangles();
     void drawElements(int count, int start);
-    void uploadVertices(uint32_t vbo, const void* data, int64_t bytes);
-    // Makes the batch's vertices current: through its VAO (uploading into
-    // vbo) or by binding vbo and setting the attribute pointers.
-    void bindBatchVertices(uint32_t vao, uint32_t vbo, const void* data, int64_t bytes);
+    void writeStream(uint32_t target, const void* data, int64_t bytes);
+    // Makes the batch's vertices current in the next buffers of the ring
+    // and writes them there; returns those buffers.
+    StreamBuffers& bindBatchVertices(std::vector<StreamBuffers>& ring, size_t& next, const void* data,
+                                           int64_t bytes);
     void closeMeshBatch();
     void flush();
     void growRunQuads();
@@ -245,15 +261,21 @@ protected:
 
     ScratchArray<V3F_C4B_T2F> _verts;
     ScratchArray<uint16_t> _indices;
-    uint32_t _buffersVAO = 0;
-    uint32_t _buffersVBO[2] = {0, 0};
     int _filledVertex = 0;
     int _filledIndex = 0;
 
     ScratchArray<V3F_C4B_T2F> _quadVerts;
     ScratchArray<uint16_t> _quadIndices; // filled once by initGLView
-    uint32_t _quadVAO = 0;
-    uint32_t _quadbuffersVBO[2] = {0, 0};
+    // Buffers kept at their full size and rewritten in place by every
+    // batch, taken in turn (so that a driver still reading one batch's
+    // vertices seldom holds up the next): storage is allocated once, at
+    // initGLView.
+    std::vector<StreamBuffers> _quadBuffers;
+    std::vector<StreamBuffers> _triangleBuffers;
+    size_t _nextQuadBuffers = 0;
+    size_t _nextTriangleBuffers = 0;
+    uint32_t _quadIndexVBO = 0;
+    int64_t _storageAllocations = 0;
     int _numberQuads = 0;
 
     // Quads taken by addQuad, already moved, in runs of one material: each

@@ -358,6 +358,24 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity)
     return true;
 }
 
+void TextureAtlas::writeQuads(ptrdiff_t usedBytes)
+{
+    if (usedBytes <= 0)
+        return;
+    // Into the bound buffer's storage as it stands: storage made anew for
+    // every upload is memory the driver faults in again each time (and Mesa's
+    // threaded no-op driver keeps every old one). Mapped rather than
+    // sub-data, which some drivers stage in a second copy.
+    if (GLExtensions::supportsMapBuffer()) {
+        if (void* mapped = GLExtensions::mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)) {
+            std::memcpy(mapped, _quads, static_cast<size_t>(usedBytes));
+            if (GLExtensions::unmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE)
+                return;
+        }
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(usedBytes), _quads);
+}
+
 void TextureAtlas::drawQuads()
 {
     drawNumberOfQuads(_totalQuads, 0);
@@ -382,18 +400,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
     if (_useVAO) {
         if (_dirty) {
             glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-            // Orphan the old storage so the driver need not wait for draws
-            // still reading it, then write the quads in use.
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadSize * _capacity), nullptr, GL_DYNAMIC_DRAW);
-            void* mapped = GLExtensions::supportsMapBuffer()
-                               ? GLExtensions::mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
-                               : nullptr;
-            if (mapped) {
-                std::memcpy(mapped, _quads, static_cast<size_t>(usedBytes));
-                GLExtensions::unmapBuffer(GL_ARRAY_BUFFER);
-            } else if (usedBytes > 0) {
-                glBufferSubData(GL_ARRAY_BUFFER, 0, usedBytes, _quads);
-            }
+            writeQuads(usedBytes);
             glBindBuffer(GL_ARRAY_BUFFER, 0);
             _dirty = false;
         }
@@ -402,8 +409,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         if (_dirty) {
-            if (usedBytes > 0)
-                glBufferSubData(GL_ARRAY_BUFFER, 0, usedBytes, _quads);
+            writeQuads(usedBytes);
             _dirty = false;
         }
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);

@@ -15,6 +15,7 @@
 #include "renderer/VertexTransform.h"
 #include "renderer/VertexTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -110,6 +111,8 @@ private:
     void setupVBOandVAO();
     void setupVBO();
     void mapBuffers();
+    // Writes the first usedBytes of the quads into the bound array buffer.
+    void writeQuads(ptrdiff_t usedBytes);
     void releaseBuffers();
     void freeArrays();
 

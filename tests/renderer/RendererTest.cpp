@@ -734,6 +734,56 @@ TEST_P(TrianglesTest, ConsecutiveCommandsOfOneMaterialMerge)
     EXPECT_EQ(px(48, 28), GREEN);
 }
 
+TEST_P(TrianglesTest, StreamingBuffersAreReusedFrameAfterFrame)
+{
+    // 90 frames of one to four groups, each a run of added quads and a
+    // triangles square, so that every group is an upload of its own into
+    // the quad and the triangle buffers: the counts and colours change from
+    // frame to frame and each frame shows exactly its own. The buffers get
+    // storage in the first frames and never again.
+    const Color4B palette[] = {kRed, kGreen, kBlue, kWhite};
+    auto cellX = [](int cell) { return float(cell % 8 * 8 + 1); };
+    auto cellY = [](int cell) { return float(cell / 8 * 8 + 1); };
+    int64_t allocationsAfterWarmUp = -1;
+    for (int frame = 0; frame < 90; ++frame) {
+        SCOPED_TRACE(frame);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const int groups = 1 + frame % 4;
+        std::vector<uint32_t> expected(64, BLACK);
+        std::vector<std::vector<V3F_C4B_T2F>> verts(static_cast<size_t>(groups));
+        std::vector<std::vector<uint16_t>> indices(static_cast<size_t>(groups));
+        int cell = 0;
+        for (int g = 0; g < groups; ++g) {
+            const Color4B color = palette[(frame + g) % 4];
+            const uint32_t pixel = rgba(color.r, color.g, color.b);
+            // Quads from the bottom-left up, 1 to 11 of them per group.
+            const int count = 1 + (frame * 7 + g * 3) % 11;
+            for (int i = 0; i < count; ++i, ++cell) {
+                ASSERT_TRUE(renderer->addQuad(0, white, state, BlendFunc::DISABLE, makeQuad(0, 0, 6, 6, color),
+                                              translation(cellX(cell), cellY(cell))));
+                expected[size_t(cell)] = pixel;
+            }
+            // The group's square in the top row, from the right.
+            const int square = 63 - g;
+            TrianglesTest::square(verts[size_t(g)], cellX(square), cellY(square), 6, palette[(frame + g + 1) % 4]);
+            squareIndices(indices[size_t(g)], 0);
+            renderer->addCommand(triangles(verts[size_t(g)], indices[size_t(g)]));
+            const Color4B squareColor = palette[(frame + g + 1) % 4];
+            expected[size_t(square)] = rgba(squareColor.r, squareColor.g, squareColor.b);
+        }
+        renderer->render();
+        for (int c = 0; c < 64; ++c)
+            ASSERT_EQ(px(int(cellX(c)) + 3, int(cellY(c)) + 3), expected[size_t(c)]) << "cell " << c;
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        if (frame == 9)
+            allocationsAfterWarmUp = renderer->getBufferStorageAllocations();
+    }
+    // The quad indices, and per buffer set in use its vertices (and the
+    // triangles' indices).
+    EXPECT_LE(allocationsAfterWarmUp, 1 + 3 * Renderer::STREAM_RING);
+    EXPECT_EQ(renderer->getBufferStorageAllocations(), allocationsAfterWarmUp);
+}
+
 TEST_P(TrianglesTest, MoreIndicesThanTheBufferAreSplit)
 {
     // Square A drawn by the first two triangles, square B by the last two;
