@@ -37,6 +37,8 @@ std::vector<ClassDecl> coreClassDecls()
     declareFileClasses(decls);
     declareLayerClasses(decls);
     declareSpriteClasses(decls);
+    declareActionClasses(decls);
+    declareLabelClasses(decls);
     return decls;
 }
 

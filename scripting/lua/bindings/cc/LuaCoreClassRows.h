@@ -17,6 +17,8 @@ void declareEventClasses(std::vector<ClassDecl>& out);    // touches, events, li
 void declareFileClasses(std::vector<ClassDecl>& out);     // files and settings
 void declareLayerClasses(std::vector<ClassDecl>& out);    // layers
 void declareSpriteClasses(std::vector<ClassDecl>& out);   // sprites, frames, batches, drawing, shaders
+void declareActionClasses(std::vector<ClassDecl>& out);   // actions, composites, property and instant actions, eases
+void declareLabelClasses(std::vector<ClassDecl>& out);    // labels and atlas nodes
 
 // Hand-written rows (LuaCoreManualBindings.cpp, LuaCoreFileBindings.cpp,
 // LuaCoreTextBindings.cpp).
