@@ -266,6 +266,9 @@ void Director::showStats()
         if (_FPSLabel)
             _FPSLabel->setString(buf);
     }
+    // The first frame shown with statistics (on a context) builds the labels.
+    if ((!_FPSLabel || !_drawnBatchesLabel || !_drawnVerticesLabel) && _renderer && _renderer->isGLViewAssigned())
+        createStatsLabel();
     if (!_FPSLabel || !_drawnBatchesLabel || !_drawnVerticesLabel)
         return;
     static unsigned long prevCalls = 0;
@@ -299,8 +302,13 @@ void Director::releaseStatsLabels()
 
 void Director::createStatsLabel()
 {
+    // Built when first shown: until then a game pays neither for the sheet's
+    // texture nor for the default shaders that the labels' programs load.
+    const bool rebuild = _FPSLabel && _drawnBatchesLabel && _drawnVerticesLabel;
+    if (!rebuild && !_displayStats)
+        return;
     std::string fpsText = "00.0", callsText = "000", vertsText = "00000";
-    if (_FPSLabel && _drawnBatchesLabel && _drawnVerticesLabel) {
+    if (rebuild) {
         fpsText = _FPSLabel->getString();
         callsText = _drawnBatchesLabel->getString();
         vertsText = _drawnVerticesLabel->getString();

@@ -192,7 +192,8 @@ public:
     // The frame-rate text of the statistics display, "%.1f / %.3f".
     const std::string& getStatsText() const { return _statsText; }
     // Builds (or rebuilds) the three statistics labels over the built-in
-    // character sheet.
+    // character sheet: while statistics are off and no labels exist it does
+    // nothing, and the first frame that shows statistics builds them.
     void createStatsLabel();
     LabelAtlas* getFPSLabel() const { return _FPSLabel; }
     LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel; }

@@ -107,6 +107,10 @@ TEST_F(LabelAtlasTest, ZeroSizedCellsAndMissingImages)
 TEST_F(LabelAtlasTest, DirectorStatisticsLabelsDrawTheBuiltInSheet)
 {
     Director* director = Director::getInstance();
+    // While statistics are off nothing is built.
+    director->createStatsLabel();
+    EXPECT_EQ(director->getFPSLabel(), nullptr);
+    director->setDisplayStats(true);
     director->createStatsLabel();
     ASSERT_NE(director->getFPSLabel(), nullptr);
     EXPECT_EQ(director->getFPSLabel()->getString(), "00.0");
@@ -143,7 +147,7 @@ TEST_F(LabelAtlasTest, StatisticsFollowTheFrames)
         now->tv_usec = usec % 1000000L;
         return true;
     });
-    director->createStatsLabel();
+    // The first frame shown with statistics builds the labels.
     director->setDisplayStats(true);
     Scene* scene = Scene::create();
     scene->addChild(Sprite::createWithTexture(solid(4, 4, Color4B(255, 0, 0, 255))));
