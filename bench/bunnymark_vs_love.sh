@@ -5,7 +5,8 @@
 # 10 000 sprites of 4 x 4, 50 000 of 4 x 4 and 10 000 of 26 x 37, in 960 x 640.
 # Every program waits for each frame. Per round and case it runs:
 #   lua   corvid --headless playing bench/bunnymark as a game (a bundle with
-#         res/game.zip packed by corvid_pack and bunny.png),
+#         res/game.zip packed by corvid_pack and bunny.png), with a fixed
+#         time step so that frames are not paced at 60 Hz, and
 #         CORVID_FINISH_EACH_FRAME=1
 #   cpp   bench_lua_bunnymark --run cpp: the engine's frame with the motion
 #         in a C++ loop (glFinish each frame)
@@ -70,7 +71,9 @@ for c in $CASES; do
     [ -d "$work/bundle-$size" ] && continue
     mkdir -p "$work/bundle-$size/res" "$work/love-$size"
     cp "$work/game.zip" "$work/bundle-$size/res/game.zip"
-    convert -size "$size" xc:'#e0a040' "$work/bundle-$size/bunny.png"
+    # Translucent, as a sprite with transparent parts is: every program
+    # blends (an opaque image would let the engine draw without blending).
+    convert -size "$size" xc:'#e0a040c0' "PNG32:$work/bundle-$size/bunny.png"
     cp "$root/bench/love/main.lua" "$root/bench/love/conf.lua" "$work/bundle-$size/bunny.png" "$work/love-$size/"
 done
 
@@ -95,7 +98,7 @@ run() {
     local cmd
     case $program in
     lua) cmd=(env "${vars[@]}" CORVID_FINISH_EACH_FRAME=1 "$corvid" --headless --res "$work/bundle-$size"
-              --data "$work/data" --size 960x640 --frames $((frames + 5))) ;;
+              --data "$work/data" --size 960x640 --fixed-dt 0.016 --frames $((frames + 5))) ;;
     cpp) cmd=(env "${vars[@]}" "$bench" --run cpp "$count" "$side" "$frames" "$warmup") ;;
     love) cmd=(env "${vars[@]}" DISPLAY=":$display" love "$work/love-$size") ;;
     raw) cmd=(env "${vars[@]}" "$work/raw_gles2" "$count" "$w" "$h" "$frames" "$warmup") ;;

@@ -1,9 +1,10 @@
 -- The bunnymark as a game: BUNNY_COUNT sprites of bunny.png (from the
--- bundle) moved by bunnies.lua every frame. After BUNNY_WARMUP updates it
--- sums the frame times the scheduler hands over, and at update number
--- BUNNY_FRAMES prints "bunnymark fps <frames per second>" once (with
--- release_print, which release builds keep); run it with --frames above
--- BUNNY_FRAMES.
+-- bundle) moved by bunnies.lua every frame. It reads the wall clock at
+-- update number BUNNY_WARMUP and at update number BUNNY_FRAMES, and then
+-- prints "bunnymark fps <frames per second>" once (with release_print,
+-- which release builds keep). Run it with --frames above BUNNY_FRAMES and
+-- with --fixed-dt, so that the host ticks as fast as it can instead of
+-- pacing the frames at the animation interval.
 local bunnymark = require "bunnies"
 local count = tonumber(os.getenv("BUNNY_COUNT")) or 10000
 local warmup = tonumber(os.getenv("BUNNY_WARMUP")) or 20
@@ -22,14 +23,23 @@ for i = 1, #bunnies do
     b.s = s
 end
 
-local updates, elapsed = 0, 0
-director:getScheduler():scheduleScriptFunc(function(dt)
+-- Wall-clock seconds from date(1): with a fixed time step the frame times
+-- the scheduler hands over are that step, and Lua 5.1 has no clock of its
+-- own but CPU time. Read twice per run, outside the frames' work.
+local function now()
+    local date = io.popen("date +%s.%N")
+    local seconds = tonumber(date:read("*l"))
+    date:close()
+    return seconds
+end
+
+local updates, start = 0, 0
+director:getScheduler():scheduleScriptFunc(function()
     updates = updates + 1
-    if updates > warmup and updates <= total then
-        elapsed = elapsed + dt
-        if updates == total then
-            release_print(string.format("bunnymark fps %.2f", (total - warmup) / elapsed))
-        end
+    if updates == warmup then
+        start = now()
+    elseif updates == total then
+        release_print(string.format("bunnymark fps %.2f", (total - warmup) / (now() - start)))
     end
     bunnymark.update(bunnies)
 end, 0, false)
