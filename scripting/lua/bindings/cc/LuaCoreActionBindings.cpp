@@ -1,13 +1,216 @@
-// The action classes of the core module: one row per Lua method.
+// The action classes of the core module: one row per Lua method. This file
+// holds the root and composite actions and the property actions; the
+// instant actions and the eases are in LuaCoreActionEaseBindings.cpp.
 
-#include "lua/bindings/cc/LuaCoreClassRows.h"
+#include "lua/bindings/cc/LuaCoreActionRows.h"
+
+#include "2d/Node.h"
 
 namespace cc {
 namespace lua {
 
+namespace {
+
+// ---- cc.Action ----
+
+// Targets are held without a retain: stepping or updating an action that
+// has no target does nothing (containers would start their inner actions
+// on no node).
+void actionUpdate(Action* self, float time)
+{
+    if (self->getTarget())
+        self->update(time);
+}
+void actionStep(Action* self, float dt)
+{
+    if (self->getTarget())
+        self->step(dt);
+}
+// nil clears the target.
+void actionSetTarget(Action* self, Opt<Node*> target) { self->setTarget(target); }
+
+const MethodRow kActionRows[] = {
+    row<SINGLE>("startWithTarget", M<&Action::startWithTarget>{}),
+    row<SINGLE>("setOriginalTarget", M<&Action::setOriginalTarget>{}),
+    row<SINGLE>("clone", M<&Action::clone>{}),
+    row<SINGLE>("getOriginalTarget", M<&Action::getOriginalTarget>{}),
+    row<SINGLE>("stop", M<&Action::stop>{}),
+    row<SINGLE>("update", F<actionUpdate>{}),
+    row<SINGLE>("getTarget", M<&Action::getTarget>{}),
+    row<SINGLE>("step", F<actionStep>{}),
+    row<SINGLE>("setTag", M<&Action::setTag>{}),
+    row<SINGLE>("getTag", M<&Action::getTag>{}),
+    row<SINGLE>("setTarget", F<actionSetTarget>{}),
+    row<SINGLE>("isDone", M<&Action::isDone>{}),
+    row<SINGLE>("reverse", M<&Action::reverse>{}),
+};
+
+const MethodRow kFiniteTimeActionRows[] = {
+    row<SINGLE>("setDuration", M<&FiniteTimeAction::setDuration>{}),
+    row<SINGLE>("getDuration", M<&FiniteTimeAction::getDuration>{}),
+};
+
+// The interval's own amplitude operations, not an override.
+float intervalGetAmplitudeRate(ActionInterval* self) { return self->ActionInterval::getAmplitudeRate(); }
+void intervalSetAmplitudeRate(ActionInterval* self, float rate) { self->ActionInterval::setAmplitudeRate(rate); }
+
+const MethodRow kActionIntervalRows[] = {
+    row<SINGLE>("getAmplitudeRate", F<intervalGetAmplitudeRate>{}),
+    row<SINGLE>("setAmplitudeRate", F<intervalSetAmplitudeRate>{}),
+    row<SINGLE>("getElapsed", M<&ActionInterval::getElapsed>{}),
+};
+
+// ---- wrapping actions ----
+
+const MethodRow kSpeedRows[] = {
+    row<SINGLE>("setInnerAction", M<&Speed::setInnerAction>{}),
+    row<SINGLE>("setSpeed", M<&Speed::setSpeed>{}),
+    row<SINGLE>("getInnerAction", M<&Speed::getInnerAction>{}),
+    row<SINGLE>("getSpeed", M<&Speed::getSpeed>{}),
+    row<SINGLE>("create", S<&Speed::create>{}),
+};
+
+Follow* followCreate1(Node* followed) { return Follow::create(followed); }
+Follow* followCreate2(Node* followed, const Rect& rect) { return Follow::create(followed, rect); }
+
+const MethodRow kFollowRows[] = {
+    row<SINGLE>("setBoundarySet", M<&Follow::setBoundarySet>{}),
+    row<SINGLE>("isBoundarySet", M<&Follow::isBoundarySet>{}),
+    row<DEFAULTS>("create", S<followCreate1>{}, S<followCreate2>{}),
+};
+
+// An action made its own inner action would run itself without end: that
+// call is ignored.
+void repeatSetInnerAction(Repeat* self, FiniteTimeAction* action)
+{
+    if (action != self)
+        self->setInnerAction(action);
+}
+void repeatForeverSetInnerAction(RepeatForever* self, ActionInterval* action)
+{
+    if (action != self)
+        self->setInnerAction(action);
+}
+
+const MethodRow kRepeatRows[] = {
+    row<SINGLE>("setInnerAction", F<repeatSetInnerAction>{}),
+    row<SINGLE>("getInnerAction", M<&Repeat::getInnerAction>{}),
+    row<SINGLE>("create", S<&Repeat::create>{}),
+};
+
+const MethodRow kRepeatForeverRows[] = {
+    row<SINGLE>("setInnerAction", F<repeatForeverSetInnerAction>{}),
+    row<SINGLE>("getInnerAction", M<&RepeatForever::getInnerAction>{}),
+    row<SINGLE>("create", S<&RepeatForever::create>{}),
+};
+
+const MethodRow kTargetedActionRows[] = {
+    row<SINGLE>("getForcedTarget", M<&TargetedAction::getForcedTarget>{}),
+    row<SINGLE>("setForcedTarget", M<&TargetedAction::setForcedTarget>{}),
+    row<SINGLE>("create", S<&TargetedAction::create>{}),
+};
+
+const MethodRow kDelayTimeRows[] = {
+    row<SINGLE>("create", S<&DelayTime::create>{}),
+};
+
+// ---- property actions ----
+
+constexpr RotateTo* (*rotateTo1)(float, float) = &RotateTo::create;
+constexpr RotateTo* (*rotateTo2)(float, float, float) = &RotateTo::create;
+constexpr RotateTo* (*rotateTo3D)(float, const Vec3&) = &RotateTo::create;
+const MethodRow kRotateToRows[] = {
+    row<OVERLOADED_BARE, 2>("create", S<rotateTo1>{}, S<rotateTo2>{}, S<rotateTo3D>{}),
+};
+
+constexpr RotateBy* (*rotateBy1)(float, float) = &RotateBy::create;
+constexpr RotateBy* (*rotateBy2)(float, float, float) = &RotateBy::create;
+constexpr RotateBy* (*rotateBy3D)(float, const Vec3&) = &RotateBy::create;
+const MethodRow kRotateByRows[] = {
+    row<OVERLOADED_BARE, 2>("create", S<rotateBy1>{}, S<rotateBy2>{}, S<rotateBy3D>{}),
+};
+
+const MethodRow kMoveByRows[] = {row<SINGLE>("create", S<&MoveBy::create>{})};
+const MethodRow kMoveToRows[] = {row<SINGLE>("create", S<&MoveTo::create>{})};
+const MethodRow kSkewToRows[] = {row<SINGLE>("create", S<&SkewTo::create>{})};
+const MethodRow kSkewByRows[] = {row<SINGLE>("create", S<&SkewBy::create>{})};
+const MethodRow kJumpByRows[] = {row<SINGLE>("create", S<&JumpBy::create>{})};
+const MethodRow kJumpToRows[] = {row<SINGLE>("create", S<&JumpTo::create>{})};
+
+constexpr ScaleTo* (*scaleTo1)(float, float) = &ScaleTo::create;
+constexpr ScaleTo* (*scaleTo2)(float, float, float) = &ScaleTo::create;
+constexpr ScaleTo* (*scaleTo3)(float, float, float, float) = &ScaleTo::create;
+const MethodRow kScaleToRows[] = {
+    row<OVERLOADED_BARE, 4>("create", S<scaleTo1>{}, S<scaleTo2>{}, S<scaleTo3>{}),
+};
+
+constexpr ScaleBy* (*scaleBy1)(float, float) = &ScaleBy::create;
+constexpr ScaleBy* (*scaleBy2)(float, float, float) = &ScaleBy::create;
+constexpr ScaleBy* (*scaleBy3)(float, float, float, float) = &ScaleBy::create;
+const MethodRow kScaleByRows[] = {
+    row<OVERLOADED_BARE, 4>("create", S<scaleBy1>{}, S<scaleBy2>{}, S<scaleBy3>{}),
+};
+
+const MethodRow kBlinkRows[] = {row<SINGLE>("create", S<&Blink::create>{})};
+const MethodRow kFadeToRows[] = {row<SINGLE>("create", S<&FadeTo::create>{})};
+
+void fadeInSetReverseAction(FadeIn* self, FadeTo* action) { self->setReverseAction(action); }
+void fadeOutSetReverseAction(FadeOut* self, FadeTo* action) { self->setReverseAction(action); }
+
+const MethodRow kFadeInRows[] = {
+    row<SINGLE>("setReverseAction", F<fadeInSetReverseAction>{}),
+    row<SINGLE>("create", S<&FadeIn::create>{}),
+};
+const MethodRow kFadeOutRows[] = {
+    row<SINGLE>("setReverseAction", F<fadeOutSetReverseAction>{}),
+    row<SINGLE>("create", S<&FadeOut::create>{}),
+};
+
+constexpr TintTo* (*tintToBytes)(float, uint8_t, uint8_t, uint8_t) = &TintTo::create;
+const MethodRow kTintToRows[] = {row<SINGLE>("create", S<tintToBytes>{})};
+const MethodRow kTintByRows[] = {row<SINGLE>("create", S<&TintBy::create>{})};
+
+} // namespace
+
+void declareActionBaseClasses(std::vector<ClassDecl>& out)
+{
+    out.push_back(declareClass<Action>("cc.Ref", kActionRows));
+    out.push_back(declareClass<FiniteTimeAction>("cc.Action", kFiniteTimeActionRows));
+    out.push_back(declareClass<ActionInstant>("cc.FiniteTimeAction"));
+    out.push_back(declareClass<ActionInterval>("cc.FiniteTimeAction", kActionIntervalRows));
+    out.push_back(declareClass<Speed>("cc.Action", kSpeedRows));
+    out.push_back(declareClass<Follow>("cc.Action", kFollowRows));
+    out.push_back(declareClass<Sequence>("cc.ActionInterval"));
+    out.push_back(declareClass<Spawn>("cc.ActionInterval"));
+    out.push_back(declareClass<Repeat>("cc.ActionInterval", kRepeatRows));
+    out.push_back(declareClass<RepeatForever>("cc.ActionInterval", kRepeatForeverRows));
+    out.push_back(declareClass<TargetedAction>("cc.ActionInterval", kTargetedActionRows));
+    out.push_back(declareClass<DelayTime>("cc.ActionInterval", kDelayTimeRows));
+
+    out.push_back(declareClass<RotateTo>("cc.ActionInterval", kRotateToRows));
+    out.push_back(declareClass<RotateBy>("cc.ActionInterval", kRotateByRows));
+    out.push_back(declareClass<MoveBy>("cc.ActionInterval", kMoveByRows));
+    out.push_back(declareClass<MoveTo>("cc.MoveBy", kMoveToRows));
+    out.push_back(declareClass<SkewTo>("cc.ActionInterval", kSkewToRows));
+    out.push_back(declareClass<SkewBy>("cc.SkewTo", kSkewByRows));
+    out.push_back(declareClass<JumpBy>("cc.ActionInterval", kJumpByRows));
+    out.push_back(declareClass<JumpTo>("cc.JumpBy", kJumpToRows));
+    out.push_back(declareClass<BezierBy>("cc.ActionInterval"));
+    out.push_back(declareClass<BezierTo>("cc.BezierBy"));
+    out.push_back(declareClass<ScaleTo>("cc.ActionInterval", kScaleToRows));
+    out.push_back(declareClass<ScaleBy>("cc.ScaleTo", kScaleByRows));
+    out.push_back(declareClass<Blink>("cc.ActionInterval", kBlinkRows));
+    out.push_back(declareClass<FadeTo>("cc.ActionInterval", kFadeToRows));
+    out.push_back(declareClass<FadeIn>("cc.FadeTo", kFadeInRows));
+    out.push_back(declareClass<FadeOut>("cc.FadeTo", kFadeOutRows));
+    out.push_back(declareClass<TintTo>("cc.ActionInterval", kTintToRows));
+    out.push_back(declareClass<TintBy>("cc.ActionInterval", kTintByRows));
+}
+
 void declareActionClasses(std::vector<ClassDecl>& out)
 {
-    (void)out;
+    declareActionBaseClasses(out);
+    declareActionEaseClasses(out);
 }
 
 } // namespace lua

@@ -1,0 +1,551 @@
+// The action classes in Lua: every class with its base and functions, the
+// error texts of each family, hostile calls on every function, and action
+// trees built from Lua moving nodes exactly as the same trees built in C++.
+#include "LuaTestSupport.h"
+
+#include "2d/Action.h"
+#include "2d/ActionEase.h"
+#include "2d/ActionInstant.h"
+#include "2d/ActionInterval.h"
+#include "2d/Sprite.h"
+#include "lua/LuaConversions.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace cc;
+
+namespace {
+
+class LuaActionBindingsTest : public corvid::test::LuaTest {
+protected:
+    // "base: f1 f2 ..." for a type's metatable (its own functions, sorted).
+    std::string describe(const std::string& type)
+    {
+        std::vector<std::string> names;
+        std::string base = "(missing)";
+        luaL_getmetatable(L, type.c_str());
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
+                    std::string name = lua_tostring(L, -2);
+                    if (name.compare(0, 2, "__") != 0)
+                        names.push_back(name);
+                }
+                lua_pop(L, 1);
+            }
+            base = "";
+            if (lua_getmetatable(L, -1)) {
+                lua_rawget(L, LUA_REGISTRYINDEX);
+                base = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+            }
+        }
+        lua_settop(L, 0);
+        std::sort(names.begin(), names.end());
+        std::string s = base + ":";
+        for (const std::string& n : names)
+            s += " " + n;
+        return s;
+    }
+
+    // The error a chunk raises, without the chunk's position in front.
+    std::string errorOf(const std::string& code)
+    {
+        std::string e = run(code);
+        size_t at = e.find("]:1: ");
+        return at == std::string::npos ? e : e.substr(at + 5);
+    }
+
+    template <class T>
+    T* global(const char* name)
+    {
+        lua_getglobal(L, name);
+        T* p = static_cast<T*>(tolua_get_object(L, -1, nullptr));
+        lua_settop(L, 0);
+        return p;
+    }
+};
+
+struct ActbClass {
+    const char* type;
+    const char* expected; // "base: sorted functions"
+};
+
+const ActbClass kActbManifest[] = {
+    {"cc.Action", "cc.Ref: clone getOriginalTarget getTag getTarget isDone reverse setOriginalTarget setTag setTarget "
+                  "startWithTarget step stop update"},
+    {"cc.FiniteTimeAction", "cc.Action: getDuration setDuration"},
+    {"cc.ActionInstant", "cc.FiniteTimeAction:"},
+    {"cc.ActionInterval", "cc.FiniteTimeAction: getAmplitudeRate getElapsed setAmplitudeRate"},
+    {"cc.Speed", "cc.Action: create getInnerAction getSpeed setInnerAction setSpeed"},
+    {"cc.Follow", "cc.Action: create isBoundarySet setBoundarySet"},
+    {"cc.Sequence", "cc.ActionInterval:"},
+    {"cc.Spawn", "cc.ActionInterval:"},
+    {"cc.Repeat", "cc.ActionInterval: create getInnerAction setInnerAction"},
+    {"cc.RepeatForever", "cc.ActionInterval: create getInnerAction setInnerAction"},
+    {"cc.TargetedAction", "cc.ActionInterval: create getForcedTarget setForcedTarget"},
+    {"cc.DelayTime", "cc.ActionInterval: create"},
+    {"cc.RotateTo", "cc.ActionInterval: create"},
+    {"cc.RotateBy", "cc.ActionInterval: create"},
+    {"cc.MoveBy", "cc.ActionInterval: create"},
+    {"cc.MoveTo", "cc.MoveBy: create"},
+    {"cc.SkewTo", "cc.ActionInterval: create"},
+    {"cc.SkewBy", "cc.SkewTo: create"},
+    {"cc.JumpBy", "cc.ActionInterval: create"},
+    {"cc.JumpTo", "cc.JumpBy: create"},
+    {"cc.BezierBy", "cc.ActionInterval:"},
+    {"cc.BezierTo", "cc.BezierBy:"},
+    {"cc.ScaleTo", "cc.ActionInterval: create"},
+    {"cc.ScaleBy", "cc.ScaleTo: create"},
+    {"cc.Blink", "cc.ActionInterval: create"},
+    {"cc.FadeTo", "cc.ActionInterval: create"},
+    {"cc.FadeIn", "cc.FadeTo: create setReverseAction"},
+    {"cc.FadeOut", "cc.FadeTo: create setReverseAction"},
+    {"cc.TintTo", "cc.ActionInterval: create"},
+    {"cc.TintBy", "cc.ActionInterval: create"},
+    {"cc.Show", "cc.ActionInstant: create"},
+    {"cc.Hide", "cc.ActionInstant: create"},
+    {"cc.ToggleVisibility", "cc.ActionInstant: create"},
+    {"cc.RemoveSelf", "cc.ActionInstant: create"},
+    {"cc.FlipX", "cc.ActionInstant: create"},
+    {"cc.FlipY", "cc.ActionInstant: create"},
+    {"cc.Place", "cc.ActionInstant: create"},
+    {"cc.CallFunc", "cc.ActionInstant: execute getTargetCallback setTargetCallback"},
+    {"cc.ActionEase", "cc.ActionInterval: getInnerAction"},
+    {"cc.EaseRateAction", "cc.ActionEase: getRate setRate"},
+    {"cc.EaseElastic", "cc.ActionEase: getPeriod setPeriod"},
+    {"cc.EaseBounce", "cc.ActionEase:"},
+    {"cc.EaseBezierAction", "cc.ActionEase: create setBezierParamer"},
+    {"cc.EaseIn", "cc.EaseRateAction: create"},
+    {"cc.EaseOut", "cc.EaseRateAction: create"},
+    {"cc.EaseInOut", "cc.EaseRateAction: create"},
+    {"cc.EaseElasticIn", "cc.EaseElastic: create"},
+    {"cc.EaseElasticOut", "cc.EaseElastic: create"},
+    {"cc.EaseElasticInOut", "cc.EaseElastic: create"},
+    {"cc.EaseBounceIn", "cc.EaseBounce: create"},
+    {"cc.EaseBounceOut", "cc.EaseBounce: create"},
+    {"cc.EaseBounceInOut", "cc.EaseBounce: create"},
+};
+
+// The 24 eases whose only function is create(action), on cc.ActionEase.
+const char* const kActbPlainEases[] = {
+    "EaseExponentialIn",      "EaseExponentialOut",     "EaseExponentialInOut",     "EaseSineIn",
+    "EaseSineOut",            "EaseSineInOut",          "EaseBackIn",               "EaseBackOut",
+    "EaseBackInOut",          "EaseQuadraticActionIn",  "EaseQuadraticActionOut",   "EaseQuadraticActionInOut",
+    "EaseQuarticActionIn",    "EaseQuarticActionOut",   "EaseQuarticActionInOut",   "EaseQuinticActionIn",
+    "EaseQuinticActionOut",   "EaseQuinticActionInOut", "EaseCircleActionIn",       "EaseCircleActionOut",
+    "EaseCircleActionInOut",  "EaseCubicActionIn",      "EaseCubicActionOut",       "EaseCubicActionInOut",
+};
+
+} // namespace
+
+TEST_F(LuaActionBindingsTest, EveryActionClassHasItsBaseAndExactlyItsFunctions)
+{
+    for (const ActbClass& c : kActbManifest)
+        EXPECT_EQ(describe(c.type), c.expected) << c.type;
+    for (const char* e : kActbPlainEases)
+        EXPECT_EQ(describe(std::string("cc.") + e), "cc.ActionEase: create") << e;
+}
+
+TEST_F(LuaActionBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
+{
+    ASSERT_EQ(run("a = cc.MoveBy:create(1, {x = 1, y = 2}); a:retain()"), "");
+    const char* const method = "%s has wrong number of arguments: %d, was expecting %d \n";
+    const char* const single = "%s has wrong number of arguments: %d, was expecting %d\n ";
+    const char* const overload = "%s has wrong number of arguments: %d, was expecting %d";
+    auto count = [](const char* format, const char* name, int n, int expected) {
+        char buf[256];
+        snprintf(buf, sizeof buf, format, name, n, expected);
+        return std::string(buf);
+    };
+    auto invalid = [](const char* binding) { return std::string("invalid arguments in function '") + binding + "'"; };
+    struct Case {
+        const char* code;
+        std::string expected;
+    } cases[] = {
+        // root and composite actions
+        {"a:stop(1)", count(method, "cc.Action:stop", 1, 0)},
+        {"a:startWithTarget({})", invalid("lua_cc_Action_startWithTarget")},
+        {"a:startWithTarget(nil)", invalid("lua_cc_Action_startWithTarget")},
+        {"a:setTag(true)", invalid("lua_cc_Action_setTag")},
+        {"a:setDuration()", count(method, "cc.FiniteTimeAction:setDuration", 0, 1)},
+        {"a:getElapsed(1)", count(method, "cc.ActionInterval:getElapsed", 1, 0)},
+        {"cc.DelayTime.create(1)", count(single, "cc.DelayTime:create", 0, 1)},
+        {"cc.DelayTime:create('x')", invalid("lua_cc_DelayTime_create")},
+        {"cc.Speed:create(a)", count(single, "cc.Speed:create", 1, 2)},
+        {"cc.Speed:create(nil, 2)", invalid("lua_cc_Speed_create")},
+        {"cc.Speed:create(cc.Place:create({}), 2)", invalid("lua_cc_Speed_create")},
+        {"cc.Follow:create()", count(single, "cc.Follow:create", 0, 1)},
+        {"cc.Follow:create(cc.Node:create(), 5)", invalid("lua_cc_Follow_create")},
+        {"cc.Repeat:create(a)", count(single, "cc.Repeat:create", 1, 2)},
+        {"cc.Repeat:create(nil, 2)", invalid("lua_cc_Repeat_create")},
+        {"cc.RepeatForever:create(a, 1)", count(single, "cc.RepeatForever:create", 2, 1)},
+        {"cc.RepeatForever:create(cc.Show:create())", invalid("lua_cc_RepeatForever_create")},
+        {"cc.TargetedAction:create(a, a)", invalid("lua_cc_TargetedAction_create")},
+        {"cc.TargetedAction:create(cc.Node:create())", count(single, "cc.TargetedAction:create", 1, 2)},
+        {"cc.Repeat:create(a, 2):setInnerAction(nil)", invalid("lua_cc_Repeat_setInnerAction")},
+        // property actions
+        {"cc.RotateTo:create(1, true)", count(overload, "cc.RotateTo:create", 2, 2)},
+        {"cc.RotateTo:create(1, 2, 'x')", count(overload, "cc.RotateTo:create", 3, 2)},
+        {"cc.RotateBy:create(1)", count(overload, "cc.RotateBy:create", 1, 2)},
+        {"cc.ScaleTo:create(1, 2, 3, 4, 5)", count(overload, "cc.ScaleTo:create", 5, 4)},
+        {"cc.ScaleBy:create(1, {})", count(overload, "cc.ScaleBy:create", 2, 4)},
+        {"cc.MoveBy:create(1, 2)", invalid("lua_cc_MoveBy_create")},
+        {"cc.MoveTo:create(1)", count(single, "cc.MoveTo:create", 1, 2)},
+        {"cc.SkewBy:create(1, 2)", count(single, "cc.SkewBy:create", 2, 3)},
+        {"cc.JumpTo:create(1, {}, 2, 'x')", invalid("lua_cc_JumpTo_create")},
+        {"cc.FadeIn:create(1):setReverseAction(a)", invalid("lua_cc_FadeIn_setReverseAction")},
+        {"cc.FadeOut:create(1):setReverseAction()", count(method, "cc.FadeOut:setReverseAction", 0, 1)},
+        {"cc.TintTo:create(1, 2, 3)", count(single, "cc.TintTo:create", 3, 4)},
+        {"cc.BezierBy:create(1, {})", "attempt to call method 'create' (a nil value)"},
+        // instant actions
+        {"cc.RemoveSelf:create(true, true)", count(single, "cc.RemoveSelf:create", 2, 0)},
+        {"cc.FlipX:create('x')", invalid("lua_cc_FlipX_create")},
+        {"cc.FlipY:create()", count(single, "cc.FlipY:create", 0, 1)},
+        {"cc.Place:create(3)", invalid("lua_cc_Place_create")},
+        {"cc.Show:create(1)", count(single, "cc.Show:create", 1, 0)},
+        // eases
+        {"cc.EaseIn:create(a)", count(single, "cc.EaseIn:create", 1, 2)},
+        {"cc.EaseInOut:create(a, 'x')", invalid("lua_cc_EaseInOut_create")},
+        {"cc.EaseSineOut:create({})", invalid("lua_cc_EaseSineOut_create")},
+        {"cc.EaseSineOut:create(nil)", invalid("lua_cc_EaseSineOut_create")},
+        {"cc.EaseCubicActionInOut:create()", count(single, "cc.EaseCubicActionInOut:create", 0, 1)},
+        {"cc.EaseElasticOut:create(a, 'x')", count(overload, "cc.EaseElasticOut:create", 2, 2)},
+        {"cc.EaseElasticIn:create(5)", count(overload, "cc.EaseElasticIn:create", 1, 2)},
+        {"cc.EaseElasticInOut:create()", count(overload, "cc.EaseElasticInOut:create", 0, 2)},
+        {"cc.EaseBezierAction:create(a):setBezierParamer(1, 2, 3)",
+         count(method, "cc.EaseBezierAction:setBezierParamer", 3, 4)},
+        {"cc.EaseBounce:create(a)", "attempt to call method 'create' (a nil value)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf(c.code), c.expected) << c.code;
+    // The receiver must be a live action of the class.
+    EXPECT_NE(errorOf("cc.Action.stop(nil)"), "");
+    EXPECT_NE(errorOf("cc.Speed.getSpeed(a)"), "");
+    EXPECT_NE(errorOf("cc.Action.stop({})"), "");
+    ASSERT_EQ(run("a:release()"), "");
+}
+
+TEST_F(LuaActionBindingsTest, ConversionsAndResultsFollowTheirKinds)
+{
+    ASSERT_EQ(run(R"(
+        n = cc.Node:create(); n:retain()
+        local function apply(act) act:startWithTarget(n); act:step(0); act:step(10) end
+        m = cc.MoveBy:create(1, {x = 7})
+        r = {}
+        r.cls = tolua.type(m:clone()) .. tolua.type(cc.RotateTo:create(1, {x = 1, y = 2, z = 3})) ..
+                tolua.type(cc.EaseElasticOut:create(m, 0.45))
+        r.tag = m:getTag()
+        m:setTag(3.7); r.tag2 = m:getTag()
+        r.target = tostring(m:getTarget())
+        apply(m); r.x, r.y = n:getPositionX(), n:getPositionY()
+        r.mtarget = m:getTarget() == n and m:getOriginalTarget() == n
+        -- times -1 is 0 (the duration is then the engine's smallest), 2.9 is 2
+        r.rep = tostring(cc.Repeat:create(m, -1):getDuration() < 1e-6) .. "," .. cc.Repeat:create(m, 2.9):getDuration()
+        apply(cc.FadeTo:create(1, 300)); r.fade1 = n:getOpacity()
+        apply(cc.FadeTo:create(1, -1)); r.fade2 = n:getOpacity()
+        apply(cc.Place:create({x = 5})); r.px, r.py = n:getPositionX(), n:getPositionY()
+        local f = cc.Follow:create(n); r.follow = tostring(f:isBoundarySet())
+        f = cc.Follow:create(n, {x = 0, y = 0, width = 10, height = 10}); r.follow = r.follow .. tostring(f:isBoundarySet())
+        local e = cc.EaseElasticOut:create(m); r.period = e:getPeriod()
+        r.period2 = cc.EaseElasticOut:create(m, 0.45):getPeriod()
+        r.inner = cc.EaseSineOut:create(m):getInnerAction() == m
+        r.rotnum = tolua.type(cc.RotateBy:create(1, "45"))
+        r.noreverse = tostring(cc.FadeTo:create(1, 5):reverse())
+        r.amp = m:getAmplitudeRate(); m:setAmplitudeRate(5); r.amp2 = m:getAmplitudeRate()
+    )"),
+              "");
+    EXPECT_EQ(eval("r.cls"), "cc.MoveBycc.RotateTocc.EaseElasticOut");
+    EXPECT_EQ(eval("r.tag .. ',' .. r.tag2"), "-1,3");
+    EXPECT_EQ(eval("r.target"), "nil");
+    EXPECT_EQ(eval("r.x .. ',' .. r.y"), "7,0");
+    EXPECT_EQ(eval("r.mtarget"), "true");
+    EXPECT_EQ(eval("r.rep"), "true,2");
+    EXPECT_EQ(eval("r.fade1 .. ',' .. r.fade2"), "44,255");
+    EXPECT_EQ(eval("r.px .. ',' .. r.py"), "5,0");
+    EXPECT_EQ(eval("r.follow"), "falsetrue");
+    EXPECT_EQ(eval("r.period == 0.30000001192092896"), "true");
+    EXPECT_EQ(eval("r.period2 == 0.44999998807907104"), "true");
+    EXPECT_EQ(eval("r.inner"), "true");
+    EXPECT_EQ(eval("r.rotnum"), "cc.RotateBy");
+    EXPECT_EQ(eval("r.noreverse"), "nil");
+    EXPECT_EQ(eval("r.amp .. ',' .. r.amp2"), "0,0");
+
+    // TintBy's deltas are 16-bit: 40000 is -25536, clamped at the channel's end.
+    ASSERT_EQ(run("n:setColor({r = 100, g = 100, b = 100}); local t = cc.TintBy:create(1, 40000, 10, -10)"
+                  "t:startWithTarget(n); t:step(0); t:step(1)"),
+              "");
+    EXPECT_EQ(eval("n:getColor().r .. ',' .. n:getColor().g .. ',' .. n:getColor().b"), "0,110,90");
+
+    // Instants: RemoveSelf with and without cleanup, FlipX with nil.
+    ASSERT_EQ(run(R"(
+        p = cc.Node:create(); p:retain()
+        c = cc.Node:create(); p:addChild(c)
+        local rs = cc.RemoveSelf:create(); rs:startWithTarget(c); rs:step(0)
+        r.removed = c:getParent() == nil
+        s = cc.Sprite:create(); s:setFlippedX(true)
+        local fx = cc.FlipX:create(nil); fx:startWithTarget(s); fx:step(0)
+        r.flip = s:isFlippedX()
+    )"),
+              "");
+    EXPECT_EQ(eval("r.removed"), "true");
+    EXPECT_EQ(eval("r.flip"), "false");
+    ASSERT_EQ(run("n:release(); p:release()"), "");
+}
+
+TEST_F(LuaActionBindingsTest, TargetsAndInnerActionsAreHeldSafely)
+{
+    CallFunc* call = CallFunc::create([] {});
+    Sprite* sprite = Sprite::create();
+    object_to_luaval(L, "cc.CallFunc", call);
+    lua_setglobal(L, "cf");
+    object_to_luaval(L, "cc.Sprite", sprite);
+    lua_setglobal(L, "sp");
+    unsigned before = sprite->getReferenceCount();
+    ASSERT_EQ(run(R"(
+        cf:setTargetCallback(sp); cf:setTargetCallback(sp)
+        r = {type = tolua.type(cf:getTargetCallback())}
+    )"),
+              "");
+    EXPECT_EQ(sprite->getReferenceCount(), before + 1);
+    EXPECT_EQ(eval("r.type"), "cc.Sprite");
+    ASSERT_EQ(run("cf:setTargetCallback(nil)"), "");
+    EXPECT_EQ(sprite->getReferenceCount(), before);
+    EXPECT_EQ(eval("cf:getTargetCallback()"), "nil");
+    EXPECT_EQ(errorOf("cf:setTargetCallback(5)"), "invalid arguments in function 'lua_cc_CallFunc_setTargetCallback'");
+
+    // An action without a target ignores step and update (a Repeat would
+    // otherwise start its inner action on no node); nil clears a target.
+    ASSERT_EQ(run(R"(
+        n = cc.Node:create(); n:retain()
+        rp = cc.Repeat:create(cc.MoveBy:create(1, {x = 10, y = 0}), 2); rp:retain()
+        rp:step(0.5); rp:update(0.5)
+        rp:startWithTarget(n); rp:setTarget(nil); rp:step(0.5); rp:update(0.75)
+        r.x = n:getPositionX(); r.t = tostring(rp:getTarget())
+        rp:setInnerAction(rp)
+        r.self = rp:getInnerAction() ~= rp
+    )"),
+              "");
+    EXPECT_EQ(eval("r.x"), "0");
+    EXPECT_EQ(eval("r.t"), "nil");
+    EXPECT_EQ(eval("r.self"), "true");
+    ASSERT_EQ(run("rp:release(); n:release()"), "");
+}
+
+// Every function of every class with nil, wrong types, destroyed and live
+// objects, NaN and huge numbers: a Lua error or a return, never a crash.
+TEST_F(LuaActionBindingsTest, HostileCallsRaiseOrReturn)
+{
+    BezierConfig bezier{Vec2(10, 0), Vec2(3, 4), Vec2(5, 6)};
+    struct {
+        const char* name;
+        const char* type;
+        Action* action;
+    } made[] = {
+        {"Sequence", "cc.Sequence", Sequence::create({MoveBy::create(1, Vec2(1, 1)), DelayTime::create(0.5f)})},
+        {"Spawn", "cc.Spawn", Spawn::create({MoveBy::create(1, Vec2(1, 1)), RotateBy::create(1, 10)})},
+        {"BezierBy", "cc.BezierBy", BezierBy::create(1, bezier)},
+        {"BezierTo", "cc.BezierTo", BezierTo::create(1, bezier)},
+        {"CallFunc", "cc.CallFunc", CallFunc::create([] {})},
+    };
+    lua_newtable(L);
+    for (auto& m : made) {
+        object_to_luaval(L, m.type, m.action);
+        lua_setfield(L, -2, m.name);
+    }
+    lua_setglobal(L, "premade");
+    ASSERT_EQ(run(R"(
+        keep = {}
+        local function live(obj) obj:retain(); keep[#keep + 1] = obj; return obj end
+        local node = live(cc.Node:create())
+        local sprite = live(cc.Sprite:create())
+        local parent = live(cc.Node:create())
+        deadNode = cc.Node:create()
+        deadAction = cc.MoveBy:create(1, {x = 1, y = 1})
+        local mv = function() return cc.MoveBy:create(1, {x = 3, y = 4}) end
+        instances = {
+            Action = live(cc.MoveBy:create(1, {x = 1, y = 1})), FiniteTimeAction = live(cc.DelayTime:create(1)),
+            ActionInstant = live(cc.Show:create()), ActionInterval = live(cc.DelayTime:create(1)),
+            Speed = live(cc.Speed:create(mv(), 2)), Follow = live(cc.Follow:create(node)),
+            Repeat = live(cc.Repeat:create(mv(), 3)), RepeatForever = live(cc.RepeatForever:create(mv())),
+            TargetedAction = live(cc.TargetedAction:create(node, mv())), DelayTime = live(cc.DelayTime:create(2)),
+            RotateTo = live(cc.RotateTo:create(1, 90)), RotateBy = live(cc.RotateBy:create(1, {x = 1, y = 2, z = 3})),
+            MoveBy = live(mv()), MoveTo = live(cc.MoveTo:create(1, {x = 5, y = 5})),
+            SkewTo = live(cc.SkewTo:create(1, 2, 3)), SkewBy = live(cc.SkewBy:create(1, 2, 3)),
+            JumpBy = live(cc.JumpBy:create(1, {x = 1, y = 1}, 5, 2)), JumpTo = live(cc.JumpTo:create(1, {x = 1, y = 1}, 5, 2)),
+            ScaleTo = live(cc.ScaleTo:create(1, 2)), ScaleBy = live(cc.ScaleBy:create(1, 2, 3, 4)),
+            Blink = live(cc.Blink:create(1, 3)), FadeTo = live(cc.FadeTo:create(1, 100)),
+            FadeIn = live(cc.FadeIn:create(1)), FadeOut = live(cc.FadeOut:create(1)),
+            TintTo = live(cc.TintTo:create(1, 1, 2, 3)), TintBy = live(cc.TintBy:create(1, 1, 2, 3)),
+            Show = live(cc.Show:create()), Hide = live(cc.Hide:create()), ToggleVisibility = live(cc.ToggleVisibility:create()),
+            RemoveSelf = live(cc.RemoveSelf:create(false)), FlipX = live(cc.FlipX:create(true)),
+            FlipY = live(cc.FlipY:create(true)), Place = live(cc.Place:create({x = 1, y = 2})),
+            ActionEase = live(cc.EaseSineIn:create(mv())), EaseRateAction = live(cc.EaseIn:create(mv(), 2)),
+            EaseElastic = live(cc.EaseElasticIn:create(mv())), EaseBounce = live(cc.EaseBounceIn:create(mv())),
+            EaseBezierAction = live(cc.EaseBezierAction:create(mv())),
+            EaseIn = live(cc.EaseIn:create(mv(), 2)), EaseOut = live(cc.EaseOut:create(mv(), 2)),
+            EaseInOut = live(cc.EaseInOut:create(mv(), 2)),
+            EaseElasticIn = live(cc.EaseElasticIn:create(mv(), 0.2)), EaseElasticOut = live(cc.EaseElasticOut:create(mv())),
+            EaseElasticInOut = live(cc.EaseElasticInOut:create(mv())),
+            EaseBounceIn = live(cc.EaseBounceIn:create(mv())), EaseBounceOut = live(cc.EaseBounceOut:create(mv())),
+            EaseBounceInOut = live(cc.EaseBounceInOut:create(mv())),
+        }
+        for _, e in ipairs({"ExponentialIn", "ExponentialOut", "ExponentialInOut", "SineIn", "SineOut", "SineInOut",
+                            "BackIn", "BackOut", "BackInOut", "QuadraticActionIn", "QuadraticActionOut",
+                            "QuadraticActionInOut", "QuarticActionIn", "QuarticActionOut", "QuarticActionInOut",
+                            "QuinticActionIn", "QuinticActionOut", "QuinticActionInOut", "CircleActionIn",
+                            "CircleActionOut", "CircleActionInOut", "CubicActionIn", "CubicActionOut",
+                            "CubicActionInOut"}) do
+            instances["Ease" .. e] = live(cc["Ease" .. e]:create(mv()))
+        end
+        for name, obj in pairs(premade) do instances[name] = live(obj) end
+        -- Half of them run on a node in a parent, half stay idle.
+        local i = 0
+        for _, obj in pairs(instances) do
+            i = i + 1
+            if i % 2 == 0 then
+                local target = live(cc.Sprite:create()); parent:addChild(target)
+                obj:startWithTarget(target); obj:step(0.1)
+            end
+        end
+        liveSprite = sprite
+    )"),
+              "");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(eval("tolua.isnull(deadNode) and tolua.isnull(deadAction)"), "true");
+    std::string error = run(R"(
+        local values = {n = 15, nil, true, "text", "12", 0/0, 1e300, -1e300, 2^31, -2^53, {}, {x = 0/0, y = 1e300, z = 1},
+                        print, deadNode, deadAction, liveSprite, instances.MoveBy}
+        local calls = 0
+        local function hammer(f, self)
+            for i = 1, values.n + 1 do
+                for j = 1, values.n + 1, 3 do
+                    pcall(f, self, values[i], values[j])
+                    pcall(f, self, values[i])
+                    pcall(f, self, values[j], values[i], values[j])
+                    pcall(f, self, values[i], values[j], values[i], values[j])
+                    pcall(f, self, values[i], values[j], values[i], values[j], values[i])
+                    calls = calls + 5
+                end
+            end
+            pcall(f, self)
+        end
+        local seen = 0
+        for className, instance in pairs(instances) do
+            local mt = debug.getregistry()["cc." .. className]
+            for name, f in pairs(mt) do
+                if type(f) == "function" and not name:find("^__") then
+                    seen = seen + 1
+                    for _, self in ipairs({5, "x", {}, deadAction, deadNode, instance}) do hammer(f, self) end
+                    hammer(f, nil)
+                    hammer(f, mt)
+                end
+            end
+        end
+        __calls, __seen = calls, seen
+    )");
+    EXPECT_EQ(error, "");
+    EXPECT_GT(std::stoi(eval("__calls")), 100000);
+    // Every declared class's own functions were reached (inherited ones once
+    // per subclass).
+    EXPECT_GE(std::stoi(eval("__seen")), 13 + 2 + 3 + 5 + 3 + 3 + 3 + 3 + 1 + 18 + 10 + 1 + 2 + 2 + 2 + 30);
+    ASSERT_EQ(run("for _, o in ipairs(keep) do o:release() end"), "");
+}
+
+// The same trees built from Lua and in C++, stepped by the same fixed steps,
+// leave their nodes in the same state, bit for bit.
+TEST_F(LuaActionBindingsTest, TreesBuiltFromLuaMoveNodesAsTheSameTreesBuiltInCpp)
+{
+    const int steps = 97;
+    const double dt = 1.0 / 60;
+    ASSERT_EQ(run(R"(
+        nodes, acts = {}, {}
+        local function add(act)
+            local n = cc.Node:create(); n:retain(); act:retain()
+            nodes[#nodes + 1] = n; acts[#acts + 1] = act
+            act:startWithTarget(n)
+        end
+        add(cc.Speed:create(cc.RepeatForever:create(cc.EaseInOut:create(cc.MoveBy:create(0.5, {x = 40, y = -20}), 2.5)), 1.5))
+        add(cc.Repeat:create(cc.EaseBounceOut:create(cc.RotateBy:create(0.4, 90, 30)), 3))
+        add(cc.RepeatForever:create(cc.EaseElasticInOut:create(cc.JumpTo:create(0.7, {x = 100, y = 10}, 25, 3), 0.4)))
+        add(cc.Repeat:create(cc.EaseBackOut:create(cc.ScaleBy:create(0.3, 1.5, 0.5)), 4))
+        add(cc.RepeatForever:create(cc.EaseCircleActionInOut:create(cc.SkewBy:create(0.25, 10, -5))))
+        add(cc.Repeat:create(cc.EaseSineIn:create(cc.TintTo:create(0.6, 255, 10, 200)), 2))
+        add(cc.Speed:create(cc.Repeat:create(cc.EaseOut:create(cc.FadeTo:create(0.5, 20), 3), 2), 0.75))
+        add(cc.RepeatForever:create(cc.Blink:create(0.5, 3)))
+        local b = cc.EaseBezierAction:create(cc.MoveTo:create(1.2, {x = -50, y = 70})); b:setBezierParamer(0, 0.8, 0.2, 1)
+        add(b)
+        local n = cc.Node:create(); n:retain(); nodes[#nodes + 1] = n
+        add(cc.TargetedAction:create(n, cc.EaseQuinticActionInOut:create(cc.RotateTo:create(1, {x = 10, y = 20, z = 30}))))
+    )"),
+              "");
+    ASSERT_EQ(run("for s = 1, " + std::to_string(steps) + " do for _, a in ipairs(acts) do a:step(" +
+                  std::to_string(dt) + ") end end"),
+              "");
+    // std::to_string rounds: step with the same float in C++.
+    float fdt = float(std::stod(std::to_string(dt)));
+
+    std::vector<Node*> cppNodes;
+    std::vector<Action*> cppActions;
+    auto add = [&](Action* a) {
+        Node* n = Node::create();
+        n->retain();
+        a->retain();
+        cppNodes.push_back(n);
+        cppActions.push_back(a);
+        a->startWithTarget(n);
+    };
+    add(Speed::create(RepeatForever::create(EaseInOut::create(MoveBy::create(0.5f, Vec2(40, -20)), 2.5f)), 1.5f));
+    add(Repeat::create(EaseBounceOut::create(RotateBy::create(0.4f, 90, 30)), 3));
+    add(RepeatForever::create(EaseElasticInOut::create(JumpTo::create(0.7f, Vec2(100, 10), 25, 3), 0.4f)));
+    add(Repeat::create(EaseBackOut::create(ScaleBy::create(0.3f, 1.5f, 0.5f)), 4));
+    add(RepeatForever::create(EaseCircleActionInOut::create(SkewBy::create(0.25f, 10, -5))));
+    add(Repeat::create(EaseSineIn::create(TintTo::create(0.6f, 255, 10, 200)), 2));
+    add(Speed::create(Repeat::create(EaseOut::create(FadeTo::create(0.5f, 20), 3), 2), 0.75f));
+    add(RepeatForever::create(Blink::create(0.5f, 3)));
+    EaseBezierAction* b = EaseBezierAction::create(MoveTo::create(1.2f, Vec2(-50, 70)));
+    b->setBezierParamer(0, 0.8f, 0.2f, 1);
+    add(b);
+    Node* forced = Node::create();
+    forced->retain();
+    add(TargetedAction::create(forced, EaseQuinticActionInOut::create(RotateTo::create(1, Vec3(10, 20, 30)))));
+    cppNodes.insert(cppNodes.end() - 1, forced); // Lua's order: the forced target before the last holder
+    for (int s = 0; s < steps; ++s)
+        for (Action* a : cppActions)
+            a->step(fdt);
+
+    lua_getglobal(L, "nodes");
+    ASSERT_EQ(int(lua_objlen(L, -1)), int(cppNodes.size()));
+    for (size_t i = 0; i < cppNodes.size(); ++i) {
+        lua_rawgeti(L, -1, int(i + 1));
+        Node* ln = static_cast<Node*>(tolua_get_object(L, -1, nullptr));
+        lua_pop(L, 1);
+        ASSERT_NE(ln, nullptr);
+        Node* cn = cppNodes[i];
+        SCOPED_TRACE("node " + std::to_string(i + 1));
+        EXPECT_EQ(ln->getPosition(), cn->getPosition());
+        EXPECT_EQ(ln->getRotationSkewX(), cn->getRotationSkewX());
+        EXPECT_EQ(ln->getRotationSkewY(), cn->getRotationSkewY());
+        EXPECT_EQ(ln->getRotation3D(), cn->getRotation3D());
+        EXPECT_EQ(ln->getScaleX(), cn->getScaleX());
+        EXPECT_EQ(ln->getScaleY(), cn->getScaleY());
+        EXPECT_EQ(ln->getSkewX(), cn->getSkewX());
+        EXPECT_EQ(ln->getSkewY(), cn->getSkewY());
+        EXPECT_EQ(ln->getOpacity(), cn->getOpacity());
+        EXPECT_EQ(ln->getColor(), cn->getColor());
+        EXPECT_EQ(ln->isVisible(), cn->isVisible());
+    }
+    lua_settop(L, 0);
+    // The trees did move their nodes.
+    EXPECT_NE(cppNodes[0]->getPosition(), Vec2::ZERO);
+    EXPECT_NE(cppNodes[1]->getRotationSkewX(), 0.0f);
+    EXPECT_NE(cppNodes[5]->getColor(), Color3B::WHITE);
+    EXPECT_NE(cppNodes[9]->getRotation3D(), Vec3(0, 0, 0));
+    for (Node* n : cppNodes)
+        n->release();
+    for (Action* a : cppActions)
+        a->release();
+    ASSERT_EQ(run("for _, n in ipairs(nodes) do n:release() end for _, a in ipairs(acts) do a:release() end"), "");
+}
