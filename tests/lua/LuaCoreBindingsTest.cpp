@@ -418,21 +418,12 @@ TEST_F(LuaCoreBindingsTest, HostileCallsOnEveryFunction)
     ASSERT_EQ(run("for _, o in ipairs(live) do o:release() end"), "");
 }
 
-// The label's hand-written row joins its class's declaration (here a
-// stand-in declaration of the class); the batch node's is declared with it.
+// The label's hand-written row joins its class's declaration; the batch
+// node's is declared with it.
 TEST_F(LuaCoreBindingsTest, TextAdditionsAttachToRegisteredClasses)
 {
     corvid::test::GLTestContext gl;
     ASSERT_TRUE(gl.ok());
-    lua::ClassDecl label;
-    label.luaType = "cc.Label";
-    label.base = "cc.SpriteBatchNode";
-    label.typeidName = typeid(Label).name();
-    static const lua::MethodRow labelRows[] = {lua::labelCreateWithTTFRow()};
-    label.rows = labelRows;
-    label.rowCount = 1;
-    lua::registerModule(L, "cc", {label});
-    lua_settop(L, 0);
 
     // A texture from a string and a font-definition table.
     ASSERT_EQ(run("ft = cc.Texture2D:new(); ok = ft:initWithString('Hi', {fontName = 'DejaVu Sans', fontSize = 16, "
