@@ -226,9 +226,11 @@ bool Renderer::setupVertexArrays()
             if (buffers.vao == 0) {
                 // No vertex array after all: plain buffers for every batch.
                 for (auto* made : {&_quadBuffers, &_triangleBuffers})
-                    for (StreamBuffers& b : *made)
+                    for (StreamBuffers& b : *made) {
                         if (b.vao)
                             GLExtensions::deleteVertexArrays(1, &b.vao);
+                        b.vao = 0;
+                    }
                 GL::bindVAO(0);
                 return false;
             }
