@@ -81,8 +81,8 @@ const ActbClass kActbManifest[] = {
     {"cc.ActionInterval", "cc.FiniteTimeAction: getAmplitudeRate getElapsed setAmplitudeRate"},
     {"cc.Speed", "cc.Action: create getInnerAction getSpeed setInnerAction setSpeed"},
     {"cc.Follow", "cc.Action: create isBoundarySet setBoundarySet"},
-    {"cc.Sequence", "cc.ActionInterval:"},
-    {"cc.Spawn", "cc.ActionInterval:"},
+    {"cc.Sequence", "cc.ActionInterval: create"},
+    {"cc.Spawn", "cc.ActionInterval: create"},
     {"cc.Repeat", "cc.ActionInterval: create getInnerAction setInnerAction"},
     {"cc.RepeatForever", "cc.ActionInterval: create getInnerAction setInnerAction"},
     {"cc.TargetedAction", "cc.ActionInterval: create getForcedTarget setForcedTarget"},
@@ -95,8 +95,8 @@ const ActbClass kActbManifest[] = {
     {"cc.SkewBy", "cc.SkewTo: create"},
     {"cc.JumpBy", "cc.ActionInterval: create"},
     {"cc.JumpTo", "cc.JumpBy: create"},
-    {"cc.BezierBy", "cc.ActionInterval:"},
-    {"cc.BezierTo", "cc.BezierBy:"},
+    {"cc.BezierBy", "cc.ActionInterval: create"},
+    {"cc.BezierTo", "cc.BezierBy: create"},
     {"cc.ScaleTo", "cc.ActionInterval: create"},
     {"cc.ScaleBy", "cc.ScaleTo: create"},
     {"cc.Blink", "cc.ActionInterval: create"},
@@ -155,6 +155,7 @@ TEST_F(LuaActionBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
     const char* const method = "%s has wrong number of arguments: %d, was expecting %d \n";
     const char* const single = "%s has wrong number of arguments: %d, was expecting %d\n ";
     const char* const overload = "%s has wrong number of arguments: %d, was expecting %d";
+    const char* const countA = "%s has wrong number of arguments: %d, was expecting %d\n";
     auto count = [](const char* format, const char* name, int n, int expected) {
         char buf[256];
         snprintf(buf, sizeof buf, format, name, n, expected);
@@ -199,7 +200,12 @@ TEST_F(LuaActionBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
         {"cc.FadeIn:create(1):setReverseAction(a)", invalid("lua_cc_FadeIn_setReverseAction")},
         {"cc.FadeOut:create(1):setReverseAction()", count(method, "cc.FadeOut:setReverseAction", 0, 1)},
         {"cc.TintTo:create(1, 2, 3)", count(single, "cc.TintTo:create", 3, 4)},
-        {"cc.BezierBy:create(1, {})", "attempt to call method 'create' (a nil value)"},
+        {"cc.BezierBy:create(1)", count(countA, "cc.BezierBy:create", 1, 2)},
+        {"cc.BezierTo:create(1, {}, 3)", count(countA, "cc.BezierTo:create", 3, 2)},
+        {"cc.Sequence:create()", count(countA, "cc.Sequence:create", 0, 1)},
+        {"cc.Spawn.create(a)", count(countA, "cc.Spawn:create", 0, 1)},
+        {"cc.Sequence:create(a, cc.Node:create())", invalid("lua_cc_Sequence_create")},
+        {"cc.Spawn:create(a, 5)", invalid("lua_cc_Spawn_create")},
         // instant actions
         {"cc.RemoveSelf:create(true, true)", count(single, "cc.RemoveSelf:create", 2, 0)},
         {"cc.FlipX:create('x')", invalid("lua_cc_FlipX_create")},
@@ -293,6 +299,41 @@ TEST_F(LuaActionBindingsTest, ConversionsAndResultsFollowTheirKinds)
     EXPECT_EQ(eval("r.removed"), "true");
     EXPECT_EQ(eval("r.flip"), "false");
     ASSERT_EQ(run("n:release(); p:release()"), "");
+}
+
+TEST_F(LuaActionBindingsTest, SequenceSpawnAndBezierCreatorsTakeTheirListsAsGiven)
+{
+    ASSERT_EQ(run(R"(
+        r = {}
+        local a, b = cc.MoveBy:create(1, {x = 10, y = 0}), cc.RotateBy:create(0.5, 30)
+        local dead = cc.MoveBy:create(1, {x = 1, y = 1}); dead:retain(); dead:release()
+        r.one = tolua.type(cc.Sequence:create(a)) .. "," .. cc.Sequence:create(a):getDuration()
+        r.args = cc.Sequence:create(a, nil, b):getDuration() .. "," .. cc.Spawn:create(a, nil, b):getDuration()
+        r.tbl = cc.Sequence:create({a, 5, cc.Node:create(), b}):getDuration() .. "," .. cc.Spawn:create({a, b}):getDuration()
+        r.none = tostring(cc.Sequence:create({})) .. tostring(cc.Sequence:create(nil)) .. tostring(cc.Spawn:create({}))
+        r.bez2 = select("#", cc.BezierTo:create(1, {{x = 1, y = 1}, {x = 2, y = 2}}))
+        r.bezbad = select("#", cc.BezierBy:create(1, {{x = 1, y = 1}, 5, {x = 2, y = 2}})) ..
+                   select("#", cc.BezierBy:create("x", {})) .. select("#", cc.BezierBy:create(1, 5))
+        n = cc.Node:create(); n:retain()
+        local bz = cc.BezierTo:create(1, {{x = 0, y = 40}, {x = 30, y = 40}, {x = 30, y = 0}, {x = 999, y = 999}})
+        r.beztype = tolua.type(bz)
+        bz:startWithTarget(n); bz:step(0); bz:step(0.5)
+        r.bx, r.by = n:getPositionX(), n:getPositionY()
+        bz:step(0.5); r.ex, r.ey = n:getPositionX(), n:getPositionY()
+    )"),
+              "");
+    EXPECT_EQ(eval("r.one"), "cc.Sequence,1");
+    EXPECT_EQ(eval("r.args"), "1.5,1");
+    EXPECT_EQ(eval("r.tbl"), "1.5,1");
+    EXPECT_EQ(eval("r.none"), "nilnilnil");
+    EXPECT_EQ(eval("r.bez2"), "0");
+    EXPECT_EQ(eval("r.bezbad"), "000");
+    EXPECT_EQ(eval("r.beztype"), "cc.BezierTo");
+    // At half time a cubic Bezier from (0,0) over (0,40), (30,40) to (30,0)
+    // is at (15, 30); the fourth point is ignored.
+    EXPECT_EQ(eval("r.bx .. ',' .. r.by"), "15,30");
+    EXPECT_EQ(eval("r.ex .. ',' .. r.ey"), "30,0");
+    ASSERT_EQ(run("n:release()"), "");
 }
 
 TEST_F(LuaActionBindingsTest, TargetsAndInnerActionsAreHeldSafely)
@@ -450,7 +491,7 @@ TEST_F(LuaActionBindingsTest, HostileCallsRaiseOrReturn)
     EXPECT_GT(std::stoi(eval("__calls")), 100000);
     // Every declared class's own functions were reached (inherited ones once
     // per subclass).
-    EXPECT_GE(std::stoi(eval("__seen")), 13 + 2 + 3 + 5 + 3 + 3 + 3 + 3 + 1 + 18 + 10 + 1 + 2 + 2 + 2 + 30);
+    EXPECT_GE(std::stoi(eval("__seen")), 13 + 2 + 3 + 5 + 3 + 3 + 3 + 3 + 1 + 18 + 10 + 1 + 2 + 2 + 2 + 30 + 4);
     ASSERT_EQ(run("for _, o in ipairs(keep) do o:release() end"), "");
 }
 
@@ -477,6 +518,9 @@ TEST_F(LuaActionBindingsTest, TreesBuiltFromLuaMoveNodesAsTheSameTreesBuiltInCpp
         add(cc.RepeatForever:create(cc.Blink:create(0.5, 3)))
         local b = cc.EaseBezierAction:create(cc.MoveTo:create(1.2, {x = -50, y = 70})); b:setBezierParamer(0, 0.8, 0.2, 1)
         add(b)
+        add(cc.Sequence:create(cc.Spawn:create({cc.MoveBy:create(0.3, {x = 5, y = 6}), cc.RotateBy:create(0.2, 45)}),
+                               cc.EaseExponentialOut:create(cc.BezierBy:create(0.4, {{x = 1, y = 9}, {x = 8, y = 2}, {x = 3, y = 3}})),
+                               cc.DelayTime:create(0.1), cc.Place:create({x = -4, y = 4}), cc.MoveTo:create(0.5, {x = 20, y = 20})))
         local n = cc.Node:create(); n:retain(); nodes[#nodes + 1] = n
         add(cc.TargetedAction:create(n, cc.EaseQuinticActionInOut:create(cc.RotateTo:create(1, {x = 10, y = 20, z = 30}))))
     )"),
@@ -508,6 +552,9 @@ TEST_F(LuaActionBindingsTest, TreesBuiltFromLuaMoveNodesAsTheSameTreesBuiltInCpp
     EaseBezierAction* b = EaseBezierAction::create(MoveTo::create(1.2f, Vec2(-50, 70)));
     b->setBezierParamer(0, 0.8f, 0.2f, 1);
     add(b);
+    add(Sequence::create({Spawn::create({MoveBy::create(0.3f, Vec2(5, 6)), RotateBy::create(0.2f, 45)}),
+                          EaseExponentialOut::create(BezierBy::create(0.4f, BezierConfig{Vec2(3, 3), Vec2(1, 9), Vec2(8, 2)})),
+                          DelayTime::create(0.1f), Place::create(Vec2(-4, 4)), MoveTo::create(0.5f, Vec2(20, 20))}));
     Node* forced = Node::create();
     forced->retain();
     add(TargetedAction::create(forced, EaseQuinticActionInOut::create(RotateTo::create(1, Vec3(10, 20, 30)))));
@@ -542,7 +589,8 @@ TEST_F(LuaActionBindingsTest, TreesBuiltFromLuaMoveNodesAsTheSameTreesBuiltInCpp
     EXPECT_NE(cppNodes[0]->getPosition(), Vec2::ZERO);
     EXPECT_NE(cppNodes[1]->getRotationSkewX(), 0.0f);
     EXPECT_NE(cppNodes[5]->getColor(), Color3B::WHITE);
-    EXPECT_NE(cppNodes[9]->getRotation3D(), Vec3(0, 0, 0));
+    EXPECT_NE(cppNodes[9]->getPosition(), Vec2::ZERO);
+    EXPECT_NE(cppNodes[10]->getRotation3D(), Vec3(0, 0, 0));
     for (Node* n : cppNodes)
         n->release();
     for (Action* a : cppActions)

@@ -114,6 +114,73 @@ const MethodRow kDelayTimeRows[] = {
     row<SINGLE>("create", S<&DelayTime::create>{}),
 };
 
+// ---- creators of any number of actions ----
+
+// One array table of actions (elements that are not live finite-time
+// actions are skipped), or the actions as arguments (nil and destroyed
+// actions are skipped, another object is refused). No action gives nil.
+Sequence* sequenceFromTable(const Vector<FiniteTimeAction*>& actions) { return Sequence::create(actions); }
+Spawn* spawnFromTable(const Vector<FiniteTimeAction*>& actions) { return Spawn::create(actions); }
+
+// The first action is its own parameter so that the form asks for at least
+// one argument.
+using MoreActions = Rest<Opt<FiniteTimeAction*>>;
+Vector<FiniteTimeAction*> actionsOf(FiniteTimeAction* first, const MoreActions& more)
+{
+    Vector<FiniteTimeAction*> actions;
+    if (first)
+        actions.pushBack(first);
+    for (FiniteTimeAction* a : more.values)
+        if (a)
+            actions.pushBack(a);
+    return actions;
+}
+Sequence* sequenceFromArguments(Opt<FiniteTimeAction*> first, MoreActions more) { return Sequence::create(actionsOf(first, more)); }
+Spawn* spawnFromArguments(Opt<FiniteTimeAction*> first, MoreActions more) { return Spawn::create(actionsOf(first, more)); }
+
+const MethodRow kSequenceHandRows[] = {
+    row<SINGLE, 1>("create", S<sequenceFromTable>{}, S<sequenceFromArguments>{}).withCount(text::COUNT_A),
+};
+const MethodRow kSpawnHandRows[] = {
+    row<SINGLE, 1>("create", S<spawnFromTable>{}, S<spawnFromArguments>{}).withCount(text::COUNT_A),
+};
+
+// The Bezier creators: a duration and an array of points, the first two
+// the control points and the third the end (more are ignored). Points that
+// do not read, or fewer than three, give nothing back and raise nothing.
+template <class B>
+int bezierCreate(lua_State* L, int)
+{
+    if (!lua_isnumber(L, 2))
+        return 0;
+    float duration = toFloat(lua_tonumber(L, 2));
+    Vec2* points = nullptr;
+    int count = 0;
+    if (!luaval_to_array_of_vec2(L, 3, &points, &count))
+        return 0;
+    if (count < 3) {
+        delete[] points;
+        return 0;
+    }
+    BezierConfig config;
+    config.controlPoint_1 = points[0];
+    config.controlPoint_2 = points[1];
+    config.endPosition = points[2];
+    delete[] points;
+    B* action = B::create(duration, config);
+    if (!action)
+        return BAD_COUNT;
+    object_to_luaval(L, LuaTypeOf<B>::name, action);
+    return 1;
+}
+
+const MethodRow kBezierByHandRows[] = {
+    row<SINGLE, 2>("create", Raw<bezierCreate<BezierBy>, 2>{}).withCount(text::COUNT_A),
+};
+const MethodRow kBezierToHandRows[] = {
+    row<SINGLE, 2>("create", Raw<bezierCreate<BezierTo>, 2>{}).withCount(text::COUNT_A),
+};
+
 // ---- property actions ----
 
 constexpr RotateTo* (*rotateTo1)(float, float) = &RotateTo::create;
@@ -180,8 +247,8 @@ void declareActionBaseClasses(std::vector<ClassDecl>& out)
     out.push_back(declareClass<ActionInterval>("cc.FiniteTimeAction", kActionIntervalRows));
     out.push_back(declareClass<Speed>("cc.Action", kSpeedRows));
     out.push_back(declareClass<Follow>("cc.Action", kFollowRows));
-    out.push_back(declareClass<Sequence>("cc.ActionInterval"));
-    out.push_back(declareClass<Spawn>("cc.ActionInterval"));
+    out.push_back(declareClass<Sequence>("cc.ActionInterval").withHandRows(kSequenceHandRows));
+    out.push_back(declareClass<Spawn>("cc.ActionInterval").withHandRows(kSpawnHandRows));
     out.push_back(declareClass<Repeat>("cc.ActionInterval", kRepeatRows));
     out.push_back(declareClass<RepeatForever>("cc.ActionInterval", kRepeatForeverRows));
     out.push_back(declareClass<TargetedAction>("cc.ActionInterval", kTargetedActionRows));
@@ -195,8 +262,8 @@ void declareActionBaseClasses(std::vector<ClassDecl>& out)
     out.push_back(declareClass<SkewBy>("cc.SkewTo", kSkewByRows));
     out.push_back(declareClass<JumpBy>("cc.ActionInterval", kJumpByRows));
     out.push_back(declareClass<JumpTo>("cc.JumpBy", kJumpToRows));
-    out.push_back(declareClass<BezierBy>("cc.ActionInterval"));
-    out.push_back(declareClass<BezierTo>("cc.BezierBy"));
+    out.push_back(declareClass<BezierBy>("cc.ActionInterval").withHandRows(kBezierByHandRows));
+    out.push_back(declareClass<BezierTo>("cc.BezierBy").withHandRows(kBezierToHandRows));
     out.push_back(declareClass<ScaleTo>("cc.ActionInterval", kScaleToRows));
     out.push_back(declareClass<ScaleBy>("cc.ScaleTo", kScaleByRows));
     out.push_back(declareClass<Blink>("cc.ActionInterval", kBlinkRows));
