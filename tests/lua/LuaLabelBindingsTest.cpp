@@ -7,10 +7,13 @@
 #include "2d/SceneRenderSupport.h"
 #include "support/TestSupport.h"
 
+#include "2d/AtlasNode.h"
 #include "2d/Label.h"
+#include "2d/LabelAtlas.h"
 #include "2d/Sprite.h"
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,6 +113,10 @@ TEST_F(LblbLabelTest, ManifestOfTheLabelClasses)
          "setTextColor setHeight getWidth enableGlow getLetter setAdditionalKerning getSystemFontSize getTextAlignment "
          "getBMFontFilePath setHorizontalAlignment setAlignment requestSystemFontRefresh createWithBMFont create "
          "createWithCharMap createWithSystemFont createWithTTF"},
+        {"cc.AtlasNode", "cc.Node",
+         "updateAtlasValues getTexture setTextureAtlas getTextureAtlas getQuadsToDraw setTexture setQuadsToDraw create "
+         "setBlendFunc"},
+        {"cc.LabelAtlas", "cc.AtlasNode", "setString initWithString updateAtlasValues getString _create"},
     };
     for (const auto& entry : manifest) {
         auto [base, names] = describe(entry.type);
@@ -120,6 +127,9 @@ TEST_F(LblbLabelTest, ManifestOfTheLabelClasses)
         EXPECT_EQ(eval("tolua.type(cc." + shortName + ")"), "table") << entry.type;
     }
     EXPECT_EQ(g_luaType[typeid(Label).name()], "cc.Label");
+    EXPECT_EQ(g_luaType[typeid(AtlasNode).name()], "cc.AtlasNode");
+    EXPECT_EQ(g_luaType[typeid(LabelAtlas).name()], "cc.LabelAtlas");
+    EXPECT_EQ(eval("rawget(cc.LabelAtlas, 'create')"), "nil") << "create of cc.LabelAtlas is the atlas node's";
 }
 
 // Wrong counts and arguments raise the texts of each row's form.
@@ -127,7 +137,7 @@ TEST_F(LblbLabelTest, WrongCallsRaiseTheirTexts)
 {
     corvid::test::GLTestContext gl;
     ASSERT_TRUE(gl.ok());
-    ASSERT_EQ(run("l = cc.Label:create(); l:retain()"), "");
+    ASSERT_EQ(run("l = cc.Label:create(); l:retain(); a = cc.LabelAtlas:_create(); a:retain()"), "");
     const struct {
         const char* code;
         const char* text;
@@ -163,10 +173,28 @@ TEST_F(LblbLabelTest, WrongCallsRaiseTheirTexts)
         // Receivers that hold no live label.
         {"cc.Label.getString(nil)", "invalid arguments in function 'lua_cc_Label_getString'"},
         {"cc.Label.getString(cc.Node:create())", "invalid arguments in function 'lua_cc_Label_getString'"},
+        // The atlas node and the label atlas.
+        {"a:updateAtlasValues(1)", "cc.LabelAtlas:updateAtlasValues has wrong number of arguments: 1, was expecting 0 \n"},
+        {"a:setQuadsToDraw()", "cc.AtlasNode:setQuadsToDraw has wrong number of arguments: 0, was expecting 1 \n"},
+        {"a:setQuadsToDraw('many')", "invalid arguments in function 'lua_cc_AtlasNode_setQuadsToDraw'"},
+        {"a:setTexture(nil)", "invalid arguments in function 'lua_cc_AtlasNode_setTexture'"},
+        {"a:setTexture(cc.Node:create())", "invalid arguments in function 'lua_cc_AtlasNode_setTexture'"},
+        {"a:setTextureAtlas(nil)", "invalid arguments in function 'lua_cc_AtlasNode_setTextureAtlas'"},
+        {"cc.AtlasNode:create('x', 1, 2)", "cc.AtlasNode:create has wrong number of arguments: 3, was expecting 4\n "},
+        {"cc.AtlasNode:create('x', 1, 2, {})", "invalid arguments in function 'lua_cc_AtlasNode_create'"},
+        {"cc.LabelAtlas:create('x', 'y', 1, 2, 3)", "cc.AtlasNode:create has wrong number of arguments: 5, was expecting 4\n "},
+        {"a:setString()", "cc.LabelAtlas:setString has wrong number of arguments: 0, was expecting 1 \n"},
+        {"a:initWithString('1')", "cc.LabelAtlas:initWithString has wrong number of arguments: 1, was expecting 5 \n"},
+        {"a:initWithString('1', {}, 8, 8, 48)", "cc.LabelAtlas:initWithString has wrong number of arguments: 5, was expecting 5 \n"},
+        {"a:initWithString('1', charmap, 8, 8, {})",
+         "cc.LabelAtlas:initWithString has wrong number of arguments: 5, was expecting 5 \n"},
+        {"cc.LabelAtlas:_create('1', charmap, 8)", "cc.LabelAtlas:create has wrong number of arguments: 3, was expecting 2"},
+        {"cc.LabelAtlas:_create('1', {})", "cc.LabelAtlas:create has wrong number of arguments: 2, was expecting 2"},
+        {"cc.LabelAtlas.getString(cc.AtlasNode)", "invalid arguments in function 'lua_cc_LabelAtlas_getString'"},
     };
     for (const auto& c : cases)
         expectError(c.code, c.text);
-    ASSERT_EQ(run("l:release()"), "");
+    ASSERT_EQ(run("l:release(); a:release()"), "");
 }
 
 // Labels made from Lua equal the same labels made in C++: text, dimensions,
@@ -343,19 +371,25 @@ TEST_F(LblbLabelTest, HostileCallsRaiseOrReturn)
             live(cc.Label:createWithSystemFont("sys", "DejaVu Sans", 12)),
         }
         instances[4]:setString("0123")
+        atlases = {
+            live(cc.LabelAtlas:_create()),
+            live(cc.LabelAtlas:_create("0123", charmap, 8, 8, 48)),
+            live(cc.AtlasNode:create(charmap, 8, 8, 4)),
+        }
+        deadAtlas = cc.LabelAtlas:_create("1", charmap, 8, 8, 48)
     )"),
               "");
     PoolManager::getInstance()->getCurrentPool()->clear();
-    ASSERT_EQ(eval("tolua.isnull(dead)"), "true");
+    ASSERT_EQ(eval("tolua.isnull(dead) and tolua.isnull(deadAtlas)"), "true");
     std::string error = run(R"(
         local values = {n = 18, nil, true, "text", 0/0, 1e300, -1e300, 2^31, -2^53, {}, {x = 0/0, y = 1e300, 1, 2, 3},
-                        print, dead, cc.Director:getInstance(), instances[2], font, charmap,
+                        print, dead, cc.Director:getInstance(), instances[2], atlases[2]:getTexture(), charmap,
                         {fontFilePath = font, fontSize = 2^31, glyphs = 3}, {fontFilePath = font, fontSize = 0/0, glyphs = -7,
                         customGlyphs = 5, outlineSize = 1e300}}
         local calls = 0
         local function hammer(f, self)
             for i = 1, values.n + 1 do
-                for j = 1, values.n + 1, 4 do
+                for j = 1, values.n + 1, 2 do
                     pcall(f, self, values[i], values[j])
                     pcall(f, self, values[i], values[j], values[i])
                     pcall(f, self, values[i], values[j], values[i], values[j])
@@ -364,12 +398,13 @@ TEST_F(LblbLabelTest, HostileCallsRaiseOrReturn)
                 end
             end
         end
-        for _, className in ipairs({"cc.Label"}) do
+        local targets = {["cc.Label"] = instances, ["cc.AtlasNode"] = atlases, ["cc.LabelAtlas"] = {atlases[1], atlases[2]}}
+        for className, live in pairs(targets) do
             local mt = debug.getregistry()[className]
             for name, f in pairs(mt) do
                 if type(f) == "function" and not name:find("^__") then
-                    for _, self in ipairs({5, "x", {}, dead, cc.Label, cc.Node:create()}) do hammer(f, self) end
-                    for _, self in ipairs(instances) do hammer(f, self) end
+                    for _, self in ipairs({5, "x", {}, dead, deadAtlas, cc.Label, cc.Node:create()}) do hammer(f, self) end
+                    for _, self in ipairs(live) do hammer(f, self) end
                     hammer(f, nil)
                 end
             end
@@ -389,6 +424,11 @@ TEST_F(LblbLabelTest, HostileCallsRaiseOrReturn)
             l:setAlignment(0, 0)
             l:setString("ok " .. i)
             scene:addChild(l)
+        end
+        for i, a in ipairs(atlases) do
+            if a.setString then a:initWithString("12", charmap, 8, 8, 48); a:setString("21" .. i) end
+            a:setQuadsToDraw(1e300)
+            scene:addChild(a)
         end
     )"),
               "");
@@ -416,4 +456,85 @@ TEST_F(LblbLabelTest, HostileCallsRaiseOrReturn)
     EXPECT_EQ(eval("instances[2]:getString() .. ' ' .. instances[2]:getStringLength()"), "letters again 13");
     EXPECT_GT(std::stof(eval("instances[2]:getContentSize().width")), 0);
     ASSERT_EQ(run("scene:removeAllChildren(); scene:release(); for _, o in ipairs(keep) do o:release() end"), "");
+}
+
+// Label atlases and atlas nodes made from Lua equal the same made in C++,
+// in each creation and initialisation form.
+TEST_F(LblbLabelTest, AtlasLabelsFromLuaMatchCpp)
+{
+    corvid::test::GLTestContext gl;
+    ASSERT_TRUE(gl.ok());
+    corvid::test::TempDir dir;
+    const std::string charmap = corvid::test::fixture("atlas/charmap.png");
+    {
+        std::ifstream in(charmap, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        corvid::test::writeFile(dir.file("map.png"), bytes.str());
+    }
+    corvid::test::writeFile(dir.file("map.plist"), "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                                   "<key>textureFilename</key><string>map.png</string>"
+                                                   "<key>itemWidth</key><integer>8</integer>"
+                                                   "<key>itemHeight</key><integer>8</integer>"
+                                                   "<key>firstChar</key><integer>65</integer></dict></plist>");
+    setGlobal("plist", dir.file("map.plist"));
+    ASSERT_EQ(run(R"(
+        keep = {}
+        local function live(obj) obj:retain(); keep[#keep + 1] = obj; return obj end
+        file = live(cc.LabelAtlas:_create("0123", charmap, 8, 8, 48))
+        fnt = live(cc.LabelAtlas:_create("ABC", plist))
+        empty = live(cc.LabelAtlas:_create())
+        node = live(cc.AtlasNode:create(charmap, 8, 8, 4))
+        tex = file:getTexture()
+        byTexture = live(cc.LabelAtlas:_create())
+        okTexture = byTexture:initWithString("321", tex, 8, 8, 48)
+        okMissing = byTexture:initWithString("1", "no-such.png", 8, 8, 48)
+        mapLabel = live(cc.Label:createWithCharMap(tex, 8, 8, 48))
+        mapLabel:setString("12")
+    )"),
+              "");
+    EXPECT_EQ(eval("okTexture"), "true");
+    EXPECT_EQ(eval("okMissing"), "false");
+    EXPECT_EQ(eval("tolua.type(file) .. ' ' .. tolua.type(empty) .. ' ' .. tolua.type(node) .. ' ' .. tolua.type(tex)"),
+              "cc.LabelAtlas cc.LabelAtlas cc.AtlasNode cc.Texture2D");
+    EXPECT_EQ(eval("'[' .. empty:getString() .. ']'"), "[]");
+
+    LabelAtlas* file = LabelAtlas::create("0123", charmap, 8, 8, 48);
+    LabelAtlas* fnt = LabelAtlas::create("ABC", dir.file("map.plist"));
+    AtlasNode* node = AtlasNode::create(charmap, 8, 8, 4);
+    ASSERT_TRUE(file && fnt && node);
+    const struct {
+        const char* name;
+        AtlasNode* cpp;
+        const char* text;
+    } pairs[] = {{"file", file, "0123"}, {"fnt", fnt, "ABC"}, {"node", node, nullptr}, {"byTexture", file, nullptr}};
+    for (const auto& p : pairs) {
+        const std::string n = p.name;
+        AtlasNode* fromLua = global<AtlasNode>(p.name);
+        ASSERT_NE(fromLua, nullptr) << n;
+        std::ostringstream want;
+        if (n != "byTexture")
+            want << p.cpp->getContentSize().width << "x" << p.cpp->getContentSize().height << " " << p.cpp->getQuadsToDraw();
+        else
+            want << "24x8 3";
+        EXPECT_EQ(eval("(function(c) return c.width .. 'x' .. c.height end)(" + n + ":getContentSize()) .. ' ' .. " + n +
+                       ":getQuadsToDraw()"),
+                  want.str())
+            << n;
+        EXPECT_EQ(fromLua->getItemWidth(), p.cpp->getItemWidth()) << n;
+        EXPECT_EQ(fromLua->getItemsPerRow(), p.cpp->getItemsPerRow()) << n;
+        if (p.text) {
+            EXPECT_EQ(eval(n + ":getString()"), p.text) << n;
+        }
+    }
+    EXPECT_EQ(eval("mapLabel:getString() .. ' ' .. mapLabel:getContentSize().width"), "12 16") << "the texture form of a char map";
+
+    ASSERT_EQ(run("file:setQuadsToDraw(2.7)"), "");
+    EXPECT_EQ(eval("file:getQuadsToDraw()"), "2");
+    ASSERT_EQ(run("file:setString(42)"), "");
+    EXPECT_EQ(eval("file:getString() .. ' ' .. file:getQuadsToDraw() .. ' ' .. file:getContentSize().width"), "42 2 16");
+    ASSERT_EQ(run("node:setTexture(tex); node:setQuadsToDraw(2^40); node:updateAtlasValues(); file:updateAtlasValues()"), "");
+    EXPECT_EQ(eval("node:getTexture() == tex"), "true");
+    EXPECT_EQ(eval("select('#', node:getTextureAtlas())"), "1");
+    ASSERT_EQ(run("for _, o in ipairs(keep) do o:release() end"), "");
 }

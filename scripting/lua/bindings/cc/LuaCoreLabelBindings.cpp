@@ -125,6 +125,42 @@ const MethodRow kLabelRows[] = {
     row<DEFAULTS>("createWithSystemFont", S<labelSystemFont3>{}, S<labelSystemFont4>{}, S<labelSystemFont5>{}, S<labelSystemFont6>{}),
 };
 
+// ---- cc.AtlasNode ----
+
+// The atlas and texture must be live objects: nil is refused, since a node
+// without them draws nothing and the scripts never mean that.
+const MethodRow kAtlasNodeRows[] = {
+    row<SINGLE>("updateAtlasValues", M<&AtlasNode::updateAtlasValues>{}),
+    row<SINGLE>("getTexture", M<&AtlasNode::getTexture>{}),
+    row<SINGLE>("setTextureAtlas", M<&AtlasNode::setTextureAtlas>{}),
+    row<SINGLE>("getTextureAtlas", M<&AtlasNode::getTextureAtlas>{}),
+    row<SINGLE>("getQuadsToDraw", M<&AtlasNode::getQuadsToDraw>{}),
+    row<SINGLE>("setTexture", M<&AtlasNode::setTexture>{}),
+    // The node draws no more quads than its atlas holds, whatever the count.
+    row<SINGLE>("setQuadsToDraw", M<&AtlasNode::setQuadsToDraw>{}),
+    row<SINGLE>("create", S<&AtlasNode::create>{}),
+};
+
+// ---- cc.LabelAtlas ----
+
+constexpr bool (LabelAtlas::*labelAtlasInitFnt)(const std::string&, const std::string&) = &LabelAtlas::initWithString;
+constexpr bool (LabelAtlas::*labelAtlasInitFile)(const std::string&, const std::string&, int, int, int) = &LabelAtlas::initWithString;
+constexpr bool (LabelAtlas::*labelAtlasInitTexture)(const std::string&, Texture2D*, int, int, int) = &LabelAtlas::initWithString;
+
+constexpr LabelAtlas* (*labelAtlasCreate0)() = &LabelAtlas::create;
+constexpr LabelAtlas* (*labelAtlasCreateFile)(const std::string&, const std::string&, int, int, int) = &LabelAtlas::create;
+constexpr LabelAtlas* (*labelAtlasCreateFnt)(const std::string&, const std::string&) = &LabelAtlas::create;
+
+const MethodRow kLabelAtlasRows[] = {
+    row<SINGLE>("setString", M<&LabelAtlas::setString>{}),
+    row<OVERLOADED, 5>("initWithString", M<labelAtlasInitFnt>{}, M<labelAtlasInitFile>{}, M<labelAtlasInitTexture>{}),
+    row<SINGLE>("updateAtlasValues", M<&LabelAtlas::updateAtlasValues>{}),
+    row<SINGLE>("getString", M<&LabelAtlas::getString>{}),
+    // Registered as _create; its texts name it create.
+    row<OVERLOADED_BARE, 2>("_create", S<labelAtlasCreate0>{}, S<labelAtlasCreateFile>{}, S<labelAtlasCreateFnt>{})
+        .named("cc.LabelAtlas:create", "lua_cc_LabelAtlas_create"),
+};
+
 // The rows written by hand elsewhere, gathered when the class is declared
 // (never at static initialisation, which would read another file's rows
 // before they exist).
@@ -134,12 +170,20 @@ const MethodRow (&labelHandRows())[1]
     return rows;
 }
 
+const MethodRow (&atlasNodeHandRows())[1]
+{
+    static const MethodRow rows[1] = {atlasNodeBlendRow()};
+    return rows;
+}
+
 } // namespace
 
 namespace lua {
 
 void declareLabelClasses(std::vector<ClassDecl>& out)
 {
+    out.push_back(declareClass<AtlasNode>("cc.Node", kAtlasNodeRows).withHandRows(atlasNodeHandRows()));
+    out.push_back(declareClass<LabelAtlas>("cc.AtlasNode", kLabelAtlasRows));
     out.push_back(declareClass<Label>("cc.SpriteBatchNode", kLabelRows).withHandRows(labelHandRows()));
 }
 
