@@ -398,11 +398,14 @@ TEST_F(LblbLabelTest, HostileCallsRaiseOrReturn)
                 end
             end
         end
-        local targets = {["cc.Label"] = instances, ["cc.AtlasNode"] = atlases, ["cc.LabelAtlas"] = {atlases[1], atlases[2]}}
+        -- The batch node's and node's functions run on labels too.
+        local targets = {["cc.Label"] = instances, ["cc.AtlasNode"] = atlases, ["cc.LabelAtlas"] = {atlases[1], atlases[2]},
+                         ["cc.SpriteBatchNode"] = instances, ["cc.Node"] = {instances[2], instances[4]}}
+        local skip = {release = true, retain = true, removeFromParent = true, cleanup = true, setParent = true}
         for className, live in pairs(targets) do
             local mt = debug.getregistry()[className]
             for name, f in pairs(mt) do
-                if type(f) == "function" and not name:find("^__") then
+                if type(f) == "function" and not name:find("^__") and not skip[name] then
                     for _, self in ipairs({5, "x", {}, dead, deadAtlas, cc.Label, cc.Node:create()}) do hammer(f, self) end
                     for _, self in ipairs(live) do hammer(f, self) end
                     hammer(f, nil)
