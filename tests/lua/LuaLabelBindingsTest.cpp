@@ -333,6 +333,26 @@ TEST_F(LblbLabelTest, RowsPassDefaultsAndKeepTheirValues)
     )"),
               "");
     EXPECT_EQ(eval("ok"), "true");
+    // The label holds its own text, not the Lua string's bytes.
+    ASSERT_EQ(run("kept = string.rep('k', 5); ok = l:setTTFConfig({fontFilePath = font, fontSize = 14, glyphs = 3, "
+                  "customGlyphs = kept})"),
+              "");
+    lua_getglobal(L, "kept");
+    const char* luaBytes = lua_tostring(L, -1);
+    ASSERT_NE(label->getTTFConfig().customGlyphs, nullptr);
+    EXPECT_NE(static_cast<const void*>(label->getTTFConfig().customGlyphs), static_cast<const void*>(luaBytes));
+    EXPECT_STREQ(label->getTTFConfig().customGlyphs, "kkkkk");
+    lua_settop(L, 0);
+    ASSERT_EQ(run(R"(
+        local glyphs = string.rep("xyz", 3) .. "!"
+        ok = l:setTTFConfig({fontFilePath = font, fontSize = 14, glyphs = 3, customGlyphs = glyphs})
+        glyphs = nil
+        kept = nil
+        collectgarbage("collect")
+        local junk = {}
+        for i = 1, 2000 do junk[i] = string.rep(string.char(65 + i % 26), 10) end
+    )"),
+              "");
     ASSERT_NE(label->getTTFConfig().customGlyphs, nullptr);
     EXPECT_STREQ(label->getTTFConfig().customGlyphs, "xyzxyzxyz!");
     EXPECT_EQ(eval("(function(c) return c.fontFilePath == font, c.fontSize, c.glyphs, c.customGlyphs, "
@@ -347,8 +367,24 @@ TEST_F(LblbLabelTest, RowsPassDefaultsAndKeepTheirValues)
     EXPECT_EQ(eval("tostring(l:setBMFontFilePath('no-such.fnt')) .. ' ' .. tostring(l:setCharMap('no-such.png', 8, 8, 48))"),
               "false false");
     EXPECT_EQ(eval("tostring(l:setCharMap(charmap, 8, 8, 48))"), "true");
+    EXPECT_EQ(eval("tostring(l:setCharMap(cc.LabelAtlas:_create('1', charmap, 8, 8, 48):getTexture(), 8, 8, 48))"), "true")
+        << "a texture first takes the texture form";
+    EXPECT_EQ(label->getLabelType(), Label::LabelType::CHARMAP);
     EXPECT_EQ(eval("tostring(l:setBMFontFilePath(bmfont, {x = 1}))"), "true");
     ASSERT_EQ(run("l:release()"), "");
+
+    // The short creation forms pass the table's defaults.
+    ASSERT_EQ(run("bm = cc.Label:createWithBMFont(bmfont, 'ab'); sys = cc.Label:createWithSystemFont('ab', 'DejaVu Sans', 12)"), "");
+    Label* bm = global<Label>("bm");
+    Label* sys = global<Label>("sys");
+    ASSERT_TRUE(bm && sys);
+    EXPECT_EQ(bm->getHorizontalAlignment(), TextHAlignment::LEFT);
+    EXPECT_EQ(bm->getMaxLineWidth(), 0u);
+    EXPECT_EQ(bm->getLabelType(), Label::LabelType::BMFONT);
+    EXPECT_TRUE(sys->getDimensions().equals(Size::ZERO));
+    EXPECT_EQ(sys->getHorizontalAlignment(), TextHAlignment::LEFT);
+    EXPECT_EQ(sys->getVerticalAlignment(), TextVAlignment::TOP);
+    EXPECT_FLOAT_EQ(sys->getSystemFontSize(), 12);
 }
 
 // Every function of the label classes called with nil, wrong types,
