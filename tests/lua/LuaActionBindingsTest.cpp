@@ -112,7 +112,7 @@ const ActbClass kActbManifest[] = {
     {"cc.FlipX", "cc.ActionInstant: create"},
     {"cc.FlipY", "cc.ActionInstant: create"},
     {"cc.Place", "cc.ActionInstant: create"},
-    {"cc.CallFunc", "cc.ActionInstant: execute getTargetCallback setTargetCallback"},
+    {"cc.CallFunc", "cc.ActionInstant: create execute getTargetCallback setTargetCallback"},
     {"cc.ActionEase", "cc.ActionInterval: getInnerAction"},
     {"cc.EaseRateAction", "cc.ActionEase: getRate setRate"},
     {"cc.EaseElastic", "cc.ActionEase: getPeriod setPeriod"},
@@ -212,6 +212,8 @@ TEST_F(LuaActionBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
         {"cc.FlipY:create()", count(single, "cc.FlipY:create", 0, 1)},
         {"cc.Place:create(3)", invalid("lua_cc_Place_create")},
         {"cc.Show:create(1)", count(single, "cc.Show:create", 1, 0)},
+        {"cc.CallFunc:create()", count(countA, "cc.CallFunc:create", 0, 1)},
+        {"cc.CallFunc:create(print, {}, 3)", count(countA, "cc.CallFunc:create", 3, 1)},
         // eases
         {"cc.EaseIn:create(a)", count(single, "cc.EaseIn:create", 1, 2)},
         {"cc.EaseInOut:create(a, 'x')", invalid("lua_cc_EaseInOut_create")},
@@ -336,6 +338,49 @@ TEST_F(LuaActionBindingsTest, SequenceSpawnAndBezierCreatorsTakeTheirListsAsGive
     ASSERT_EQ(run("n:release()"), "");
 }
 
+// A Lua call-function action calls its function once per run with the
+// target, and with the data table on its first run only; clones share the
+// function; the data is let go once.
+TEST_F(LuaActionBindingsTest, CallFuncCallsItsFunctionOncePerRun)
+{
+    ASSERT_EQ(run(R"(
+        calls = {}
+        weak = setmetatable({}, {__mode = "v"})
+        n = cc.Node:create(); n:retain()
+        local data = {tag = "d"}; weak[1] = data
+        cf = cc.CallFunc:create(function(target, t) calls[#calls + 1] = {target, t and t.tag} end, data); cf:retain()
+        data = nil
+        for i = 1, 3 do cf:startWithTarget(n); cf:step(0) end
+        repCalls = #calls
+        cl = cf:clone(); cl:retain()
+        m = cc.Node:create(); m:retain()
+        cl:startWithTarget(m); cl:step(0)
+        five = {}
+        local c5 = cc.CallFunc:create(function(...) five.n = select("#", ...); five.a = ... end, 5)
+        c5:startWithTarget(n); c5:step(0)
+        local none = cc.CallFunc:create(5); none:startWithTarget(n); none:step(0)
+        collectgarbage(); collectgarbage()
+    )"),
+              "");
+    EXPECT_EQ(eval("tolua.type(cf) .. ',' .. tolua.type(cl)"), "cc.CallFunc,cc.CallFunc");
+    EXPECT_EQ(eval("repCalls"), "3");
+    EXPECT_EQ(eval("#calls"), "4");
+    EXPECT_EQ(eval("calls[1][1] == n and calls[1][2]"), "d");
+    EXPECT_EQ(eval("calls[2][1] == n and calls[2][2] == nil and calls[3][2] == nil"), "true");
+    EXPECT_EQ(eval("calls[4][1] == m and calls[4][2] == nil"), "true");
+    EXPECT_EQ(eval("five.n .. ',' .. tostring(five.a == n)"), "1,true");
+    EXPECT_EQ(eval("weak[1]"), "nil") << "the data reference is released after the first run";
+    // A registry reference released twice would hand out the same slot twice.
+    lua_newtable(L);
+    int r1 = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_newtable(L);
+    int r2 = luaL_ref(L, LUA_REGISTRYINDEX);
+    EXPECT_NE(r1, r2);
+    luaL_unref(L, LUA_REGISTRYINDEX, r1);
+    luaL_unref(L, LUA_REGISTRYINDEX, r2);
+    ASSERT_EQ(run("for _, o in ipairs({cf, cl, n, m}) do o:release() end"), "");
+}
+
 TEST_F(LuaActionBindingsTest, TargetsAndInnerActionsAreHeldSafely)
 {
     CallFunc* call = CallFunc::create([] {});
@@ -442,6 +487,7 @@ TEST_F(LuaActionBindingsTest, HostileCallsRaiseOrReturn)
             instances["Ease" .. e] = live(cc["Ease" .. e]:create(mv()))
         end
         for name, obj in pairs(premade) do instances[name] = live(obj) end
+        instances.LuaCallFunc = live(cc.CallFunc:create(function(target, t) error("handler fails") end, {}))
         -- Half of them run on a node in a parent, half stay idle.
         local i = 0
         for _, obj in pairs(instances) do
@@ -475,7 +521,7 @@ TEST_F(LuaActionBindingsTest, HostileCallsRaiseOrReturn)
         end
         local seen = 0
         for className, instance in pairs(instances) do
-            local mt = debug.getregistry()["cc." .. className]
+            local mt = debug.getregistry()["cc." .. className] or debug.getregistry()["cc.CallFunc"]
             for name, f in pairs(mt) do
                 if type(f) == "function" and not name:find("^__") then
                     seen = seen + 1

@@ -3,6 +3,17 @@
 
 #include "lua/bindings/cc/LuaCoreActionRows.h"
 
+#include "lua/LuaEngine.h"
+#include "lua/LuaStack.h"
+#include "lua/ScriptHandlerMgr.h"
+#include "lua/tolua_fix.h"
+
+#include "2d/Node.h"
+#include "base/ScriptSupport.h"
+
+#include <memory>
+#include <typeinfo>
+
 namespace cc {
 namespace lua {
 
@@ -23,6 +34,107 @@ const MethodRow kPlaceRows[] = {row<SINGLE>("create", S<&Place::create>{})};
 
 // nil releases the stored selector target and leaves none.
 void callFuncSetTargetCallback(CallFunc* self, Opt<Ref*> target) { self->setTargetCallback(target); }
+
+// A call-function action made from Lua: its Lua function is the
+// CALL_FUNC_ACTION handler of the action it was made for (released with that
+// action), and it is called with the running action's target and, on the
+// first run only, the data table given to create. Clones share the first
+// action's handler and data, so the data reference is released exactly once.
+struct ScriptCallData {
+    lua_State* L = nullptr;
+    int ref = LUA_NOREF;
+
+    // The data value, or nothing once it has been used.
+    void release()
+    {
+        if (ref != LUA_NOREF && stateIsOpen())
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        ref = LUA_NOREF;
+    }
+    ~ScriptCallData() { release(); }
+
+    // Actions may outlive the Lua engine that made them.
+    bool stateIsOpen() const
+    {
+        auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::getInstance()->getScriptEngine());
+        return engine && engine->getLuaStack() && engine->getLuaStack()->getLuaState() == L;
+    }
+};
+
+class ScriptCallFunc : public CallFunc {
+public:
+    static ScriptCallFunc* make(Ref* handlerOwner, std::shared_ptr<ScriptCallData> data)
+    {
+        auto* action = new ScriptCallFunc();
+        action->_handlerOwner = handlerOwner;
+        action->_data = std::move(data);
+        action->autorelease();
+        return action;
+    }
+
+    void execute() override
+    {
+        if (!_data->stateIsOpen())
+            return;
+        int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(_handlerOwner, ScriptHandlerMgr::HandlerType::CALL_FUNC_ACTION);
+        if (!handler)
+            return;
+        LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+        lua_State* L = _data->L;
+        if (_target)
+            stack->pushObject(_target, "cc.Node");
+        else
+            stack->pushNil();
+        int args = 1;
+        if (_data->ref != LUA_NOREF) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, _data->ref);
+            if (lua_istable(L, -1))
+                args = 2;
+            else
+                lua_pop(L, 1);
+            _data->release();
+        }
+        stack->executeFunctionByHandler(handler, args);
+        stack->clean();
+    }
+
+    ScriptCallFunc* clone() const override { return make(_handlerOwner, _data); }
+    ScriptCallFunc* reverse() const override { return clone(); }
+
+    Ref* _handlerOwner = nullptr; // the first action: its handler is looked up
+
+private:
+    std::shared_ptr<ScriptCallData> _data;
+};
+
+// create(handler[, data]): a handler that is not a function gives an action
+// that calls nothing.
+int callFuncCreate(lua_State* L, int argc)
+{
+    int handler = lua_isfunction(L, 2) ? toluafix_register_function(L, 2, 0) : 0;
+    int ref = LUA_NOREF;
+    if (argc == 2) {
+        lua_pushvalue(L, 3);
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    auto data = std::make_shared<ScriptCallData>();
+    data->L = L;
+    data->ref = ref;
+    ScriptCallFunc* action = ScriptCallFunc::make(nullptr, std::move(data));
+    action->_handlerOwner = action;
+    if (handler)
+        ScriptHandlerMgr::getInstance()->registerScriptHandler(action, handler, ScriptHandlerMgr::HandlerType::CALL_FUNC_ACTION);
+    // The action and its clones reach Lua as cc.CallFunc.
+    const char* typeName = typeid(ScriptCallFunc).name();
+    if (g_luaType.find(typeName) == g_luaType.end())
+        setLuaTypeName(typeName, "cc.CallFunc");
+    object_to_luaval(L, "cc.CallFunc", static_cast<CallFunc*>(action));
+    return 1;
+}
+
+const MethodRow kCallFuncHandRows[] = {
+    row<SINGLE, 1>("create", Raw<callFuncCreate, 1, 2>{}).withCount(text::COUNT_A),
+};
 
 const MethodRow kCallFuncRows[] = {
     row<SINGLE>("execute", M<&CallFunc::execute>{}),
@@ -87,7 +199,7 @@ void declareActionEaseClasses(std::vector<ClassDecl>& out)
     out.push_back(declareClass<FlipX>("cc.ActionInstant", kFlipXRows));
     out.push_back(declareClass<FlipY>("cc.ActionInstant", kFlipYRows));
     out.push_back(declareClass<Place>("cc.ActionInstant", kPlaceRows));
-    out.push_back(declareClass<CallFunc>("cc.ActionInstant", kCallFuncRows));
+    out.push_back(declareClass<CallFunc>("cc.ActionInstant", kCallFuncRows).withHandRows(kCallFuncHandRows));
 
     out.push_back(declareClass<ActionEase>("cc.ActionInterval", kActionEaseRows));
     out.push_back(declareClass<EaseRateAction>("cc.ActionEase", kEaseRateActionRows));
