@@ -418,6 +418,20 @@ TEST_F(LuaActionBindingsTest, TargetsAndInnerActionsAreHeldSafely)
     EXPECT_EQ(eval("r.t"), "nil");
     EXPECT_EQ(eval("r.self"), "true");
     ASSERT_EQ(run("rp:release(); n:release()"), "");
+
+    // Targets are not retained: once the node is gone, step and update do
+    // nothing (under the address sanitizer a write into the freed node
+    // fails here).
+    ASSERT_EQ(run(R"(
+        gone = cc.Node:create()
+        seq = cc.Sequence:create(cc.MoveBy:create(1, {x = 5, y = 5}), cc.RotateBy:create(1, 30)); seq:retain()
+        seq:startWithTarget(gone); seq:step(0.1)
+    )"),
+              "");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(eval("tolua.isnull(gone)"), "true");
+    EXPECT_EQ(run("seq:step(0.5); seq:update(0.7); seq:step(2); r.done = seq:isDone()"), "");
+    EXPECT_EQ(run("seq:release()"), "");
 }
 
 // Every function of every class with nil, wrong types, destroyed and live

@@ -56,7 +56,7 @@ struct ScriptCallData {
     // Actions may outlive the Lua engine that made them.
     bool stateIsOpen() const
     {
-        auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::getInstance()->getScriptEngine());
+        auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::peekScriptEngine());
         return engine && engine->getLuaStack() && engine->getLuaStack()->getLuaState() == L;
     }
 };
