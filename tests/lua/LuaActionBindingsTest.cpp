@@ -412,11 +412,24 @@ TEST_F(LuaActionBindingsTest, TargetsAndInnerActionsAreHeldSafely)
         r.x = n:getPositionX(); r.t = tostring(rp:getTarget())
         rp:setInnerAction(rp)
         r.self = rp:getInnerAction() ~= rp
+        -- Cycles through other repeats, sequences, spawns, eases and
+        -- targeted actions are refused too; other inner actions are taken.
+        local rf = cc.RepeatForever:create(cc.MoveBy:create(1, {x = 1, y = 0}))
+        rp:setInnerAction(rf); rf:setInnerAction(rp)
+        local seq = cc.Sequence:create(cc.DelayTime:create(1), cc.Spawn:create(cc.EaseSineIn:create(rp), cc.DelayTime:create(1)))
+        rf:setInnerAction(cc.EaseIn:create(seq, 2))
+        local rp2 = cc.Repeat:create(cc.MoveBy:create(1, {x = 1, y = 0}), 2)
+        local tg = cc.TargetedAction:create(n, rp2)
+        rp2:setInnerAction(cc.Sequence:create(tg, cc.DelayTime:create(1)))
+        r.cycles = tolua.type(rp:getInnerAction()) .. "," .. tolua.type(rf:getInnerAction()) .. "," ..
+                   tolua.type(rp2:getInnerAction())
+        rp:startWithTarget(n); rp:step(0.25); rp2:startWithTarget(n); rp2:step(0.25)
     )"),
               "");
     EXPECT_EQ(eval("r.x"), "0");
     EXPECT_EQ(eval("r.t"), "nil");
     EXPECT_EQ(eval("r.self"), "true");
+    EXPECT_EQ(eval("r.cycles"), "cc.RepeatForever,cc.MoveBy,cc.MoveBy");
     ASSERT_EQ(run("rp:release(); n:release()"), "");
 
     // Targets are not retained: once the node is gone, step and update do

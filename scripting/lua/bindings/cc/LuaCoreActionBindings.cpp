@@ -10,6 +10,9 @@
 #include "2d/Node.h"
 #include "base/ScriptSupport.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace cc {
 namespace lua {
 
@@ -118,16 +121,64 @@ const MethodRow kFollowRows[] = {
     row<DEFAULTS>("create", S<followCreate1>{}, S<followCreate2>{}),
 };
 
-// An action made its own inner action would run itself without end: that
-// call is ignored.
+// The actions that a composite action holds, read through member pointers
+// named from derived classes (the members are protected).
+struct SequenceParts : Sequence {
+    static constexpr auto actions = &SequenceParts::_actions;
+};
+struct SpawnParts : Spawn {
+    static constexpr auto one = &SpawnParts::_one;
+    static constexpr auto two = &SpawnParts::_two;
+};
+struct TargetedParts : TargetedAction {
+    static constexpr auto action = &TargetedParts::_action;
+};
+
+void pushParts(Action* a, std::vector<Action*>& out)
+{
+    if (auto* r = dynamic_cast<Repeat*>(a))
+        out.push_back(r->getInnerAction());
+    else if (auto* f = dynamic_cast<RepeatForever*>(a))
+        out.push_back(f->getInnerAction());
+    else if (auto* e = dynamic_cast<ActionEase*>(a))
+        out.push_back(e->getInnerAction());
+    else if (auto* q = dynamic_cast<Sequence*>(a)) {
+        out.push_back((q->*SequenceParts::actions)[0]);
+        out.push_back((q->*SequenceParts::actions)[1]);
+    } else if (auto* p = dynamic_cast<Spawn*>(a)) {
+        out.push_back(p->*SpawnParts::one);
+        out.push_back(p->*SpawnParts::two);
+    } else if (auto* t = dynamic_cast<TargetedAction*>(a))
+        out.push_back(t->*TargetedParts::action);
+}
+
+// Whether `action` is `container` or holds it at any depth.
+bool holds(Action* action, Action* container)
+{
+    std::vector<Action*> pending{action};
+    std::unordered_set<Action*> seen;
+    while (!pending.empty()) {
+        Action* a = pending.back();
+        pending.pop_back();
+        if (!a || !seen.insert(a).second)
+            continue;
+        if (a == container)
+            return true;
+        pushParts(a, pending);
+    }
+    return false;
+}
+
+// An inner action that is the repeat itself, or holds it, would make the
+// repeat run itself without end: that call is ignored.
 void repeatSetInnerAction(Repeat* self, FiniteTimeAction* action)
 {
-    if (action != self)
+    if (!holds(action, self))
         self->setInnerAction(action);
 }
 void repeatForeverSetInnerAction(RepeatForever* self, ActionInterval* action)
 {
-    if (action != self)
+    if (!holds(action, self))
         self->setInnerAction(action);
 }
 
