@@ -852,9 +852,11 @@ namespace detail {
 
 template <class T>
 struct IsRest : std::false_type {
+    static constexpr int min = 0;
 };
 template <class T, int Min>
 struct IsRest<Rest<T, Min>> : std::true_type {
+    static constexpr int min = Min;
 };
 
 template <class... A>
@@ -927,7 +929,8 @@ struct ArityOf<std::tuple<A...>> {
     using Last = std::remove_cv_t<std::remove_reference_t<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>>>;
     static constexpr int arity = int(sizeof...(A));
     static constexpr bool variadic = IsRest<Last>::value;
-    static constexpr int min = variadic ? arity - 1 : arity;
+    // A trailing Rest counts for its own minimum.
+    static constexpr int min = variadic ? arity - 1 + IsRest<Last>::min : arity;
 };
 
 // The expected Lua type of each parameter, for the type-check texts.

@@ -388,7 +388,8 @@ TEST_F(LuaBinderKindsTest, TrailingArgumentListsTakeEveryRemainingArgument)
     EXPECT_EQ(eval("kinds.Probe:sumArgs(1, 2, 3.5, '4')"), "10.5");
     EXPECT_EQ(errorOf("kinds.Probe:sumArgs(1, {}, 3)"), "invalid arguments in function 'lua_cc_kinds_Probe_sumArgs'");
     EXPECT_EQ(eval("p:atLeastTwo(1, 2, 3)"), "3");
-    EXPECT_EQ(errorOf("p:atLeastTwo(1)"), "invalid arguments in function 'lua_cc_kinds_Probe_atLeastTwo'") << "fewer than two";
+    EXPECT_EQ(errorOf("p:atLeastTwo(1)"), "kinds.Probe:atLeastTwo has wrong number of arguments: 1, was expecting 2 \n")
+        << "fewer than two is a wrong count";
     EXPECT_EQ(eval("kinds.Probe:countArgs(p, p, p)"), "3");
     EXPECT_EQ(errorOf("kinds.Probe:countArgs(p, 5)"), "invalid arguments in function 'lua_cc_kinds_Probe_countArgs'");
 }
