@@ -23,29 +23,9 @@ protected:
     // "base: f1 f2 ..." for a type's metatable (its own functions, sorted).
     std::string describe(const std::string& type)
     {
-        std::vector<std::string> names;
-        std::string base = "(missing)";
-        luaL_getmetatable(L, type.c_str());
-        if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            while (lua_next(L, -2)) {
-                if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
-                    std::string name = lua_tostring(L, -2);
-                    if (name.compare(0, 2, "__") != 0)
-                        names.push_back(name);
-                }
-                lua_pop(L, 1);
-            }
-            base = "";
-            if (lua_getmetatable(L, -1)) {
-                lua_rawget(L, LUA_REGISTRYINDEX);
-                base = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-            }
-        }
-        lua_settop(L, 0);
-        std::sort(names.begin(), names.end());
-        std::string s = base + ":";
-        for (const std::string& n : names)
+        ClassShape shape = classShape(type);
+        std::string s = (shape.registered ? shape.base : "(missing)") + ":";
+        for (const std::string& n : shape.functions)
             s += " " + n;
         return s;
     }

@@ -41,28 +41,8 @@ protected:
     // The sorted function names of a class's metatable and its base's name.
     std::pair<std::string, std::vector<std::string>> describe(const std::string& type)
     {
-        std::vector<std::string> names;
-        std::string base;
-        luaL_getmetatable(L, type.c_str());
-        if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            while (lua_next(L, -2)) {
-                if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
-                    std::string name = lua_tostring(L, -2);
-                    if (name.compare(0, 2, "__") != 0)
-                        names.push_back(name);
-                }
-                lua_pop(L, 1);
-            }
-            if (lua_getmetatable(L, -1)) {
-                lua_rawget(L, LUA_REGISTRYINDEX);
-                base = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-                lua_pop(L, 1);
-            }
-        }
-        lua_settop(L, 0);
-        std::sort(names.begin(), names.end());
-        return {base, names};
+        ClassShape shape = classShape(type);
+        return {shape.base, shape.functions};
     }
 
     void expectError(const std::string& code, const std::string& text)

@@ -18,31 +18,11 @@ protected:
     // The base type and the sorted function names of a type metatable.
     std::pair<std::string, std::string> module2Describe(const std::string& type)
     {
-        std::vector<std::string> names;
-        std::string base;
-        luaL_getmetatable(L, type.c_str());
-        if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            while (lua_next(L, -2)) {
-                if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
-                    std::string name = lua_tostring(L, -2);
-                    if (name.compare(0, 2, "__") != 0)
-                        names.push_back(name);
-                }
-                lua_pop(L, 1);
-            }
-            if (lua_getmetatable(L, -1)) {
-                lua_rawget(L, LUA_REGISTRYINDEX);
-                base = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-                lua_pop(L, 1);
-            }
-        }
-        lua_settop(L, 0);
-        std::sort(names.begin(), names.end());
+        ClassShape shape = classShape(type);
         std::string joined;
-        for (const std::string& n : names)
+        for (const std::string& n : shape.functions)
             joined += (joined.empty() ? "" : " ") + n;
-        return {base, joined};
+        return {shape.base, joined};
     }
 
     // Whether every name is a function of the type (its own or inherited

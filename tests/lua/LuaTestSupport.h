@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace corvid::test {
 
@@ -57,6 +59,39 @@ protected:
         std::string value = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
         lua_settop(L, 0);
         return value;
+    }
+
+    // A class as registered: whether its type exists, its base's Lua type
+    // ("tolua_commonclass" when it has no bound base) and the sorted names
+    // of the functions in its own metatable (metamethods left out).
+    struct ClassShape {
+        bool registered = false;
+        std::string base;
+        std::vector<std::string> functions;
+    };
+    ClassShape classShape(const std::string& type)
+    {
+        ClassShape shape;
+        luaL_getmetatable(L, type.c_str());
+        if (lua_istable(L, -1)) {
+            shape.registered = true;
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
+                    std::string name = lua_tostring(L, -2);
+                    if (name.compare(0, 2, "__") != 0)
+                        shape.functions.push_back(name);
+                }
+                lua_pop(L, 1);
+            }
+            if (lua_getmetatable(L, -1)) {
+                lua_rawget(L, LUA_REGISTRYINDEX);
+                shape.base = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+            }
+        }
+        lua_settop(L, 0);
+        std::sort(shape.functions.begin(), shape.functions.end());
+        return shape;
     }
 
     cc::LuaEngine* engine = nullptr;
