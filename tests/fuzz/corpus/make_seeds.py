@@ -75,3 +75,24 @@ for name, search, children in (
     ("too_long", "x" * 300, ["x" * 300]),
 ):
     write("node_name", name + ".txt", "\n".join([search] + children).encode())
+
+
+# lua_values/: encoded Lua values (see lua_values_fuzz.cpp): a tag byte
+# each, 0 nil, 1 boolean, 2 a double's 8 bytes, 3 a small integer, 4 a
+# string, 5-7 a table of (key byte, value) entries.
+def lua_table(entries, index_function=False):
+    out = bytes([5, len(entries)])
+    for key, value in entries:
+        out += bytes([key]) + value
+    return out + bytes([0 if index_function else 1])
+
+
+def lua_number(x):
+    import struct
+    return bytes([2]) + struct.pack(">d", x)
+
+
+write("lua_values", "vec_like.bin", lua_table([(1, lua_number(1.5)), (2, lua_number(-2.0)), (4, lua_number(float("nan")))]))
+write("lua_values", "huge.bin", lua_table([(10, lua_number(1e300)), (11, lua_number(-1e300)), (0, lua_number(4294967296.0))]))
+write("lua_values", "nested.bin", lua_table([(0, lua_table([(3, lua_table([]))])), (19, bytes([4, 3]) + b"a\x00b")], True))
+write("lua_values", "string.bin", bytes([4, 5]) + b"12abc")
