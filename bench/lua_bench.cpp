@@ -73,21 +73,24 @@ const char* const kBinderNames[] = {"setPosition", "getPosition", "getParent"};
 const char* const kHandNames[] = {"handSetPosition", "handGetPosition", "handGetParent"};
 const lua_CFunction kHand[] = {handSetPosition, handGetPosition, handGetParent};
 
-void BM_Call(benchmark::State& state)
+// Runs 1000 calls of `method` on the global `node` (made by `setup`) per
+// iteration; `teardown` releases what setup kept.
+void runCallLoop(benchmark::State& state, int which, const char* method, const char* setup, const char* teardown,
+                 lua_CFunction hand)
 {
-    int which = int(state.range(0));
-    bool hand = state.range(1) != 0;
     addLuaBindingModules();
     LuaEngine* engine = LuaEngine::getInstance();
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = engine->getLuaStack()->getLuaState();
-    luaL_getmetatable(L, "cc.Node");
-    lua_pushcfunction(L, kHand[which]);
-    lua_setfield(L, -2, kHandNames[which]);
-    lua_pop(L, 1);
-    luaL_dostring(L, "parent = cc.Node:create(); parent:retain(); node = cc.Node:create(); parent:addChild(node)");
+    if (hand) {
+        luaL_getmetatable(L, "cc.Node");
+        lua_pushcfunction(L, hand);
+        lua_setfield(L, -2, method);
+        lua_pop(L, 1);
+    }
+    luaL_dostring(L, setup);
     char code[256];
-    snprintf(code, sizeof(code), kLoops[which], hand ? kHandNames[which] : kBinderNames[which]);
+    snprintf(code, sizeof(code), kLoops[which], method);
     if (luaL_loadstring(L, code) != 0)
         state.SkipWithError("compile");
     int loop = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -101,11 +104,20 @@ void BM_Call(benchmark::State& state)
             lua_gc(L, LUA_GCSTEP, 0);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
-    state.SetLabel(std::string(kBinderNames[which]) + (hand ? " hand-written" : " binder"));
-    luaL_dostring(L, "parent:release()");
+    luaL_dostring(L, teardown);
     ScriptEngineManager::destroyInstance();
     PoolManager::getInstance()->getCurrentPool()->clear();
     Director::destroyInstance();
+}
+
+void BM_Call(benchmark::State& state)
+{
+    int which = int(state.range(0));
+    bool hand = state.range(1) != 0;
+    runCallLoop(state, which, hand ? kHandNames[which] : kBinderNames[which],
+                "parent = cc.Node:create(); parent:retain(); node = cc.Node:create(); parent:addChild(node)", "parent:release()",
+                hand ? kHand[which] : nullptr);
+    state.SetLabel(std::string(kBinderNames[which]) + (hand ? " hand-written" : " binder"));
 }
 BENCHMARK(BM_Call)->ArgsProduct({{0, 1, 2}, {0, 1}});
 
@@ -114,31 +126,8 @@ BENCHMARK(BM_Call)->ArgsProduct({{0, 1, 2}, {0, 1}});
 void BM_SpriteCall(benchmark::State& state)
 {
     int which = int(state.range(0));
-    addLuaBindingModules();
-    LuaEngine* engine = LuaEngine::getInstance();
-    ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    lua_State* L = engine->getLuaStack()->getLuaState();
-    luaL_dostring(L, "node = cc.Sprite:create(); node:retain()");
-    char code[256];
-    snprintf(code, sizeof(code), kLoops[which], kBinderNames[which]);
-    if (luaL_loadstring(L, code) != 0)
-        state.SkipWithError("compile");
-    int loop = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (auto _ : state) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
-        if (lua_pcall(L, 0, 0, 0) != 0) {
-            state.SkipWithError(lua_tostring(L, -1));
-            break;
-        }
-        if (which == 1)
-            lua_gc(L, LUA_GCSTEP, 0);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
+    runCallLoop(state, which, kBinderNames[which], "node = cc.Sprite:create(); node:retain()", "node:release()", nullptr);
     state.SetLabel(std::string("sprite:") + kBinderNames[which]);
-    luaL_dostring(L, "node:release()");
-    ScriptEngineManager::destroyInstance();
-    PoolManager::getInstance()->getCurrentPool()->clear();
-    Director::destroyInstance();
 }
 BENCHMARK(BM_SpriteCall)->Arg(0)->Arg(1);
 

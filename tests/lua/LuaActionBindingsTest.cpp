@@ -30,14 +30,6 @@ protected:
         return s;
     }
 
-    // The error a chunk raises, without the chunk's position in front.
-    std::string errorOf(const std::string& code)
-    {
-        std::string e = run(code);
-        size_t at = e.find("]:1: ");
-        return at == std::string::npos ? e : e.substr(at + 5);
-    }
-
     template <class T>
     T* global(const char* name)
     {

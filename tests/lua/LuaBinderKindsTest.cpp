@@ -203,13 +203,6 @@ protected:
         LuaTest::SetUp();
         registerModule(L, "kinds", kindsDecls());
     }
-    // The error text of a call, without the chunk's position.
-    std::string errorOf(const std::string& code)
-    {
-        std::string e = run(code);
-        size_t at = e.rfind("]:1: ", e.find('\n') == std::string::npos ? std::string::npos : e.find('\n'));
-        return e.compare(0, 8, "[string ") == 0 && at != std::string::npos ? e.substr(at + 5) : e;
-    }
 };
 
 // ---- registration ----

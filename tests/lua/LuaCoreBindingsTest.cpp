@@ -62,16 +62,6 @@ protected:
         HostPaths::setDataRoot("");
     }
 
-    // The error of the code: the position of the calling line must lead it
-    // and `text` must end it.
-    void expectError(const std::string& code, const std::string& text)
-    {
-        std::string error = run(code);
-        std::string tail = "\"]:1: " + text;
-        ASSERT_GE(error.size(), tail.size()) << code << " gave '" << error << "'";
-        EXPECT_EQ(error.substr(error.size() - tail.size()), tail) << code;
-    }
-
     corvid::test::TempDir dir;
 };
 

@@ -45,14 +45,6 @@ protected:
         return {shape.base, shape.functions};
     }
 
-    void expectError(const std::string& code, const std::string& text)
-    {
-        std::string error = run(code);
-        std::string tail = "\"]:1: " + text;
-        ASSERT_GE(error.size(), tail.size()) << code << " gave '" << error << "'";
-        EXPECT_EQ(error.substr(error.size() - tail.size()), tail) << code;
-    }
-
     template <class T>
     T* global(const char* name)
     {

@@ -17,14 +17,6 @@ using corvid::test::rgba;
 namespace {
 
 class LuaModule2Test : public corvid::test::LuaTest {
-protected:
-    // The error text of a chunk that must fail, without the position.
-    std::string errorOf(const std::string& code)
-    {
-        std::string e = run(code);
-        size_t colon = e.find(": ");
-        return colon == std::string::npos ? e : e.substr(colon + 2);
-    }
 };
 
 } // namespace

@@ -18,42 +18,10 @@
 
 using namespace cc;
 using corvid::test::LogCapture;
-using corvid::test::TempDir;
 
 namespace {
 
-class LuaRuntimeGuardTest : public corvid::test::LuaTest {
-protected:
-    void SetUp() override
-    {
-        HostPaths::setBundleRoot(guardBundle.path());
-        FileUtils::destroyInstance();
-        LuaTest::SetUp();
-    }
-    void TearDown() override
-    {
-        LuaTest::TearDown();
-        FileUtils::destroyInstance();
-        HostPaths::setBundleRoot("");
-    }
-
-    // The error text of the code without the position Lua puts in front
-    // ("[string \"...\"]:1: ", the calling chunk's).
-    std::string errorOf(const std::string& code)
-    {
-        std::string error = run(code);
-        const std::string prefix = "[string \"";
-        size_t close = error.find("\"]:");
-        if (error.compare(0, prefix.size(), prefix) == 0 && close != std::string::npos) {
-            size_t colon = error.find(": ", close + 3);
-            if (colon != std::string::npos)
-                error.erase(0, colon + 2);
-        }
-        return error;
-    }
-
-    TempDir guardBundle;
-};
+using LuaRuntimeGuardTest = corvid::test::LuaBundleTest;
 
 const char* const kGuardTree = R"(
     guardRoot = cc.Node:create()
@@ -282,8 +250,8 @@ TEST_F(LuaRuntimeGuardTest, ScriptHandlerMgrWithANilOrDestroyedReceiver)
 TEST_F(LuaRuntimeGuardTest, AnArchiveWithADuplicatedNameLoadsEveryEntry)
 {
     LogCapture log;
-    corvid::test::writeFile(guardBundle.file("dup.zip"), corvid::test::readFile(corvid::test::fixture("lua/duplicate_entry.zip")));
-    ASSERT_FALSE(corvid::test::readFile(guardBundle.file("dup.zip")).empty());
+    corvid::test::writeFile(bundle.file("dup.zip"), corvid::test::readFile(corvid::test::fixture("lua/duplicate_entry.zip")));
+    ASSERT_FALSE(corvid::test::readFile(bundle.file("dup.zip")).empty());
     const int guardPreloadedBefore =
         std::stoi(eval("(function() local n = 0; for _ in pairs(package.preload) do n = n + 1 end; return n end)()"));
     EXPECT_EQ(eval("cc.LuaLoadChunksFromZIP('dup.zip')"), "true");

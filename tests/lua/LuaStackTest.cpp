@@ -21,21 +21,8 @@ using corvid::test::writeFile;
 
 namespace {
 
-class LuaStackTest : public corvid::test::LuaTest {
+class LuaStackTest : public corvid::test::LuaBundleTest {
 protected:
-    void SetUp() override
-    {
-        HostPaths::setBundleRoot(bundle.path());
-        FileUtils::destroyInstance();
-        LuaTest::SetUp();
-    }
-    void TearDown() override
-    {
-        LuaTest::TearDown();
-        FileUtils::destroyInstance();
-        HostPaths::setBundleRoot("");
-    }
-
     std::string encipher(const std::string& plain, const std::string& key = "cvd")
     {
         uint32_t len = 0;
@@ -45,8 +32,6 @@ protected:
         free(c);
         return out;
     }
-
-    TempDir bundle;
 };
 
 } // namespace

@@ -9,6 +9,9 @@
 #include "base/ScriptSupport.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaNodeManager.h"
+#include "platform/FileUtils.h"
+#include "platform/linux/HostPaths.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,30 @@ protected:
             error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(non-string error)";
         lua_settop(L, 0);
         return error;
+    }
+
+    // The error text of the code without the position Lua puts in front
+    // ("[string \"...\"]:1: ", the calling chunk's); "" when it ran.
+    std::string errorOf(const std::string& code)
+    {
+        std::string error = run(code);
+        const std::string prefix = "[string \"";
+        size_t close = error.find("\"]:");
+        if (error.compare(0, prefix.size(), prefix) == 0 && close != std::string::npos) {
+            size_t colon = error.find(": ", close + 3);
+            if (colon != std::string::npos)
+                error.erase(0, colon + 2);
+        }
+        return error;
+    }
+
+    // The code raises exactly `text` (behind the chunk's position).
+    void expectError(const std::string& code, const std::string& text)
+    {
+        std::string error = run(code);
+        std::string tail = "\"]:1: " + text;
+        ASSERT_GE(error.size(), tail.size()) << code << " gave '" << error << "'";
+        EXPECT_EQ(error.substr(error.size() - tail.size()), tail) << code;
     }
 
     // The value of a Lua expression as text (tostring).
@@ -97,6 +124,25 @@ protected:
     cc::LuaEngine* engine = nullptr;
     cc::LuaStack* stack = nullptr;
     lua_State* L = nullptr;
+};
+
+// A Lua engine whose application bundle is a fresh temporary folder.
+class LuaBundleTest : public LuaTest {
+protected:
+    void SetUp() override
+    {
+        cc::HostPaths::setBundleRoot(bundle.path());
+        cc::FileUtils::destroyInstance();
+        LuaTest::SetUp();
+    }
+    void TearDown() override
+    {
+        LuaTest::TearDown();
+        cc::FileUtils::destroyInstance();
+        cc::HostPaths::setBundleRoot("");
+    }
+
+    TempDir bundle;
 };
 
 } // namespace corvid::test

@@ -7,6 +7,7 @@
 
 #include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/bindings/cc/LuaCoreClassRows.h"
+#include "lua/bindings/cc/LuaCoreLabelRows.h"
 #include "lua/bindings/cc/LuaCoreModule2Bindings.h"
 #include "lua/bindings/cc/LuaUtilsBindings.h"
 
@@ -466,7 +467,6 @@ int setBlendFunc(lua_State* L, T* self, int)
 } // namespace cc
 
 CORVID_LUA_TYPE(cc::MotionStreak, "cc.MotionStreak")
-CORVID_LUA_TYPE(cc::AtlasNode, "cc.AtlasNode")
 CORVID_LUA_TYPE(cc::Camera, "cc.Camera")
 
 namespace cc {

@@ -2,6 +2,7 @@
 // declared with those classes.
 
 #include "lua/bindings/cc/LuaCoreClassRows.h"
+#include "lua/bindings/cc/LuaCoreLabelRows.h"
 
 #include "2d/ActionCamera.h"
 #include "2d/Label.h"
@@ -89,7 +90,6 @@ int labelCreateWithTTF(lua_State* L, int argc)
 } // namespace cc
 
 CORVID_LUA_TYPE(cc::OrbitCamera, "cc.OrbitCamera")
-CORVID_LUA_TYPE(cc::Label, "cc.Label")
 
 namespace cc {
 namespace lua {
