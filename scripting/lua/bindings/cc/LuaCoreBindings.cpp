@@ -39,6 +39,12 @@ std::vector<ClassDecl> coreClassDecls()
     declareSpriteClasses(decls);
     declareActionClasses(decls);
     declareLabelClasses(decls);
+    declareAnimationClasses(decls);
+    declareGridActionClasses(decls);
+    declareDrawClasses(decls);
+    declareMenuClasses(decls);
+    declareTransitionClasses(decls);
+    declareSpecialNodeClasses(decls);
     return decls;
 }
 

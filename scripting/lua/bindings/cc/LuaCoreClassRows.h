@@ -19,6 +19,12 @@ void declareLayerClasses(std::vector<ClassDecl>& out);    // layers
 void declareSpriteClasses(std::vector<ClassDecl>& out);   // sprites, frames, batches, drawing, shaders
 void declareActionClasses(std::vector<ClassDecl>& out);   // actions, composites, property and instant actions, eases
 void declareLabelClasses(std::vector<ClassDecl>& out);    // labels and atlas nodes
+void declareAnimationClasses(std::vector<ClassDecl>& out); // sprite frames, animations, camera actions, the action manager
+void declareGridActionClasses(std::vector<ClassDecl>& out); // grid, progress, tween and spline actions
+void declareDrawClasses(std::vector<ClassDecl>& out);      // protected node, program state, draw node, sprite batch
+void declareMenuClasses(std::vector<ClassDecl>& out);      // menus and menu items
+void declareTransitionClasses(std::vector<ClassDecl>& out); // scene transitions
+void declareSpecialNodeClasses(std::vector<ClassDecl>& out); // clipping, streak, progress timer, images, render textures, grid node
 
 // Hand-written rows (LuaCoreManualBindings.cpp, LuaCoreFileBindings.cpp,
 // LuaCoreTextBindings.cpp).

@@ -5,13 +5,11 @@
 
 #include "lua/bindings/cc/LuaCoreClassRows.h"
 
-#include "2d/DrawNode.h"
 #include "2d/Layer.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
 #include "2d/SpriteFrame.h"
 #include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 
@@ -137,24 +135,6 @@ const MethodRow kSpriteRows[] = {
     row<SINGLE>("createWithSpriteFrame", S<spriteCreateWithFrame>{}),
 };
 
-// ---- classes whose generated rows come with their own bindings ----
-
-const MethodRow kDrawNodeRows[] = {
-    row<SINGLE>("create", S<&DrawNode::create>{}),
-};
-const MethodRow kSpriteBatchNodeRows[] = {
-    row<SINGLE>("create", S<static_cast<SpriteBatchNode* (*)(const std::string&, ssize_t)>(&SpriteBatchNode::create)>{}),
-    spriteBatchNodeBlendRow(),
-    spriteBatchNodeGetDescendantsRow(),
-};
-const MethodRow kGLProgramStateRows[] = {
-    row<SINGLE>("getOrCreateWithGLProgram", S<&GLProgramState::getOrCreateWithGLProgram>{}),
-    row<SINGLE>("getOrCreateWithGLProgramName", S<&GLProgramState::getOrCreateWithGLProgramName>{}),
-};
-const MethodRow kSpriteFrameRows[] = {
-    row<SINGLE>("getRect", M<&SpriteFrame::getRect>{}),
-};
-
 } // namespace
 
 namespace lua {
@@ -170,10 +150,6 @@ void declareLayerClasses(std::vector<ClassDecl>& out)
 void declareSpriteClasses(std::vector<ClassDecl>& out)
 {
     out.push_back(declareClass<Sprite>("cc.Node", kSpriteRows).withHandRows(kSpriteHandRows));
-    out.push_back(declareClass<SpriteFrame>("cc.Ref", kSpriteFrameRows));
-    out.push_back(declareClass<SpriteBatchNode>("cc.Node", kSpriteBatchNodeRows));
-    out.push_back(declareClass<DrawNode>("cc.Node", kDrawNodeRows).withHandRows(kDrawNodeHandRows));
-    out.push_back(declareClass<GLProgramState>("cc.Ref", kGLProgramStateRows).withHandRows(kGLProgramStateHandRows));
     // The shader program's rows are all written by hand.
     out.push_back(declareClass<GLProgram>("cc.Ref", kGLProgramHandRows));
 }
