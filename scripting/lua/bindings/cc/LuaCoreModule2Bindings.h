@@ -13,6 +13,10 @@ class SpriteFrame;
 class SpriteBatchNode;
 class TextureAtlas;
 class DrawNode;
+class GridBase;
+class ProgressTimer;
+class Animation;
+class AnimationFrame;
 } // namespace cc
 
 CORVID_LUA_TYPE(cc::Layer, "cc.Layer")
@@ -23,3 +27,8 @@ CORVID_LUA_TYPE(cc::SpriteFrame, "cc.SpriteFrame")
 CORVID_LUA_TYPE(cc::SpriteBatchNode, "cc.SpriteBatchNode")
 CORVID_LUA_TYPE(cc::TextureAtlas, "cc.TextureAtlas")
 CORVID_LUA_TYPE(cc::DrawNode, "cc.DrawNode")
+// Named here as more than one family takes or gives them.
+CORVID_LUA_TYPE(cc::GridBase, "cc.GridBase")
+CORVID_LUA_TYPE(cc::ProgressTimer, "cc.ProgressTimer")
+CORVID_LUA_TYPE(cc::Animation, "cc.Animation")
+CORVID_LUA_TYPE(cc::AnimationFrame, "cc.AnimationFrame")
