@@ -96,6 +96,11 @@ void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t f
 
 void TransitionScene::finish()
 {
+    // Only a running transition has scenes of its own to hand over: before
+    // it runs its out scene is the running scene, and after it the out
+    // scene may be a pushed scene waiting below.
+    if (!isRunning())
+        return;
     _inScene->setVisible(true);
     _inScene->setPosition(0.0f, 0.0f);
     _inScene->setScale(1.0f);
@@ -123,6 +128,8 @@ void TransitionScene::switchToInScene(float)
 
 void TransitionScene::hideOutShowIn()
 {
+    if (!isRunning())
+        return;
     _inScene->setVisible(true);
     _outScene->setVisible(false);
 }

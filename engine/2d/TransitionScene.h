@@ -48,7 +48,8 @@ public:
     virtual void sceneOrder();
 
     // Resets both scenes (in shown, out hidden) and schedules the hand-over
-    // for the next scheduler tick.
+    // for the next scheduler tick. Both do nothing while the transition is
+    // not running.
     void finish();
     void hideOutShowIn();
 
