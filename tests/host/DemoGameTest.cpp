@@ -1,7 +1,7 @@
 // The demo game in res/, played headless by the built program with scripted
 // touches: a tap leaves the title scene, a touch sends the hero across the
 // play scene, and the last frame shows the play scene with the hero where
-// the finger was.
+// the finger was, under the score label.
 
 #include "platform/Image.h"
 #include "support/TestSupport.h"
@@ -38,6 +38,15 @@ struct DemoShot {
         rgb(x, y, c);
         return std::abs(c[0] - r) <= tolerance && std::abs(c[1] - g) <= tolerance && std::abs(c[2] - b) <= tolerance;
     }
+    // Pixels of the box [x0, x1) x [y0, y1) near the colour.
+    int count(int x0, int y0, int x1, int y1, int r, int g, int b, int tolerance) const
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += near(x, y, r, g, b, tolerance) ? 1 : 0;
+        return n;
+    }
 };
 
 } // namespace
@@ -72,6 +81,8 @@ TEST(DemoGame, HeadlessRunWithTouchesEndsInThePlaySceneWithTheHeroMoved)
     // The hero (orange) where the finger was, and no longer where it began.
     EXPECT_TRUE(p.near(390, 100, 255, 140, 26, 12)) << "hero at the touch";
     EXPECT_FALSE(p.near(110, 160, 255, 140, 26, 40)) << "hero left its start";
-    // On the way it collected at least one coin: the first score mark.
-    EXPECT_TRUE(p.near(15, 15, 255, 215, 0, 2)) << "score mark";
+    // The score label's white text in the top-left corner, none in the sky
+    // beside it (the Lua test game demo checks its text).
+    EXPECT_GT(p.count(0, 0, 120, 30, 255, 255, 255, 10), 40) << "score label";
+    EXPECT_EQ(p.count(300, 0, 420, 30, 255, 255, 255, 10), 0) << "sky beside the score label";
 }

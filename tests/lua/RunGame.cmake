@@ -1,11 +1,37 @@
 # Packs one Lua test game and runs it headless.
-#   GAME: the game's folder (*.lua, optional input.txt and frames.txt); the
-#         games share games/check.lua, packed beside each game's own files
+#   GAME: the game's folder (*.lua, optional input.txt, frames.txt, uses.txt
+#         and pictures.py); the games share games/check.lua, packed beside
+#         each game's own files
 #   WORK: a scratch folder for the bundle; PACK, CORVID: the programs
+#
+# uses.txt names folders of the repository, one a line (res/src): their Lua
+# files are packed with the game's (the game's own files win) and each
+# folder is copied into the bundle at the same place, so that a game can
+# drive the demo's modules with the demo's pictures.
+#
+# pictures.py runs after the game under Debian's python3 (numpy loads only
+# there) with the folder of the frames the game captured (check.captureAt,
+# NAME.png) and a scratch folder; it makes the expected pictures on its own
+# and prints "CHECK FAILED" for each that differs.
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/bundle/res ${WORK}/data)
-file(COPY ${GAME}/ DESTINATION ${WORK}/src)
+file(MAKE_DIRECTORY ${WORK}/bundle/res ${WORK}/data ${WORK}/src)
 get_filename_component(games ${GAME} DIRECTORY)
+set(tests ${CMAKE_CURRENT_LIST_DIR})
+get_filename_component(root ${tests}/../.. ABSOLUTE)
+if(EXISTS ${GAME}/uses.txt)
+  file(STRINGS ${GAME}/uses.txt uses REGEX "^[^#]")
+  foreach(used ${uses})
+    string(STRIP "${used}" used)
+    if(NOT IS_DIRECTORY ${root}/${used})
+      message(FATAL_ERROR "CHECK FAILED: ${GAME}/uses.txt names ${used}, not a folder of the repository")
+    endif()
+    file(GLOB lua_files ${root}/${used}/*.lua)
+    file(COPY ${lua_files} DESTINATION ${WORK}/src)
+    get_filename_component(parent ${WORK}/bundle/${used} DIRECTORY)
+    file(COPY ${root}/${used} DESTINATION ${parent})
+  endforeach()
+endif()
+file(COPY ${GAME}/ DESTINATION ${WORK}/src)
 file(COPY ${games}/check.lua DESTINATION ${WORK}/src)
 execute_process(COMMAND ${PACK} ${WORK}/src ${WORK}/bundle/res/game.zip RESULT_VARIABLE packed)
 if(NOT packed EQUAL 0)
@@ -24,4 +50,18 @@ execute_process(COMMAND ${CORVID} --headless --size 480x320 --frames ${frames} -
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "CHECK FAILED: corvid exited with ${status}")
+endif()
+
+if(EXISTS ${GAME}/pictures.py)
+  file(MAKE_DIRECTORY ${WORK}/captured ${WORK}/expected)
+  file(GLOB_RECURSE shots ${WORK}/data/*.png)
+  if(shots)
+    file(COPY ${shots} DESTINATION ${WORK}/captured)
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${tests}
+                          /usr/bin/python3 ${GAME}/pictures.py ${WORK}/captured ${WORK}/expected
+                  RESULT_VARIABLE compared)
+  if(NOT compared EQUAL 0)
+    message(FATAL_ERROR "CHECK FAILED: the pictures of ${GAME} (status ${compared})")
+  endif()
 endif()
