@@ -127,15 +127,54 @@ void SpriteBatchNode::setTexture(Texture2D* texture)
     updateBlendFunc();
 }
 
+namespace {
+
+// Points every sprite below `node` that draws through `batch` at `atlas`.
+void repointSprites(Node* node, SpriteBatchNode* batch, TextureAtlas* atlas)
+{
+    for (Node* child : node->getChildren()) {
+        if (Sprite* sprite = dynamic_cast<Sprite*>(child)) {
+            if (sprite->getBatchNode() == batch) {
+                sprite->setTextureAtlas(atlas);
+                sprite->setDirty(true);
+            }
+        }
+        repointSprites(child, batch, atlas);
+    }
+}
+
+} // namespace
+
 void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas)
 {
     if (textureAtlas == _textureAtlas)
         return;
-    if (textureAtlas)
+    if (textureAtlas) {
+        // The new atlas takes the quads of the sprites drawn through it, at
+        // their indexes; one too small for them is grown, or refused.
+        ssize_t needed = 0;
+        for (Sprite* sprite : _descendants)
+            needed = std::max(needed, sprite->getAtlasIndex() + 1);
+        if (needed > textureAtlas->getCapacity() && !textureAtlas->resizeCapacity(needed)) {
+            log("SpriteBatchNode: an atlas of %ld quads cannot hold the batch's sprites; atlas not replaced",
+                static_cast<long>(textureAtlas->getCapacity()));
+            return;
+        }
         textureAtlas->retain();
-    if (_textureAtlas)
-        _textureAtlas->release();
+    }
+    TextureAtlas* old = _textureAtlas;
     _textureAtlas = textureAtlas;
+    // The sprites write their quads through the atlas pointer they were
+    // given: none may keep the old one, which the release below may free.
+    for (Sprite* sprite : _descendants) {
+        sprite->setTextureAtlas(textureAtlas);
+        sprite->setDirty(true);
+        if (textureAtlas && sprite->getAtlasIndex() >= 0)
+            textureAtlas->updateQuad(&sprite->getQuad(), sprite->getAtlasIndex());
+    }
+    repointSprites(this, this, textureAtlas);
+    if (old)
+        old->release();
 }
 
 void SpriteBatchNode::updateBlendFunc()
@@ -290,7 +329,9 @@ void SpriteBatchNode::removeChildAtIndex(ssize_t index, bool doCleanup)
 
 void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite)
 {
-    if (!sprite)
+    // Only a sprite of this batch owns one of its quads.
+    if (!sprite || sprite->getBatchNode() != this ||
+        std::find(_descendants.begin(), _descendants.end(), sprite) == _descendants.end())
         return;
     const ssize_t index = sprite->getAtlasIndex();
     if (_textureAtlas && index >= 0 && index < _textureAtlas->getTotalQuads())
@@ -358,6 +399,9 @@ void SpriteBatchNode::placeSprite(Sprite* sprite, ssize_t* curIndex)
 
 void SpriteBatchNode::updateAtlasIndex(Sprite* sprite, ssize_t* curIndex)
 {
+    // A child taken out of the atlas owns no quad and takes no index.
+    if (sprite->getBatchNode() != this)
+        return;
     const Vector<Node*>& children = sprite->getChildren();
     if (children.empty()) {
         placeSprite(sprite, curIndex);
@@ -494,6 +538,12 @@ SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int
 {
     if (!child)
         return this;
+    // The sprite draws through this batch from now on, and the batch's
+    // destructor lets go of it like any other descendant.
+    if (child->getBatchNode() != this) {
+        child->setBatchNode(this);
+        child->setDirty(true);
+    }
     child->setAtlasIndex(z);
     auto it = _descendants.begin();
     for (; it != _descendants.end(); ++it) {
