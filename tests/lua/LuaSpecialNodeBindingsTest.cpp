@@ -3,6 +3,7 @@
 // the exact texts of wrong calls, what the rows pass and keep, hostile calls
 // on every function, and real pixels drawn through them on Mesa.
 #include "LuaTestSupport.h"
+#include "lua/LuaBinder.h"
 #include "lua/tolua.h"
 
 #include "2d/DrawNodeTestSupport.h"
@@ -298,4 +299,189 @@ TEST_F(SnbTest, WrongCallsRaiseTheirTexts)
     };
     for (const auto& c : cases)
         expectError(c.code, c.text);
+}
+
+// What the rows pass and keep: the edge cases of the class tables, nil
+// objects where the operation takes them, and the forms chosen by the
+// overloaded creators.
+TEST_F(SnbTest, RowsPassTheirArgumentsAndKeepTheirValues)
+{
+    GridBase* gridBase = GridBase::create(Size(2, 2));
+    ASSERT_NE(gridBase, nullptr);
+    gridBase->retain();
+    kept.push_back(gridBase);
+    object_to_luaval(L, "cc.GridBase", gridBase);
+    lua_setglobal(L, "gridBase");
+    ASSERT_EQ(run(R"(
+        keep = {}
+        local function live(o) o:retain(); keep[#keep + 1] = o; return o end
+        stencil = live(cc.Node:create())
+        clip = live(cc.ClippingNode:create())
+        clipStencil = live(cc.ClippingNode:create(stencil))
+        clipNil = live(cc.ClippingNode:create(nil))
+        rect = live(cc.ClippingRectangleNode:create({x = 0, y = 0, width = 100, height = 50}))
+        rectBare = live(cc.ClippingRectangleNode:create())
+        sprite = live(cc.Sprite:createWithTexture(white))
+        other = live(cc.Sprite:createWithTexture(red))
+        other:setTextureRect({x = 0, y = 0, width = 8, height = 4})
+        timer = live(cc.ProgressTimer:create(sprite))
+        fromFile = live(cc.MotionStreak:create(0.5, 1, 10, {r = 255, g = 255, b = 255}, pngFile))
+        fromTexture = live(cc.MotionStreak:create(0.5, 1, 10, {r = 255, g = 255, b = 255}, white))
+        fromNil = live(cc.MotionStreak:create(0.5, 1, 10, {r = 255, g = 255, b = 255}, nil))
+        fromNumber = live(cc.MotionStreak:create(0.5, 1, 10, {r = 255, g = 255, b = 255}, 5))
+        grid = live(cc.NodeGrid:create())
+    )"),
+              "");
+    auto* stencil = global<Node>("stencil");
+    ASSERT_NE(stencil, nullptr);
+
+    // Clipping nodes: the stencil is kept (retained) and nil clears it.
+    EXPECT_EQ(eval("clipStencil:getStencil() == stencil and clip:getStencil() == nil and clipNil:getStencil() == nil"), "true");
+    const unsigned stencilRefs = stencil->getReferenceCount();
+    ASSERT_EQ(run("clip:setStencil(stencil)"), "");
+    EXPECT_EQ(stencil->getReferenceCount(), stencilRefs + 1);
+    ASSERT_EQ(run("clip:setStencil(nil); clipStencil:setStencil(nil)"), "");
+    EXPECT_EQ(stencil->getReferenceCount(), stencilRefs - 1);
+    EXPECT_EQ(eval("tostring(clip:getStencil()) .. ' ' .. tostring(clipStencil:getStencil())"), "nil nil");
+    ASSERT_EQ(run("clip:setAlphaThreshold(0.25); clip:setInverted(true)"), "");
+    EXPECT_EQ(eval("clip:getAlphaThreshold() .. ' ' .. tostring(clip:isInverted()) .. ' ' .. tostring(clip:hasContent())"),
+              "0.25 true false");
+    ASSERT_EQ(run("clip:setInverted(nil); clip:addChild(cc.Node:create())"), "");
+    EXPECT_EQ(eval("tostring(clip:isInverted()) .. ' ' .. tostring(clip:hasContent())"), "false true");
+
+    // The rectangle as a table, and the flag.
+    const std::string region = "(function(r) return r.x .. ' ' .. r.y .. ' ' .. r.width .. ' ' .. r.height end)";
+    EXPECT_EQ(eval(region + "(rect:getClippingRegion())"), "0 0 100 50");
+    EXPECT_EQ(eval(region + "(rectBare:getClippingRegion())"), "0 0 0 0");
+    ASSERT_EQ(run("rect:setClippingRegion({x = 1}); rect:setClippingEnabled(false)"), "");
+    EXPECT_EQ(eval(region + "(rect:getClippingRegion()) .. ' ' .. tostring(rect:isClippingEnabled())"), "1 0 0 0 false");
+
+    // The streak's creation forms: a texture first, then a file name; nil
+    // takes the texture form with no texture, a number the file form.
+    EXPECT_EQ(eval("fromFile:getTexture():getPixelsWide() .. ' ' .. tostring(fromTexture:getTexture() == white)"), "37 true");
+    EXPECT_EQ(eval("tostring(fromNil:getTexture()) .. ' ' .. tostring(fromNumber:getTexture())"), "nil nil");
+    ASSERT_EQ(run("fromFile:setTexture(nil)"), "");
+    EXPECT_EQ(eval("tostring(fromFile:getTexture())"), "nil");
+    ASSERT_EQ(run("fromFile:setTexture(red)"), "");
+    EXPECT_EQ(eval("fromFile:getTexture() == red"), "true");
+    auto* streak = global<MotionStreak>("fromTexture");
+    ASSERT_NE(streak, nullptr);
+    ASSERT_EQ(run("fromTexture:setPosition(0, 0)"), "");
+    streak->update(0.01f);
+    ASSERT_EQ(run("fromTexture:setPosition(20, 0)"), "");
+    streak->update(0.01f);
+    ASSERT_GT(streak->getNumberOfPoints(), 0u);
+    ASSERT_EQ(run("fromTexture:tintWithColor({r = 10, g = 20, b = 30})"), "");
+    EXPECT_EQ(streak->getColors()[0], 10);
+    EXPECT_EQ(streak->getColors()[2], 30);
+    ASSERT_EQ(run("fromTexture:reset(); fromTexture:setFastMode(false); fromTexture:setStartingPositionInitialized(false)"), "");
+    EXPECT_EQ(streak->getNumberOfPoints(), 0u);
+    EXPECT_EQ(eval("tostring(fromTexture:isFastMode()) .. ' ' .. tostring(fromTexture:isStartingPositionInitialized())"),
+              "false false");
+    ASSERT_EQ(run("fromTexture:setBlendFunc(1, 771)"), "");
+    EXPECT_EQ(streak->getBlendFunc().src, 1u);
+    EXPECT_EQ(streak->getBlendFunc().dst, 771u);
+
+    // The progress timer: clamps, the stored rate, the older reverse switch.
+    ASSERT_EQ(run("timer:setPercentage(150); timer:setBarChangeRate({x = 1}); timer:setReverseDirection(true)"), "");
+    const std::string vec = "(function(v) return v.x .. ' ' .. v.y end)";
+    EXPECT_EQ(eval("timer:getPercentage() .. ' ' .. " + vec + "(timer:getBarChangeRate()) .. ' ' .. tostring(timer:isReverseDirection())"),
+              "100 1 0 true");
+    ASSERT_EQ(run("timer:setReverseDirection(nil); timer:setMidpoint({x = 2, y = -1}); timer:setType(1)"), "");
+    EXPECT_EQ(eval("tostring(timer:isReverseDirection()) .. ' ' .. " + vec + "(timer:getMidpoint()) .. ' ' .. timer:getType()"),
+              "false 1 0 1");
+    EXPECT_EQ(eval("timer:getSprite() == sprite"), "true");
+    ASSERT_EQ(run("timer:setSprite(other)"), "");
+    EXPECT_EQ(eval("tostring(timer:getSprite() == other) .. ' ' .. timer:getContentSize().width .. 'x' .. timer:getContentSize().height"),
+              "true 8x4");
+
+    // The grid node: target and grid kept, nil clears them.
+    auto* grid = global<NodeGrid>("grid");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(run("grid:setTarget(stencil)"), "");
+    EXPECT_EQ(grid->getTarget(), stencil);
+    grid->setGrid(gridBase);
+    // The grid class is declared by the grid-action family; until it is,
+    // grids reach Lua as nil.
+    if (lua::isClassRegistered(L, "cc.GridBase")) {
+        ASSERT_EQ(run("grid:setGrid(nil); grid:setGrid(gridBase)"), "");
+        EXPECT_EQ(grid->getGrid(), gridBase);
+        EXPECT_EQ(eval("grid:getGrid() == gridBase and tolua.type(grid:getGrid())"), "cc.GridBase");
+    }
+    ASSERT_EQ(run("grid:setTarget(nil); grid:setGrid(nil)"), "");
+    EXPECT_EQ(grid->getTarget(), nullptr);
+    EXPECT_EQ(eval("tostring(grid:getGrid())"), "nil");
+}
+
+// Render textures from Lua: the creation forms, the clear settings and the
+// forms of beginWithClear, the sprite, and the constructor's two steps.
+TEST_F(SnbTest, RenderTextureRowsKeepTheirSettings)
+{
+    ASSERT_EQ(run(R"(
+        keep = {}
+        local function live(o) o:retain(); keep[#keep + 1] = o; return o end
+        rt = live(cc.RenderTexture:create(256, 256))
+        rt565 = live(cc.RenderTexture:create(16, 16, 4))
+        rtDepth = live(cc.RenderTexture:create(16, 16, 2, 0x88F0))
+        bare = live(cc.RenderTexture:new())
+    )"),
+              "");
+    auto* rt = global<RenderTexture>("rt");
+    auto* rtDepth = global<RenderTexture>("rtDepth");
+    ASSERT_TRUE(rt && rtDepth);
+    EXPECT_EQ(rt->getPixelFormat(), Texture2D::PixelFormat::RGBA8888);
+    EXPECT_EQ(global<RenderTexture>("rt565")->getPixelFormat(), Texture2D::PixelFormat::RGB565);
+    // 256 x 256 with no depth-stencil buffer; the four-argument form has one.
+    auto depthAttachment = [](RenderTexture* r) {
+        GLint old = 0, type = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &old);
+        glBindFramebuffer(GL_FRAMEBUFFER, r->getFramebuffer());
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(old));
+        return type;
+    };
+    EXPECT_EQ(depthAttachment(rt), GL_NONE);
+    EXPECT_EQ(depthAttachment(rtDepth), GL_RENDERBUFFER);
+    EXPECT_EQ(eval("rt:getSprite():getContentSize().width .. ' ' .. rt:getSprite():getTexture():getPixelsWide()"), "256 256");
+
+    const std::string colour = "(function(c) return c.r .. ' ' .. c.g .. ' ' .. c.b .. ' ' .. c.a end)";
+    ASSERT_EQ(run("rt:setClearColor({r = 0.5}); rt:setClearDepth(0.25); rt:setClearStencil(3.9); rt:setClearFlags(2^40)"), "");
+    EXPECT_EQ(eval(colour + "(rt:getClearColor()) .. ' ' .. rt:getClearDepth() .. ' ' .. rt:getClearStencil() .. ' ' .. rt:getClearFlags()"),
+              "0.5 0 0 0 0.25 3 4294967295");
+    ASSERT_EQ(run("rt:setAutoDraw(true); rt:setKeepMatrix(true); rt:setKeepMatrix(false)"), "");
+    EXPECT_EQ(eval("tostring(rt:isAutoDraw())"), "true");
+    ASSERT_EQ(run("rt:setAutoDraw(false)"), "");
+
+    // Each form of beginWithClear clears its own buffers.
+    const struct {
+        const char* args;
+        const char* stored;
+    } clears[] = {
+        {"1, 0, 0, 1", "16384 1 0 0 1 0 0"},
+        {"0, 1, 0, 1, 0.5", "16640 0 1 0 1 0.5 0"},
+        {"0, 0, 1, 1, 0.75, 7", "17664 0 0 1 1 0.75 7"},
+    };
+    for (const auto& c : clears) {
+        ASSERT_EQ(run(std::string("rt:beginWithClear(") + c.args + "); rt:endToLua()"), "") << c.args;
+        EXPECT_EQ(eval("rt:getClearFlags() .. ' ' .. " + colour + "(rt:getClearColor()) .. ' ' .. rt:getClearDepth() .. ' ' .. rt:getClearStencil()"),
+                  c.stored)
+            << c.args;
+    }
+    renderer->render();
+    ASSERT_EQ(run("rt:clear(0, 0, 0, 0); rt:clearDepth(1); rt:clearStencil(0)"), "");
+    EXPECT_EQ(eval("rt:getClearDepth()"), "1");
+    renderer->render();
+
+    // The sprite: nil clears it, a sprite is kept.
+    ASSERT_EQ(run("shown = rt:getSprite(); rt:setSprite(nil)"), "");
+    EXPECT_EQ(eval("tostring(rt:getSprite())"), "nil");
+    ASSERT_EQ(run("rt:setSprite(shown)"), "");
+    EXPECT_EQ(eval("rt:getSprite() == shown"), "true");
+
+    // new makes the object; initWithWidthAndHeight makes its texture once.
+    EXPECT_EQ(eval("tostring(bare:getSprite()) .. ' ' .. tostring(bare:newImage())"), "nil nil");
+    EXPECT_EQ(eval("tostring(bare:initWithWidthAndHeight(16, 8, 2)) .. ' ' .. tostring(bare:initWithWidthAndHeight(16, 8, 2))"),
+              "true false");
+    EXPECT_EQ(eval("bare:getSprite():getContentSize().width .. 'x' .. bare:getSprite():getContentSize().height"), "16x8");
+    EXPECT_EQ(eval("tostring(cc.RenderTexture:new():initWithWidthAndHeight(4, 4, 2, 0x81A5))"), "true");
 }
