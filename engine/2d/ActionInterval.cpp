@@ -396,8 +396,15 @@ void Repeat::stop()
 
 void Repeat::update(float t)
 {
-    if (t >= _nextDt) {
-        while (t > _nextDt && _total < _times) {
+    // The boundaries are float sums of the inner action's share. At the end
+    // every repetition is complete, even where the shares sum to a little
+    // more than 1 (the last boundary then lies past the end). The last
+    // repetition of an interval action ends with the Repeat (below), never
+    // by crossing its boundary: where the shares sum to a little less than 1
+    // it would otherwise be finished here, restarted, and finished again.
+    const bool atEnd = t >= 1.0f;
+    if (t >= _nextDt || atEnd) {
+        while ((t > _nextDt || atEnd) && _total < _times && (_actionInstant || _total + 1 < _times)) {
             _innerAction->update(1.0f);
             _total++;
             _innerAction->stop();
