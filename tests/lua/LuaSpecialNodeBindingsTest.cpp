@@ -485,3 +485,135 @@ TEST_F(SnbTest, RenderTextureRowsKeepTheirSettings)
     EXPECT_EQ(eval("bare:getSprite():getContentSize().width .. 'x' .. bare:getSprite():getContentSize().height"), "16x8");
     EXPECT_EQ(eval("tostring(cc.RenderTexture:new():initWithWidthAndHeight(4, 4, 2, 0x81A5))"), "true");
 }
+
+// A clipping node built from Lua shows its child only inside the stencil
+// (outside it when inverted, nowhere once the stencil is cleared with nil);
+// a clipping rectangle only inside its region.
+TEST_F(SnbTest, ClippingNodesFromLuaShowTheirChildOnlyInsideTheStencil)
+{
+    ASSERT_EQ(run(R"(
+        keep = {}
+        local function live(o) o:retain(); keep[#keep + 1] = o; return o end
+        local stencil = cc.LayerColor:create({r = 255, g = 255, b = 255, a = 255}, 20, 12)
+        stencil:setPosition(10, 20)
+        clip = live(cc.ClippingNode:create(stencil))
+        clip:addChild(cc.LayerColor:create({r = 255, g = 0, b = 0, a = 255}, 64, 64))
+        rect = live(cc.ClippingRectangleNode:create({x = 8, y = 4, width = 16, height = 24}))
+        rect:addChild(cc.LayerColor:create({r = 0, g = 255, b = 0, a = 255}, 64, 64))
+    )"),
+              "");
+    const uint32_t red = corvid::test::rgba(255, 0, 0), green = corvid::test::rgba(0, 255, 0);
+    auto* clip = global<ClippingNode>("clip");
+    auto* rect = global<ClippingRectangleNode>("rect");
+    ASSERT_TRUE(clip && rect);
+    frame(clip);
+    EXPECT_EQ(mismatches(10, 20, 30, 32, red), 0);
+    EXPECT_EQ(px(15, 25), red);
+
+    ASSERT_EQ(run("clip:setInverted(true)"), "");
+    frame(clip);
+    EXPECT_EQ(mismatches(10, 20, 30, 32, corvid::test::rgba(0, 0, 0)), 64 * 64 - 20 * 12) << "red everywhere but the stencil";
+    EXPECT_EQ(px(15, 25), corvid::test::rgba(0, 0, 0));
+    EXPECT_EQ(px(5, 5), red);
+
+    ASSERT_EQ(run("clip:setInverted(false); clip:setStencil(nil)"), "");
+    frame(clip);
+    EXPECT_EQ(mismatches(0, 0, 0, 0, red), 0) << "no stencil: nothing shows";
+
+    frame(rect);
+    EXPECT_EQ(mismatches(8, 4, 24, 28, green), 0);
+    ASSERT_EQ(run("rect:setClippingRegion({x = 0, y = 32, width = 64, height = 8})"), "");
+    frame(rect);
+    EXPECT_EQ(mismatches(0, 32, 64, 40, green), 0);
+    ASSERT_EQ(run("rect:setClippingEnabled(false)"), "");
+    frame(rect);
+    EXPECT_EQ(mismatches(0, 0, 64, 64, green), 0);
+}
+
+// A progress timer built from Lua at 50 percent draws half its sprite: the
+// left half as a bar growing from the left, the right half as a clockwise
+// sweep from twelve o'clock.
+TEST_F(SnbTest, ProgressTimerAtHalfDrawsHalfItsSprite)
+{
+    ASSERT_EQ(run(R"(
+        keep = {}
+        timer = cc.ProgressTimer:create(cc.Sprite:createWithTexture(white))
+        timer:retain()
+        keep[1] = timer
+        timer:setPosition(32, 32)
+        timer:setScale(2)
+        timer:setType(1)
+        timer:setMidpoint({x = 0, y = 0})
+        timer:setBarChangeRate({x = 1, y = 0})
+        timer:setPercentage(50)
+    )"),
+              "");
+    const uint32_t white = corvid::test::rgba(255, 255, 255);
+    auto* timer = global<ProgressTimer>("timer");
+    ASSERT_NE(timer, nullptr);
+    frame(timer);
+    EXPECT_EQ(mismatches(16, 16, 32, 48, white), 0);
+
+    ASSERT_EQ(run("timer:setPercentage(100)"), "");
+    frame(timer);
+    EXPECT_EQ(mismatches(16, 16, 48, 48, white), 0);
+
+    ASSERT_EQ(run("timer:setType(0); timer:setMidpoint({x = 0.5, y = 0.5}); timer:setPercentage(50)"), "");
+    frame(timer);
+    EXPECT_EQ(mismatches(32, 16, 48, 48, white), 0);
+    ASSERT_EQ(run("timer:setReverseDirection(true); timer:setPercentage(49); timer:setPercentage(50)"), "");
+    frame(timer);
+    EXPECT_EQ(mismatches(16, 16, 32, 48, white), 0) << "reversed: the sweep runs counter-clockwise";
+}
+
+// A render texture drawn into from Lua holds the pixels drawn: read back
+// with newImage (an image the script owns) and shown by the node's sprite.
+TEST_F(SnbTest, RenderTextureDrawnFromLuaHoldsThePixelsDrawn)
+{
+    ASSERT_EQ(run(R"(
+        keep = {}
+        rt = cc.RenderTexture:create(32, 16)
+        rt:retain()
+        keep[1] = rt
+        local box = cc.LayerColor:create({r = 255, g = 0, b = 0, a = 255}, 10, 5)
+        box:setPosition(2, 3)
+        rt:beginWithClear(0, 0, 1, 1)
+        box:visit()
+        rt:endToLua()
+    )"),
+              "");
+    renderer->render();
+    ASSERT_EQ(run("img = rt:newImage(); raw = rt:newImage(false); same = rt:newImage(true)"), "");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    auto* image = global<Image>("img");
+    auto* raw = global<Image>("raw");
+    auto* same = global<Image>("same");
+    ASSERT_TRUE(image && raw && same) << "the images are the script's: the frame's pool does not free them";
+    EXPECT_EQ(image->getReferenceCount(), 1u);
+    EXPECT_EQ(eval("tolua.type(img) .. ' ' .. img:getWidth() .. 'x' .. img:getHeight() .. ' ' .. img:getRenderFormat()"),
+              "cc.Image 32x16 2");
+    ASSERT_EQ(image->getDataLen(), 32 * 16 * 4);
+    int bad = 0;
+    for (int row = 0; row < 16; ++row)
+        for (int x = 0; x < 32; ++x) {
+            const int y = 15 - row; // newImage() gives the top row first
+            const bool inBox = x >= 2 && x < 12 && y >= 3 && y < 8;
+            const unsigned char* p = image->getData() + (row * 32 + x) * 4;
+            const unsigned char* q = raw->getData() + (y * 32 + x) * 4;
+            bad += (inBox ? (p[0] == 255 && p[2] == 0) : (p[0] == 0 && p[2] == 255)) && p[3] == 255 ? 0 : 1;
+            bad += std::equal(p, p + 4, q) ? 0 : 1;
+        }
+    EXPECT_EQ(bad, 0);
+    EXPECT_TRUE(std::equal(image->getData(), image->getData() + image->getDataLen(), same->getData()));
+
+    // The node shows the texture centred on its position.
+    ASSERT_EQ(run("rt:setPosition(32, 32)"), "");
+    frame(global<RenderTexture>("rt"));
+    EXPECT_EQ(px(16 + 2, 24 + 3), corvid::test::rgba(255, 0, 0));
+    EXPECT_EQ(px(16 + 12, 24 + 3), corvid::test::rgba(0, 0, 255));
+    EXPECT_EQ(px(15, 24), corvid::test::rgba(0, 0, 0));
+
+    // The script releases its images.
+    ASSERT_EQ(run("img:release(); raw:release(); same:release()"), "");
+    EXPECT_EQ(eval("tostring(tolua.isnull(img))"), "true");
+}
