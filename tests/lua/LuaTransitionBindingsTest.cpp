@@ -453,6 +453,32 @@ TEST_F(LtrTransitionTest, FadeFromLuaRunsThroughItsColourToTheInScene)
     EXPECT_EQ(gl.ctx.pixel(1, kSize - 2), GREEN);
 }
 
+// The flips take the orientation as given (clamped to 32 bits) and the
+// two-argument form the engine's own: the out scene turns the same way for
+// FlipX's default and for 1, the other way for 0 and for 2^40.
+TEST_F(LtrTransitionTest, FlipsTurnByTheOrientationGiven)
+{
+    startBlueScene();
+    const char* const forms[] = {"", ", 1", ", 0", ", 2^40"};
+    std::vector<std::string> turns;
+    for (const char* form : forms) {
+        ASSERT_EQ(run(std::string("out = cc.Scene:create(); director:replaceScene(out)")), "");
+        tick();
+        tick();
+        ASSERT_EQ(run(std::string("nextScene = cc.Scene:create(); director:replaceScene(cc.TransitionFlipX:create(1, nextScene") +
+                      form + "))"),
+                  "");
+        for (int i = 0; i < 5; ++i)
+            tick();
+        turns.push_back(eval("table.concat(out:getNodeToParentTransform(), ',')"));
+        for (int i = 0; i < 16 && eval("director:getRunningScene() == nextScene") != "true"; ++i)
+            tick();
+    }
+    EXPECT_EQ(turns[0], turns[1]);
+    EXPECT_EQ(turns[2], turns[3]);
+    EXPECT_NE(turns[1], turns[2]);
+}
+
 // Every class made from Lua and run by the director ends with its in scene
 // running, one after the other.
 TEST_F(LtrTransitionTest, EveryTransitionFromLuaEndsWithItsInSceneRunning)
