@@ -293,7 +293,7 @@ void Menu::alignItemsInColumnsWithArray(const ValueVector& rowValues)
             if (row >= rowCount)
                 break;
             count = rows[row];
-            w = winSize.width / float(count + 1);
+            w = winSize.width / (float(count) + 1.0f);
             x = w;
         }
         const float h = child->getContentSize().height;

@@ -3,6 +3,7 @@
 #include "2d/ActionInterval.h"
 #include "2d/Label.h"
 #include "2d/LabelAtlas.h"
+#include "base/Log.h"
 #include "base/ScriptSupport.h"
 #include "base/StringUtils.h"
 
@@ -113,6 +114,18 @@ void MenuItemLabel::setLabel(Node* label)
 {
     if (label == _label)
         return;
+    if (label && label->getParent() && label->getParent() != this) {
+        log("MenuItemLabel: the label belongs to another node");
+        return;
+    }
+    // The item itself or one of its ancestors cannot be its label; held
+    // here it would never be freed.
+    for (Node* n = this; label && n; n = n->getParent()) {
+        if (n == label) {
+            log("MenuItemLabel: the label holds this item");
+            return;
+        }
+    }
     if (label) {
         label->setAnchorPoint(Vec2::ZERO);
         setContentSize(label->getContentSize());

@@ -62,7 +62,8 @@ public:
 
     // The node becomes the label: anchored at its corner, a child of the
     // item, which takes its size. The previous label is removed. Giving the
-    // current label again changes nothing.
+    // current label again changes nothing; a node of another parent, the
+    // item itself or one of its ancestors is refused.
     void setLabel(Node* label);
     Node* getLabel() const { return _label; }
     // Sets the text of a text label (nothing for other nodes) and takes its size.

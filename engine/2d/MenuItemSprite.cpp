@@ -52,6 +52,14 @@ void MenuItemSprite::replaceImage(Node*& slot, Node* image, int tag)
         log("MenuItemSprite: the image belongs to another node");
         return;
     }
+    // The item itself or one of its ancestors cannot be its child; held
+    // here it would never be freed (and shown or hidden as an image).
+    for (Node* n = this; image && n; n = n->getParent()) {
+        if (n == image) {
+            log("MenuItemSprite: the image holds this item");
+            return;
+        }
+    }
     Node* old = slot;
     if (image) {
         image->retain();

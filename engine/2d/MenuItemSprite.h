@@ -30,6 +30,8 @@ public:
     // The item takes the normal image's size (zero without one).
     void setNormalImage(Node* image);
     // Giving the normal image, or the image already held, changes nothing.
+    // An image of another parent, the item itself or one of its ancestors
+    // is refused (all three setters).
     void setSelectedImage(Node* image);
     void setDisabledImage(Node* image);
 

@@ -45,13 +45,27 @@ bool MenuItemToggle::initWithItem(MenuItem* item)
 
 void MenuItemToggle::addSubItem(MenuItem* item)
 {
+    // The toggle holding itself would never be freed.
+    if (item == this) {
+        log("MenuItemToggle: a toggle cannot be its own sub-item");
+        return;
+    }
     if (item)
         _subItems.pushBack(item);
 }
 
 void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items)
 {
-    _subItems = items;
+    if (!items.contains(this)) {
+        _subItems = items;
+        return;
+    }
+    log("MenuItemToggle: a toggle cannot be its own sub-item");
+    Vector<MenuItem*> others;
+    for (MenuItem* item : items)
+        if (item != this)
+            others.pushBack(item);
+    _subItems = others;
 }
 
 void MenuItemToggle::setSelectedIndex(unsigned int index)
@@ -66,6 +80,12 @@ void MenuItemToggle::setSelectedIndex(unsigned int index)
     if (item->getParent() && item->getParent() != this) {
         log("MenuItemToggle: sub-item %u belongs to another node", index);
         return;
+    }
+    for (Node* n = this; n; n = n->getParent()) {
+        if (n == item) {
+            log("MenuItemToggle: sub-item %u holds this toggle", index);
+            return;
+        }
     }
     // Taken out without clean-up: a sub-item keeps its actions and schedules
     // while another one is shown.
@@ -90,17 +110,22 @@ void MenuItemToggle::activate()
     MenuItem::activate();
 }
 
+// Only a sub-item shown as this toggle's child follows: after setSubItems
+// the index may name one that is not, even a toggle holding this one, which
+// would pass the call back here without end.
 void MenuItemToggle::selected()
 {
     MenuItem::selected();
-    if (MenuItem* item = getSelectedItem())
+    MenuItem* item = getSelectedItem();
+    if (item && item->getParent() == this)
         item->selected();
 }
 
 void MenuItemToggle::unselected()
 {
     MenuItem::unselected();
-    if (MenuItem* item = getSelectedItem())
+    MenuItem* item = getSelectedItem();
+    if (item && item->getParent() == this)
         item->unselected();
 }
 

@@ -23,13 +23,14 @@ public:
 
     bool initWithItem(MenuItem* item);
 
-    // The shown item does not change.
+    // The shown item does not change; the toggle itself is never taken.
     void addSubItem(MenuItem* item);
     void setSubItems(const Vector<MenuItem*>& items);
     const Vector<MenuItem*>& getSubItems() const { return _subItems; }
 
-    // Shows the sub-item at `index`; an index past the sub-items is refused
-    // with a log line.
+    // Shows the sub-item at `index`; an index past the sub-items, or a
+    // sub-item of another parent or holding this toggle, is refused with a
+    // log line.
     void setSelectedIndex(unsigned int index);
     unsigned int getSelectedIndex() const { return _selectedIndex; }
     // Null when the index names no sub-item.
