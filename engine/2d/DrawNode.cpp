@@ -294,7 +294,9 @@ void DrawNode::drawPoint(const Vec2& position, float pointSize, const Color4F& c
         return;
     _bufferGLPoint[_bufferCountGLPoint++] = vertex(position, Color4B(color));
     _pointColor = color;
-    _pointSize = int(pointSize);
+    // Kept as an int: NaN and sizes beyond its range are clamped, not cast.
+    _pointSize = !(pointSize > 0.0f) ? 0 : pointSize >= float(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                                               : int(pointSize);
     _dirtyGLPoint = true;
 }
 

@@ -63,9 +63,23 @@ TEST_F(LuaModule2ManifestTest, LayerAndSpriteClassesWithTheirBasesAndFunctions)
           "setDirty setDisplayFrameWithAnimationName setFlippedX setFlippedY setSpriteFrame setTexture setTextureAtlas "
           "setTextureRect setVertexRect updateTransform"}},
         {"cc.SpriteFrame", {"cc.Ref", "getRect"}},
-        {"cc.SpriteBatchNode", {"cc.Node", "create getDescendants setBlendFunc"}},
-        {"cc.DrawNode", {"cc.Node", "create drawPolygon setBlendFunc"}},
-        {"cc.GLProgramState", {"cc.Ref", "getOrCreateWithGLProgram getOrCreateWithGLProgramName setVertexAttribPointer"}},
+        {"cc.SpriteBatchNode",
+         {"cc.Node",
+          "addSpriteWithoutQuad appendChild atlasIndexForChild create createWithTexture getDescendants getTexture "
+          "getTextureAtlas highestAtlasIndexInChild increaseAtlasCapacity insertQuadFromSprite lowestAtlasIndexInChild "
+          "rebuildIndexInOrder removeAllChildrenWithCleanup removeChildAtIndex removeSpriteFromAtlas reorderBatch "
+          "setBlendFunc setTexture setTextureAtlas"}},
+        {"cc.DrawNode",
+         {"cc.Node",
+          "clear create drawCardinalSpline drawCatmullRom drawCircle drawCubicBezier drawDot drawLine drawPoint drawPoints "
+          "drawPoly drawPolygon drawQuadBezier drawRect drawSegment drawSolidCircle drawSolidPoly drawSolidRect "
+          "drawTriangle onDraw onDrawGLLine onDrawGLPoint setBlendFunc"}},
+        {"cc.GLProgramState",
+         {"cc.Ref",
+          "apply applyAttributes applyGLProgram applyUniforms create getGLProgram getOrCreateWithGLProgram "
+          "getOrCreateWithGLProgramName getUniformCount getVertexAttribCount getVertexAttribsFlags setGLProgram "
+          "setUniformFloat setUniformInt setUniformMat4 setUniformTexture setUniformVec2 setUniformVec3 setUniformVec4 "
+          "setVertexAttribPointer"}},
         {"cc.GLProgram",
          {"cc.Ref",
           "create getProgram getUniform getVertexAttrib setUniformLocationF32 setUniformLocationWith2iv "

@@ -7,6 +7,7 @@
 
 #include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/bindings/cc/LuaCoreClassRows.h"
+#include "lua/bindings/cc/LuaCoreDrawRows.h"
 #include "lua/bindings/cc/LuaCoreLabelRows.h"
 #include "lua/bindings/cc/LuaCoreModule2Bindings.h"
 #include "lua/bindings/cc/LuaUtilsBindings.h"
@@ -17,6 +18,7 @@
 #include "2d/Layer.h"
 #include "2d/MotionStreak.h"
 #include "2d/Node.h"
+#include "2d/PointArray.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
@@ -699,19 +701,135 @@ int drawNodeDrawPolygon(lua_State* L, DrawNode* self, int)
     if (!luaval_to_color4f(L, 4, &fill, "") || !luaval_to_color4f(L, 6, &border, ""))
         return 0;
     float width = toFloat(numberAt(L, 5));
-    std::unique_ptr<Vec2[]> points(new (std::nothrow) Vec2[count]);
-    if (!points)
-        return 0;
+    // Storage owned by Lua: a point table's metamethod may raise while the
+    // points are read.
+    auto* points = static_cast<Vec2*>(lua_newuserdata(L, sizeof(Vec2) * size_t(count)));
     for (uint32_t i = 0; i < count; ++i) {
         lua_rawgeti(L, 2, int(i + 1));
+        Vec2 point;
         bool isTable = lua_istable(L, -1);
         if (isTable)
-            luaval_to_vec2(L, lua_gettop(L), &points[i], "");
+            luaval_to_vec2(L, lua_gettop(L), &point, "");
         lua_pop(L, 1);
         if (!isTable)
             return 0;
+        new (&points[i]) Vec2(point.x, point.y);
     }
-    self->drawPolygon(points.get(), int(count), fill, width, border);
+    self->drawPolygon(points, int(count), fill, width, border);
+    return 0;
+}
+
+// ---- cc.DrawNode: point arrays ----
+
+// The first `count` points of the table at argument 2, read with ordinary
+// table gets (metamethods run), into storage owned by Lua (a userdata left
+// on the stack): an error raised while reading leaves nothing to free. The
+// count is checked against the table's length before anything is
+// allocated. Null when the table is shorter or an element is not a point.
+const Vec2* countedPoints(lua_State* L, uint32_t count)
+{
+    if (count > tableLength(L, 2))
+        return nullptr;
+    auto* points = static_cast<Vec2*>(lua_newuserdata(L, sizeof(Vec2) * size_t(count)));
+    const int store = lua_gettop(L);
+    for (uint32_t i = 0; i < count; ++i) {
+        lua_pushnumber(L, lua_Number(i) + 1);
+        lua_gettable(L, 2);
+        Vec2 point;
+        bool ok = lua_istable(L, -1) && luaval_to_vec2(L, lua_gettop(L), &point, "");
+        lua_settop(L, store);
+        if (!ok)
+            return nullptr;
+        new (&points[i]) Vec2(point.x, point.y);
+    }
+    return points;
+}
+
+int drawNodeDrawSolidPoly(lua_State* L, DrawNode* self, int)
+{
+    uint32_t count = uintAt(L, 3);
+    if (count == 0)
+        return BAD_COUNT;
+    const Vec2* points = countedPoints(L, count);
+    Color4F colour;
+    if (!points || !luaval_to_color4f(L, 4, &colour, ""))
+        return 0;
+    self->drawSolidPoly(points, count, colour);
+    return 0;
+}
+
+int drawNodeDrawPoly(lua_State* L, DrawNode* self, int)
+{
+    uint32_t count = uintAt(L, 3);
+    if (count == 0)
+        return BAD_COUNT;
+    const Vec2* points = countedPoints(L, count);
+    if (!points)
+        return 0;
+    bool closed = false;
+    Color4F colour;
+    bool ok = luaval_to_boolean(L, 4, &closed, "");
+    ok = luaval_to_color4f(L, 5, &colour, "") && ok;
+    if (!ok)
+        return 0;
+    self->drawPoly(points, count, closed, colour);
+    return 0;
+}
+
+int drawNodeDrawPoints(lua_State* L, DrawNode* self, int)
+{
+    uint32_t count = uintAt(L, 3);
+    if (count == 0)
+        return BAD_COUNT;
+    const Vec2* points = countedPoints(L, count);
+    Color4F colour;
+    if (!points || !luaval_to_color4f(L, 4, &colour, ""))
+        return 0;
+    self->drawPoints(points, count, colour);
+    return 0;
+}
+
+// The point table at argument 2 as a control-point array (empty for an
+// empty table); null when it is not a table of points. Read last, after
+// every argument that could raise, as the points are held in C++ storage
+// until they are copied.
+PointArray* controlPoints(lua_State* L)
+{
+    Vec2* array = nullptr;
+    int count = 0;
+    if (!luaval_to_array_of_vec2(L, 2, &array, &count, ""))
+        return nullptr;
+    PointArray* points = PointArray::create(count);
+    if (points)
+        for (int i = 0; i < count; ++i)
+            points->addControlPoint(array[i]);
+    delete[] array;
+    return points;
+}
+
+int drawNodeDrawCardinalSpline(lua_State* L, DrawNode* self, int)
+{
+    double tension = 0;
+    unsigned int segments = 0;
+    Color4F colour;
+    bool ok = luaval_to_number(L, 3, &tension, "");
+    ok = luaval_to_uint32(L, 4, &segments, "") && ok;
+    ok = luaval_to_color4f(L, 5, &colour, "") && ok;
+    PointArray* points = ok ? controlPoints(L) : nullptr;
+    if (points)
+        self->drawCardinalSpline(points, toFloat(tension), segments, colour);
+    return 0;
+}
+
+int drawNodeDrawCatmullRom(lua_State* L, DrawNode* self, int)
+{
+    unsigned int segments = 0;
+    Color4F colour;
+    bool ok = luaval_to_uint32(L, 3, &segments, "");
+    ok = luaval_to_color4f(L, 4, &colour, "") && ok;
+    PointArray* points = ok ? controlPoints(L) : nullptr;
+    if (points)
+        self->drawCatmullRom(points, segments, colour);
     return 0;
 }
 
@@ -824,6 +942,15 @@ const MethodRow kDrawNodeHandRows[2] = {
     blendFuncRow<DrawNode>(),
 };
 MethodRow spriteBatchNodeBlendRow() { return blendFuncRow<SpriteBatchNode>(); }
+// Format B texts: a blank before the newline.
+const MethodRow kDrawNodePointRows[5] = {
+    raw<drawNodeDrawSolidPoly, 3>("drawSolidPoly").withCount(text::INSTANCE_COUNT),
+    raw<drawNodeDrawPoly, 4>("drawPoly").withCount(text::INSTANCE_COUNT),
+    raw<drawNodeDrawCardinalSpline, 4>("drawCardinalSpline").withCount(text::INSTANCE_COUNT),
+    raw<drawNodeDrawCatmullRom, 3>("drawCatmullRom").withCount(text::INSTANCE_COUNT),
+    raw<drawNodeDrawPoints, 3>("drawPoints").withCount(text::INSTANCE_COUNT),
+};
+
 MethodRow motionStreakBlendRow() { return blendFuncRow<MotionStreak>(); }
 MethodRow atlasNodeBlendRow() { return blendFuncRow<AtlasNode>(); }
 
