@@ -2,6 +2,8 @@
 
 #include "2d/Node.h"
 
+#include <cmath>
+
 namespace cc {
 
 // ---------------------------------------------------------------- CardinalSplineTo
@@ -57,6 +59,15 @@ void CardinalSplineTo::update(float time)
 {
     if (!_target || !_points || _points->count() == 0)
         return;
+    // Far past either end every point looked up is that end's; such times
+    // (and NaN) are not turned into segment indexes, which would overflow.
+    const float segment = time / _deltaT;
+    if (std::isnan(segment))
+        return;
+    if (segment >= 1e6f)
+        time = 1.0f;
+    else if (segment <= -1e6f)
+        time = 0.0f;
     ssize_t p;
     float lt;
     if (time == 1.0f) {
@@ -89,6 +100,8 @@ void CardinalSplineTo::update(float time)
 
 void CardinalSplineTo::updatePosition(const Vec2& newPos)
 {
+    if (!_target)
+        return;
     _target->setPosition(newPos);
     _previousPosition = newPos;
 }
@@ -157,6 +170,8 @@ void CardinalSplineBy::startWithTarget(Node* target)
 
 void CardinalSplineBy::updatePosition(const Vec2& newPos)
 {
+    if (!_target)
+        return;
     const Vec2 p(newPos.x + _startPosition.x, newPos.y + _startPosition.y);
     _target->setPosition(p);
     _previousPosition = p;

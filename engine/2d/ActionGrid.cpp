@@ -4,8 +4,23 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace cc {
+
+namespace {
+
+// Whether pos names a point (0 .. columns, 0 .. rows) or a tile (0 ..
+// columns - 1, 0 .. rows - 1) of a grid of this size. Compared as floats,
+// so that NaN and huge positions are refused before any conversion.
+bool isGridPosition(const Vec2& pos, const Size& gridSize, bool points)
+{
+    const float extra = points ? 1.0f : 0.0f;
+    return pos.x >= 0.0f && pos.y >= 0.0f && pos.x < gridSize.width + extra && pos.y < gridSize.height + extra &&
+           std::floor(pos.x) == pos.x && std::floor(pos.y) == pos.y;
+}
+
+} // namespace
 
 GridAction::~GridAction()
 {
@@ -66,7 +81,10 @@ ActionInterval* GridAction::reverse() const
 
 GridBase* GridAction::workingGrid() const
 {
-    if (_workingGrid && _gridNodeTarget && _gridNodeTarget->getGrid() == _workingGrid)
+    // The grid node is not retained: it is asked for its grid only while it
+    // is still the action's target (not after a stop or a change of target).
+    if (_workingGrid && _gridNodeTarget && static_cast<Node*>(_gridNodeTarget) == _target &&
+        _gridNodeTarget->getGrid() == _workingGrid)
         return _workingGrid;
     return nullptr;
 }
@@ -84,12 +102,13 @@ bool Grid3DAction::isGridOfKind(const GridBase* grid) const
 Vec3 Grid3DAction::getOriginalVertex(const Vec2& pos) const
 {
     Grid3D* grid = grid3D();
-    return grid ? grid->getOriginalVertex(pos) : Vec3(0, 0, 0);
+    return grid && isGridPosition(pos, grid->getGridSize(), true) ? grid->getOriginalVertex(pos) : Vec3(0, 0, 0);
 }
 
 void Grid3DAction::setVertex(const Vec2& pos, const Vec3& vertex)
 {
-    if (Grid3D* grid = grid3D())
+    Grid3D* grid = grid3D();
+    if (grid && isGridPosition(pos, grid->getGridSize(), true))
         grid->setVertex(pos, vertex);
 }
 
@@ -106,12 +125,13 @@ bool TiledGrid3DAction::isGridOfKind(const GridBase* grid) const
 TileCorners TiledGrid3DAction::getOriginalTile(const Vec2& pos) const
 {
     TiledGrid3D* grid = tiledGrid();
-    return grid ? grid->getOriginalTile(pos) : TileCorners{};
+    return grid && isGridPosition(pos, grid->getGridSize(), false) ? grid->getOriginalTile(pos) : TileCorners{};
 }
 
 void TiledGrid3DAction::setTile(const Vec2& pos, const TileCorners& corners)
 {
-    if (TiledGrid3D* grid = tiledGrid())
+    TiledGrid3D* grid = tiledGrid();
+    if (grid && isGridPosition(pos, grid->getGridSize(), false))
         grid->setTile(pos, corners);
 }
 

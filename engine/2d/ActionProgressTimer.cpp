@@ -25,9 +25,11 @@ void ProgressTo::startWithTarget(Node* target)
         _from = _timer->getPercentage();
 }
 
+// The timer is not retained: it is written only while it is still the
+// action's target (not after a stop or a change of target).
 void ProgressTo::update(float time)
 {
-    if (_timer)
+    if (_timer && static_cast<Node*>(_timer) == _target)
         _timer->setPercentage(_from + (_to - _from) * time);
 }
 
@@ -64,7 +66,7 @@ void ProgressFromTo::startWithTarget(Node* target)
 
 void ProgressFromTo::update(float time)
 {
-    if (_timer)
+    if (_timer && static_cast<Node*>(_timer) == _target)
         _timer->setPercentage(_from + (_to - _from) * time);
 }
 

@@ -58,6 +58,13 @@ std::vector<unsigned int> shuffledOrder(unsigned int n, unsigned int seed)
     return order;
 }
 
+// Truncated towards zero (NaN: 0), without converting to an integer type
+// that a huge value would overflow.
+float wholePixels(float v)
+{
+    return std::isnan(v) ? 0.0f : std::trunc(v);
+}
+
 TileCorners offTile()
 {
     return TileCorners{Vec3(0, 0, 0), Vec3(0, 0, 0), Vec3(0, 0, 0), Vec3(0, 0, 0)};
@@ -161,6 +168,11 @@ ShuffleTiles* ShuffleTiles::clone() const
 
 Size ShuffleTiles::getDelta(const Size& pos) const
 {
+    // Only whole tile positions inside the grid have a destination; the
+    // comparisons also refuse NaN and huge values before any conversion.
+    if (!(pos.width >= 0.0f && pos.width < _gridSize.width && pos.height >= 0.0f && pos.height < _gridSize.height) ||
+        std::floor(pos.width) != pos.width || std::floor(pos.height) != pos.height)
+        return Size(0, 0);
     const unsigned int rows = unsigned(_gridSize.height);
     const unsigned int index = unsigned(pos.width * _gridSize.height + pos.height);
     if (index >= _tilesOrder.size() || rows == 0)
@@ -198,8 +210,9 @@ void ShuffleTiles::update(float time)
     for (ShuffledTile& tile : _tiles) {
         tile.position = Vec2(tile.delta.width, tile.delta.height) * time;
         TileCorners q = getOriginalTile(tile.startPosition);
-        const float ox = float(int(tile.position.x * step.x));
-        const float oy = float(int(tile.position.y * step.y));
+        // Whole pixels; times far outside 0 .. 1 stay finite floats.
+        const float ox = wholePixels(tile.position.x * step.x);
+        const float oy = wholePixels(tile.position.y * step.y);
         for (Vec3* c : {&q.bl, &q.br, &q.tl, &q.tr}) {
             c->x += ox;
             c->y += oy;
@@ -384,7 +397,10 @@ void TurnOffTiles::update(float time)
     if (!tiledGrid())
         return;
     const unsigned int rows = unsigned(_gridSize.height);
-    const unsigned int l = unsigned(float(_tilesCount) * time);
+    // The tiles switched off by now; a time outside 0 .. 1 (or NaN) counts as
+    // the nearer end.
+    const float off = float(_tilesCount) * time;
+    const unsigned int l = off >= float(_tilesCount) ? _tilesCount : off > 0.0f ? unsigned(off) : 0u;
     for (unsigned int k = 0; k < _tilesCount && k < _tilesOrder.size(); ++k) {
         const unsigned int v = _tilesOrder[k];
         const Vec2 tile{float(unsigned(float(v) / float(rows))), float(v % rows)};

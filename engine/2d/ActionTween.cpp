@@ -26,9 +26,11 @@ void ActionTween::startWithTarget(Node* target)
     _delta = _to - _from;
 }
 
+// The delegate is the node the action started on: it is told only while
+// that node is still the target.
 void ActionTween::update(float dt)
 {
-    if (_target && _delegate)
+    if (_target && _delegate && dynamic_cast<ActionTweenDelegate*>(_target) == _delegate)
         _delegate->updateTweenAction(_to - _delta * (1.0f - dt), _key);
 }
 
