@@ -17,8 +17,13 @@ namespace {
 Size transitionTileGrid()
 {
     const Size win = Director::getInstance()->getWinSize();
-    const float aspect = win.width / win.height;
-    return Size(float(int(12 * aspect)), 12);
+    const float columns = 12 * (win.width / win.height);
+    // A window without a height, or one too narrow or too wide for a grid,
+    // gets no columns (no grid action can be made then); the check also keeps
+    // the conversion to int defined.
+    if (!(columns >= 0.0f && columns < 65536.0f))
+        return Size(0, 12);
+    return Size(float(int(columns)), 12);
 }
 
 // Not retaining the transition: its actions are taken out of the action
@@ -111,8 +116,14 @@ void TransitionTurnOffTiles::onEnter()
         return;
     }
     // Without a seed: the tiles go out in the same order every time.
-    runOnProxy(this, _outSceneProxy, _outScene,
-               easeActionWithAction(TurnOffTiles::create(_duration, transitionTileGrid())));
+    ActionInterval* turnOff = TurnOffTiles::create(_duration, transitionTileGrid());
+    ActionInterval* eased = turnOff ? easeActionWithAction(turnOff) : nullptr;
+    if (!eased) {
+        // No tile grid for this window: nothing would ever finish.
+        finish();
+        return;
+    }
+    runOnProxy(this, _outSceneProxy, _outScene, eased);
 }
 
 void TransitionTurnOffTiles::onExit()

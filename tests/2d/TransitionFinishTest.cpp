@@ -7,6 +7,7 @@
 
 #include "2d/Layer.h"
 #include "2d/Scene.h"
+#include "2d/TransitionGrid.h"
 #include "2d/TransitionScene.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
@@ -167,4 +168,25 @@ TEST_F(TfinTransitionFinishTest, FinishWhileRunningEndsTheTransitionEarly)
     EXPECT_EQ(0.0f, b->getRotation());
     EXPECT_LE(runUntil(b), 3);
     EXPECT_EQ(b, director->getRunningScene());
+}
+
+// In a window too narrow (or without a height) for one column of tiles the
+// tile transitions have no action to run: they hand over at once instead of
+// keeping the screen, with input off, for good.
+TEST_F(TfinTransitionFinishTest, TileTransitionsWithoutATileGridHandOverAtOnce)
+{
+    start();
+    const Size windows[] = {Size(16, 1000), Size(kSize, 0)};
+    for (const Size& window : windows) {
+        director->setWinSize(window);
+        for (int kind = 0; kind < 2; ++kind) {
+            Scene* in = Scene::create();
+            TransitionScene* t = kind == 0 ? static_cast<TransitionScene*>(TransitionTurnOffTiles::create(1.0f, in))
+                                           : TransitionFadeUp::create(1.0f, in);
+            ASSERT_NE(nullptr, t);
+            director->replaceScene(t);
+            EXPECT_LE(runUntil(in), 4) << kind << ": " << window.width << " x " << window.height;
+            EXPECT_EQ(in, director->getRunningScene());
+        }
+    }
 }
