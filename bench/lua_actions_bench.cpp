@@ -2,7 +2,8 @@
 // headless Mesa context.
 //
 // Actions: 10 000 sprites each run RepeatForever(Sequence(EaseInOut(MoveBy),
-// RotateBy, CallFunc)), a 2-second cycle whose CallFunc counts a call. One
+// RotateBy, CallFunc)), a 2-second cycle whose CallFunc counts a call and
+// takes the sprite back by the move, so that the sprites stay on screen. One
 // set's trees are built by a Lua script (cc.* creators, a Lua function as
 // the CallFunc's handler), the other's by C++ (a C++ callback); each set has
 // its own action manager, so a frame steps one set only.
@@ -67,14 +68,19 @@ const char* const kTTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // texts; calls() counts the CallFunc's calls.
 const char* const kScript = R"lua(
 local calls = 0
-local function counted(node) calls = calls + 1 end
+-- Each cycle ends by taking the sprite back to where it started, so that
+-- the sprites stay on screen.
+local function back(node)
+    calls = calls + 1
+    node:setPositionX(node:getPositionX() - 50)
+end
 local M = {}
 function M.build(sprites, from, to)
     for i = from, to do
         local cycle = cc.Sequence:create(
             cc.EaseInOut:create(cc.MoveBy:create(1, {x = 50, y = 0}), 2),
             cc.RotateBy:create(1, 90),
-            cc.CallFunc:create(counted))
+            cc.CallFunc:create(back))
         sprites[i]:runAction(cc.RepeatForever:create(cycle))
     end
 end
@@ -256,7 +262,10 @@ struct World {
     {
         auto* cycle = cc::Sequence::create({cc::EaseInOut::create(cc::MoveBy::create(1.0f, cc::Vec2(50, 0)), 2.0f),
                                             cc::RotateBy::create(1.0f, 90),
-                                            cc::CallFuncN::create([this](cc::Node*) { ++cppCalls; })});
+                                            cc::CallFuncN::create([this](cc::Node* node) {
+                                                ++cppCalls;
+                                                node->setPositionX(node->getPositionX() - 50);
+                                            })});
         return cc::RepeatForever::create(cycle);
     }
 
