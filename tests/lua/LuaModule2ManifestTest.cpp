@@ -62,7 +62,6 @@ TEST_F(LuaModule2ManifestTest, LayerAndSpriteClassesWithTheirBasesAndFunctions)
           "isFrameDisplayed isTextureRectRotated removeAllChildrenWithCleanup setAtlasIndex setBatchNode setBlendFunc "
           "setDirty setDisplayFrameWithAnimationName setFlippedX setFlippedY setSpriteFrame setTexture setTextureAtlas "
           "setTextureRect setVertexRect updateTransform"}},
-        {"cc.SpriteFrame", {"cc.Ref", "getRect"}},
         {"cc.SpriteBatchNode",
          {"cc.Node",
           "addSpriteWithoutQuad appendChild atlasIndexForChild create createWithTexture getDescendants getTexture "

@@ -1,6 +1,7 @@
 // Hand-written rows of the label, batch node and orbit camera classes,
 // declared with those classes.
 
+#include "lua/bindings/cc/LuaCoreAnimationRows.h"
 #include "lua/bindings/cc/LuaCoreClassRows.h"
 #include "lua/bindings/cc/LuaCoreLabelRows.h"
 
@@ -85,14 +86,6 @@ int labelCreateWithTTF(lua_State* L, int argc)
 }
 
 } // namespace
-
-} // namespace lua
-} // namespace cc
-
-CORVID_LUA_TYPE(cc::OrbitCamera, "cc.OrbitCamera")
-
-namespace cc {
-namespace lua {
 
 MethodRow spriteBatchNodeGetDescendantsRow() { return raw<batchGetDescendants, 0>("getDescendants").withCount(text::INSTANCE_COUNT).withSelf(text::INVALID_ARGUMENTS); }
 // Rows of classes that no module declares yet; they join their classes'
