@@ -21,6 +21,29 @@ function M.raises(f, fragment, what)
     end
 end
 
+-- Frames captured at set frames: check.captureAt(frame, name[, after])
+-- writes the frame drawn when the director's frame count is `frame` as
+-- name.png in the data folder (RunGame.cmake hands it to the game's
+-- pictures.py); after(path) runs once it is written.
+local captures, captureEntry = {}, nil
+function M.captureAt(frame, name, after)
+    captures[frame] = captures[frame] or {}
+    table.insert(captures[frame], {name = name, after = after})
+    if captureEntry then return end
+    local director = cc.Director:getInstance()
+    captureEntry = director:getScheduler():scheduleScriptFunc(function()
+        local now = director:getTotalFrames()
+        for _, c in ipairs(captures[now] or {}) do
+            cc.utils:captureScreen(function(ok, path)
+                M.eq(ok, true, "capturing " .. c.name)
+                release_print("CAPTURED " .. c.name .. " at frame " .. now)
+                if c.after then c.after(path) end
+            end, c.name .. ".png")
+        end
+        captures[now] = nil
+    end, 0, false)
+end
+
 function M.finish()
     if M.failures == 0 then
         release_print("ALL CHECKS PASSED (" .. M.count .. " checks)")
