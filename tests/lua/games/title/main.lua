@@ -123,8 +123,8 @@ check.captureAt(34, "pressed")
 check.captureAt(36, "tapped", function()
     check.eq(fadeStart, 35, "the image item tapped at frame 35")
 end)
--- The fade's first half: the title under the colour, a third of the way.
-check.captureAt(47, "fade")
+-- The middle of the fade's first half: the title under the colour, about half.
+check.captureAt(52, "fade")
 check.captureAt(140, "play", function()
     check.eq(table.concat(taps, ","), "label,toggle 1,play", "the menu's handlers, in the order tapped")
     check.finish()

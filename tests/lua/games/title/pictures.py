@@ -58,11 +58,11 @@ pictures.compare('tapped', pictures.magick('tapped', title('play.png', 'on.png')
 # half the fade (0.5 s). The tap lands after frame 35 is drawn (main.lua
 # checks); the transition runs from frame 36 ('tapped', still without
 # colour), where its fade-in starts, taking its first step, of no time, at
-# frame 37. Frame 47 is 10 steps (0.16 s) into it: scene * (1 - a) +
-# colour * a over the transition's first frame.
+# frame 37. Frame 52, the middle of the first half, is 15 steps (0.24 s)
+# into it: scene * (1 - a) + colour * a over the transition's first frame.
 tapped = pictures.captured('tapped')
 if tapped is not None:
-    a = 10 * DT / 0.5
+    a = 15 * DT / 0.5
     colour = numpy.array([200, 40, 40, 255], dtype=numpy.float64)
     fade = tapped.astype(numpy.float64) * (1 - a) + colour * a
     pictures.compare('fade', numpy.rint(fade).astype(numpy.uint8))
