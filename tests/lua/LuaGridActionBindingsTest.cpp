@@ -340,7 +340,6 @@ TEST_F(LuaGridActionBindingsTest, ResultsAndConversionsFollowTheirKinds)
         -- the reverse of a grid effect is a reverse-time action, no grid action
         local back = w:reverse()
         r.back = tolua.type(back) .. "," .. back:getDuration() .. "," .. tostring(back.getGrid)
-        r.grid = tostring(w:getGrid() ~= nil or true)
         r.fd = cc.FadeOutDownTiles:create(1, s2):testFunc({width = 0, height = 2}, 0.5) .. "," ..
                cc.FadeOutTRTiles:create(1, s2):testFunc({width = 1, height = 1}, 0.5)
         r.delta = cc.ShuffleTiles:create(1, s2, 3):getDelta({width = 1, height = 1}).width
@@ -354,6 +353,10 @@ TEST_F(LuaGridActionBindingsTest, ResultsAndConversionsFollowTheirKinds)
                  sp:getDuration()
         local cb = cc.CatmullRomBy:create(1, {{x = 0, y = 0}, {x = 5, y = 5}})
         r.cb = tostring(cb:initWithDuration(3, plist)) .. "," .. cb:getDuration() .. "," .. tostring(cb:getPoints() == plist)
+        -- the relative kind's own placement, reached through cc.CardinalSplineTo
+        local n = cc.Node:create(); n:setPosition(5, 7)
+        cb:startWithTarget(n); cb:updatePosition({x = 1, y = 2})
+        r.rel = n:getPositionX() .. "," .. n:getPositionY()
     )"),
               "");
     EXPECT_EQ(eval("r.off"), "cc.TurnOffTiles,cc.TurnOffTiles,1");
@@ -371,7 +374,41 @@ TEST_F(LuaGridActionBindingsTest, ResultsAndConversionsFollowTheirKinds)
     EXPECT_EQ(eval("r.new"), "cc.CardinalSplineTo,cc.CardinalSplineBy,nil,0");
     EXPECT_EQ(eval("r.init"), "true,true,2");
     EXPECT_EQ(eval("r.cb"), "true,3,true");
+    EXPECT_EQ(eval("r.rel"), "6,9");
     EXPECT_EQ(points->getReferenceCount(), held + 2) << "held by the two splines";
+}
+
+// getGrid builds a new grid of the action's own kind and size at every
+// call; the grid type is declared here when no module has declared it yet.
+TEST_F(LuaGridActionBindingsTest, GetGridBuildsANewGridOfTheActionsKind)
+{
+    luaL_getmetatable(L, "cc.GridBase");
+    bool declared = lua_istable(L, -1);
+    lua_settop(L, 0);
+    if (!declared)
+        tolua_declare_type(L, "cc.GridBase");
+    ASSERT_EQ(run(R"(
+        local s = {width = 3, height = 2}
+        local w, t, p = cc.Waves3D:create(1, s, 1, 1), cc.FadeOutUpTiles:create(1, s), cc.PageTurn3D:create(1, s)
+        g1, g2, gt, gp = w:getGrid(), w:getGrid(), t:getGrid(), p:getGrid()
+        r = tostring(g1 ~= g2)
+    )"),
+              "");
+    EXPECT_EQ(eval("r"), "true");
+    auto grid = [&](const char* name) {
+        lua_getglobal(L, name);
+        auto* g = static_cast<GridBase*>(tolua_get_object(L, -1, nullptr));
+        lua_settop(L, 0);
+        return g;
+    };
+    auto* mesh = dynamic_cast<Grid3D*>(grid("g1"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->getGridSize().equals(Size(3, 2)));
+    EXPECT_FALSE(mesh->getNeedDepthTestForBlit());
+    EXPECT_NE(dynamic_cast<TiledGrid3D*>(grid("gt")), nullptr);
+    auto* page = dynamic_cast<Grid3D*>(grid("gp"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->getNeedDepthTestForBlit());
 }
 
 // A tween key given as a number arrives as its text; progress actions set
@@ -443,14 +480,20 @@ TEST_F(LuaGridActionBindingsTest, GridEffectsSteppedFromLuaMoveTheirTiles)
     EXPECT_GT(moved, 0);
 
     // A mesh effect: the lens pushes the points near its centre and leaves
-    // the corners.
+    // the corners. A new strength shows only once the centre moves.
     ASSERT_EQ(run("ln = cc.Lens3D:create(1, {width = 4, height = 4}, {x = 32, y = 32}, 20); ln:startWithTarget(gn);"
                   "ln:step(0); ln:step(0.5)"),
               "");
     auto* mesh = dynamic_cast<Grid3D*>(gn->getGrid());
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->getVertex(Vec2(0, 0)), mesh->getOriginalVertex(Vec2(0, 0)));
-    EXPECT_NE(mesh->getVertex(Vec2(2, 1)), mesh->getOriginalVertex(Vec2(2, 1)));
+    const Vec3 lensed = mesh->getVertex(Vec2(2, 1));
+    EXPECT_NE(lensed, mesh->getOriginalVertex(Vec2(2, 1)));
+    ASSERT_EQ(run("ln:setLensEffect(2); ln:setConcave(true); ln:step(0.1); ln:setPosition({x = 32, y = 32}); ln:step(0.1)"),
+              "");
+    EXPECT_EQ(mesh->getVertex(Vec2(2, 1)), lensed);
+    ASSERT_EQ(run("ln:setPosition({x = 33, y = 32}); ln:step(0.1)"), "");
+    EXPECT_NE(mesh->getVertex(Vec2(2, 1)), lensed);
 }
 
 // Tile calls do nothing before the action has a grid, outside its grid, on
