@@ -39,6 +39,8 @@ protected:
     void TearDown() override
     {
         GLView::resetTouchSlots();
+        // The scene leaves while the Lua engine still hears its events.
+        Director::destroyInstance();
         corvid::test::LuaTest::TearDown();
     }
 
@@ -432,6 +434,22 @@ TEST_F(MenubMenuTest, InjectedTapsRunTheHandlerOnceWithTheItem)
     tap(140, 160);
     tap(340, 170);
     EXPECT_EQ(eval("table.concat(taps, ' ')"), "8:cc.MenuItemImage:true");
+
+    // A handler that activates its own item again ends at Lua's limit of
+    // nested calls; one that removes its menu frees the menu and its items
+    // once the touch is done.
+    ASSERT_EQ(run(R"(
+        taps, depth = {}, 0
+        b:registerScriptTapHandler(function(tag, item) depth = depth + 1; item:activate() end)
+        a:registerScriptTapHandler(function(tag, item) taps[#taps + 1] = tag; menu:removeFromParent() end)
+    )"),
+              "");
+    tap(340, 170);
+    EXPECT_GT(std::stoi(eval("depth")), 10);
+    tap(140, 160);
+    tap(140, 160);
+    EXPECT_EQ(eval("table.concat(taps, ' ')"), "7");
+    EXPECT_EQ(eval("tolua.isnull(menu) and tolua.isnull(a) and tolua.isnull(t)"), "true");
 }
 
 // A replaced or unregistered tap handler, or the handler of an item that is
