@@ -13,6 +13,15 @@
 # there) with the folder of the frames the game captured (check.captureAt,
 # NAME.png) and a scratch folder; it makes the expected pictures on its own
 # and prints "CHECK FAILED" for each that differs.
+# A game with pictures.py needs numpy under /usr/bin/python3 (Debian's
+# python3-numpy): without it the game is skipped, saying why.
+if(EXISTS ${GAME}/pictures.py)
+  execute_process(COMMAND /usr/bin/python3 -c "import numpy" RESULT_VARIABLE numpy_found OUTPUT_QUIET ERROR_QUIET)
+  if(NOT numpy_found EQUAL 0)
+    message("SKIPPED: ${GAME} compares its frames with numpy, which /usr/bin/python3 cannot load (python3-numpy)")
+    return()
+  endif()
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/bundle/res ${WORK}/data ${WORK}/src)
 get_filename_component(games ${GAME} DIRECTORY)
