@@ -31,6 +31,9 @@ packages=(
   zlib1g-dev libminizip-dev libtinyxml2-dev libpng-dev libjpeg-dev libtiff-dev libwebp-dev
   # tools the tests use to make their own inputs
   zip unzip gzip python3 imagemagick webp libjpeg-turbo-progs etc1tool xvfb xdotool
+  # the test games compare their frames under Debian's python3 (numpy blends,
+  # FreeType ink boxes)
+  python3-numpy python3-freetype
 )
 
 missing=()
