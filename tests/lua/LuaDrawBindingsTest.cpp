@@ -408,6 +408,22 @@ TEST_F(DrwbDrawTest, DrawNodeDrawnFromLuaRenders)
     EXPECT_EQ(d->getTriangleCount(), triangles);
     EXPECT_EQ(d->getLineCount(), lines);
     EXPECT_EQ(d->getPointCount(), 0);
+    // A point whose reading raises: the error reaches the script, and the
+    // points read so far are Lua's to collect.
+    ASSERT_EQ(run(R"(
+        local bad = setmetatable({}, {__index = function() error("no points here") end})
+        local c = {r = 1, g = 1, b = 1, a = 1}
+        for _, call in ipairs({
+            function() d:drawSolidPoly({{x = 1, y = 1}, bad}, 2, c) end,
+            function() d:drawPoints({{x = 1, y = 1}, bad}, 2, c) end,
+            function() d:drawPolygon({{x = 1, y = 1}, bad, {x = 5, y = 5}}, 3, c, 1, c) end,
+        }) do
+            local ok, err = pcall(call)
+            assert(not ok and err:find("no points here"), tostring(err))
+        end
+    )"),
+              "");
+    EXPECT_EQ(d->getTriangleCount(), triangles);
     frame(d);
     EXPECT_EQ(gl->pixel(10, 10), rgba(255, 0, 0));
     EXPECT_EQ(gl->pixel(50, 10), rgba(0, 255, 0));
