@@ -3,6 +3,8 @@
 #include "2d/Sprite.h"
 #include "base/Configuration.h"
 #include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
@@ -42,6 +44,26 @@ bool hasQCOMExtension()
     return Configuration::getInstance()->checkForGLExtension("GL_QCOM");
 }
 
+// The captures open now, innermost last. They share the renderer's group
+// stack and the director's matrix stacks, so they close in this order.
+std::vector<RenderTexture*>& openCaptures()
+{
+    static std::vector<RenderTexture*> open;
+    return open;
+}
+
+// The render textures whose group is queued and not drawn yet.
+std::vector<RenderTexture*>& queuedGroups()
+{
+    static std::vector<RenderTexture*> queued;
+    return queued;
+}
+
+void forget(std::vector<RenderTexture*>& list, RenderTexture* rt)
+{
+    list.erase(std::remove(list.begin(), list.end(), rt), list.end());
+}
+
 } // namespace
 
 RenderTexture* RenderTexture::create(int w, int h)
@@ -64,6 +86,13 @@ RenderTexture::RenderTexture() = default;
 
 RenderTexture::~RenderTexture()
 {
+    forget(openCaptures(), this);
+    forget(queuedGroups(), this);
+    if (_captureCloser) {
+        _closerDispatcher->removeEventListener(_captureCloser);
+        _captureCloser->release();
+        _closerDispatcher->release();
+    }
     if (_sprite)
         _sprite->release();
     if (_textureCopy)
@@ -243,10 +272,62 @@ void RenderTexture::fitProjection()
     director->multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, orthoMatrix);
 }
 
+void RenderTexture::watchOpenCaptures()
+{
+    if (_captureCloser)
+        return;
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (!dispatcher)
+        return;
+    _captureCloser = dispatcher->addCustomEventListener(Director::EVENT_AFTER_DRAW, [](EventCustom*) { afterFrame(); });
+    if (!_captureCloser)
+        return;
+    _captureCloser->retain();
+    _closerDispatcher = dispatcher;
+    _closerDispatcher->retain();
+}
+
+// A group the renderer dropped undrawn is queued afresh by the next capture.
+// A capture a script left open would keep the renderer's group, the
+// director's matrices and, once its begin command ran, the framebuffer and
+// viewport for every later frame. What was drawn after its begin went into
+// the texture; the rest is put back as the end command would have.
+void RenderTexture::afterFrame()
+{
+    for (RenderTexture* rt : queuedGroups())
+        rt->_groupQueued = false;
+    queuedGroups().clear();
+    std::vector<RenderTexture*>& open = openCaptures();
+    while (!open.empty()) {
+        RenderTexture* rt = open.back();
+        open.pop_back();
+        log("RenderTexture: a capture left open is closed after the frame");
+        rt->_capturing = false;
+        Director* director = Director::getInstance();
+        if (Renderer* renderer = director->getRenderer())
+            renderer->popGroup();
+        director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        if (rt->_beginRan) {
+            rt->_beginRan = false;
+            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(rt->_oldFBO));
+            glViewport(rt->_oldViewport[0], rt->_oldViewport[1], rt->_oldViewport[2], rt->_oldViewport[3]);
+        }
+    }
+}
+
 void RenderTexture::begin()
 {
     if (!_texture)
         return;
+    if (_capturing) {
+        // Its commands are single objects: a capture cannot open twice.
+        log("RenderTexture: begin of a capture already open is ignored");
+        return;
+    }
+    _capturing = true;
+    openCaptures().push_back(this);
+    watchOpenCaptures();
     Director* director = Director::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     _projectionMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
@@ -259,8 +340,12 @@ void RenderTexture::begin()
     }
 
     Renderer* renderer = director->getRenderer();
-    _groupCommand.init(_globalZOrder);
-    renderer->addCommand(&_groupCommand);
+    if (!_groupQueued) {
+        _groupCommand.init(_globalZOrder);
+        renderer->addCommand(&_groupCommand);
+        _groupQueued = true;
+        queuedGroups().push_back(this);
+    }
     renderer->pushGroup(_groupCommand.getRenderQueueID());
 
     _beginCommand.init(_globalZOrder);
@@ -289,6 +374,10 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a, float dep
 {
     if (!_texture)
         return;
+    if (_capturing) {
+        log("RenderTexture: begin of a capture already open is ignored");
+        return;
+    }
     _clearColor = Color4F(r, g, b, a);
     _clearDepth = depthValue;
     _clearStencil = stencilValue;
@@ -310,6 +399,23 @@ void RenderTexture::end()
 {
     if (!_texture)
         return;
+    std::vector<RenderTexture*>& open = openCaptures();
+    if (!_capturing || std::find(open.begin(), open.end(), this) == open.end()) {
+        log("RenderTexture: end without a begin is ignored");
+        return;
+    }
+    // Captures opened inside this one and still open close first.
+    while (open.back() != this) {
+        log("RenderTexture: a capture opened inside another one is closed with it");
+        open.back()->end();
+    }
+    endCapture();
+}
+
+void RenderTexture::endCapture()
+{
+    openCaptures().pop_back();
+    _capturing = false;
     Director* director = Director::getInstance();
     Renderer* renderer = director->getRenderer();
     _endCommand.init(_globalZOrder);
@@ -322,6 +428,12 @@ void RenderTexture::end()
 
 void RenderTexture::clear(float r, float g, float b, float a)
 {
+    // Inside an open capture the begin is refused and the end would close
+    // that capture.
+    if (_capturing) {
+        log("RenderTexture: clear inside an open capture is ignored");
+        return;
+    }
     beginWithClear(r, g, b, a);
     end();
 }
@@ -330,6 +442,10 @@ void RenderTexture::clearDepth(float depthValue)
 {
     if (!_texture)
         return;
+    if (_capturing) {
+        log("RenderTexture: clearDepth inside an open capture is ignored");
+        return;
+    }
     setClearDepth(depthValue);
     begin();
     _clearDepthCommand.init(_globalZOrder);
@@ -355,6 +471,10 @@ void RenderTexture::clearStencil(int stencilValue)
 
 void RenderTexture::onBegin()
 {
+    if (_groupQueued) {
+        _groupQueued = false;
+        forget(queuedGroups(), this);
+    }
     // The viewport in force is put back by the end step, so that a capture
     // nested in another one returns to the outer texture's viewport.
     glGetIntegerv(GL_VIEWPORT, _oldViewport);
@@ -376,6 +496,7 @@ void RenderTexture::onBegin()
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
+    _beginRan = true;
     qcomWorkaround();
 }
 
@@ -390,6 +511,7 @@ void RenderTexture::qcomWorkaround()
 
 void RenderTexture::onEnd()
 {
+    _beginRan = false;
     Director* director = Director::getInstance();
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(_oldFBO));
     glViewport(_oldViewport[0], _oldViewport[1], _oldViewport[2], _oldViewport[3]);
@@ -448,7 +570,8 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 
 void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
-    if (!_autoDraw || !_texture)
+    // Drawn inside its own open capture, the node cannot capture again.
+    if (!_autoDraw || !_texture || _capturing)
         return;
     begin();
     _clearCommand.init(_globalZOrder);

@@ -22,6 +22,8 @@
 namespace cc {
 
 class Sprite;
+class EventDispatcher;
+class EventListenerCustom;
 
 class RenderTexture : public Node {
 public:
@@ -101,6 +103,13 @@ protected:
     void fitProjection();
     void qcomWorkaround();
     void releaseGL();
+    // The end of a capture known to be the innermost one open.
+    void endCapture();
+    void watchOpenCaptures();
+    // Once the frame is drawn: closes the captures still open, innermost
+    // first, without commands (their groups were drawn already), and
+    // forgets the groups the renderer dropped undrawn.
+    static void afterFrame();
 
     bool _keepMatrix = false;
     Rect _rtTextureRect;
@@ -120,6 +129,18 @@ protected:
     int _clearStencil = 0;
     bool _autoDraw = false;
     Sprite* _sprite = nullptr;
+    // Captures are opened and closed in nested order; one left open by a
+    // script is closed after the frame is drawn (the listener, retained, on
+    // the retained dispatcher it was added to). _beginRan: the begin command
+    // has bound the framebuffer and the end command has not run yet.
+    bool _capturing = false;
+    bool _beginRan = false;
+    // The group is queued and not drawn yet: further captures of the frame
+    // add to it (a group queued twice would be drawn twice, every command
+    // of it run twice).
+    bool _groupQueued = false;
+    EventListenerCustom* _captureCloser = nullptr;
+    EventDispatcher* _closerDispatcher = nullptr;
 
     GroupCommand _groupCommand;
     CustomCommand _beginWithClearCommand;

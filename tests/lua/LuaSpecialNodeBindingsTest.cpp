@@ -17,6 +17,7 @@
 #include "2d/ProgressTimer.h"
 #include "2d/RenderTexture.h"
 #include "2d/Sprite.h"
+#include "base/EventDispatcher.h"
 #include "platform/Image.h"
 
 #include <algorithm>
@@ -616,4 +617,350 @@ TEST_F(SnbTest, RenderTextureDrawnFromLuaHoldsThePixelsDrawn)
     // The script releases its images.
     ASSERT_EQ(run("img:release(); raw:release(); same:release()"), "");
     EXPECT_EQ(eval("tostring(tolua.isnull(img))"), "true");
+}
+
+// A script's capture left open, or closed without being opened or out of
+// order, changes nothing outside the render texture: the director's frames
+// still show the scene, with the director's projection as it was. (What a
+// frame draws after an open begin goes into the texture, as asked; the next
+// frames are the scene's.)
+TEST_F(SnbTest, UnpairedCapturesFromScriptsLeaveTheFramesAlone)
+{
+    Director* director = Director::getInstance();
+    long long micros = 1000000;
+    director->setClock([&micros](struct timeval* tv) {
+        micros += 16667;
+        tv->tv_sec = micros / 1000000;
+        tv->tv_usec = micros % 1000000;
+        return true;
+    });
+    director->getEventDispatcher()->setEnabled(true);
+    ASSERT_EQ(run(R"(
+        keep = {}
+        local scene = cc.Scene:create()
+        scene:addChild(cc.LayerColor:create({r = 255, g = 0, b = 0, a = 255}, 64, 64))
+        cc.Director:getInstance():runWithScene(scene)
+        rt = cc.RenderTexture:create(16, 16)
+        rt:retain()
+        keep[1] = rt
+        other = cc.RenderTexture:create(16, 16)
+        other:retain()
+        keep[2] = other
+    )"),
+              "");
+    director->mainLoop(); // the first frame only starts the clock
+    const Mat4 projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    auto frameShowsTheScene = [&](const std::string& step) {
+        director->mainLoop();
+        pixels = fx->ctx.readPixels();
+        GLint fbo = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+        EXPECT_EQ(fbo, 0) << step;
+        EXPECT_EQ(mismatches(0, 0, 64, 64, corvid::test::rgba(255, 0, 0)), 0) << step;
+        EXPECT_TRUE(director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) == projection) << step;
+    };
+    frameShowsTheScene("before any capture");
+    const struct {
+        const char* code;
+        const char* step;
+        bool leftOpen;
+    } steps[] = {
+        {"rt:endToLua()", "an end without a begin", false},
+        {"rt['end'](rt); rt:endToLua()", "two ends without a begin", false},
+        {"rt:begin()", "a begin left open", true},
+        {"rt:beginWithClear(0, 1, 0, 1)", "a begin with a clear left open", true},
+        {"rt:begin(); rt:begin(); rt:endToLua()", "a second begin of an open capture", false},
+        {"rt:begin(); rt:beginWithClear(0, 1, 0, 1); rt:clear(1, 1, 1, 1); rt:clearDepth(1); rt:endToLua()",
+         "clears inside an open capture", false},
+        {"rt:begin(); other:begin(); rt:endToLua(); other:endToLua()", "captures closed out of order", false},
+        {"rt:begin(); other:begin(); other:endToLua()", "an outer capture left open", true},
+        {"rt:clear(0, 0, 1, 1); rt:endToLua()", "a clear followed by an end", false},
+    };
+    for (const auto& s : steps) {
+        ASSERT_EQ(run(s.code), "") << s.step;
+        if (!s.leftOpen)
+            frameShowsTheScene(s.step);
+        else
+            director->mainLoop();
+        frameShowsTheScene(std::string(s.step) + ", the next frame");
+    }
+    // Captures still work after all that.
+    ASSERT_EQ(run(R"(
+        rt:beginWithClear(0, 1, 0, 1)
+        rt:endToLua()
+    )"),
+              "");
+    director->getRenderer()->render();
+    ASSERT_EQ(run("img = rt:newImage()"), "");
+    Image* image = global<Image>("img");
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->getDataLen(), 16 * 16 * 4);
+    EXPECT_EQ(image->getData()[1], 255);
+    EXPECT_EQ(image->getData()[0], 0);
+    ASSERT_EQ(run("img:release()"), "");
+}
+
+// Images from Lua: a picture read and its properties, files that are not
+// pictures (missing, empty, junk, cut short, a folder) read as false and
+// leave the image empty, and saves with isToRGB true by default.
+TEST_F(SnbTest, ImagesFromLuaReadFilesAndRefuseBadOnes)
+{
+    const std::string png = corvid::test::readFile(corvid::test::fixture("images/png_rgba.png"));
+    ASSERT_GT(png.size(), 100u);
+    corvid::test::writeFile(bundle.file("empty.png"), "");
+    corvid::test::writeFile(bundle.file("junk.png"), std::string(300, 'x'));
+    corvid::test::writeFile(bundle.file("cut.png"), png.substr(0, png.size() / 2));
+    corvid::test::writeFile(bundle.file("header.png"), png.substr(0, 8));
+    ASSERT_EQ(run(R"(
+        keep = {}
+        img = cc.Image:new()
+        img:retain()
+        keep[1] = img
+        function describe(i)
+            return i:getWidth() .. 'x' .. i:getHeight() .. ' ' .. i:getFileType() .. ' ' .. i:getRenderFormat() .. ' ' ..
+                   i:getBitPerPixel() .. ' ' .. tostring(i:hasAlpha()) .. ' ' .. tostring(i:isCompressed()) .. ' ' ..
+                   tostring(i:hasPremultipliedAlpha()) .. ' ' .. i:getNumberOfMipmaps()
+        end
+        empty = describe(img)
+    )"),
+              "");
+    EXPECT_EQ(eval("empty"), "0x0 10 -1 0 false false true 0");
+    EXPECT_EQ(eval("img:initWithImageFile(pngFile)"), "true");
+    EXPECT_EQ(eval("describe(img)"), "37x23 1 2 32 true false true 0");
+
+    for (const char* bad : {"missing.png", "empty.png", "junk.png", "cut.png", "header.png", "", "."}) {
+        ASSERT_EQ(run("other = cc.Image:new()"), "");
+        EXPECT_EQ(eval(std::string("other:initWithImageFile('") + bad + "')"), "false") << bad;
+        EXPECT_EQ(eval("other:getWidth() .. 'x' .. other:getHeight() .. ' ' .. tostring(other:saveToFile(folder .. '/no.png'))"),
+                  "0x0 false")
+            << bad;
+        // A bad file read into an image that holds a picture keeps it whole.
+        ASSERT_EQ(run(std::string("img:initWithImageFile('") + bad + "')"), "") << bad;
+    }
+    EXPECT_EQ(eval("tostring(img:initWithImageFile(folder))"), "false");
+
+    // isToRGB defaults to true: the saved picture has no alpha channel.
+    ASSERT_EQ(run("assert(img:initWithImageFile(pngFile))"), "");
+    EXPECT_EQ(eval("tostring(img:saveToFile(folder .. '/rgb.png')) .. ' ' .. tostring(img:saveToFile(folder .. '/rgba.png', false))"),
+              "true true");
+    EXPECT_EQ(eval("(function() local i = cc.Image:new(); i:initWithImageFile(folder .. '/rgb.png'); return describe(i) end)()"),
+              "37x23 1 3 24 false false false 0");
+    EXPECT_EQ(eval("(function() local i = cc.Image:new(); i:initWithImageFile(folder .. '/rgba.png'); return describe(i) end)()"),
+              "37x23 1 2 32 true false true 0");
+
+    ASSERT_EQ(run("cc.Image:setPVRImagesHavePremultipliedAlpha(true); cc.Image:setPVRImagesHavePremultipliedAlpha(nil)"), "");
+}
+
+// Saves of a render texture from Lua: each form returns true and writes its
+// file once the renderer runs; a Lua function given as a fourth value is
+// never called; names leaving the writable folder are refused.
+TEST_F(SnbTest, RenderTextureSavesFromLuaWriteTheirFiles)
+{
+    ASSERT_EQ(run(R"(
+        keep = {}
+        rt = cc.RenderTexture:create(8, 4)
+        rt:retain()
+        keep[1] = rt
+        rt:clear(1, 0, 0, 1)
+        called = false
+        results = table.concat({tostring(rt:saveToFile('name.png')), tostring(rt:saveToFile('rgb.png', false)),
+                                tostring(rt:saveToFile('typed.jpg', 0, false)), tostring(rt:saveToFile('typed.png', 1)),
+                                tostring(rt:saveToFile('nilrgba.png', nil)), tostring(rt:saveToFile('ignored.png', true, 'x')),
+                                tostring(rt:saveToFile('callback.png', 1, true, function() called = true end)),
+                                tostring(rt:saveToFile('../up.png')), tostring(rt:saveToFile('/abs.png'))}, ' ')
+    )"),
+              "");
+    EXPECT_EQ(eval("results"), "true true true true true true true false false");
+    renderer->render();
+    EXPECT_EQ(eval("called"), "false");
+    for (const char* name : {"name.png", "rgb.png", "typed.jpg", "typed.png", "nilrgba.png", "ignored.png", "callback.png"}) {
+        ASSERT_EQ(run(std::string("i = cc.Image:new(); ok = i:initWithImageFile(folder .. '/") + name + "')"), "") << name;
+        EXPECT_EQ(eval("tostring(ok) .. ' ' .. i:getWidth() .. 'x' .. i:getHeight()"), "true 8x4") << name;
+    }
+    // isRGBA false (and nil) writes without alpha; true keeps it.
+    EXPECT_EQ(eval("(function() local i = cc.Image:new(); i:initWithImageFile(folder .. '/rgb.png'); return i:getRenderFormat() end)()"),
+              "3");
+    EXPECT_EQ(eval("(function() local i = cc.Image:new(); i:initWithImageFile(folder .. '/nilrgba.png'); return i:getRenderFormat() end)()"),
+              "3");
+    EXPECT_EQ(eval("(function() local i = cc.Image:new(); i:initWithImageFile(folder .. '/name.png'); return i:getRenderFormat() end)()"),
+              "2");
+}
+
+// Render texture sizes that are empty, negative or beyond the largest
+// texture give nil (or false), and nothing is allocated for them.
+TEST_F(SnbTest, RenderTextureSizesThatCannotBeHeldGiveNil)
+{
+    const char* sizes[] = {"0, 0",         "0, 16",        "16, -1",         "-2^31, 8",          "2^31, 2^31", "1e300, 1",
+                           "0/0, 8",       "1e5, 1e5",     "16, 16, 0",      "16, 16, 99",        "16, 16, 2^40",
+                           "16, 16, 2, 12345"};
+    for (const std::string args : sizes) {
+        EXPECT_EQ(eval("cc.RenderTexture:create(" + args + ")"), "nil") << args;
+        const bool sized = std::count(args.begin(), args.end(), ',') == 1;
+        EXPECT_EQ(eval("cc.RenderTexture:new():initWithWidthAndHeight(" + args + (sized ? ", 2)" : ")")), "false") << args;
+    }
+    EXPECT_EQ(eval("tolua.type(cc.RenderTexture:create(1, 1))"), "cc.RenderTexture");
+}
+
+// Every function of the special node classes called with nil, wrong types,
+// destroyed receivers and arguments, NaN, huge numbers and short lists: a
+// Lua error or a return, never a crash; the nodes still draw afterwards.
+TEST_F(SnbTest, HostileCallsRaiseOrReturn)
+{
+    Director* director = Director::getInstance();
+    long long micros = 1000000;
+    director->setClock([&micros](struct timeval* tv) {
+        micros += 16667;
+        tv->tv_sec = micros / 1000000;
+        tv->tv_usec = micros % 1000000;
+        return true;
+    });
+    director->getEventDispatcher()->setEnabled(true);
+    // Image saves take any path: the hammer's texts land in the temporary
+    // folder.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(bundle.path().c_str()), 0);
+    ASSERT_EQ(run(R"(
+        keep = {}
+        local function live(o) o:retain(); keep[#keep + 1] = o; return o end
+        dead = cc.Node:create()
+        deadRt = cc.RenderTexture:create(4, 4)
+        deadImage = cc.Image:new()
+        sprite = live(cc.Sprite:createWithTexture(white))
+        node = live(cc.Node:create())
+        local loaded = live(cc.Image:new())
+        loaded:initWithImageFile(pngFile)
+        instances = {
+            ["cc.ClippingNode"] = {live(cc.ClippingNode:create(cc.Sprite:createWithTexture(white))), live(cc.ClippingNode:create())},
+            ["cc.ClippingRectangleNode"] = {live(cc.ClippingRectangleNode:create({x = 0, y = 0, width = 8, height = 8}))},
+            ["cc.MotionStreak"] = {live(cc.MotionStreak:create(0.5, 1, 10, {r = 255, g = 255, b = 255}, white)),
+                                   live(cc.MotionStreak:create(0.5, -1, 4, {}, nil))},
+            ["cc.ProgressTimer"] = {live(cc.ProgressTimer:create(cc.Sprite:createWithTexture(red)))},
+            ["cc.Image"] = {live(cc.Image:new()), loaded},
+            ["cc.RenderTexture"] = {live(cc.RenderTexture:create(16, 8)), live(cc.RenderTexture:new()),
+                                    live(cc.RenderTexture:create(8, 8, 2, 0x88F0))},
+            ["cc.NodeGrid"] = {live(cc.NodeGrid:create())},
+        }
+        instances["cc.MotionStreak"][1]:setPosition(5, 5)
+        instances["cc.MotionStreak"][1]:setPosition(30, 9)
+    )"),
+              "");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(eval("tolua.isnull(dead) and tolua.isnull(deadRt) and tolua.isnull(deadImage)"), "true");
+    std::string error = run(R"(
+        local values = {n = 17, nil, true, "text", 0/0, 1e300, -1e300, 2^31, -2^53, {}, {x = 0/0, y = 1e300, width = -1e300,
+                        height = 2^31, r = 1e300, g = -1, b = 0/0, a = 2}, print, dead, deadRt, node, sprite, white, "../up.png"}
+        local calls = 0
+        local function hammer(f, self)
+            for i = 1, values.n + 1 do
+                for j = 1, values.n + 1, 2 do
+                    pcall(f, self, values[i])
+                    pcall(f, self, values[i], values[j])
+                    pcall(f, self, values[i], values[j], values[i])
+                    pcall(f, self, values[i], values[j], values[i], values[j])
+                    pcall(f, self, values[i], values[j], values[i], values[j], values[i])
+                    pcall(f, self, values[i], values[j], values[i], values[j], values[i], values[j])
+                    calls = calls + 6
+                end
+            end
+            pcall(f, self)
+        end
+        -- newImage gives the caller an image to release: it is hammered
+        -- below with its results released.
+        local skip = {newImage = true}
+        for className, live in pairs(instances) do
+            local mt = debug.getregistry()[className]
+            for name, f in pairs(mt) do
+                if type(f) == "function" and not name:find("^__") and not skip[name] then
+                    for _, self in ipairs({5, "x", {}, dead, deadRt, deadImage, cc.Node, node, white}) do hammer(f, self) end
+                    for _, self in ipairs(live) do hammer(f, self) end
+                    hammer(f, nil)
+                end
+            end
+        end
+        for _, rt in ipairs(instances["cc.RenderTexture"]) do
+            for _, v in ipairs({true, false, 0, "x", {}}) do
+                local ok, image = pcall(rt.newImage, rt, v)
+                if ok and image then image:release() end
+            end
+            local image = rt:newImage()
+            if image then image:release() end
+        end
+        __calls = calls
+    )");
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(error, "");
+    EXPECT_GT(std::stoi(eval("__calls")), 10000);
+    // Captures left open close with the frame; queued saves run.
+    for (int i = 0; i < 3; ++i)
+        director->mainLoop();
+
+    // The nodes are still sound: each draws what it should.
+    ASSERT_EQ(run(R"(
+        clip = instances["cc.ClippingNode"][1]
+        local stencil = cc.LayerColor:create({r = 255, g = 255, b = 255, a = 255}, 8, 8)
+        clip:setStencil(stencil)
+        clip:setInverted(false)
+        clip:setAlphaThreshold(1)
+        clip:setPosition(0, 0)
+        clip:setScale(1)
+        clip:setVisible(true)
+        clip:removeAllChildren()
+        clip:addChild(cc.LayerColor:create({r = 255, g = 0, b = 0, a = 255}, 64, 64))
+        grid = instances["cc.NodeGrid"][1]
+        grid:setTarget(nil)
+        grid:setGrid(nil)
+        rt = instances["cc.RenderTexture"][1]
+        rt:setSprite(nil)
+        rt:setVirtualViewport({x = 0, y = 0}, {x = 0, y = 0, width = 16, height = 8}, {x = 0, y = 0, width = 16, height = 8})
+        rt:setKeepMatrix(false)
+        rt:beginWithClear(0, 1, 0, 1)
+        rt:endToLua()
+    )"),
+              "");
+    director->getRenderer()->render();
+    auto* clip = global<ClippingNode>("clip");
+    ASSERT_NE(clip, nullptr);
+    frame(clip);
+    EXPECT_EQ(mismatches(0, 0, 8, 8, corvid::test::rgba(255, 0, 0)), 0);
+    ASSERT_EQ(run("img = rt:newImage()"), "");
+    Image* image = global<Image>("img");
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->getDataLen(), 16 * 8 * 4);
+    EXPECT_EQ(image->getData()[1], 255);
+    EXPECT_EQ(image->getData()[16 * 8 * 4 - 3], 255);
+    ASSERT_EQ(run("img:release(); clip:setStencil(nil)"), "");
+}
+
+// Several captures of one render texture in a frame (a clear, then a
+// drawing, as a painting script does per touch) draw each once, and a save
+// queued inside one of them runs once: the node lives on.
+TEST_F(SnbTest, SeveralCapturesInOneFrameDrawOnceAndKeepTheNode)
+{
+    ASSERT_EQ(run(R"(
+        keep = {}
+        rt = cc.RenderTexture:create(8, 8)
+        rt:retain()
+        keep[1] = rt
+        local veil = cc.LayerColor:create({r = 255, g = 255, b = 255, a = 128}, 8, 8)
+        rt:clear(0, 0, 0, 1)
+        rt:begin()
+        veil:visit()
+        ok = rt:saveToFile('inside.png')
+        rt:endToLua()
+    )"),
+              "");
+    EXPECT_EQ(eval("ok"), "true");
+    renderer->render();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(eval("tostring(tolua.isnull(rt))"), "false");
+    ASSERT_EQ(run("img = rt:newImage()"), "");
+    Image* image = global<Image>("img");
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->getDataLen(), 8 * 8 * 4);
+    // Half-transparent white over black, blended once.
+    EXPECT_NEAR(image->getData()[0], 128, 2);
+    ASSERT_EQ(run("img:release()"), "");
+    EXPECT_EQ(eval("(function() local i = cc.Image:new(); return tostring(i:initWithImageFile(folder .. '/inside.png')) end)()"),
+              "true");
 }
