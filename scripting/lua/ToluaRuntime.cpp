@@ -7,6 +7,9 @@
 #include "base/Ref.h"
 #include "lua/LuaConversions.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,13 +92,238 @@ void pushOrCreatePeer(lua_State* L, int ud)
     }
 }
 
+// ---- the method cache ----
+//
+// Each class metatable's __index keeps a cache of what string keys found as
+// plain values along its metatable chain (methods, mostly), so that a call
+// on an engine object is one table lookup after its peer. The cache is right
+// only while no table of the chain (nor a level's ".get" table) has been
+// written and the chain has kept its shape. Writes are seen without any hook
+// in the writers: every write of a string key to an existing Lua 5.1 table
+// goes through luaH_set, which clears the table's `flags` byte (the
+// interpreter's cache of absent metamethods, which only ever uses its low
+// five bits). Filling a cache sets the top bit of each table it read; a
+// clear bit later means the table was written since. Several caches share
+// tables, so whoever finds a clear bit and sets it again first advances a
+// global generation, which every cache compares with its own. The chain's
+// shape (setmetatable does not touch the flags) is checked by comparing each
+// level's metatable pointer with the one seen at filling time; the cache
+// table holds the tables it read, so none of them can be freed and its
+// address reused meanwhile. A hit reads the object's metatable and
+// environment (its peer, or the registry when it has none) from the
+// userdata's header, without the API's index checks. The layout assumptions
+// are checked once against the linked interpreter; if they do not hold,
+// lookups walk the chain as before.
+constexpr int kCacheLevels = 16;
+constexpr unsigned char kMarkBit = 0x80;
+
+// The heads of Lua 5.1's Table and Udata: the collectable header (next
+// pointer, type and mark bytes), then their own fields.
+struct LuaTableHead {
+    void* next;
+    unsigned char tt;
+    unsigned char marked;
+    unsigned char flags;
+    unsigned char lsizenode;
+    const void* metatable;
+};
+union LuaUdataHead {
+    double alignD;
+    void* alignP;
+    long alignL;
+    struct {
+        void* next;
+        unsigned char tt;
+        unsigned char marked;
+        const void* metatable;
+        const void* env;
+        size_t len;
+    } uv;
+};
+
+struct MethodCache {
+    unsigned generation;
+    int depth; // levels filled; 0 when the cache has not been filled
+    const void* registry; // the environment of a userdata without a peer
+    const void* levels[kCacheLevels];
+    const void* gets[kCacheLevels]; // each level's ".get" table, or null
+};
+
+std::atomic<unsigned> s_cacheGeneration{1};
+// 0 unchecked, 1 usable, 2 not usable with this interpreter.
+std::atomic<int> s_cacheState{0};
+
+inline unsigned char& tableFlags(const void* table)
+{
+    return const_cast<LuaTableHead*>(static_cast<const LuaTableHead*>(table))->flags;
+}
+
+inline const void* tableMetatable(const void* table) { return static_cast<const LuaTableHead*>(table)->metatable; }
+
+// The header of the full userdata whose block lua_touserdata gave.
+inline const LuaUdataHead* udataHead(const void* block) { return static_cast<const LuaUdataHead*>(block) - 1; }
+
+// Whether the interpreter keeps tables and userdata as the cache reads them:
+// the metatable and environment pointers where expected, and the flags byte
+// cleared by raw and plain string-keyed writes.
+bool checkTableLayout(lua_State* L)
+{
+    if (!lua_checkstack(L, 4))
+        return false;
+    int top = lua_gettop(L);
+    lua_newtable(L);
+    lua_newtable(L);
+    const void* t = lua_topointer(L, top + 1);
+    const void* mt = lua_topointer(L, top + 2);
+    bool ok = tableMetatable(t) == nullptr;
+    void* block = lua_newuserdata(L, 24);
+    const LuaUdataHead* head = udataHead(block);
+    ok = ok && head->uv.len == 24 && head->uv.metatable == nullptr;
+    lua_pushvalue(L, top + 2);
+    lua_setmetatable(L, top + 3);
+    lua_pushvalue(L, top + 1);
+    lua_setfenv(L, top + 3);
+    ok = ok && head->uv.metatable == mt && head->uv.env == t;
+    lua_settop(L, top + 2);
+    lua_setmetatable(L, top + 1);
+    ok = ok && tableMetatable(t) == mt;
+    tableFlags(t) |= kMarkBit;
+    lua_pushstring(L, "k");
+    lua_pushboolean(L, 1);
+    lua_rawset(L, top + 1);
+    ok = ok && !(tableFlags(t) & kMarkBit);
+    tableFlags(t) |= kMarkBit;
+    lua_pushboolean(L, 0);
+    lua_setfield(L, top + 1, "k");
+    ok = ok && !(tableFlags(t) & kMarkBit);
+    tableFlags(t) |= kMarkBit;
+    lua_pushboolean(L, 1);
+    lua_setfield(L, top + 1, "other");
+    ok = ok && !(tableFlags(t) & kMarkBit);
+    lua_settop(L, top);
+    return ok;
+}
+
+bool methodCacheUsable(lua_State* L)
+{
+    int state = s_cacheState.load(std::memory_order_relaxed);
+    if (state == 0) {
+        state = checkTableLayout(L) ? 1 : 2;
+        s_cacheState.store(state, std::memory_order_relaxed);
+    }
+    return state == 1;
+}
+
+// Whether the cache still describes the chain starting at metatable `mt`.
+inline bool methodCacheCurrent(const MethodCache* mc, const void* mt)
+{
+    if (mc->depth == 0 || mc->levels[0] != mt || mc->generation != s_cacheGeneration.load(std::memory_order_relaxed))
+        return false;
+    for (int i = 0; i < mc->depth; ++i) {
+        const void* level = mc->levels[i];
+        if (!(tableFlags(level) & kMarkBit))
+            return false;
+        if (mc->gets[i] && !(tableFlags(mc->gets[i]) & kMarkBit))
+            return false;
+        if (tableMetatable(level) != (i + 1 < mc->depth ? mc->levels[i + 1] : nullptr))
+            return false;
+    }
+    return true;
+}
+
+// The running __index's MethodCache (its upvalue 3), or null when the cache
+// is not in use. Lua 5.1's debug library cannot touch the upvalues of a C
+// function, so upvalue 3 is the userdata made for it; its environment, which
+// debug.setfenv can replace, is always a table.
+inline MethodCache* methodCacheOf(lua_State* L)
+{
+    if (s_cacheState.load(std::memory_order_relaxed) != 1)
+        return nullptr;
+    return static_cast<MethodCache*>(lua_touserdata(L, lua_upvalueindex(3)));
+}
+
+// Refills the fingerprint from the chain of the metatable at `mtIndex` and
+// gives the running __index a new, empty cache table (its environment,
+// which can only ever be a table) that holds the tables read. Upvalue 1 is
+// the key ".get". A chain deeper than the cache takes leaves the cache
+// unfilled.
+void methodCacheRefill(lua_State* L, MethodCache* mc, int mtIndex)
+{
+    mc->depth = 0;
+    int top = lua_gettop(L);
+    lua_newtable(L);
+    int cache = top + 1;
+    const void* levels[kCacheLevels];
+    const void* gets[kCacheLevels];
+    int depth = 0;
+    bool written = false;
+    lua_pushvalue(L, mtIndex);
+    for (;;) {
+        if (depth == kCacheLevels) {
+            lua_settop(L, top);
+            return;
+        }
+        levels[depth] = lua_topointer(L, -1);
+        written = written || !(tableFlags(levels[depth]) & kMarkBit);
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, cache, 2 * depth + 1);
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_rawget(L, -2);
+        gets[depth] = nullptr;
+        if (lua_istable(L, -1)) {
+            gets[depth] = lua_topointer(L, -1);
+            written = written || !(tableFlags(gets[depth]) & kMarkBit);
+            lua_rawseti(L, cache, 2 * depth + 2);
+        } else {
+            lua_pop(L, 1);
+        }
+        ++depth;
+        if (!lua_getmetatable(L, -1))
+            break;
+        lua_remove(L, -2);
+    }
+    // A table written since a cache marked it: every cache that read it may
+    // be stale, and marking it again would hide that from them.
+    if (written)
+        s_cacheGeneration.fetch_add(1, std::memory_order_relaxed);
+    for (int i = 0; i < depth; ++i) {
+        tableFlags(levels[i]) |= kMarkBit;
+        if (gets[i])
+            tableFlags(gets[i]) |= kMarkBit;
+        mc->levels[i] = levels[i];
+        mc->gets[i] = gets[i];
+    }
+    mc->generation = s_cacheGeneration.load(std::memory_order_relaxed);
+    mc->registry = lua_topointer(L, LUA_REGISTRYINDEX);
+    mc->depth = depth;
+    lua_settop(L, cache);
+    lua_replace(L, LUA_ENVIRONINDEX);
+    lua_settop(L, top);
+}
+
 // The class __index: upvalue 1 is the interned string ".get", upvalue 2
 // ".geti", so that no lookup builds them; a string key is never tried as a
-// number.
+// number. Upvalue 3 is the MethodCache, the function's environment the
+// cache's table.
 int classIndexEvent(lua_State* L)
 {
     int t = lua_type(L, 1);
-    bool numberKey = lua_type(L, 2) == LUA_TNUMBER;
+    int keyType = lua_type(L, 2);
+    bool numberKey = keyType == LUA_TNUMBER;
+    MethodCache* mc = t == LUA_TUSERDATA && keyType == LUA_TSTRING ? methodCacheOf(L) : nullptr;
+    bool probed = false; // the cache is current and has not the key
+    if (mc) {
+        // The common case: no peer, and the class's cache current.
+        const LuaUdataHead* head = udataHead(lua_touserdata(L, 1));
+        if (head->uv.env == mc->registry && methodCacheCurrent(mc, head->uv.metatable)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, LUA_ENVIRONINDEX);
+            if (!lua_isnil(L, -1))
+                return 1;
+            lua_pop(L, 1);
+            probed = true;
+        }
+    }
     if (t == LUA_TUSERDATA) {
         // The peer first.
         lua_getfenv(L, 1);
@@ -107,6 +335,23 @@ int classIndexEvent(lua_State* L)
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
+        // Then the cache of the object's class, for string keys: filled
+        // from what the walk below finds as plain values.
+        MethodCache* cache = probed ? mc : nullptr;
+        if (mc && !probed && lua_getmetatable(L, 1)) {
+            if (methodCacheCurrent(mc, lua_topointer(L, -1))) {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, LUA_ENVIRONINDEX);
+                if (!lua_isnil(L, -1))
+                    return 1;
+                lua_pop(L, 1);
+            } else {
+                methodCacheRefill(L, mc, lua_gettop(L));
+            }
+            if (mc->depth > 0)
+                cache = mc;
+            lua_pop(L, 1);
+        }
         lua_pushvalue(L, 1);
         while (lua_getmetatable(L, -1)) {
             lua_remove(L, -2);
@@ -124,8 +369,14 @@ int classIndexEvent(lua_State* L)
             }
             lua_pushvalue(L, 2);
             lua_rawget(L, -2);
-            if (!lua_isnil(L, -1))
+            if (!lua_isnil(L, -1)) {
+                if (cache) {
+                    lua_pushvalue(L, 2);
+                    lua_pushvalue(L, -2);
+                    lua_rawset(L, LUA_ENVIRONINDEX);
+                }
                 return 1;
+            }
             lua_pop(L, 1);
             lua_pushvalue(L, lua_upvalueindex(1));
             lua_rawget(L, -2);
@@ -728,7 +979,14 @@ void tolua_class_events(lua_State* L)
     lua_pushstring(L, "__index");
     lua_pushstring(L, ".get");
     lua_pushstring(L, ".geti");
-    lua_pushcclosure(L, classIndexEvent, 2);
+    auto* mc = static_cast<MethodCache*>(lua_newuserdata(L, sizeof(MethodCache)));
+    mc->generation = 0;
+    mc->depth = 0;
+    mc->registry = nullptr;
+    methodCacheUsable(L);
+    lua_pushcclosure(L, classIndexEvent, 3);
+    lua_newtable(L);
+    lua_setfenv(L, -2);
     lua_rawset(L, -3);
     lua_pushstring(L, "__newindex");
     lua_pushcfunction(L, classNewindexEvent);
