@@ -1,6 +1,7 @@
 #include "2d/NodeGrid.h"
 
 #include "base/Director.h"
+#include "base/Log.h"
 #include "renderer/Renderer.h"
 
 namespace cc {
@@ -63,6 +64,11 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
 {
     if (!_visible)
         return;
+    if (_visiting) {
+        log("NodeGrid: reached again through its own target; drawn once");
+        return;
+    }
+    _visiting = true;
 
     _groupCommand.init(_globalZOrder);
     renderer->addCommand(&_groupCommand);
@@ -128,6 +134,7 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
 
     renderer->popGroup();
     director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    _visiting = false;
 }
 
 } // namespace cc

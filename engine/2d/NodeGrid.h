@@ -35,6 +35,9 @@ protected:
     void onGridEndDraw();
 
     Node* _gridTarget = nullptr;
+    // Set while the node is visited: a target that leads back to the node
+    // (itself, or an ancestor) is not followed round again.
+    bool _visiting = false;
     GridBase* _nodeGrid = nullptr;
     GroupCommand _groupCommand;
     CustomCommand _gridBeginCommand;

@@ -930,6 +930,11 @@ TEST_F(SnbTest, HostileCallsRaiseOrReturn)
     EXPECT_EQ(image->getData()[1], 255);
     EXPECT_EQ(image->getData()[16 * 8 * 4 - 3], 255);
     ASSERT_EQ(run("img:release(); clip:setStencil(nil)"), "");
+    // A grid node made its own target draws its children once.
+    ASSERT_EQ(run("grid:setTarget(grid); grid:addChild(cc.LayerColor:create({r = 0, g = 0, b = 255, a = 255}, 8, 8))"), "");
+    frame(global<NodeGrid>("grid"));
+    EXPECT_EQ(mismatches(0, 0, 8, 8, corvid::test::rgba(0, 0, 255)), 0);
+    ASSERT_EQ(run("grid:setTarget(nil)"), "");
 }
 
 // Several captures of one render texture in a frame (a clear, then a
