@@ -817,9 +817,17 @@ TEST_F(SnbTest, HostileCallsRaiseOrReturn)
     director->getEventDispatcher()->setEnabled(true);
     // Image saves take any path: the hammer's texts land in the temporary
     // folder.
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(bundle.path().c_str()), 0);
+    struct SnbInFolder {
+        char cwd[4096] = {};
+        bool moved = false;
+        explicit SnbInFolder(const std::string& folder) { moved = getcwd(cwd, sizeof cwd) && chdir(folder.c_str()) == 0; }
+        ~SnbInFolder()
+        {
+            if (moved && chdir(cwd) != 0)
+                ADD_FAILURE() << "could not return to " << cwd;
+        }
+    } inFolder(bundle.path());
+    ASSERT_TRUE(inFolder.moved);
     ASSERT_EQ(run(R"(
         keep = {}
         local function live(o) o:retain(); keep[#keep + 1] = o; return o end
@@ -888,7 +896,6 @@ TEST_F(SnbTest, HostileCallsRaiseOrReturn)
         end
         __calls = calls
     )");
-    ASSERT_EQ(chdir(cwd), 0);
     EXPECT_EQ(error, "");
     EXPECT_GT(std::stoi(eval("__calls")), 10000);
     // Captures left open close with the frame; queued saves run.
