@@ -237,8 +237,9 @@ ssize_t batchRebuildIndexInOrder(SpriteBatchNode* self, Sprite* parent, ssize_t 
 {
     if (!plainBatch(self, "rebuildIndexInOrder"))
         return index;
-    if (!isDescendant(self, parent)) {
-        log("SpriteBatchNode:rebuildIndexInOrder: the sprite is not the batch's; nothing done");
+    if (!isDescendant(self, parent) || index < 0 || index > descendantCount(self)) {
+        log("SpriteBatchNode:rebuildIndexInOrder: the sprite is not the batch's or index %ld is outside its quads; nothing done",
+            long(index));
         return index;
     }
     std::vector<std::pair<Sprite*, ssize_t>> before;
