@@ -454,6 +454,26 @@ TEST_F(DrwbDrawTest, DrawNodeDrawnFromLuaRenders)
     const V2F_C4B_T2F* v = d->getLineVertices();
     EXPECT_EQ(v[4 + 6 - 1].vertices, Vec2(1, 1)) << "the closed outline ends on its first point";
 
+    // The two forms of the overloaded shapes: outlines as lines, filled
+    // ones as triangles, the scaled forms as many as the plain.
+    ASSERT_EQ(run(R"(
+        local c = {r = 1, g = 1, b = 1, a = 1}
+        local o = {x = 10, y = 10}
+        d:clear()
+        d:drawRect(o, {x = 20, y = 20}, c)
+        d:drawCircle(o, 5, 0, 6, true, c)
+        d:drawCircle(o, 5, 0, 6, false, 2, 3, c)
+        d:drawRect(o, {x = 20, y = 10}, {x = 20, y = 20}, {x = 10, y = 20}, c)
+        d:drawSolidCircle(o, 5, 0, 6, c)
+        d:drawSolidCircle(o, 5, 0, 6, 2, 3, c)
+    )"),
+              "");
+    // 4 edges; 6 + 1 + 1 and 6 + 1 segments; a quadrilateral (2
+    // triangles) and two 6-gon fans (4 triangles each).
+    EXPECT_EQ(d->getLineCount(), 2 * (4 + 8 + 7));
+    EXPECT_EQ(d->getTriangleCount(), 3 * (2 + 4 + 4));
+    EXPECT_EQ(d->getLineVertices()[2 * 4 + 2 * 8 + 0].vertices, Vec2(20, 10)) << "the scaled circle starts at 10 + 5 * 2";
+
     // A horizontal line of points drawn from Lua lights the pixels it names.
     ASSERT_EQ(run(R"(
         d:clear()
@@ -640,7 +660,8 @@ TEST_F(DrwbDrawTest, ProgramStateUniformsFromLua)
 {
     GLProgram* program = GLProgram::createWithByteArrays(
         "attribute vec4 a_position; void main() { gl_Position = a_position; }",
-        "uniform float u_f; uniform vec3 u_v; void main() { gl_FragColor = vec4(u_f, u_v); }");
+        "uniform float u_f; uniform vec3 u_v; uniform sampler2D u_t; uniform sampler2D u_s;"
+        "void main() { gl_FragColor = vec4(u_f, u_v) + texture2D(u_t, vec2(0.5)) + texture2D(u_s, vec2(0.5)); }");
     ASSERT_NE(program, nullptr);
     object_to_luaval(L, "cc.GLProgram", program);
     lua_setglobal(L, "prog");
@@ -669,7 +690,16 @@ TEST_F(DrwbDrawTest, ProgramStateUniformsFromLua)
     ASSERT_EQ(run("st:setUniformFloat('u_f', 0.125); st:applyUniforms()"), "");
     glGetUniformfv(program->getProgram(), fLocation, &f);
     EXPECT_FLOAT_EQ(f, 0.125f);
-    EXPECT_EQ(eval("st:getGLProgram() == prog and st:getUniformCount()"), "2");
+    EXPECT_EQ(eval("st:getGLProgram() == prog and st:getUniformCount()"), "4");
+    // Textures are set by name: a texture name as a number, or an object;
+    // a first argument that is a number is a name too.
+    ASSERT_EQ(run("st:setUniformTexture('u_t', 7); st:setUniformTexture('u_s', tex); st:setUniformTexture(3, tex)"), "");
+    auto* state = global<GLProgramState>("st");
+    ASSERT_NE(state, nullptr);
+    ASSERT_NE(state->getUniformValue("u_t"), nullptr);
+    EXPECT_EQ(state->getUniformValue("u_t")->getTextureId(), 7u);
+    EXPECT_EQ(state->getUniformValue("u_s")->getTextureId(), white->getName());
+    EXPECT_EQ(state->getTextureUnit("3"), -1) << "no uniform is named 3";
     EXPECT_EQ(eval("tostring(cc.GLProgramState:getOrCreateWithGLProgramName('no such program'))"), "nil");
     EXPECT_EQ(eval("cc.GLProgramState:getOrCreateWithGLProgram(prog) == cc.GLProgramState:getOrCreateWithGLProgram(prog)"),
               "true");
