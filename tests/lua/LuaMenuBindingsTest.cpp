@@ -4,6 +4,7 @@
 // and hostile calls on every function of every item kind and of a menu.
 #include "LuaTestSupport.h"
 
+#include "2d/ActionManager.h"
 #include "2d/Menu.h"
 #include "2d/MenuItem.h"
 #include "2d/MenuItemSprite.h"
@@ -39,7 +40,11 @@ protected:
     void TearDown() override
     {
         GLView::resetTouchSlots();
-        // The scene leaves while the Lua engine still hears its events.
+        // Items zooming off the scene hold the action manager that holds
+        // them until their zoom ends; the scene leaves while the Lua engine
+        // still hears its events.
+        if (director)
+            director->getActionManager()->removeAllActions();
         Director::destroyInstance();
         corvid::test::LuaTest::TearDown();
     }
