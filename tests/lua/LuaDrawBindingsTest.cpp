@@ -362,8 +362,9 @@ TEST_F(DrwbDrawTest, HostileCallsRaiseOrReturn)
     auto* label = global<Label>("label");
     ASSERT_NE(label, nullptr);
     for (Node* child : label->getChildren()) {
-        if (auto* letter = dynamic_cast<Sprite*>(child); letter && letter->getBatchNode() == label)
+        if (auto* letter = dynamic_cast<Sprite*>(child); letter && letter->getBatchNode() == label) {
             EXPECT_EQ(letter->getTextureAtlas(), label->getTextureAtlas());
+        }
     }
     frame(label);
     EXPECT_EQ(eval("label:getStringLength()"), "13");
