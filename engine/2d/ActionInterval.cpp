@@ -1512,16 +1512,25 @@ void Animate::update(float t)
         t = std::fmod(t, 1.0f);
     }
 
-    const auto& frames = _animation->getFrames();
-    if (_splitTimes.size() != size_t(frames.size()))
+    if (_splitTimes.size() != size_t(_animation->getFrames().size()))
         rebuildSplitTimes();
-    const int count = int(std::min(size_t(frames.size()), _splitTimes.size()));
+    // A listener of the frame event may give this action another animation,
+    // change the frames or let the sprite go: the animation, the frame and
+    // the sprite are held while it runs, and the frames of this update stop
+    // at such a change.
+    Animation* animation = _animation;
     Sprite* sprite = static_cast<Sprite*>(_target);
-    for (int i = _nextFrame; i < count; i++) {
-        if (_splitTimes[size_t(i)] > t)
+    animation->retain();
+    sprite->retain();
+    const Vector<AnimationFrame*>& frames = animation->getFrames();
+    for (int i = _nextFrame;; i++) {
+        if (_animation != animation || _target != sprite || size_t(i) >= size_t(frames.size()) ||
+            size_t(i) >= _splitTimes.size() || _splitTimes[size_t(i)] > t)
             break;
         AnimationFrame* frame = frames.at(size_t(i));
+        frame->retain();
         sprite->setSpriteFrame(frame->getSpriteFrame());
+        _nextFrame = i + 1;
         const ValueMap& info = frame->getUserInfo();
         if (!info.empty()) {
             if (!_frameDisplayedEvent)
@@ -1531,8 +1540,10 @@ void Animate::update(float t)
             _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
             Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
         }
-        _nextFrame = i + 1;
+        frame->release();
     }
+    sprite->release();
+    animation->release();
 }
 
 } // namespace cc
