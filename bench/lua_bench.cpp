@@ -6,6 +6,7 @@
 //   BM_Call/getPosition/binder|hand     node:getPosition() (a new table)
 //   BM_Call/getParent/binder|hand       node:getParent() (a cached userdata)
 //   BM_SpriteCall/setPosition|getPosition  the same on a cc.Sprite (found one class up)
+//   BM_PeerCall/setPosition             the same on a sprite that has a peer table
 //   BM_Startup/500 | /1                 Lua engine creation, an enciphered
 //                                       archive of N chunks deciphered and
 //                                       compiled into package.preload, and
@@ -130,6 +131,17 @@ void BM_SpriteCall(benchmark::State& state)
     state.SetLabel(std::string("sprite:") + kBinderNames[which]);
 }
 BENCHMARK(BM_SpriteCall)->Arg(0)->Arg(1);
+
+// The same on a sprite with a peer table (as a Lua subclass gives it): the
+// peer is asked first, then the class.
+void BM_PeerCall(benchmark::State& state)
+{
+    int which = int(state.range(0));
+    runCallLoop(state, which, kBinderNames[which], "node = cc.Sprite:create(); node:retain(); tolua.setpeer(node, {tag = 1})",
+                "node:release()", nullptr);
+    state.SetLabel(std::string("sprite with a peer:") + kBinderNames[which]);
+}
+BENCHMARK(BM_PeerCall)->Arg(0);
 
 // An enciphered archive of n chunks (each enciphered too), in a temporary
 // file; main requires every other chunk.
