@@ -955,7 +955,8 @@ TEST_F(SnbTest, SeveralCapturesInOneFrameDrawOnceAndKeepTheNode)
         rt:retain()
         keep[1] = rt
         local veil = cc.LayerColor:create({r = 255, g = 255, b = 255, a = 128}, 8, 8)
-        rt:clear(0, 0, 0, 1)
+        rt:begin()
+        rt:endToLua()
         rt:begin()
         veil:visit()
         ok = rt:saveToFile('inside.png')
@@ -970,7 +971,7 @@ TEST_F(SnbTest, SeveralCapturesInOneFrameDrawOnceAndKeepTheNode)
     Image* image = global<Image>("img");
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->getDataLen(), 8 * 8 * 4);
-    // Half-transparent white over black, blended once.
+    // Half-transparent white over the empty texture, blended once.
     EXPECT_NEAR(image->getData()[0], 128, 2);
     ASSERT_EQ(run("img:release()"), "");
     EXPECT_EQ(eval("(function() local i = cc.Image:new(); return tostring(i:initWithImageFile(folder .. '/inside.png')) end)()"),
