@@ -767,13 +767,14 @@ TEST_F(SnbTest, RenderTextureSavesFromLuaWriteTheirFiles)
                                 tostring(rt:saveToFile('typed.jpg', 0, false)), tostring(rt:saveToFile('typed.png', 1)),
                                 tostring(rt:saveToFile('nilrgba.png', nil)), tostring(rt:saveToFile('ignored.png', true, 'x')),
                                 tostring(rt:saveToFile('callback.png', 1, true, function() called = true end)),
+                                tostring(rt:saveToFile('named.png', true, function() called = true end)),
                                 tostring(rt:saveToFile('../up.png')), tostring(rt:saveToFile('/abs.png'))}, ' ')
     )"),
               "");
-    EXPECT_EQ(eval("results"), "true true true true true true true false false");
+    EXPECT_EQ(eval("results"), "true true true true true true true true false false");
     renderer->render();
     EXPECT_EQ(eval("called"), "false");
-    for (const char* name : {"name.png", "rgb.png", "typed.jpg", "typed.png", "nilrgba.png", "ignored.png", "callback.png"}) {
+    for (const char* name : {"name.png", "rgb.png", "typed.jpg", "typed.png", "nilrgba.png", "ignored.png", "callback.png", "named.png"}) {
         ASSERT_EQ(run(std::string("i = cc.Image:new(); ok = i:initWithImageFile(folder .. '/") + name + "')"), "") << name;
         EXPECT_EQ(eval("tostring(ok) .. ' ' .. i:getWidth() .. 'x' .. i:getHeight()"), "true 8x4") << name;
     }
