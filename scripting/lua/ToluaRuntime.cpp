@@ -325,32 +325,35 @@ int classIndexEvent(lua_State* L)
         }
     }
     if (t == LUA_TUSERDATA) {
-        // The peer first.
-        lua_getfenv(L, 1);
-        if (!lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
-            lua_pushvalue(L, 2);
-            lua_gettable(L, -2);
-            if (!lua_isnil(L, -1))
-                return 1;
+        // The peer first (there is none when the cache was probed).
+        if (!probed) {
+            lua_getfenv(L, 1);
+            if (!lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+                lua_pushvalue(L, 2);
+                lua_gettable(L, -2);
+                if (!lua_isnil(L, -1))
+                    return 1;
+                lua_pop(L, 1);
+            }
             lua_pop(L, 1);
         }
-        lua_pop(L, 1);
         // Then the cache of the object's class, for string keys: filled
         // from what the walk below finds as plain values.
         MethodCache* cache = probed ? mc : nullptr;
-        if (mc && !probed && lua_getmetatable(L, 1)) {
-            if (methodCacheCurrent(mc, lua_topointer(L, -1))) {
+        if (mc && !probed) {
+            if (methodCacheCurrent(mc, udataHead(lua_touserdata(L, 1))->uv.metatable)) {
                 lua_pushvalue(L, 2);
                 lua_rawget(L, LUA_ENVIRONINDEX);
                 if (!lua_isnil(L, -1))
                     return 1;
                 lua_pop(L, 1);
-            } else {
-                methodCacheRefill(L, mc, lua_gettop(L));
-            }
-            if (mc->depth > 0)
                 cache = mc;
-            lua_pop(L, 1);
+            } else if (lua_getmetatable(L, 1)) {
+                methodCacheRefill(L, mc, lua_gettop(L));
+                if (mc->depth > 0)
+                    cache = mc;
+                lua_pop(L, 1);
+            }
         }
         lua_pushvalue(L, 1);
         while (lua_getmetatable(L, -1)) {
