@@ -10,6 +10,7 @@
 #include "lua/bindings/cc/LuaCoreDrawRows.h"
 #include "lua/bindings/cc/LuaCoreLabelRows.h"
 #include "lua/bindings/cc/LuaCoreModule2Bindings.h"
+#include "lua/bindings/cc/LuaCoreSpecialNodeRows.h"
 #include "lua/bindings/cc/LuaUtilsBindings.h"
 
 #include "2d/AtlasNode.h"
@@ -468,7 +469,6 @@ int setBlendFunc(lua_State* L, T* self, int)
 } // namespace
 } // namespace cc
 
-CORVID_LUA_TYPE(cc::MotionStreak, "cc.MotionStreak")
 CORVID_LUA_TYPE(cc::Camera, "cc.Camera")
 
 namespace cc {
