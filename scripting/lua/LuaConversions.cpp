@@ -299,22 +299,24 @@ bool luaval_to_array_of_vec2(lua_State* L, int lo, Vec2** points, int* count, co
         return true;
     if (n > size_t(INT32_MAX) / sizeof(Vec2))
         return false;
+    // Every element is looked at before the array is allocated, so that a
+    // sparse table whose length reads huge costs no allocation of that size.
+    for (size_t i = 1; i <= n; ++i) {
+        lua_rawgeti(L, lo, int(i));
+        bool ok = lua_istable(L, -1);
+        lua_pop(L, 1);
+        if (!ok)
+            return false;
+    }
     // Raw reads: no metamethod can raise while the array is owned here.
     Vec2* array = new (std::nothrow) Vec2[n];
     if (!array)
         return false;
     for (size_t i = 1; i <= n; ++i) {
         lua_rawgeti(L, lo, int(i));
-        bool ok = lua_istable(L, -1);
-        if (ok) {
-            array[i - 1].x = rawFieldNumber(L, -1, "x");
-            array[i - 1].y = rawFieldNumber(L, -1, "y");
-        }
+        array[i - 1].x = rawFieldNumber(L, -1, "x");
+        array[i - 1].y = rawFieldNumber(L, -1, "y");
         lua_pop(L, 1);
-        if (!ok) {
-            delete[] array;
-            return false;
-        }
     }
     *points = array;
     *count = int(n);

@@ -6,6 +6,8 @@
 #include "platform/FontDefinition.h"
 
 #include <climits>
+#include <string>
+#include <sys/resource.h>
 #include <cmath>
 
 using namespace cc;
@@ -151,6 +153,28 @@ TEST_F(LuaConversionsTest, ArraysOfPoints)
     lua_setglobal(L, "pts");
     delete[] points;
     EXPECT_EQ(eval("#pts .. pts[1].y"), "22");
+}
+
+// A table whose length reads 2^26 while it holds 27 points (its keys in
+// the hash part, where the length operator doubles its way up) is refused
+// at its first hole, before an array of its length is allocated.
+TEST_F(LuaConversionsTest, ASparseArrayOfPointsIsRefusedBeforeItsLengthIsAllocated)
+{
+    std::string keys;
+    for (int e = 0; e <= 26; ++e)
+        keys += "[" + std::to_string(1 << e) + "] = {x = 1, y = 2}, ";
+    push("{" + keys + "}");
+    ASSERT_EQ(lua_objlen(L, -1), size_t(1) << 26);
+    Vec2* points = nullptr;
+    int count = -1;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_FALSE(luaval_to_array_of_vec2(L, -1, &points, &count));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(points, nullptr);
+    // 2^26 points are 512 MiB; the peak grew by far less.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes";
 }
 
 TEST_F(LuaConversionsTest, ValuesAndContainers)
