@@ -102,7 +102,9 @@ void pushOrCreatePeer(lua_State* L, int ud)
 // in the writers: every write of a string key to an existing Lua 5.1 table
 // goes through luaH_set, which clears the table's `flags` byte (the
 // interpreter's cache of absent metamethods, which only ever uses its low
-// five bits). Filling a cache sets the top bit of each table it read; a
+// five bits); only integer keys written by lua_rawseti or a table
+// constructor take another path, and the cache holds no integer keys.
+// Filling a cache sets the top bit of each table it read; a
 // clear bit later means the table was written since. Several caches share
 // tables, so whoever finds a clear bit and sets it again first advances a
 // global generation, which every cache compares with its own. The chain's
