@@ -231,6 +231,9 @@ void ActionManager::resumeTargets(const Vector<Node*>& targetsToResume)
 
 void ActionManager::update(float dt)
 {
+    if (_updating)
+        return;
+    _updating = true;
     // The current entry is never deleted during its turn (removals only set
     // the emptied flag), so its list position stays valid; the successor is
     // read after the turn, when entries deleted meanwhile are already gone.
@@ -290,6 +293,7 @@ void ActionManager::update(float dt)
         it = next;
     }
     _currentTarget = nullptr;
+    _updating = false;
     for (Node* target : deferredRelease)
         target->release();
 }

@@ -48,7 +48,9 @@ public:
     void resumeTargets(const Vector<Node*>& targetsToResume);
 
     // Steps every action of every unpaused node; finished actions are stopped
-    // and removed.
+    // and removed. A call made from inside a running update (an action's
+    // callback updating its own manager) does nothing: it would step and
+    // remove entries under the running pass.
     void update(float dt);
 
 private:
@@ -73,6 +75,7 @@ private:
     std::unordered_map<const Node*, EntryList::iterator> _lookup;
     TargetEntry* _currentTarget = nullptr;
     bool _currentTargetSalvaged = false;
+    bool _updating = false;
 };
 
 } // namespace cc

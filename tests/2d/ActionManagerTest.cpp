@@ -541,3 +541,25 @@ TEST_F(ActionManagerTest, SchedulerRunsTheManagerBeforeOtherPerFrameCallbacks)
 }
 
 } // namespace
+
+// An action whose step updates its own manager (a script's callback doing
+// so): the inner update does nothing, and the outer pass finishes and
+// removes the actions as it would without it.
+TEST_F(ActionManagerTest, AnUpdateFromInsideItsOwnUpdateDoesNothing)
+{
+    Node* n = node();
+    Probe* outer = probe(0.2f, "o");
+    int innerCalls = 0;
+    outer->onStep = [&](Probe*) {
+        ++innerCalls;
+        manager->update(0.2f);
+    };
+    manager->addAction(outer, n, false);
+    manager->addAction(probe(0.2f, "q"), n, false);
+    manager->update(0.1f);
+    manager->update(0.1f);
+    EXPECT_EQ(innerCalls, 2);
+    EXPECT_EQ(log, (Lines { "o:0.00", "o:done?", "q:0.00", "q:done?", "o:0.50", "o:done?", "q:0.50", "q:done?" }));
+    manager->update(0.1f);
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(n), 0);
+}

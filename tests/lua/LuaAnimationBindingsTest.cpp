@@ -343,6 +343,20 @@ TEST_F(LuaAnimationBindingsTest, AnimateShowsEachFramesRectangleAtItsTime)
     )"),
               "");
     EXPECT_EQ(eval("a1 .. ',' .. a2"), "30,10");
+
+    // Stopping an animation whose sprite is gone drops the target instead of
+    // restoring the first frame into the freed sprite (the address
+    // sanitizer sees that write).
+    ASSERT_EQ(run(R"(
+        goneSprite = cc.Sprite:create()
+        deadAnimate = live(cc.Animate:create(anim))
+        deadAnimate:startWithTarget(goneSprite); deadAnimate:step(0.15)
+    )"),
+              "");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(eval("tolua.isnull(goneSprite)"), "true");
+    ASSERT_EQ(run("deadAnimate:stop(); stoppedTarget = deadAnimate:getTarget()"), "");
+    EXPECT_EQ(eval("stoppedTarget"), "nil");
     ASSERT_EQ(run("animRelease()"), "");
 }
 

@@ -16,11 +16,7 @@
 namespace cc {
 namespace lua {
 
-namespace {
-
-// ---- cc.Action ----
-
-// Targets are held without a retain, so a script may step an action whose
+// Targets are held without a retain, so a script may reach an action whose
 // node is gone. A target counts as present only while it is a live node that
 // scripts have seen: the script-side box of its pointer still holds it (the
 // box entry goes when the node dies). The calling state is the engine's.
@@ -56,6 +52,11 @@ bool targetIsLive(Node* target)
     return live;
 }
 
+namespace {
+
+// ---- cc.Action ----
+
+
 // Stepping or updating an action without a live target does nothing
 // (containers would otherwise start their inner actions on no node).
 void actionUpdate(Action* self, float time)
@@ -68,6 +69,16 @@ void actionStep(Action* self, float dt)
     if (targetIsLive(self->getTarget()))
         self->step(dt);
 }
+// Stopping an action whose node is gone only drops the target: the stop
+// of an animation or a composite would write into the freed node.
+void actionStop(Action* self)
+{
+    Node* target = self->getTarget();
+    if (target && !targetIsLive(target))
+        self->setTarget(nullptr);
+    else
+        self->stop();
+}
 // nil clears the target.
 void actionSetTarget(Action* self, Opt<Node*> target) { self->setTarget(target); }
 
@@ -76,7 +87,7 @@ const MethodRow kActionRows[] = {
     row<SINGLE>("setOriginalTarget", M<&Action::setOriginalTarget>{}),
     row<SINGLE>("clone", M<&Action::clone>{}),
     row<SINGLE>("getOriginalTarget", M<&Action::getOriginalTarget>{}),
-    row<SINGLE>("stop", M<&Action::stop>{}),
+    row<SINGLE>("stop", F<actionStop>{}),
     row<SINGLE>("update", F<actionUpdate>{}),
     row<SINGLE>("getTarget", M<&Action::getTarget>{}),
     row<SINGLE>("step", F<actionStep>{}),

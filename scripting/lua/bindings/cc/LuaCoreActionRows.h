@@ -93,6 +93,10 @@ CORVID_LUA_TYPE(cc::EaseCubicActionInOut, "cc.EaseCubicActionInOut")
 namespace cc {
 namespace lua {
 
+// Whether an action's target (held without a retain) is a node that still
+// lives: scripts may reach actions whose node is gone.
+bool targetIsLive(Node* target);
+
 // LuaCoreActionBindings.cpp: the root, composite and property actions.
 void declareActionBaseClasses(std::vector<ClassDecl>& out);
 // LuaCoreActionEaseBindings.cpp: the instant actions and the eases.

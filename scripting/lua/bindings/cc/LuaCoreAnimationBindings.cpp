@@ -21,7 +21,6 @@
 #include "base/ScriptSupport.h"
 #include "renderer/Texture2D.h"
 
-#include <unordered_set>
 
 namespace cc {
 namespace lua {
@@ -119,72 +118,27 @@ const MethodRow kAnimateRows[] = {
 
 // ---- cc.ActionCamera, cc.OrbitCamera ----
 
-// Targets are held without a retain. A target counts as live only while it
-// is a node that scripts have seen and that still exists: the script-side
-// box of its pointer still holds it (the entry goes when the node dies).
-bool targetIsLive(Node* target)
-{
-    if (!target)
-        return false;
-    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::peekScriptEngine());
-    lua_State* L = engine && engine->getLuaStack() ? engine->getLuaStack()->getLuaState() : nullptr;
-    if (!L || !lua_checkstack(L, 4))
-        return false;
-    int top = lua_gettop(L);
-    luaL_getmetatable(L, LuaTypeOf<Node>::name);
-    if (!lua_istable(L, -1)) {
-        lua_settop(L, top);
-        return false;
-    }
-    lua_pushstring(L, "tolua_ubox");
-    lua_rawget(L, -2);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
-    bool live = false;
-    if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, target);
-        lua_rawget(L, -2);
-        void** box = lua_type(L, -1) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(L, -1)) : nullptr;
-        live = box && *box == target && isInstanceOf(L, lua_gettop(L), LuaTypeOf<Node>::name);
-    }
-    lua_settop(L, top);
-    return live;
-}
-
-// The camera vectors, written without applying the camera to the target.
-struct CameraParts : ActionCamera {
-    static constexpr auto eye = &CameraParts::_eye;
-    static constexpr auto center = &CameraParts::_center;
-    static constexpr auto up = &CameraParts::_up;
-};
-
-// The setters apply the camera to the target; when the target is gone only
-// the vector is stored, as for an action without a target.
-template <Vec3 ActionCamera::*Field, void (ActionCamera::*Setter)(const Vec3&)>
+// The setters apply the camera to the target; a target that is gone is
+// dropped first, so that only the vector is stored, as for an action
+// without a target.
+template <void (ActionCamera::*Setter)(const Vec3&)>
 void cameraSet(ActionCamera* self, const Vec3& v)
 {
     Node* target = self->getTarget();
-    if (!target || targetIsLive(target))
-        (self->*Setter)(v);
-    else
-        self->*Field = v;
+    if (target && !targetIsLive(target))
+        self->setTarget(nullptr);
+    (self->*Setter)(v);
 }
 constexpr void (ActionCamera::*cameraSetEyeVector)(const Vec3&) = &ActionCamera::setEye;
-void cameraSetEye3(ActionCamera* self, float x, float y, float z)
-{
-    cameraSet<CameraParts::eye, cameraSetEyeVector>(self, Vec3(x, y, z));
-}
+void cameraSetEye3(ActionCamera* self, float x, float y, float z) { cameraSet<cameraSetEyeVector>(self, Vec3(x, y, z)); }
 
 const MethodRow kActionCameraRows[] = {
     constructorRow<ActionCamera>("cc.ActionCamera:ActionCamera", "lua_cc_ActionCamera_constructor"),
-    row<OVERLOADED, 1>("setEye", F<cameraSetEye3>{}, F<cameraSet<CameraParts::eye, cameraSetEyeVector>>{}),
+    row<OVERLOADED, 1>("setEye", F<cameraSetEye3>{}, F<cameraSet<cameraSetEyeVector>>{}),
     row<SINGLE>("getEye", M<&ActionCamera::getEye>{}),
-    row<SINGLE>("setUp", F<cameraSet<CameraParts::up, &ActionCamera::setUp>>{}),
+    row<SINGLE>("setUp", F<cameraSet<&ActionCamera::setUp>>{}),
     row<SINGLE>("getCenter", M<&ActionCamera::getCenter>{}),
-    row<SINGLE>("setCenter", F<cameraSet<CameraParts::center, &ActionCamera::setCenter>>{}),
+    row<SINGLE>("setCenter", F<cameraSet<&ActionCamera::setCenter>>{}),
     row<SINGLE>("getUp", M<&ActionCamera::getUp>{}),
 };
 
@@ -207,22 +161,12 @@ const MethodRow (&orbitCameraHandRows())[1]
 
 // ---- cc.ActionManager ----
 
-// Managers whose update a script has started and that has not returned: a
-// handler run by that update that updates the same manager again would step
-// and remove entries under the running pass, so that call does nothing.
-std::unordered_set<ActionManager*>& updatingManagers()
-{
-    static std::unordered_set<ActionManager*> managers;
-    return managers;
-}
-
+// A handler run by the update may release the manager: it is held for the
+// pass. (The manager itself ignores an update made from inside its own.)
 void managerUpdate(ActionManager* self, float dt)
 {
-    if (!updatingManagers().insert(self).second)
-        return;
     self->retain();
     self->update(dt);
-    updatingManagers().erase(self);
     self->release();
 }
 

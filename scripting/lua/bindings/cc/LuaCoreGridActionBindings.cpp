@@ -25,41 +25,6 @@ namespace lua {
 
 namespace {
 
-// Targets are not retained. A target counts as present only while it is a
-// live node that scripts have seen: the script-side box of its pointer
-// still holds it (the box entry goes when the node dies).
-bool targetIsLive(Node* target)
-{
-    if (!target)
-        return false;
-    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::peekScriptEngine());
-    lua_State* L = engine && engine->getLuaStack() ? engine->getLuaStack()->getLuaState() : nullptr;
-    if (!L || !lua_checkstack(L, 4))
-        return false;
-    int top = lua_gettop(L);
-    luaL_getmetatable(L, LuaTypeOf<Node>::name);
-    if (!lua_istable(L, -1)) {
-        lua_settop(L, top);
-        return false;
-    }
-    lua_pushstring(L, "tolua_ubox");
-    lua_rawget(L, -2);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
-    bool live = false;
-    if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, target);
-        lua_rawget(L, -2);
-        void** box = lua_type(L, -1) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(L, -1)) : nullptr;
-        live = box && *box == target && isInstanceOf(L, lua_gettop(L), LuaTypeOf<Node>::name);
-    }
-    lua_settop(L, top);
-    return live;
-}
-
 // ---- the grid action bases ----
 
 const MethodRow kGridActionRows[] = {
