@@ -222,13 +222,6 @@ bool CallFunc::initWithTarget(Ref* target)
     return true;
 }
 
-namespace {
-// The node form's selector, cleared by the base's target setter.
-struct CallFuncNParts : CallFuncN {
-    static constexpr auto selector = &CallFuncNParts::_callFuncN;
-};
-} // namespace
-
 void CallFunc::setTargetCallback(Ref* sel)
 {
     if (sel == _selectorTarget)
@@ -236,9 +229,7 @@ void CallFunc::setTargetCallback(Ref* sel)
     // A member selector belongs to the object it was made with: called on
     // another object (of another class, perhaps) it would run on the wrong
     // kind of object. A new target, or none, drops it.
-    _callFunc = nullptr;
-    if (auto* nodeForm = dynamic_cast<CallFuncN*>(this))
-        nodeForm->*CallFuncNParts::selector = nullptr;
+    dropSelector();
     if (sel)
         sel->retain();
     if (_selectorTarget)

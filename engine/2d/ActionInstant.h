@@ -115,6 +115,9 @@ public:
     CallFunc* clone() const override;
 
 protected:
+    // Forgets the member selector, which belongs to the old callback target.
+    virtual void dropSelector() { _callFunc = nullptr; }
+
     Ref* _selectorTarget = nullptr;
     SEL_CallFunc _callFunc = nullptr;
     std::function<void()> _function;
@@ -134,6 +137,12 @@ public:
     CallFuncN* clone() const override;
 
 protected:
+    void dropSelector() override
+    {
+        CallFunc::dropSelector();
+        _callFuncN = nullptr;
+    }
+
     SEL_CallFuncN _callFuncN = nullptr;
     std::function<void(Node*)> _functionN;
 };
