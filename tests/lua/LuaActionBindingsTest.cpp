@@ -21,23 +21,6 @@ namespace {
 class LuaActionBindingsTest : public corvid::test::LuaTest {
 protected:
     // "base: f1 f2 ..." for a type's metatable (its own functions, sorted).
-    std::string describe(const std::string& type)
-    {
-        ClassShape shape = classShape(type);
-        std::string s = (shape.registered ? shape.base : "(missing)") + ":";
-        for (const std::string& n : shape.functions)
-            s += " " + n;
-        return s;
-    }
-
-    template <class T>
-    T* global(const char* name)
-    {
-        lua_getglobal(L, name);
-        T* p = static_cast<T*>(tolua_get_object(L, -1, nullptr));
-        lua_settop(L, 0);
-        return p;
-    }
 };
 
 struct ActbClass {
@@ -116,9 +99,9 @@ const char* const kActbPlainEases[] = {
 TEST_F(LuaActionBindingsTest, EveryActionClassHasItsBaseAndExactlyItsFunctions)
 {
     for (const ActbClass& c : kActbManifest)
-        EXPECT_EQ(describe(c.type), c.expected) << c.type;
+        EXPECT_EQ(describeClass(c.type), c.expected) << c.type;
     for (const char* e : kActbPlainEases)
-        EXPECT_EQ(describe(std::string("cc.") + e), "cc.ActionEase: create") << e;
+        EXPECT_EQ(describeClass(std::string("cc.") + e), "cc.ActionEase: create") << e;
 }
 
 TEST_F(LuaActionBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
@@ -128,12 +111,8 @@ TEST_F(LuaActionBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
     const char* const single = "%s has wrong number of arguments: %d, was expecting %d\n ";
     const char* const overload = "%s has wrong number of arguments: %d, was expecting %d";
     const char* const countA = "%s has wrong number of arguments: %d, was expecting %d\n";
-    auto count = [](const char* format, const char* name, int n, int expected) {
-        char buf[256];
-        snprintf(buf, sizeof buf, format, name, n, expected);
-        return std::string(buf);
-    };
-    auto invalid = [](const char* binding) { return std::string("invalid arguments in function '") + binding + "'"; };
+    const auto count = corvid::test::countText;
+    const auto invalid = corvid::test::invalidArgs;
     struct Case {
         const char* code;
         std::string expected;

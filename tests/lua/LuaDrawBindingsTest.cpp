@@ -56,15 +56,6 @@ protected:
         gl.reset();
     }
 
-    template <class T>
-    T* global(const char* name)
-    {
-        lua_getglobal(L, name);
-        auto* object = static_cast<T*>(tolua_get_object(L, -1, nullptr));
-        lua_settop(L, 0);
-        return object;
-    }
-
     // One frame of the node over black.
     void frame(Node* node)
     {
@@ -177,7 +168,7 @@ TEST_F(DrwbDrawTest, WrongCallsRaiseTheirTexts)
     auto statik = [I](const char* name, int got, int expected) {
         return std::string(name) + I + std::to_string(got) + ", was expecting " + std::to_string(expected) + "\n ";
     };
-    auto invalid = [](const char* binding) { return std::string("invalid arguments in function '") + binding + "'"; };
+    const auto invalid = corvid::test::invalidArgs;
     const struct {
         const char* code;
         std::string text;
@@ -346,7 +337,7 @@ TEST_F(DrwbDrawTest, HostileCallsRaiseOrReturn)
     EXPECT_EQ(error, "");
     EXPECT_GT(std::stoi(eval("__calls")), 20000);
 
-    auto* batch = global<SpriteBatchNode>("batch");
+    auto* batch = globalObject<SpriteBatchNode>("batch");
     ASSERT_NE(batch, nullptr);
     frame(batch);
     EXPECT_TRUE(drwbSound(batch));
@@ -359,7 +350,7 @@ TEST_F(DrwbDrawTest, HostileCallsRaiseOrReturn)
         label:setPosition(20, 20)
     )"),
               "");
-    auto* label = global<Label>("label");
+    auto* label = globalObject<Label>("label");
     ASSERT_NE(label, nullptr);
     for (Node* child : label->getChildren()) {
         if (auto* letter = dynamic_cast<Sprite*>(child); letter && letter->getBatchNode() == label) {
@@ -369,8 +360,8 @@ TEST_F(DrwbDrawTest, HostileCallsRaiseOrReturn)
     frame(label);
     EXPECT_EQ(eval("label:getStringLength()"), "13");
     EXPECT_GT(std::stof(eval("label:getContentSize().width")), 0);
-    frame(global<Node>("draw"));
-    frame(global<Node>("prot"));
+    frame(globalObject<Node>("draw"));
+    frame(globalObject<Node>("prot"));
     ASSERT_EQ(run("batch:removeAllChildrenWithCleanup(true); label:removeAllChildrenWithCleanup(true)"), "");
     frame(batch);
     EXPECT_TRUE(drwbSound(batch));
@@ -391,7 +382,7 @@ TEST_F(DrwbDrawTest, DrawNodeDrawnFromLuaRenders)
         d:drawTriangle({x = 40, y = 40}, {x = 60, y = 40}, {x = 50, y = 60}, {r = 1, g = 1, b = 0, a = 1})
     )"),
               "");
-    auto* d = global<DrawNode>("d");
+    auto* d = globalObject<DrawNode>("d");
     ASSERT_NE(d, nullptr);
     const int triangles = d->getTriangleCount();
     const int lines = d->getLineCount();
@@ -493,7 +484,7 @@ TEST_F(DrwbDrawTest, DrawNodeDrawnFromLuaRenders)
 TEST_F(DrwbDrawTest, PointSizesOutsideTheIntRangeAreClamped)
 {
     ASSERT_EQ(run("d = cc.DrawNode:create(); d:retain(); keep = {d}"), "");
-    auto* d = global<DrawNode>("d");
+    auto* d = globalObject<DrawNode>("d");
     ASSERT_NE(d, nullptr);
     const struct {
         const char* size;
@@ -532,8 +523,8 @@ TEST_F(DrwbDrawTest, BatchIndexesStayConsistentAfterHostileIndexCalls)
         letter = label:getLetter(1)
     )"),
               "");
-    auto* b = global<SpriteBatchNode>("b");
-    auto* other = global<SpriteBatchNode>("other");
+    auto* b = globalObject<SpriteBatchNode>("b");
+    auto* other = globalObject<SpriteBatchNode>("other");
     ASSERT_TRUE(b && other);
     frame(b);
     ASSERT_TRUE(drwbSound(b));
@@ -598,7 +589,7 @@ TEST_F(DrwbDrawTest, BatchIndexesStayConsistentAfterHostileIndexCalls)
     )"),
               "");
     EXPECT_EQ(b->getTextureAtlas()->getTotalQuads(), 5);
-    EXPECT_EQ(global<Sprite>("free")->getBatchNode(), b);
+    EXPECT_EQ(globalObject<Sprite>("free")->getBatchNode(), b);
     frame(b);
     EXPECT_TRUE(drwbSound(b));
     EXPECT_EQ(gl->pixel(4, 34), rgba(0, 200, 0));
@@ -622,8 +613,8 @@ TEST_F(DrwbDrawTest, BatchCreatorsPassTheirDefaults)
         missing = cc.SpriteBatchNode:create("no-such.png")
     )"),
               "");
-    EXPECT_EQ(global<SpriteBatchNode>("b29")->getTextureAtlas()->getCapacity(), 29);
-    EXPECT_EQ(global<SpriteBatchNode>("b100")->getTextureAtlas()->getCapacity(), 100);
+    EXPECT_EQ(globalObject<SpriteBatchNode>("b29")->getTextureAtlas()->getCapacity(), 29);
+    EXPECT_EQ(globalObject<SpriteBatchNode>("b100")->getTextureAtlas()->getCapacity(), 100);
     EXPECT_EQ(eval("b0 == nil and missing == nil"), "true");
     EXPECT_EQ(eval("b29:getTexture() == tex"), "true");
 }
@@ -648,7 +639,7 @@ TEST_F(DrwbDrawTest, ProtectedChildrenFromLua)
     )"),
               "");
     EXPECT_EQ(eval("table.concat(r, ' ')"), "3 2 5 9 cc.Sprite nil");
-    auto* p = global<ProtectedNode>("p");
+    auto* p = globalObject<ProtectedNode>("p");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->getProtectedChildren().size(), 3);
     ASSERT_EQ(run("p:removeProtectedChildByTag(9, false); p:removeProtectedChild(a)"), "");
@@ -695,7 +686,7 @@ TEST_F(DrwbDrawTest, ProgramStateUniformsFromLua)
     // Textures are set by name: a texture name as a number, or an object;
     // a first argument that is a number is a name too.
     ASSERT_EQ(run("st:setUniformTexture('u_t', 7); st:setUniformTexture('u_s', tex); st:setUniformTexture(3, tex)"), "");
-    auto* state = global<GLProgramState>("st");
+    auto* state = globalObject<GLProgramState>("st");
     ASSERT_NE(state, nullptr);
     ASSERT_NE(state->getUniformValue("u_t"), nullptr);
     EXPECT_EQ(state->getUniformValue("u_t")->getTextureId(), 7u);

@@ -80,15 +80,6 @@ protected:
         return object;
     }
 
-    std::string describe(const std::string& type)
-    {
-        ClassShape shape = classShape(type);
-        std::string s = (shape.registered ? shape.base : "(missing)") + ":";
-        for (const std::string& n : shape.functions)
-            s += " " + n;
-        return s;
-    }
-
     static TiledGrid3D* tiles(NodeGrid* node) { return dynamic_cast<TiledGrid3D*>(node->getGrid()); }
 
     std::unique_ptr<corvid::test::RenderFixture> fx;
@@ -159,7 +150,7 @@ TEST_F(LuaGridActionBindingsTest, EveryClassHasItsBaseAndExactlyItsFunctions)
         if (std::string(c.type) == "cc.Ripple3D" || std::string(c.type) == "cc.Twirl")
             expected = "cc.Grid3DAction: create getAmplitude getAmplitudeRate getPosition setAmplitude setAmplitudeRate "
                        "setPosition";
-        EXPECT_EQ(describe(c.type), expected) << c.type;
+        EXPECT_EQ(describeClass(c.type), expected) << c.type;
     }
 }
 
@@ -178,12 +169,8 @@ TEST_F(LuaGridActionBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
     const char* const single = "%s has wrong number of arguments: %d, was expecting %d\n ";
     const char* const overload = "%s has wrong number of arguments: %d, was expecting %d";
     const char* const countA = "%s has wrong number of arguments: %d, was expecting %d\n";
-    auto count = [](const char* format, const char* name, int n, int expected) {
-        char buf[256];
-        snprintf(buf, sizeof buf, format, name, n, expected);
-        return std::string(buf);
-    };
-    auto invalid = [](const char* binding) { return std::string("invalid arguments in function '") + binding + "'"; };
+    const auto count = corvid::test::countText;
+    const auto invalid = corvid::test::invalidArgs;
     struct Case {
         const char* code;
         std::string expected;

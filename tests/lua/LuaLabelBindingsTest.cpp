@@ -44,15 +44,6 @@ protected:
         ClassShape shape = classShape(type);
         return {shape.base, shape.functions};
     }
-
-    template <class T>
-    T* global(const char* name)
-    {
-        lua_getglobal(L, name);
-        auto* object = static_cast<T*>(tolua_get_object(L, -1, nullptr));
-        lua_settop(L, 0);
-        return object;
-    }
 };
 
 std::vector<std::string> lblbWords(const std::string& text)
@@ -212,7 +203,7 @@ TEST_F(LblbLabelTest, LabelsFromLuaMatchLabelsFromCpp)
     } pairs[] = {{"ttf", ttf}, {"bm", bm}, {"cm", cm}, {"sys", sys}};
     for (const auto& p : pairs) {
         const std::string n = p.name;
-        Label* fromLua = global<Label>(p.name);
+        Label* fromLua = globalObject<Label>(p.name);
         ASSERT_NE(fromLua, nullptr) << n;
         EXPECT_NE(fromLua, p.cpp);
         EXPECT_EQ(eval(n + ":getString()"), p.cpp->getString()) << n;
@@ -248,7 +239,7 @@ TEST_F(LblbLabelTest, RowsPassDefaultsAndKeepTheirValues)
     corvid::test::GLTestContext gl;
     ASSERT_TRUE(gl.ok());
     ASSERT_EQ(run("l = cc.Label:createWithTTF({fontFilePath = font, fontSize = 18}, 'abc'); l:retain()"), "");
-    Label* label = global<Label>("l");
+    Label* label = globalObject<Label>("l");
     ASSERT_NE(label, nullptr);
 
     ASSERT_EQ(run("l:enableShadow({r = 1, g = 2, b = 3, a = 4}, {width = 5, height = 6}, 7); l:enableShadow()"), "");
@@ -347,8 +338,8 @@ TEST_F(LblbLabelTest, RowsPassDefaultsAndKeepTheirValues)
 
     // The short creation forms pass the table's defaults.
     ASSERT_EQ(run("bm = cc.Label:createWithBMFont(bmfont, 'ab'); sys = cc.Label:createWithSystemFont('ab', 'DejaVu Sans', 12)"), "");
-    Label* bm = global<Label>("bm");
-    Label* sys = global<Label>("sys");
+    Label* bm = globalObject<Label>("bm");
+    Label* sys = globalObject<Label>("sys");
     ASSERT_TRUE(bm && sys);
     EXPECT_EQ(bm->getHorizontalAlignment(), TextHAlignment::LEFT);
     EXPECT_EQ(bm->getMaxLineWidth(), 0u);
@@ -459,7 +450,7 @@ TEST_F(LblbLabelTest, HostileCallsRaiseOrReturn)
               "");
     for (int frame = 0; frame < 2; ++frame) {
         gl.clear();
-        Node* scene = global<Node>("scene");
+        Node* scene = globalObject<Node>("scene");
         ASSERT_NE(scene, nullptr);
         scene->visit(gl.renderer.get(), Mat4::IDENTITY, 0);
         gl.renderer->render();
@@ -521,7 +512,7 @@ TEST_F(LblbLabelTest, AtlasLabelsFromLuaMatchCpp)
     } pairs[] = {{"file", file, "0123"}, {"fnt", fnt, "ABC"}, {"node", node, nullptr}, {"byTexture", file, nullptr}};
     for (const auto& p : pairs) {
         const std::string n = p.name;
-        AtlasNode* fromLua = global<AtlasNode>(p.name);
+        AtlasNode* fromLua = globalObject<AtlasNode>(p.name);
         ASSERT_NE(fromLua, nullptr) << n;
         std::ostringstream want;
         if (n != "byTexture")

@@ -56,14 +56,6 @@ protected:
     }
 
     // "base: f1 f2 ..." for a type's metatable (its own functions, sorted).
-    std::string describe(const std::string& type)
-    {
-        ClassShape shape = classShape(type);
-        std::string s = (shape.registered ? shape.base : "(missing)") + ":";
-        for (const std::string& n : shape.functions)
-            s += " " + n;
-        return s;
-    }
 
     // A headless view of kW x kH points and a running scene, the global
     // `scene` in Lua; touches go through the view's touch entry points.
@@ -112,13 +104,6 @@ protected:
     long long micros = 1000000;
 };
 
-std::string menubFormat(const char* format, const char* name, int n, int expected)
-{
-    char buf[256];
-    snprintf(buf, sizeof buf, format, name, n, expected);
-    return buf;
-}
-
 } // namespace
 
 TEST_F(MenubMenuTest, EveryMenuClassHasItsBaseAndExactlyItsFunctions)
@@ -141,7 +126,7 @@ TEST_F(MenubMenuTest, EveryMenuClassHasItsBaseAndExactlyItsFunctions)
                     "alignItemsInRows alignItemsVertically alignItemsVerticallyWithPadding create isEnabled setEnabled"},
     };
     for (const auto& c : manifest)
-        EXPECT_EQ(describe(c.type), c.expected) << c.type;
+        EXPECT_EQ(describeClass(c.type), c.expected) << c.type;
 }
 
 TEST_F(MenubMenuTest, WrongCallsRaiseTheTextsOfTheirRows)
@@ -161,8 +146,8 @@ TEST_F(MenubMenuTest, WrongCallsRaiseTheTextsOfTheirRows)
     const char* const method = "%s has wrong number of arguments: %d, was expecting %d \n";
     const char* const single = "%s has wrong number of arguments: %d, was expecting %d\n ";
     const char* const countA = "%s has wrong number of arguments: %d, was expecting %d\n";
-    auto count = [](const char* format, const char* name, int n, int expected) { return menubFormat(format, name, n, expected); };
-    auto invalid = [](const char* binding) { return std::string("invalid arguments in function '") + binding + "'"; };
+    const auto count = corvid::test::countText;
+    const auto invalid = corvid::test::invalidArgs;
     const std::string rows = "'alignItemsInRows' has wrong number of arguments in tolua_cc_Menu_alignItemsInRows: ";
     const std::string columns = "'alignItemsInColumns' has wrong number of arguments in tolua_cc_Menu_alignItemsInColumns: ";
     struct Case {

@@ -88,15 +88,6 @@ protected:
         lua_setglobal(L, name);
     }
 
-    template <class T>
-    T* global(const char* name)
-    {
-        lua_getglobal(L, name);
-        auto* object = static_cast<T*>(tolua_get_object(L, -1, nullptr));
-        lua_settop(L, 0);
-        return object;
-    }
-
     // One frame of the node over opaque black, through the director's
     // renderer; the pixels are read back.
     void frame(Node* node)
@@ -333,7 +324,7 @@ TEST_F(SnbTest, RowsPassTheirArgumentsAndKeepTheirValues)
         grid = live(cc.NodeGrid:create())
     )"),
               "");
-    auto* stencil = global<Node>("stencil");
+    auto* stencil = globalObject<Node>("stencil");
     ASSERT_NE(stencil, nullptr);
 
     // Clipping nodes: the stencil is kept (retained) and nil clears it.
@@ -365,7 +356,7 @@ TEST_F(SnbTest, RowsPassTheirArgumentsAndKeepTheirValues)
     EXPECT_EQ(eval("tostring(fromFile:getTexture())"), "nil");
     ASSERT_EQ(run("fromFile:setTexture(red)"), "");
     EXPECT_EQ(eval("fromFile:getTexture() == red"), "true");
-    auto* streak = global<MotionStreak>("fromTexture");
+    auto* streak = globalObject<MotionStreak>("fromTexture");
     ASSERT_NE(streak, nullptr);
     ASSERT_EQ(run("fromTexture:setPosition(0, 0)"), "");
     streak->update(0.01f);
@@ -397,7 +388,7 @@ TEST_F(SnbTest, RowsPassTheirArgumentsAndKeepTheirValues)
               "true 8x4");
 
     // The grid node: target and grid kept, nil clears them.
-    auto* grid = global<NodeGrid>("grid");
+    auto* grid = globalObject<NodeGrid>("grid");
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(run("grid:setTarget(stencil)"), "");
     EXPECT_EQ(grid->getTarget(), stencil);
@@ -427,11 +418,11 @@ TEST_F(SnbTest, RenderTextureRowsKeepTheirSettings)
         bare = live(cc.RenderTexture:new())
     )"),
               "");
-    auto* rt = global<RenderTexture>("rt");
-    auto* rtDepth = global<RenderTexture>("rtDepth");
+    auto* rt = globalObject<RenderTexture>("rt");
+    auto* rtDepth = globalObject<RenderTexture>("rtDepth");
     ASSERT_TRUE(rt && rtDepth);
     EXPECT_EQ(rt->getPixelFormat(), Texture2D::PixelFormat::RGBA8888);
-    EXPECT_EQ(global<RenderTexture>("rt565")->getPixelFormat(), Texture2D::PixelFormat::RGB565);
+    EXPECT_EQ(globalObject<RenderTexture>("rt565")->getPixelFormat(), Texture2D::PixelFormat::RGB565);
     // 256 x 256 with no depth-stencil buffer; the four-argument form has one.
     auto depthAttachment = [](RenderTexture* r) {
         GLint old = 0, type = -1;
@@ -504,8 +495,8 @@ TEST_F(SnbTest, ClippingNodesFromLuaShowTheirChildOnlyInsideTheStencil)
     )"),
               "");
     const uint32_t red = corvid::test::rgba(255, 0, 0), green = corvid::test::rgba(0, 255, 0);
-    auto* clip = global<ClippingNode>("clip");
-    auto* rect = global<ClippingRectangleNode>("rect");
+    auto* clip = globalObject<ClippingNode>("clip");
+    auto* rect = globalObject<ClippingRectangleNode>("rect");
     ASSERT_TRUE(clip && rect);
     frame(clip);
     EXPECT_EQ(mismatches(10, 20, 30, 32, red), 0);
@@ -550,7 +541,7 @@ TEST_F(SnbTest, ProgressTimerAtHalfDrawsHalfItsSprite)
     )"),
               "");
     const uint32_t white = corvid::test::rgba(255, 255, 255);
-    auto* timer = global<ProgressTimer>("timer");
+    auto* timer = globalObject<ProgressTimer>("timer");
     ASSERT_NE(timer, nullptr);
     frame(timer);
     EXPECT_EQ(mismatches(16, 16, 32, 48, white), 0);
@@ -586,9 +577,9 @@ TEST_F(SnbTest, RenderTextureDrawnFromLuaHoldsThePixelsDrawn)
     renderer->render();
     ASSERT_EQ(run("img = rt:newImage(); raw = rt:newImage(false); same = rt:newImage(true)"), "");
     PoolManager::getInstance()->getCurrentPool()->clear();
-    auto* image = global<Image>("img");
-    auto* raw = global<Image>("raw");
-    auto* same = global<Image>("same");
+    auto* image = globalObject<Image>("img");
+    auto* raw = globalObject<Image>("raw");
+    auto* same = globalObject<Image>("same");
     ASSERT_TRUE(image && raw && same) << "the images are the script's: the frame's pool does not free them";
     EXPECT_EQ(image->getReferenceCount(), 1u);
     EXPECT_EQ(eval("tolua.type(img) .. ' ' .. img:getWidth() .. 'x' .. img:getHeight() .. ' ' .. img:getRenderFormat()"),
@@ -609,7 +600,7 @@ TEST_F(SnbTest, RenderTextureDrawnFromLuaHoldsThePixelsDrawn)
 
     // The node shows the texture centred on its position.
     ASSERT_EQ(run("rt:setPosition(32, 32)"), "");
-    frame(global<RenderTexture>("rt"));
+    frame(globalObject<RenderTexture>("rt"));
     EXPECT_EQ(px(16 + 2, 24 + 3), corvid::test::rgba(255, 0, 0));
     EXPECT_EQ(px(16 + 12, 24 + 3), corvid::test::rgba(0, 0, 255));
     EXPECT_EQ(px(15, 24), corvid::test::rgba(0, 0, 0));
@@ -692,7 +683,7 @@ TEST_F(SnbTest, UnpairedCapturesFromScriptsLeaveTheFramesAlone)
               "");
     director->getRenderer()->render();
     ASSERT_EQ(run("img = rt:newImage()"), "");
-    Image* image = global<Image>("img");
+    Image* image = globalObject<Image>("img");
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->getDataLen(), 16 * 16 * 4);
     EXPECT_EQ(image->getData()[1], 255);
@@ -927,12 +918,12 @@ TEST_F(SnbTest, HostileCallsRaiseOrReturn)
     )"),
               "");
     director->getRenderer()->render();
-    auto* clip = global<ClippingNode>("clip");
+    auto* clip = globalObject<ClippingNode>("clip");
     ASSERT_NE(clip, nullptr);
     frame(clip);
     EXPECT_EQ(mismatches(0, 0, 8, 8, corvid::test::rgba(255, 0, 0)), 0);
     ASSERT_EQ(run("img = rt:newImage()"), "");
-    Image* image = global<Image>("img");
+    Image* image = globalObject<Image>("img");
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->getDataLen(), 16 * 8 * 4);
     EXPECT_EQ(image->getData()[1], 255);
@@ -940,7 +931,7 @@ TEST_F(SnbTest, HostileCallsRaiseOrReturn)
     ASSERT_EQ(run("img:release(); clip:setStencil(nil)"), "");
     // A grid node made its own target draws its children once.
     ASSERT_EQ(run("grid:setTarget(grid); grid:addChild(cc.LayerColor:create({r = 0, g = 0, b = 255, a = 255}, 8, 8))"), "");
-    frame(global<NodeGrid>("grid"));
+    frame(globalObject<NodeGrid>("grid"));
     EXPECT_EQ(mismatches(0, 0, 8, 8, corvid::test::rgba(0, 0, 255)), 0);
     ASSERT_EQ(run("grid:setTarget(nil)"), "");
 }
@@ -969,7 +960,7 @@ TEST_F(SnbTest, SeveralCapturesInOneFrameDrawOnceAndKeepTheNode)
     PoolManager::getInstance()->getCurrentPool()->clear();
     ASSERT_EQ(eval("tostring(tolua.isnull(rt))"), "false");
     ASSERT_EQ(run("img = rt:newImage()"), "");
-    Image* image = global<Image>("img");
+    Image* image = globalObject<Image>("img");
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->getDataLen(), 8 * 8 * 4);
     // Half-transparent white over the empty texture, blended once.

@@ -9,6 +9,7 @@
 #include "base/ScriptSupport.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaNodeManager.h"
+#include "lua/tolua.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/HostPaths.h"
 #include "support/TestSupport.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -121,10 +123,46 @@ protected:
         return shape;
     }
 
+    // "base: f1 f2 ..." of a class as registered ("(missing):" when its
+    // type does not exist), for manifests.
+    std::string describeClass(const std::string& type)
+    {
+        ClassShape shape = classShape(type);
+        std::string s = (shape.registered ? shape.base : "(missing)") + ":";
+        for (const std::string& n : shape.functions)
+            s += " " + n;
+        return s;
+    }
+
+    // The engine object a Lua global holds, or null.
+    template <class T>
+    T* globalObject(const char* name)
+    {
+        lua_getglobal(L, name);
+        auto* object = static_cast<T*>(tolua_get_object(L, -1, nullptr));
+        lua_settop(L, 0);
+        return object;
+    }
+
     cc::LuaEngine* engine = nullptr;
     cc::LuaStack* stack = nullptr;
     lua_State* L = nullptr;
 };
+
+// A row's count text: the format's "%s", "%d" and "%d" filled with the
+// name, the count given and the count expected.
+inline std::string countText(const char* format, const char* name, int n, int expected)
+{
+    char buf[256];
+    snprintf(buf, sizeof buf, format, name, n, expected);
+    return buf;
+}
+
+// The text of a row that refused its arguments.
+inline std::string invalidArgs(const char* binding)
+{
+    return std::string("invalid arguments in function '") + binding + "'";
+}
 
 // A Lua engine whose application bundle is a fresh temporary folder.
 class LuaBundleTest : public LuaTest {

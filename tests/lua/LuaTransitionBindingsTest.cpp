@@ -70,23 +70,6 @@ protected:
     }
 
     // The native object of a Lua global.
-    template <class T>
-    T* global(const char* name)
-    {
-        lua_getglobal(L, name);
-        T* p = static_cast<T*>(tolua_get_object(L, -1, nullptr));
-        lua_settop(L, 0);
-        return p;
-    }
-
-    std::string describe(const std::string& type)
-    {
-        ClassShape shape = classShape(type);
-        std::string s = (shape.registered ? shape.base : "(missing)") + ":";
-        for (const std::string& n : shape.functions)
-            s += " " + n;
-        return s;
-    }
 
     // Declared first: destroyed after the director (TearDown) and the
     // objects of the test's pool.
@@ -167,7 +150,7 @@ const char* const kLtrMakers = R"(
 TEST_F(LtrTransitionTest, EveryTransitionClassHasItsBaseAndExactlyItsFunctions)
 {
     for (const LtrClass& c : kLtrManifest)
-        EXPECT_EQ(describe(c.type), c.expected) << c.type;
+        EXPECT_EQ(describeClass(c.type), c.expected) << c.type;
 }
 
 TEST_F(LtrTransitionTest, WrongCallsRaiseTheTextsOfTheirRows)
@@ -198,12 +181,8 @@ TEST_F(LtrTransitionTest, WrongCallsRaiseTheTextsOfTheirRows)
     const char* const method = "%s has wrong number of arguments: %d, was expecting %d \n";
     const char* const single = "%s has wrong number of arguments: %d, was expecting %d\n ";
     const char* const overload = "%s has wrong number of arguments: %d, was expecting %d";
-    auto count = [](const char* format, const char* name, int n, int expected) {
-        char buf[256];
-        snprintf(buf, sizeof buf, format, name, n, expected);
-        return std::string(buf);
-    };
-    auto invalid = [](const char* binding) { return std::string("invalid arguments in function '") + binding + "'"; };
+    const auto count = corvid::test::countText;
+    const auto invalid = corvid::test::invalidArgs;
     struct Case {
         const char* code;
         std::string expected;
@@ -307,14 +286,14 @@ TEST_F(LtrTransitionTest, CreatorsConvertTheirArgumentsAndGiveTransitionsOfTheir
     EXPECT_EQ(eval("r.wrong"), "");
     EXPECT_EQ(eval("r.flip2 .. ',' .. r.fade2 .. ',' .. r.fadeWhite"), "cc.TransitionFlipX,cc.TransitionFade,cc.TransitionFade");
     EXPECT_EQ(eval("r.refused"), "nilnilnil");
-    auto* numeric = global<TransitionScene>("numeric");
+    auto* numeric = globalObject<TransitionScene>("numeric");
     ASSERT_NE(numeric, nullptr);
     EXPECT_EQ(numeric->getDuration(), 0.25f);
-    EXPECT_EQ(numeric->getInScene(), global<Scene>("s"));
-    EXPECT_EQ(numeric->getOutScene(), global<Scene>("a"));
-    ASSERT_NE(global<TransitionPageTurn>("forward"), nullptr);
-    EXPECT_FALSE(global<TransitionPageTurn>("forward")->isBackwards());
-    EXPECT_TRUE(global<TransitionPageTurn>("back")->isBackwards());
+    EXPECT_EQ(numeric->getInScene(), globalObject<Scene>("s"));
+    EXPECT_EQ(numeric->getOutScene(), globalObject<Scene>("a"));
+    ASSERT_NE(globalObject<TransitionPageTurn>("forward"), nullptr);
+    EXPECT_FALSE(globalObject<TransitionPageTurn>("forward")->isBackwards());
+    EXPECT_TRUE(globalObject<TransitionPageTurn>("back")->isBackwards());
     ASSERT_EQ(run("numeric:release(); forward:release(); back:release(); s:release()"), "");
 }
 
@@ -374,26 +353,26 @@ TEST_F(LtrTransitionTest, ActionsAndEasesComeFromTheObjectsOwnClass)
     EXPECT_EQ(eval("r.slides"), "63.5/0 -63.5/0 0/-63.5 0/63.5");
     EXPECT_EQ(eval("r.moveInTo"), "0/0");
     // The split rows' own action; the grid sizes as given.
-    auto* rowsAction = global<Action>("rowsAction");
+    auto* rowsAction = globalObject<Action>("rowsAction");
     EXPECT_NE(dynamic_cast<SplitRows*>(rowsAction), nullptr);
-    EXPECT_NE(dynamic_cast<SplitCols*>(global<Action>("colsAction")), nullptr);
+    EXPECT_NE(dynamic_cast<SplitCols*>(globalObject<Action>("colsAction")), nullptr);
     EXPECT_FLOAT_EQ(static_cast<ActionInterval*>(rowsAction)->getDuration(), 0.5f);
-    auto* bl = dynamic_cast<FadeOutBLTiles*>(global<Action>("blAction"));
+    auto* bl = dynamic_cast<FadeOutBLTiles*>(globalObject<Action>("blAction"));
     ASSERT_NE(bl, nullptr);
     EXPECT_TRUE(bl->getGridSize().equals(Size(4, 3)));
-    auto* tr = dynamic_cast<FadeOutTRTiles*>(global<Action>("trAction"));
+    auto* tr = dynamic_cast<FadeOutTRTiles*>(globalObject<Action>("trAction"));
     ASSERT_NE(tr, nullptr);
     EXPECT_EQ(dynamic_cast<FadeOutBLTiles*>(tr), nullptr);
     EXPECT_EQ(eval("r.badSize .. ',' .. r.pageBad"), "nilnil,nil");
-    auto* turn = dynamic_cast<PageTurn3D*>(global<Action>("pageAction"));
+    auto* turn = dynamic_cast<PageTurn3D*>(globalObject<Action>("pageAction"));
     ASSERT_NE(turn, nullptr);
     EXPECT_TRUE(turn->getGridSize().equals(Size(6, 4)));
     EXPECT_EQ(turn->getDuration(), 2.0f);
-    EXPECT_NE(dynamic_cast<ReverseTime*>(global<Action>("backAction")), nullptr);
+    EXPECT_NE(dynamic_cast<ReverseTime*>(globalObject<Action>("backAction")), nullptr);
     // A page turn keeps the scenes and direction it was made with.
     EXPECT_EQ(eval("r.reinit"), "false");
-    EXPECT_FALSE(global<TransitionPageTurn>("pageT")->isBackwards());
-    EXPECT_EQ(global<TransitionPageTurn>("pageT")->getDuration(), 2.0f);
+    EXPECT_FALSE(globalObject<TransitionPageTurn>("pageT")->isBackwards());
+    EXPECT_EQ(globalObject<TransitionPageTurn>("pageT")->getDuration(), 2.0f);
     ASSERT_EQ(run("for _, o in ipairs({s, mv, rowsAction, colsAction, blAction, trAction, pageAction, backAction, pageT}) "
                   "do o:release() end"),
               "");
