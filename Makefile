@@ -45,6 +45,7 @@ $(ASAN_DIR)/build.ninja: | deps
 test-asan: deps $(ASAN_DIR)/build.ninja
 	@$(CMAKE) --build $(ASAN_DIR) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --test-dir $(ASAN_DIR) -j $(JOBS) --output-on-failure
 
 $(RELEASE_DIR)/build.ninja: | deps
