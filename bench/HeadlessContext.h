@@ -4,7 +4,10 @@
 // and 24-bit depth with 8-bit stencil) of the asked size, current on the
 // calling thread for the whole run.
 
+#include "base/Configuration.h"
 #include "platform/linux/ES2Renderer.h"
+#include "renderer/GLExtensions.h"
+#include "renderer/GLStateCache.h"
 
 #include <GLES2/gl2.h>
 
@@ -24,6 +27,18 @@ public:
     }
 
     bool ok() const { return _ok; }
+
+    // What the engine reads of the context before it draws: the extension
+    // list and GL limits, and a state cache that knows nothing yet.
+    static void readGLInfo()
+    {
+        cc::GLExtensions::reload();
+        cc::Configuration::GLReader reader;
+        reader.getString = [](unsigned int name) { return glGetString(name); };
+        reader.getIntegerv = [](unsigned int name, int* value) { glGetIntegerv(name, value); };
+        cc::Configuration::getInstance()->gatherGPUInfo(reader);
+        cc::GL::invalidateStateCache();
+    }
 
 private:
     std::unique_ptr<cc::ES2Renderer> _renderer;

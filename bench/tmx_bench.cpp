@@ -88,12 +88,7 @@ struct World {
     {
         if (!context.ok())
             return false;
-        cc::GLExtensions::reload();
-        cc::Configuration::GLReader reader;
-        reader.getString = [](unsigned int name) { return glGetString(name); };
-        reader.getIntegerv = [](unsigned int name, int* value) { glGetIntegerv(name, value); };
-        cc::Configuration::getInstance()->gatherGPUInfo(reader);
-        cc::GL::invalidateStateCache();
+        corvid::bench::HeadlessContext::readGLInfo();
         cc::Director* director = cc::Director::getInstance();
         director->setWinSize(cc::Size(kSize, kSize));
         director->setProjection(cc::Director::Projection::_2D);
