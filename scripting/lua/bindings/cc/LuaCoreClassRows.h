@@ -43,14 +43,17 @@ extern const MethodRow kGLViewHandRows[1];
 extern const MethodRow kConsoleHandRows[3];
 extern const MethodRow kTextureCacheHandRows[1];
 
-// Rows of classes that no module declares yet; each joins its class's
-// declaration when the class is bound.
+// Hand-written rows that join their classes' declarations in other family
+// files.
 MethodRow motionStreakBlendRow();
 MethodRow atlasNodeBlendRow();
-MethodRow applicationIsIOS64bitRow();
-MethodRow cameraUnprojectRow();
 MethodRow orbitCameraSphericalRadiusRow();
 MethodRow labelCreateWithTTFRow();
+
+// Rows of classes that no module declares yet; each joins its class's
+// declaration when the class is bound.
+MethodRow applicationIsIOS64bitRow();
+MethodRow cameraUnprojectRow();
 
 } // namespace lua
 } // namespace cc

@@ -88,8 +88,8 @@ int labelCreateWithTTF(lua_State* L, int argc)
 } // namespace
 
 MethodRow spriteBatchNodeGetDescendantsRow() { return raw<batchGetDescendants, 0>("getDescendants").withCount(text::INSTANCE_COUNT).withSelf(text::INVALID_ARGUMENTS); }
-// Rows of classes that no module declares yet; they join their classes'
-// declarations when those are bound.
+// Rows that join their classes' declarations in the camera-action and label
+// family files.
 MethodRow orbitCameraSphericalRadiusRow() { return raw<orbitSphericalRadius, 3>("sphericalRadius").withCount(text::INSTANCE_COUNT).withSelf(text::INVALID_ARGUMENTS); }
 MethodRow labelCreateWithTTFRow() { return row<SINGLE, 2>("createWithTTF", Raw<labelCreateWithTTF, 0, -1>{}).withCount(text::STATIC_COUNT); }
 
