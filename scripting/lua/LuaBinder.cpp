@@ -115,7 +115,8 @@ void addRows(lua_State* L, const ClassDecl& d)
         lua_pushlightuserdata(L, &info);
         luaL_getmetatable(L, d.luaType);
         lua_pushvalue(L, subclasses);
-        lua_pushcclosure(L, m.fn, 3);
+        lua_pushnil(L); // the subclass metatable accepted last
+        lua_pushcclosure(L, m.fn, 4);
         lua_rawset(L, table);
     }
     lua_pop(L, 1);

@@ -1189,9 +1189,11 @@ Self* readReceiver(lua_State* L)
     }
     if (!*u || !lua_getmetatable(L, 1))
         return nullptr;
-    bool ok = lua_rawequal(L, -1, lua_upvalueindex(2)) != 0;
+    // The class's own metatable (upvalue 2), the subclass metatable this
+    // row accepted last (upvalue 4: one comparison for a run of calls on
+    // one subclass), or one accepted before (the set in upvalue 3).
+    bool ok = lua_rawequal(L, -1, lua_upvalueindex(2)) || lua_rawequal(L, -1, lua_upvalueindex(4));
     if (!ok && lua_istable(L, lua_upvalueindex(3))) {
-        // A subclass's metatable accepted before (upvalue 3).
         lua_pushvalue(L, -1);
         lua_rawget(L, lua_upvalueindex(3));
         ok = lua_toboolean(L, -1) != 0;
@@ -1201,6 +1203,10 @@ Self* readReceiver(lua_State* L)
             lua_pushvalue(L, -1);
             lua_pushboolean(L, 1);
             lua_rawset(L, lua_upvalueindex(3));
+        }
+        if (ok) {
+            lua_pushvalue(L, -1);
+            lua_replace(L, lua_upvalueindex(4));
         }
     }
     lua_pop(L, 1);

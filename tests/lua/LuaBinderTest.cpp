@@ -114,6 +114,26 @@ TEST_F(LuaBinderTest, ErrorTextsAreExact)
     }
 }
 
+// A row remembers the subclass it accepted last: calls alternating between
+// subclasses, and receivers of other classes after them, are still told
+// apart.
+TEST_F(LuaBinderTest, ReceiversOfSubclassesAndOtherClassesAreToldApartInAnyOrder)
+{
+    ASSERT_EQ(run(R"(
+        s = cc.Sprite:create(); l = cc.Layer:create(); n = cc.Node:create()
+        setTag = cc.Node.setTag; getTag = cc.Node.getTag; flip = cc.Sprite.setFlippedX
+        for i, o in ipairs({s, l, s, s, l, n, s}) do setTag(o, i) end
+        tags = s:getTag() .. l:getTag() .. n:getTag()
+        flip(s, true)
+        ok1 = pcall(flip, l, true); ok2 = pcall(flip, n, true); ok3 = pcall(getTag, cc.Director:getInstance())
+        flip(s, false)
+    )"),
+              "");
+    EXPECT_EQ(eval("tags"), "756");
+    EXPECT_EQ(eval("tostring(ok1) .. tostring(ok2) .. tostring(ok3)"), "falsefalsefalse");
+    EXPECT_EQ(eval("s:isFlippedX()"), "false");
+}
+
 TEST_F(LuaBinderTest, FormsAreTriedInOrder)
 {
     ASSERT_EQ(run("n = cc.Node:create(); a = cc.Node:create(); b = cc.Node:create(); c = cc.Node:create()"), "");
