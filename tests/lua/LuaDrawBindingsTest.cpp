@@ -91,16 +91,6 @@ protected:
     Texture2D* white = nullptr;
 };
 
-std::vector<std::string> drwbWords(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    std::sort(words.begin(), words.end());
-    return words;
-}
-
 } // namespace
 
 // Every class with its base and exactly the functions it registers.
@@ -134,7 +124,7 @@ TEST_F(DrwbDrawTest, ManifestOfTheDrawClasses)
         ClassShape shape = classShape(entry.type);
         EXPECT_TRUE(shape.registered) << entry.type;
         EXPECT_EQ(shape.base, entry.base) << entry.type;
-        EXPECT_EQ(shape.functions, drwbWords(entry.functions)) << entry.type;
+        EXPECT_EQ(shape.functions, corvid::test::sortedWords(entry.functions)) << entry.type;
         EXPECT_EQ(eval("tolua.type(" + std::string(entry.type) + ")"), "table") << entry.type;
     }
     EXPECT_EQ(g_luaType[typeid(ProtectedNode).name()], "cc.ProtectedNode");

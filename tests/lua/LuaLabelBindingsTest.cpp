@@ -46,16 +46,6 @@ protected:
     }
 };
 
-std::vector<std::string> lblbWords(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    std::sort(words.begin(), words.end());
-    return words;
-}
-
 } // namespace
 
 // Every label class with its base and exactly the functions its
@@ -84,7 +74,7 @@ TEST_F(LblbLabelTest, ManifestOfTheLabelClasses)
     for (const auto& entry : manifest) {
         auto [base, names] = describe(entry.type);
         EXPECT_EQ(base, entry.base) << entry.type;
-        std::vector<std::string> wanted = lblbWords(entry.functions);
+        std::vector<std::string> wanted = corvid::test::sortedWords(entry.functions);
         EXPECT_EQ(names, wanted) << entry.type;
         std::string shortName = std::string(entry.type).substr(3);
         EXPECT_EQ(eval("tolua.type(cc." + shortName + ")"), "table") << entry.type;

@@ -124,16 +124,6 @@ protected:
     std::vector<uint8_t> pixels;
 };
 
-std::vector<std::string> snbWords(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    std::sort(words.begin(), words.end());
-    return words;
-}
-
 } // namespace
 
 // Every special node class with its base and exactly the functions its
@@ -173,7 +163,7 @@ TEST_F(SnbTest, ManifestOfTheSpecialNodeClasses)
         ClassShape shape = classShape(entry.type);
         ASSERT_TRUE(shape.registered) << entry.type;
         EXPECT_EQ(shape.base, entry.base) << entry.type;
-        EXPECT_EQ(shape.functions, snbWords(entry.functions)) << entry.type;
+        EXPECT_EQ(shape.functions, corvid::test::sortedWords(entry.functions)) << entry.type;
         EXPECT_EQ(eval("tolua.type(" + std::string(entry.type) + ")"), "table") << entry.type;
         EXPECT_EQ(g_luaType[entry.cpp.name()], entry.type);
     }

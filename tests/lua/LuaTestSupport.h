@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,17 @@ inline std::string countText(const char* format, const char* name, int n, int ex
     char buf[256];
     snprintf(buf, sizeof buf, format, name, n, expected);
     return buf;
+}
+
+// The words of a space-separated list, sorted (a manifest's functions).
+inline std::vector<std::string> sortedWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    std::sort(words.begin(), words.end());
+    return words;
 }
 
 // The text of a row that refused its arguments.
