@@ -107,10 +107,10 @@ TEST_F(LuaActionBindingsTest, EveryActionClassHasItsBaseAndExactlyItsFunctions)
 TEST_F(LuaActionBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
 {
     ASSERT_EQ(run("a = cc.MoveBy:create(1, {x = 1, y = 2}); a:retain()"), "");
-    const char* const method = "%s has wrong number of arguments: %d, was expecting %d \n";
-    const char* const single = "%s has wrong number of arguments: %d, was expecting %d\n ";
-    const char* const overload = "%s has wrong number of arguments: %d, was expecting %d";
-    const char* const countA = "%s has wrong number of arguments: %d, was expecting %d\n";
+    const char* const method = corvid::test::kMethodCount;
+    const char* const single = corvid::test::kStaticCount;
+    const char* const overload = corvid::test::kOverloadCount;
+    const char* const countA = corvid::test::kCountA;
     const auto count = corvid::test::countText;
     const auto invalid = corvid::test::invalidArgs;
     struct Case {

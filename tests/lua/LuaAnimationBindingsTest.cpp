@@ -22,40 +22,11 @@ using namespace cc;
 
 namespace {
 
-class LuaAnimationBindingsTest : public corvid::test::LuaTest {
-protected:
-    // "base: f1 f2 ..." for a type's metatable (its own functions, sorted).
-    std::string animDescribe(const std::string& type)
-    {
-        ClassShape shape = classShape(type);
-        std::string s = (shape.registered ? shape.base : "(missing)") + ":";
-        for (const std::string& n : shape.functions)
-            s += " " + n;
-        return s;
-    }
+using LuaAnimationBindingsTest = corvid::test::LuaTest;
 
-    template <class T>
-    T* animGlobal(const char* name)
-    {
-        lua_getglobal(L, name);
-        T* p = static_cast<T*>(tolua_get_object(L, -1, nullptr));
-        lua_settop(L, 0);
-        return p;
-    }
-};
-
-std::string animCount(const char* format, const char* name, int n, int expected)
-{
-    char buf[256];
-    snprintf(buf, sizeof buf, format, name, n, expected);
-    return buf;
-}
-
-std::string animInvalid(const char* binding) { return std::string("invalid arguments in function '") + binding + "'"; }
-
-const char* const kAnimMethod = "%s has wrong number of arguments: %d, was expecting %d \n";
-const char* const kAnimStatic = "%s has wrong number of arguments: %d, was expecting %d\n ";
-const char* const kAnimOverload = "%s has wrong number of arguments: %d, was expecting %d";
+const char* const kAnimMethod = corvid::test::kMethodCount;
+const char* const kAnimStatic = corvid::test::kStaticCount;
+const char* const kAnimOverload = corvid::test::kOverloadCount;
 
 // Objects every test can use: a texture, three frames of it with distinct
 // rectangles, a sprite and a node (all retained; released by animRelease).
@@ -99,7 +70,7 @@ TEST_F(LuaAnimationBindingsTest, EveryClassHasItsBaseAndExactlyItsFunctions)
          "resumeTargets update"},
     };
     for (const auto& c : classes)
-        EXPECT_EQ(animDescribe(c.type), c.expected) << c.type;
+        EXPECT_EQ(describeClass(c.type), c.expected) << c.type;
     // Objects arrive as their most derived registered class.
     ASSERT_EQ(run(kAnimFixture), "");
     EXPECT_EQ(eval("tolua.type(cc.Animate:create(cc.Animation:createWithSpriteFrames(frames, 0.1)))"), "cc.Animate");
@@ -132,83 +103,83 @@ TEST_F(LuaAnimationBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
         std::string expected;
     } cases[] = {
         // sprite frames
-        {"f:setRotated()", animCount(kAnimMethod, "cc.SpriteFrame:setRotated", 0, 1)},
-        {"f:getRect(1)", animCount(kAnimMethod, "cc.SpriteFrame:getRect", 1, 0)},
-        {"f:setRotated(1)", animInvalid("lua_cc_SpriteFrame_setRotated")},
-        {"f:setRect(5)", animInvalid("lua_cc_SpriteFrame_setRect")},
-        {"f:setTexture(nil)", animInvalid("lua_cc_SpriteFrame_setTexture")},
-        {"f:setTexture(f)", animInvalid("lua_cc_SpriteFrame_setTexture")},
+        {"f:setRotated()", corvid::test::countText(kAnimMethod, "cc.SpriteFrame:setRotated", 0, 1)},
+        {"f:getRect(1)", corvid::test::countText(kAnimMethod, "cc.SpriteFrame:getRect", 1, 0)},
+        {"f:setRotated(1)", corvid::test::invalidArgs("lua_cc_SpriteFrame_setRotated")},
+        {"f:setRect(5)", corvid::test::invalidArgs("lua_cc_SpriteFrame_setRect")},
+        {"f:setTexture(nil)", corvid::test::invalidArgs("lua_cc_SpriteFrame_setTexture")},
+        {"f:setTexture(f)", corvid::test::invalidArgs("lua_cc_SpriteFrame_setTexture")},
         {std::string("cc.SpriteFrame:create('a.png', ") + rect + ", true)",
-         animCount(kAnimOverload, "cc.SpriteFrame:create", 3, 2)},
+         corvid::test::countText(kAnimOverload, "cc.SpriteFrame:create", 3, 2)},
         {std::string("cc.SpriteFrame:create('a.png', ") + rect + ", true, {x = 1, y = 1})",
-         animCount(kAnimOverload, "cc.SpriteFrame:create", 4, 2)},
-        {"cc.SpriteFrame:create({}, {})", animCount(kAnimOverload, "cc.SpriteFrame:create", 2, 2)},
-        {"cc.SpriteFrame.create('a.png', {})", animCount(kAnimOverload, "cc.SpriteFrame:create", 1, 2)},
-        {"cc.SpriteFrame:createWithTexture(nil, {})", animCount(kAnimOverload, "cc.SpriteFrame:createWithTexture", 2, 2)},
+         corvid::test::countText(kAnimOverload, "cc.SpriteFrame:create", 4, 2)},
+        {"cc.SpriteFrame:create({}, {})", corvid::test::countText(kAnimOverload, "cc.SpriteFrame:create", 2, 2)},
+        {"cc.SpriteFrame.create('a.png', {})", corvid::test::countText(kAnimOverload, "cc.SpriteFrame:create", 1, 2)},
+        {"cc.SpriteFrame:createWithTexture(nil, {})", corvid::test::countText(kAnimOverload, "cc.SpriteFrame:createWithTexture", 2, 2)},
         {"cc.SpriteFrame:createWithTexture(tex, {}, 1, {}, {})",
-         animCount(kAnimOverload, "cc.SpriteFrame:createWithTexture", 5, 2)},
+         corvid::test::countText(kAnimOverload, "cc.SpriteFrame:createWithTexture", 5, 2)},
         // animation frames
-        {"cc.AnimationFrame:create(f, 1)", animCount(kAnimStatic, "cc.AnimationFrame:create", 2, 3)},
-        {"cc.AnimationFrame:create(nil, 1, {})", animInvalid("lua_cc_AnimationFrame_create")},
-        {"cc.AnimationFrame:create(f, 'x', {})", animInvalid("lua_cc_AnimationFrame_create")},
-        {"af:setSpriteFrame(nil)", animInvalid("lua_cc_AnimationFrame_setSpriteFrame")},
-        {"af:setSpriteFrame(af)", animInvalid("lua_cc_AnimationFrame_setSpriteFrame")},
-        {"af:setUserInfo(5)", animInvalid("lua_cc_AnimationFrame_setUserInfo")},
-        {"af:setDelayUnits()", animCount(kAnimMethod, "cc.AnimationFrame:setDelayUnits", 0, 1)},
+        {"cc.AnimationFrame:create(f, 1)", corvid::test::countText(kAnimStatic, "cc.AnimationFrame:create", 2, 3)},
+        {"cc.AnimationFrame:create(nil, 1, {})", corvid::test::invalidArgs("lua_cc_AnimationFrame_create")},
+        {"cc.AnimationFrame:create(f, 'x', {})", corvid::test::invalidArgs("lua_cc_AnimationFrame_create")},
+        {"af:setSpriteFrame(nil)", corvid::test::invalidArgs("lua_cc_AnimationFrame_setSpriteFrame")},
+        {"af:setSpriteFrame(af)", corvid::test::invalidArgs("lua_cc_AnimationFrame_setSpriteFrame")},
+        {"af:setUserInfo(5)", corvid::test::invalidArgs("lua_cc_AnimationFrame_setUserInfo")},
+        {"af:setDelayUnits()", corvid::test::countText(kAnimMethod, "cc.AnimationFrame:setDelayUnits", 0, 1)},
         // animations
-        {"cc.Animation:create(1)", animCount(kAnimOverload, "cc.Animation:create", 1, 0)},
-        {"cc.Animation:create({}, 'x')", animCount(kAnimOverload, "cc.Animation:create", 2, 0)},
-        {"cc.Animation:create({}, 1, 2, 3)", animCount(kAnimOverload, "cc.Animation:create", 4, 0)},
-        {"cc.Animation:createWithSpriteFrames()", animCount(kAnimStatic, "cc.Animation:createWithSpriteFrames", 0, 1)},
+        {"cc.Animation:create(1)", corvid::test::countText(kAnimOverload, "cc.Animation:create", 1, 0)},
+        {"cc.Animation:create({}, 'x')", corvid::test::countText(kAnimOverload, "cc.Animation:create", 2, 0)},
+        {"cc.Animation:create({}, 1, 2, 3)", corvid::test::countText(kAnimOverload, "cc.Animation:create", 4, 0)},
+        {"cc.Animation:createWithSpriteFrames()", corvid::test::countText(kAnimStatic, "cc.Animation:createWithSpriteFrames", 0, 1)},
         {"cc.Animation:createWithSpriteFrames({}, 1, 2, 3)",
-         animCount(kAnimStatic, "cc.Animation:createWithSpriteFrames", 4, 1)},
-        {"cc.Animation:createWithSpriteFrames(5)", animInvalid("lua_cc_Animation_createWithSpriteFrames")},
-        {"cc.Animation:createWithSpriteFrames({}, true)", animInvalid("lua_cc_Animation_createWithSpriteFrames")},
-        {"an:addSpriteFrame(nil)", animInvalid("lua_cc_Animation_addSpriteFrame")},
-        {"an:addSpriteFrameWithTexture(nil, {})", animInvalid("lua_cc_Animation_addSpriteFrameWithTexture")},
-        {"an:addSpriteFrameWithTexture(tex)", animCount(kAnimMethod, "cc.Animation:addSpriteFrameWithTexture", 1, 2)},
-        {"an:setFrames(5)", animInvalid("lua_cc_Animation_setFrames")},
-        {"an:setLoops('x')", animInvalid("lua_cc_Animation_setLoops")},
-        {"an:getFrames(1)", animCount(kAnimMethod, "cc.Animation:getFrames", 1, 0)},
+         corvid::test::countText(kAnimStatic, "cc.Animation:createWithSpriteFrames", 4, 1)},
+        {"cc.Animation:createWithSpriteFrames(5)", corvid::test::invalidArgs("lua_cc_Animation_createWithSpriteFrames")},
+        {"cc.Animation:createWithSpriteFrames({}, true)", corvid::test::invalidArgs("lua_cc_Animation_createWithSpriteFrames")},
+        {"an:addSpriteFrame(nil)", corvid::test::invalidArgs("lua_cc_Animation_addSpriteFrame")},
+        {"an:addSpriteFrameWithTexture(nil, {})", corvid::test::invalidArgs("lua_cc_Animation_addSpriteFrameWithTexture")},
+        {"an:addSpriteFrameWithTexture(tex)", corvid::test::countText(kAnimMethod, "cc.Animation:addSpriteFrameWithTexture", 1, 2)},
+        {"an:setFrames(5)", corvid::test::invalidArgs("lua_cc_Animation_setFrames")},
+        {"an:setLoops('x')", corvid::test::invalidArgs("lua_cc_Animation_setLoops")},
+        {"an:getFrames(1)", corvid::test::countText(kAnimMethod, "cc.Animation:getFrames", 1, 0)},
         // the animate action
-        {"cc.Animate:create()", animCount(kAnimStatic, "cc.Animate:create", 0, 1)},
-        {"cc.Animate:create(nil)", animInvalid("lua_cc_Animate_create")},
-        {"cc.Animate:create(f)", animInvalid("lua_cc_Animate_create")},
-        {"am:setAnimation(nil)", animInvalid("lua_cc_Animate_setAnimation")},
-        {"am:getAnimation(an)", animCount(kAnimMethod, "cc.Animate:getAnimation", 1, 0)},
+        {"cc.Animate:create()", corvid::test::countText(kAnimStatic, "cc.Animate:create", 0, 1)},
+        {"cc.Animate:create(nil)", corvid::test::invalidArgs("lua_cc_Animate_create")},
+        {"cc.Animate:create(f)", corvid::test::invalidArgs("lua_cc_Animate_create")},
+        {"am:setAnimation(nil)", corvid::test::invalidArgs("lua_cc_Animate_setAnimation")},
+        {"am:getAnimation(an)", corvid::test::countText(kAnimMethod, "cc.Animate:getAnimation", 1, 0)},
         // camera actions
-        {"cc.ActionCamera:new(1)", animCount(kAnimMethod, "cc.ActionCamera:ActionCamera", 1, 0)},
-        {"cam:setEye(1, 2)", animCount(kAnimMethod, "cc.ActionCamera:setEye", 2, 1)},
-        {"cam:setEye(1, 2, 'x')", animCount(kAnimMethod, "cc.ActionCamera:setEye", 3, 1)},
-        {"cam:setEye(5)", animCount(kAnimMethod, "cc.ActionCamera:setEye", 1, 1)},
-        {"cam:setUp(5)", animInvalid("lua_cc_ActionCamera_setUp")},
-        {"cam:setCenter()", animCount(kAnimMethod, "cc.ActionCamera:setCenter", 0, 1)},
-        {"cam:reverse(1)", animCount(kAnimMethod, "cc.ActionCamera:reverse", 1, 0)},
-        {"cc.OrbitCamera:create(1, 2, 3, 4, 5, 6)", animCount(kAnimStatic, "cc.OrbitCamera:create", 6, 7)},
-        {"cc.OrbitCamera:create(1, 2, 3, 4, 5, 6, 'x')", animInvalid("lua_cc_OrbitCamera_create")},
-        {"orbit:sphericalRadius()", animCount(kAnimMethod, "cc.OrbitCamera:sphericalRadius", 0, 3)},
+        {"cc.ActionCamera:new(1)", corvid::test::countText(kAnimMethod, "cc.ActionCamera:ActionCamera", 1, 0)},
+        {"cam:setEye(1, 2)", corvid::test::countText(kAnimMethod, "cc.ActionCamera:setEye", 2, 1)},
+        {"cam:setEye(1, 2, 'x')", corvid::test::countText(kAnimMethod, "cc.ActionCamera:setEye", 3, 1)},
+        {"cam:setEye(5)", corvid::test::countText(kAnimMethod, "cc.ActionCamera:setEye", 1, 1)},
+        {"cam:setUp(5)", corvid::test::invalidArgs("lua_cc_ActionCamera_setUp")},
+        {"cam:setCenter()", corvid::test::countText(kAnimMethod, "cc.ActionCamera:setCenter", 0, 1)},
+        {"cam:reverse(1)", corvid::test::countText(kAnimMethod, "cc.ActionCamera:reverse", 1, 0)},
+        {"cc.OrbitCamera:create(1, 2, 3, 4, 5, 6)", corvid::test::countText(kAnimStatic, "cc.OrbitCamera:create", 6, 7)},
+        {"cc.OrbitCamera:create(1, 2, 3, 4, 5, 6, 'x')", corvid::test::invalidArgs("lua_cc_OrbitCamera_create")},
+        {"orbit:sphericalRadius()", corvid::test::countText(kAnimMethod, "cc.OrbitCamera:sphericalRadius", 0, 3)},
         // the action manager
-        {"cc.ActionManager:new(1)", animCount(kAnimMethod, "cc.ActionManager:ActionManager", 1, 0)},
-        {"mgr:addAction(act, node)", animCount(kAnimMethod, "cc.ActionManager:addAction", 2, 3)},
-        {"mgr:addAction(nil, node, false)", animInvalid("lua_cc_ActionManager_addAction")},
-        {"mgr:addAction(act, nil, false)", animInvalid("lua_cc_ActionManager_addAction")},
-        {"mgr:addAction(act, deadNode, false)", animInvalid("lua_cc_ActionManager_addAction")},
-        {"mgr:getActionByTag(1, nil)", animInvalid("lua_cc_ActionManager_getActionByTag")},
-        {"mgr:removeActionByTag('x', node)", animInvalid("lua_cc_ActionManager_removeActionByTag")},
-        {"mgr:removeAction(nil)", animInvalid("lua_cc_ActionManager_removeAction")},
-        {"mgr:pauseTarget(deadNode)", animInvalid("lua_cc_ActionManager_pauseTarget")},
-        {"mgr:resumeTarget(act)", animInvalid("lua_cc_ActionManager_resumeTarget")},
-        {"mgr:getNumberOfRunningActionsInTarget(nil)", animInvalid("lua_cc_ActionManager_getNumberOfRunningActionsInTarget")},
-        {"mgr:removeAllActionsFromTarget(nil)", animInvalid("lua_cc_ActionManager_removeAllActionsFromTarget")},
-        {"mgr:removeAllActionsByTag(1)", animCount(kAnimMethod, "cc.ActionManager:removeAllActionsByTag", 1, 2)},
-        {"mgr:resumeTargets(5)", animInvalid("lua_cc_ActionManager_resumeTargets")},
-        {"mgr:update()", animCount(kAnimMethod, "cc.ActionManager:update", 0, 1)},
-        {"mgr:pauseAllRunningActions(1)", animCount(kAnimMethod, "cc.ActionManager:pauseAllRunningActions", 1, 0)},
+        {"cc.ActionManager:new(1)", corvid::test::countText(kAnimMethod, "cc.ActionManager:ActionManager", 1, 0)},
+        {"mgr:addAction(act, node)", corvid::test::countText(kAnimMethod, "cc.ActionManager:addAction", 2, 3)},
+        {"mgr:addAction(nil, node, false)", corvid::test::invalidArgs("lua_cc_ActionManager_addAction")},
+        {"mgr:addAction(act, nil, false)", corvid::test::invalidArgs("lua_cc_ActionManager_addAction")},
+        {"mgr:addAction(act, deadNode, false)", corvid::test::invalidArgs("lua_cc_ActionManager_addAction")},
+        {"mgr:getActionByTag(1, nil)", corvid::test::invalidArgs("lua_cc_ActionManager_getActionByTag")},
+        {"mgr:removeActionByTag('x', node)", corvid::test::invalidArgs("lua_cc_ActionManager_removeActionByTag")},
+        {"mgr:removeAction(nil)", corvid::test::invalidArgs("lua_cc_ActionManager_removeAction")},
+        {"mgr:pauseTarget(deadNode)", corvid::test::invalidArgs("lua_cc_ActionManager_pauseTarget")},
+        {"mgr:resumeTarget(act)", corvid::test::invalidArgs("lua_cc_ActionManager_resumeTarget")},
+        {"mgr:getNumberOfRunningActionsInTarget(nil)", corvid::test::invalidArgs("lua_cc_ActionManager_getNumberOfRunningActionsInTarget")},
+        {"mgr:removeAllActionsFromTarget(nil)", corvid::test::invalidArgs("lua_cc_ActionManager_removeAllActionsFromTarget")},
+        {"mgr:removeAllActionsByTag(1)", corvid::test::countText(kAnimMethod, "cc.ActionManager:removeAllActionsByTag", 1, 2)},
+        {"mgr:resumeTargets(5)", corvid::test::invalidArgs("lua_cc_ActionManager_resumeTargets")},
+        {"mgr:update()", corvid::test::countText(kAnimMethod, "cc.ActionManager:update", 0, 1)},
+        {"mgr:pauseAllRunningActions(1)", corvid::test::countText(kAnimMethod, "cc.ActionManager:pauseAllRunningActions", 1, 0)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf(c.code), c.expected) << c.code;
     // The position of the calling chunk comes first.
-    expectError("cam:setEye(1, 2)", animCount(kAnimMethod, "cc.ActionCamera:setEye", 2, 1));
+    expectError("cam:setEye(1, 2)", corvid::test::countText(kAnimMethod, "cc.ActionCamera:setEye", 2, 1));
     // The receiver must be a live object of the class.
     EXPECT_NE(errorOf("cc.SpriteFrame.getRect(nil)"), "");
     EXPECT_NE(errorOf("cc.Animate.getAnimation(act)"), "");
@@ -395,8 +366,8 @@ TEST_F(LuaAnimationBindingsTest, CamerasMoveTheirNodesAndLeaveDeadTargetsAlone)
     EXPECT_EQ(eval("r.radius"), "3");
 
     // The same cameras in C++ give the nodes the same transforms.
-    Node* luaNode = animGlobal<Node>("node");
-    Node* luaOrbitNode = animGlobal<Node>("orbitNode");
+    Node* luaNode = globalObject<Node>("node");
+    Node* luaOrbitNode = globalObject<Node>("orbitNode");
     ASSERT_TRUE(luaNode && luaOrbitNode);
     Node* cppNode = Node::create();
     cppNode->setContentSize(Size(40, 20));

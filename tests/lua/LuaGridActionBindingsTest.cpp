@@ -165,10 +165,10 @@ TEST_F(LuaGridActionBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
         fo = cc.FadeOutTRTiles:create(1, s2); fo:retain()
     )"),
               "");
-    const char* const method = "%s has wrong number of arguments: %d, was expecting %d \n";
-    const char* const single = "%s has wrong number of arguments: %d, was expecting %d\n ";
-    const char* const overload = "%s has wrong number of arguments: %d, was expecting %d";
-    const char* const countA = "%s has wrong number of arguments: %d, was expecting %d\n";
+    const char* const method = corvid::test::kMethodCount;
+    const char* const single = corvid::test::kStaticCount;
+    const char* const overload = corvid::test::kOverloadCount;
+    const char* const countA = corvid::test::kCountA;
     const auto count = corvid::test::countText;
     const auto invalid = corvid::test::invalidArgs;
     struct Case {

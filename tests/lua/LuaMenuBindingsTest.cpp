@@ -143,9 +143,9 @@ TEST_F(MenubMenuTest, WrongCallsRaiseTheTextsOfTheirRows)
         s1, s2 = live(cc.Node:create()), live(cc.Node:create())
     )"),
               "");
-    const char* const method = "%s has wrong number of arguments: %d, was expecting %d \n";
-    const char* const single = "%s has wrong number of arguments: %d, was expecting %d\n ";
-    const char* const countA = "%s has wrong number of arguments: %d, was expecting %d\n";
+    const char* const method = corvid::test::kMethodCount;
+    const char* const single = corvid::test::kStaticCount;
+    const char* const countA = corvid::test::kCountA;
     const auto count = corvid::test::countText;
     const auto invalid = corvid::test::invalidArgs;
     const std::string rows = "'alignItemsInRows' has wrong number of arguments in tolua_cc_Menu_alignItemsInRows: ";

@@ -150,6 +150,14 @@ protected:
     lua_State* L = nullptr;
 };
 
+// The formats of the count texts: a method's (blank and newline at the
+// end), a creator's (newline, then a blank), an overload set's (nothing)
+// and the hand-written functions' (a newline).
+constexpr const char* kMethodCount = "%s has wrong number of arguments: %d, was expecting %d \n";
+constexpr const char* kStaticCount = "%s has wrong number of arguments: %d, was expecting %d\n ";
+constexpr const char* kOverloadCount = "%s has wrong number of arguments: %d, was expecting %d";
+constexpr const char* kCountA = "%s has wrong number of arguments: %d, was expecting %d\n";
+
 // A row's count text: the format's "%s", "%d" and "%d" filled with the
 // name, the count given and the count expected.
 inline std::string countText(const char* format, const char* name, int n, int expected)

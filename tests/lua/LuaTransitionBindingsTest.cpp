@@ -178,9 +178,9 @@ TEST_F(LtrTransitionTest, WrongCallsRaiseTheTextsOfTheirRows)
               "");
     PoolManager::getInstance()->getCurrentPool()->clear();
     ASSERT_EQ(eval("tolua.isnull(dead) and tolua.isnull(deadT)"), "true");
-    const char* const method = "%s has wrong number of arguments: %d, was expecting %d \n";
-    const char* const single = "%s has wrong number of arguments: %d, was expecting %d\n ";
-    const char* const overload = "%s has wrong number of arguments: %d, was expecting %d";
+    const char* const method = corvid::test::kMethodCount;
+    const char* const single = corvid::test::kStaticCount;
+    const char* const overload = corvid::test::kOverloadCount;
     const auto count = corvid::test::countText;
     const auto invalid = corvid::test::invalidArgs;
     struct Case {
