@@ -8,6 +8,7 @@
 #include "2d/Label.h"
 #include "lua/LuaBinderRecords.h"
 #include "lua/LuaConversions.h"
+#include "lua/bindings/cc/LuaCoreGridActionRows.h"
 #include "lua/bindings/physics/LuaPhysicsRecords.h"
 #include "platform/FontDefinition.h"
 
@@ -156,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int count = 0;
     if (luaval_to_array_of_vec2(L, v, &points, &count))
         delete[] points;
+    std::vector<Vec2> splinePoints;
+    lua::readPointTable(L, v, splinePoints);
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;

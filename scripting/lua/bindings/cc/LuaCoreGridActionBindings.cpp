@@ -238,11 +238,7 @@ const MethodRow kCardinalSplineByRows[] = {
 const MethodRow kCatmullRomToRows[] = {row<SINGLE>("initWithDuration", M<catmullRomToInit>{})};
 const MethodRow kCatmullRomByRows[] = {row<SINGLE>("initWithDuration", M<catmullRomByInit>{})};
 
-// The points of a spline creator: an array table whose elements 1 to its
-// length are all point tables, with x and y numbers (or absent, 0). The
-// whole table is checked before anything is allocated, so a table whose
-// length operator reports far more elements than it holds (a sparse one)
-// fails at its first hole.
+// A point of a spline creator: a table whose x and y are numbers or absent.
 bool isPointTable(lua_State* L, int lo)
 {
     if (!lua_istable(L, lo))
@@ -258,31 +254,6 @@ bool isPointTable(lua_State* L, int lo)
     return true;
 }
 
-bool readPoints(lua_State* L, int lo, std::vector<Vec2>& out)
-{
-    if (!lua_istable(L, lo) || !lua_checkstack(L, 3))
-        return false;
-    const size_t n = lua_objlen(L, lo);
-    for (size_t i = 1; i <= n; ++i) {
-        lua_rawgeti(L, lo, int(i));
-        bool ok = isPointTable(L, lua_gettop(L));
-        lua_pop(L, 1);
-        if (!ok)
-            return false;
-    }
-    out.reserve(n);
-    for (size_t i = 1; i <= n; ++i) {
-        lua_rawgeti(L, lo, int(i));
-        int point = lua_gettop(L);
-        lua_pushstring(L, "x");
-        lua_rawget(L, point);
-        lua_pushstring(L, "y");
-        lua_rawget(L, point);
-        out.emplace_back(toFloat(lua_tonumber(L, -2)), toFloat(lua_tonumber(L, -1)));
-        lua_pop(L, 3);
-    }
-    return true;
-}
 
 // A new autoreleased point list holding the points in order, or null.
 PointArray* pointArrayOf(const std::vector<Vec2>& points)
@@ -308,7 +279,7 @@ int splineCreate(lua_State* L, int)
     float tension = 0.0f;
     std::vector<Vec2> points;
     {
-        if (!readPoints(L, 3, points))
+        if (!readPointTable(L, 3, points))
             return 0;
         if constexpr (WithTension) {
             if (!lua_isnumber(L, 4))
@@ -343,6 +314,32 @@ const MethodRow kCatmullRomByHandRows[] = {
 };
 
 } // namespace
+
+bool readPointTable(lua_State* L, int lo, std::vector<Vec2>& out)
+{
+    if (!lua_istable(L, lo) || !lua_checkstack(L, 3))
+        return false;
+    const size_t n = lua_objlen(L, lo);
+    for (size_t i = 1; i <= n; ++i) {
+        lua_rawgeti(L, lo, int(i));
+        bool ok = isPointTable(L, lua_gettop(L));
+        lua_pop(L, 1);
+        if (!ok)
+            return false;
+    }
+    out.reserve(n);
+    for (size_t i = 1; i <= n; ++i) {
+        lua_rawgeti(L, lo, int(i));
+        int point = lua_gettop(L);
+        lua_pushstring(L, "x");
+        lua_rawget(L, point);
+        lua_pushstring(L, "y");
+        lua_rawget(L, point);
+        out.emplace_back(toFloat(lua_tonumber(L, -2)), toFloat(lua_tonumber(L, -1)));
+        lua_pop(L, 3);
+    }
+    return true;
+}
 
 void declareGridActionClasses(std::vector<ClassDecl>& out)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Lua type names of the grid, tiled-grid, progress, tween and spline
-// actions, and of the point list the spline actions take.
+// actions, and of the point list the spline actions take; the reader of
+// the point tables their creators take.
 
 #include "lua/bindings/cc/LuaCoreClassRows.h"
 
@@ -79,3 +80,20 @@ CORVID_LUA_TYPE(cc::CatmullRomBy, "cc.CatmullRomBy")
 // Point lists reach Lua under this name; the module declares no class for
 // it, so a state that has no such type pushes them as nil.
 CORVID_LUA_TYPE(cc::PointArray, "cc.PointArray")
+
+#include "math/Vec2.h"
+
+#include <vector>
+
+namespace cc {
+namespace lua {
+
+// The points of a spline creator: an array table whose elements 1 to its
+// length are all point tables, with x and y numbers (or absent, 0). The
+// whole table is checked before anything is allocated, so a table whose
+// length operator reports far more elements than it holds (a sparse one)
+// fails at its first hole. Raw reads: nothing raises.
+bool readPointTable(lua_State* L, int lo, std::vector<Vec2>& out);
+
+} // namespace lua
+} // namespace cc
