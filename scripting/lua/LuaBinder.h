@@ -1323,6 +1323,15 @@ MethodRow rawGlobal(const char* name)
     return row<SINGLE, Min>(name, Raw<Body, Min, Max, 1>{}).withCount(text::COUNT_A);
 }
 
+// A row of the type-checked functions (Typed forms): every failure raises
+// "#ferror in function '<name>'." with the failing argument and the type
+// it expected appended.
+template <class... Forms>
+MethodRow typedRow(const char* name, Forms... forms)
+{
+    return row<SINGLE>(name, forms...).withCount(text::FERROR).withArgs(text::FERROR).withSelf(text::FERROR);
+}
+
 // A row whose texts name it otherwise (constructors "cc.Class:Class",
 // "lua_cc_Class_constructor", and renamed methods).
 inline MethodRow named(const MethodRow& r, const char* luaName, const char* bindingName) { return r.named(luaName, bindingName); }

@@ -5,6 +5,8 @@
 #include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/bindings/cc/LuaCoreClassOrder.h"
 #include "lua/bindings/cc/LuaCoreClassRows.h"
+#include "lua/bindings/cc/LuaDeprecatedBindings.h"
+#include "lua/bindings/cc/LuaGLBindings.h"
 #include "lua/bindings/cc/LuaUtilsBindings.h"
 
 #include "lua/LuaObjcBridge.h"
@@ -45,6 +47,11 @@ std::vector<ClassDecl> coreClassDecls()
     declareMenuClasses(decls);
     declareTransitionClasses(decls);
     declareSpecialNodeClasses(decls);
+    declareParticleClasses(decls);
+    declareGridCameraClasses(decls);
+    declareProgramCacheClasses(decls);
+    declarePlatformClasses(decls);
+    declareTileMapClasses(decls);
     return decls;
 }
 
@@ -65,6 +72,9 @@ int registerCoreBindings(lua_State* L)
 void addCoreLuaModules()
 {
     LuaStack::addModule(LuaStack::SLOT_CORE, "cc", registerCoreBindings);
+    LuaStack::addModule(LuaStack::SLOT_GL, "gl", registerGLBindings);
+    LuaStack::addModule(LuaStack::SLOT_DEPRECATED, "deprecated", registerDeprecatedBindings);
+    LuaStack::addModule(LuaStack::SLOT_DEPRECATED_MANUAL, "deprecated manual", registerDeprecatedManualBindings);
     addLuaCoreManualModules(); // cc.utils and the matrix functions
     LuaStack::addModule(LuaStack::SLOT_OBJC_BRIDGE, "LuaObjcBridge", registerObjcBridge);
     LuaStack::addModule(LuaStack::SLOT_SCRIPT_HANDLER_MGR, "ScriptHandlerMgr", tolua_ScriptHandlerMgr_open);

@@ -25,6 +25,11 @@ void declareDrawClasses(std::vector<ClassDecl>& out);      // protected node, pr
 void declareMenuClasses(std::vector<ClassDecl>& out);      // menus and menu items
 void declareTransitionClasses(std::vector<ClassDecl>& out); // scene transitions
 void declareSpecialNodeClasses(std::vector<ClassDecl>& out); // clipping, streak, progress timer, images, render textures, grid node
+void declareParticleClasses(std::vector<ClassDecl>& out);    // particle systems, the examples, the particle batch
+void declareGridCameraClasses(std::vector<ClassDecl>& out);  // grids, the camera, lights
+void declareProgramCacheClasses(std::vector<ClassDecl>& out); // shader programs, their cache, the texture cache
+void declarePlatformClasses(std::vector<ClassDecl>& out);    // device, application, the desktop view, frame caches
+void declareTileMapClasses(std::vector<ClassDecl>& out);     // parallax node, tile maps, components
 
 // Hand-written rows (LuaCoreManualBindings.cpp, LuaCoreFileBindings.cpp,
 // LuaCoreTextBindings.cpp).

@@ -1,5 +1,5 @@
-// cc.Director, cc.GLView, cc.Scheduler, cc.Timer, cc.Console, cc.Texture2D
-// and cc.TextureCache: one row per Lua method.
+// cc.Director, cc.GLView, cc.Scheduler, cc.Timer, cc.Texture2D
+// and cc.Console: one row per Lua method.
 
 #include "lua/bindings/cc/LuaCoreClassRows.h"
 
@@ -272,7 +272,6 @@ void declareDirectorClasses(std::vector<ClassDecl>& out)
     out.push_back(declareClass<Texture2D>("cc.Ref", textureRows).withHandRows(kTexture2DHandRows));
     // The cache's generated rows come with its own family; the director's
     // cache reaches Lua under its own type.
-    out.push_back(declareClass<TextureCache>("cc.Ref", kTextureCacheHandRows));
 }
 
 } // namespace lua

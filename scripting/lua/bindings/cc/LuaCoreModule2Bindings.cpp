@@ -151,7 +151,6 @@ void declareSpriteClasses(std::vector<ClassDecl>& out)
 {
     out.push_back(declareClass<Sprite>("cc.Node", kSpriteRows).withHandRows(kSpriteHandRows));
     // The shader program's rows are all written by hand.
-    out.push_back(declareClass<GLProgram>("cc.Ref", kGLProgramHandRows));
 }
 
 } // namespace lua

@@ -174,13 +174,7 @@ void socketUnregisterScriptHandler(LuaWebSocket* self, int kind)
 }
 
 // The socket's functions check their arguments' types as the runtime's type
-// checks do: the texts name the function and the failing argument.
-template <class Form>
-MethodRow typedRow(const char* name, Form)
-{
-    return row<SINGLE>(name, Form{}).withCount(text::FERROR).withArgs(text::FERROR).withSelf(text::FERROR);
-}
-
+// checks do (typed rows): the texts name the function and the failing argument.
 const MethodRow kWebSocketRows[] = {
     typedRow("create", Typed<S<socketCreate>, LuaWebSocket>{}),
     typedRow("createByAProtocol", Typed<S<socketCreateByAProtocol>, LuaWebSocket>{}),
