@@ -10,9 +10,12 @@
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
 
+#include "math/NumberRange.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace cc {
 
@@ -37,6 +40,12 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 {
     if (!layerInfo || !mapInfo)
         return false;
+    // A second set-up would give the batch a new atlas under the tile
+    // sprites made for the first.
+    if (_textureAtlas) {
+        log("TMXLayer: layer \"%s\" is set up already", _layerName.c_str());
+        return false;
+    }
     Texture2D* texture = nullptr;
     if (tilesetInfo) {
         texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
@@ -52,7 +61,21 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 
     _layerName = layerInfo->_name;
     _layerSize = layerInfo->_layerSize;
-    _tiles = layerInfo->_tiles;
+    // The layer keeps its own copy: the layer info keeps its array, and
+    // several layers may be made from one layer info.
+    free(_tiles);
+    _tiles = nullptr;
+    _tileCount = 0;
+    if (layerInfo->_tiles && layerInfo->cellCount() > 0) {
+        const ssize_t cells = layerInfo->cellCount();
+        _tiles = static_cast<uint32_t*>(malloc(size_t(cells) * sizeof(uint32_t)));
+        if (!_tiles) {
+            log("TMXLayer: no memory for the tiles of layer \"%s\"", _layerName.c_str());
+            return false;
+        }
+        memcpy(_tiles, layerInfo->_tiles, size_t(cells) * sizeof(uint32_t));
+        _tileCount = cells;
+    }
     _opacity = layerInfo->_opacity;
     setProperties(layerInfo->getProperties());
     _contentScaleFactor = Director::getInstance()->getContentScaleFactor();
@@ -76,6 +99,45 @@ void TMXLayer::setTiles(uint32_t* tiles)
     if (tiles != _tiles)
         free(_tiles);
     _tiles = tiles;
+    _tileCount = tiles ? layerCellCount() : 0;
+}
+
+bool TMXLayer::setTiles(const uint32_t* tiles, ssize_t count)
+{
+    const ssize_t cells = layerCellCount();
+    if (!tiles || count <= 0 || count < cells) {
+        log("TMXLayer: setTiles: %ld ids for layer \"%s\" of %ld cells; the tiles are left as they were",
+            static_cast<long>(count), _layerName.c_str(), static_cast<long>(cells));
+        return false;
+    }
+    auto* copy = static_cast<uint32_t*>(malloc(size_t(count) * sizeof(uint32_t)));
+    if (!copy) {
+        log("TMXLayer: setTiles: no memory for %ld ids", static_cast<long>(count));
+        return false;
+    }
+    memcpy(copy, tiles, size_t(count) * sizeof(uint32_t));
+    free(_tiles);
+    _tiles = copy;
+    _tileCount = count;
+    return true;
+}
+
+int64_t TMXLayer::widthInCells() const
+{
+    int64_t w = 0;
+    return truncateInRange<int64_t>(_layerSize.width, 0, TMXMapInfo::MAX_LAYER_CELLS, &w) ? w : 0;
+}
+
+int64_t TMXLayer::heightInCells() const
+{
+    int64_t h = 0;
+    return truncateInRange<int64_t>(_layerSize.height, 0, TMXMapInfo::MAX_LAYER_CELLS, &h) ? h : 0;
+}
+
+ssize_t TMXLayer::layerCellCount() const
+{
+    const int64_t cells = widthInCells() * heightInCells();
+    return cells <= TMXMapInfo::MAX_LAYER_CELLS ? ssize_t(cells) : 0;
 }
 
 void TMXLayer::setTileSet(TMXTilesetInfo* info)
@@ -91,6 +153,7 @@ void TMXLayer::releaseMap()
 {
     free(_tiles);
     _tiles = nullptr;
+    _tileCount = 0;
     _atlasIndexArray.clear();
     _atlasIndexArray.shrink_to_fit();
 }
@@ -109,15 +172,23 @@ Value TMXLayer::getProperty(const std::string& propertyName) const
     return it != _properties.end() ? it->second : Value();
 }
 
+int TMXLayer::cellOf(const Vec2& pos) const
+{
+    const int64_t w = widthInCells(), h = heightInCells();
+    if (!_tiles || !(pos.x >= 0 && pos.y >= 0 && double(pos.x) < double(w) && double(pos.y) < double(h)))
+        return -1;
+    const int64_t index = int64_t(pos.x) + int64_t(pos.y) * w;
+    return index < _tileCount ? int(index) : -1;
+}
+
 int TMXLayer::cellIndex(const Vec2& pos, const char* operation) const
 {
-    const int w = int(_layerSize.width), h = int(_layerSize.height);
-    if (!_tiles || !(pos.x >= 0 && pos.y >= 0 && pos.x < float(w) && pos.y < float(h))) {
-        log("TMXLayer: %s: cell (%g, %g) is outside layer \"%s\" (%d x %d)%s", operation, double(pos.x),
-            double(pos.y), _layerName.c_str(), w, h, _tiles ? "" : " or its map was released");
-        return -1;
-    }
-    return int(pos.x) + int(pos.y) * w;
+    const int index = cellOf(pos);
+    if (index < 0)
+        log("TMXLayer: %s: cell (%g, %g) is outside layer \"%s\" (%ld x %ld, %ld ids)%s", operation, double(pos.x),
+            double(pos.y), _layerName.c_str(), static_cast<long>(widthInCells()), static_cast<long>(heightInCells()),
+            static_cast<long>(getTileCount()), _tiles ? "" : " or its map was released");
+    return index;
 }
 
 Vec2 TMXLayer::calculateLayerOffset(const Vec2& pos)
@@ -168,9 +239,9 @@ void TMXLayer::setupTiles()
     applyLayerProperties();
     if (!_tiles)
         return;
-    const int w = int(_layerSize.width), h = int(_layerSize.height);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
+    const int64_t w = widthInCells(), h = heightInCells();
+    for (int64_t y = 0; y < h; ++y) {
+        for (int64_t x = 0; x < w && x + y * w < _tileCount; ++x) {
             const uint32_t gid = _tiles[x + y * w];
             if (gid != 0)
                 appendTileForGID(gid, Vec2(float(x), float(y)));
@@ -299,8 +370,10 @@ Sprite* TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos)
 {
     if (gid == 0 || !_tileSet || (gid & kTMXFlippedMask) < _tileSet->_firstGid)
         return nullptr;
+    const int z = cellOf(pos);
+    if (z < 0)
+        return nullptr;
     const Rect rect = tileRect(gid, Director::getInstance()->getContentScaleFactor());
-    const int z = int(pos.x) + int(pos.y) * int(_layerSize.width);
     Sprite* tile = reusedTileWithRect(rect);
     if (!tile)
         return nullptr;
@@ -314,7 +387,9 @@ Sprite* TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos)
 
 Sprite* TMXLayer::insertTileForGID(uint32_t gid, const Vec2& pos)
 {
-    const int z = int(pos.x) + int(pos.y) * int(_layerSize.width);
+    const int z = cellOf(pos);
+    if (z < 0)
+        return nullptr;
     _tiles[z] = gid;
     if (gid == 0 || !_tileSet || (gid & kTMXFlippedMask) < _tileSet->_firstGid)
         return nullptr;
@@ -338,7 +413,9 @@ Sprite* TMXLayer::insertTileForGID(uint32_t gid, const Vec2& pos)
 
 void TMXLayer::updateTileForGID(uint32_t gid, const Vec2& pos)
 {
-    const int z = int(pos.x) + int(pos.y) * int(_layerSize.width);
+    const int z = cellOf(pos);
+    if (z < 0)
+        return;
     const ssize_t index = atlasIndexForExistantZ(z);
     if (index < 0) {
         // The cell had an id but no quad (below the tileset, or the atlas
@@ -475,7 +552,7 @@ void TMXLayer::removeChild(Node* node, bool cleanup)
         const ssize_t atlasIndex = sprite->getAtlasIndex();
         if (atlasIndex >= 0 && atlasIndex < ssize_t(_atlasIndexArray.size())) {
             const int z = _atlasIndexArray[size_t(atlasIndex)];
-            if (_tiles && z >= 0 && z < int(_layerSize.width) * int(_layerSize.height))
+            if (_tiles && z >= 0 && z < _tileCount)
                 _tiles[z] = 0;
             _atlasIndexArray.erase(_atlasIndexArray.begin() + atlasIndex);
         }

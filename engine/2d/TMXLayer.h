@@ -56,8 +56,18 @@ public:
     const Size& getMapTileSize() const { return _mapTileSize; }
     void setMapTileSize(const Size& size) { _mapTileSize = size; }
     uint32_t* getTiles() const { return _tiles; }
-    // Takes over a malloc'd array of width x height ids.
+    // Takes over a malloc'd array of width x height ids (the layer's size
+    // now).
     void setTiles(uint32_t* tiles);
+    // Copies count ids as the new tile array; refused (false, with a log
+    // line) when they do not cover the layer's width x height cells.
+    bool setTiles(const uint32_t* tiles, ssize_t count);
+    // The number of ids in the tile array: cell calls never reach past it,
+    // whatever size the layer is given later.
+    ssize_t getTileCount() const { return _tiles ? _tileCount : 0; }
+    // Width x height of the layer's size in whole cells (0 when a side is
+    // not usable or the layer would exceed TMXMapInfo::MAX_LAYER_CELLS).
+    ssize_t layerCellCount() const;
     TMXTilesetInfo* getTileSet() const { return _tileSet; }
     void setTileSet(TMXTilesetInfo* info);
     int getLayerOrientation() const { return _layerOrientation; }
@@ -76,8 +86,13 @@ public:
 
 protected:
     // The cell index for a coordinate, or -1 (with a log line) when there
-    // is no such cell.
+    // is no such cell in the layer's size or in its tile array.
     int cellIndex(const Vec2& pos, const char* operation) const;
+    // The same without the log line.
+    int cellOf(const Vec2& pos) const;
+    // A side of the layer in whole cells, 0 when not usable.
+    int64_t widthInCells() const;
+    int64_t heightInCells() const;
     Vec2 calculateLayerOffset(const Vec2& offset);
     void applyLayerProperties();
     int vertexZForPos(const Vec2& pos) const;
@@ -101,6 +116,7 @@ protected:
     Size _layerSize;
     Size _mapTileSize;
     uint32_t* _tiles = nullptr;
+    ssize_t _tileCount = 0;
     TMXTilesetInfo* _tileSet = nullptr;
     int _layerOrientation = TMXOrientationOrtho;
     ValueMap _properties;

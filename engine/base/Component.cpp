@@ -20,6 +20,13 @@ Component::Component()
 
 Component::~Component() = default;
 
+void Component::setOwner(Node* owner)
+{
+    static unsigned long long s_serial = 0;
+    _owner = owner;
+    _ownerSerial = ++s_serial;
+}
+
 bool Component::init()
 {
     return true;

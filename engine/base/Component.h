@@ -31,7 +31,11 @@ public:
     void setName(const std::string& name) { _name = name; }
     // The node the component is attached to (not retained), or null.
     Node* getOwner() const { return _owner; }
-    void setOwner(Node* owner) { _owner = owner; }
+    void setOwner(Node* owner);
+    // Changes with every setOwner, and is never the same for two calls in
+    // the process: a script bridge that set the owner itself can tell
+    // whether the owner was set again since (by a node's container).
+    unsigned long long getOwnerSerial() const { return _ownerSerial; }
 
 protected:
     void sendComponentEvent(int action);
@@ -40,6 +44,7 @@ protected:
     std::string _name;
     bool _enabled;
     int _scriptType;
+    unsigned long long _ownerSerial = 0;
 };
 
 } // namespace cc
