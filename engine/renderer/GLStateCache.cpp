@@ -57,6 +57,31 @@ void invalidateStateCache()
     s_VAO = 0;
 }
 
+void forgetOutsideChanges()
+{
+    s_currentProgram = -1;
+    for (GLint& texture : s_boundTextures)
+        texture = -1;
+    s_activeTexture = -1;
+    s_blendingSource = -1;
+    s_blendingDest = -1;
+    glBlendEquation(GL_FUNC_ADD);
+    ++s_stats.blendEquation;
+    // The attributes are set rather than forgotten: an attribute left
+    // enabled that the cache believes disabled would be read by later draws.
+    static GLint s_attributes = 0;
+    if (s_attributes <= 0) {
+        glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &s_attributes);
+        s_attributes = s_attributes < 0 ? 0 : s_attributes > MAX_VERTEX_ATTRIBS ? MAX_VERTEX_ATTRIBS : s_attributes;
+    }
+    for (int i = 0; i < s_attributes; ++i) {
+        if (s_attributeFlags & (1u << i))
+            glEnableVertexAttribArray(static_cast<GLuint>(i));
+        else
+            glDisableVertexAttribArray(static_cast<GLuint>(i));
+    }
+}
+
 void useProgram(GLuint program)
 {
     if (static_cast<GLint>(program) != s_currentProgram) {

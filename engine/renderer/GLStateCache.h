@@ -64,6 +64,13 @@ void countUniformUpload();
 // is kept.
 void invalidateStateCache();
 
+// After code outside the engine (a script's draw handler) used GL directly:
+// forgets the program, blend function, bound textures and active unit (the
+// next call of each reaches GL), puts the blend equation back to
+// GL_FUNC_ADD and the generic attributes back to the remembered ones.
+// Unlike invalidateStateCache, the director's matrix stacks are kept.
+void forgetOutsideChanges();
+
 // glUseProgram unless the program is already current.
 void useProgram(GLuint program);
 // glDeleteProgram; forgets the program when it was current.

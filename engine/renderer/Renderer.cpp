@@ -5,6 +5,7 @@
 #include "base/Configuration.h"
 #include "base/Director.h"
 #include "base/Log.h"
+#include "base/Ref.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLExtensions.h"
@@ -135,6 +136,7 @@ Renderer::Renderer()
 
 Renderer::~Renderer()
 {
+    releaseKeptUntilRendered();
     _groupCommandManager->detachRenderer();
     _groupCommandManager->release();
     if (s_renderingRenderer == this)
@@ -362,6 +364,25 @@ void Renderer::render()
 
     _isRendering = false;
     s_renderingRenderer = outerRenderer;
+    if (outerRenderer != this)
+        releaseKeptUntilRendered();
+}
+
+void Renderer::retainUntilRendered(Ref* owner)
+{
+    if (!owner)
+        return;
+    owner->retain();
+    _keptUntilRendered.push_back(owner);
+}
+
+void Renderer::releaseKeptUntilRendered()
+{
+    // Releasing may destroy a node whose destructor queues or keeps more.
+    std::vector<Ref*> kept;
+    kept.swap(_keptUntilRendered);
+    for (Ref* owner : kept)
+        owner->release();
 }
 
 void Renderer::clean()

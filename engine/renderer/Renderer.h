@@ -25,6 +25,7 @@ namespace cc {
 
 class GLProgramState;
 class GroupCommandManager;
+class Ref;
 class MeshCommand;
 class TrianglesCommand;
 
@@ -131,6 +132,12 @@ public:
     // Drops every command pointer and pending batch.
     void clean();
     bool isRendering() const { return _isRendering; }
+
+    // Keeps `owner` alive until the outermost render() has ended (or the
+    // renderer goes): a node whose commands are queued and whose own code,
+    // run during the flush (a script's draw handler), may remove it or
+    // another such node.
+    void retainUntilRendered(Ref* owner);
 
     // Draw calls and vertices (indices) drawn; the director clears them
     // every frame and shows them in its statistics.
@@ -312,6 +319,8 @@ protected:
     bool _isRendering = false;
 
     GroupCommandManager* _groupCommandManager = nullptr;
+    std::vector<Ref*> _keptUntilRendered;
+    void releaseKeptUntilRendered();
 };
 
 } // namespace cc
