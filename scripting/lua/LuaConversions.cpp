@@ -37,18 +37,22 @@ void clearLuaTypeNames()
     typeCache().clear();
 }
 
+const char* getLuaTypeName(const std::type_info& dynamicType, const char* fallback)
+{
+    auto& cache = typeCache();
+    auto cached = cache.find(&dynamicType);
+    if (cached == cache.end()) {
+        auto it = g_luaType.find(dynamicType.name());
+        cached = cache.emplace(&dynamicType, it != g_luaType.end() ? it->second.c_str() : nullptr).first;
+    }
+    return cached->second ? cached->second : fallback;
+}
+
 const char* getLuaTypeName(Ref* object, const char* fallback)
 {
     if (!object)
         return nullptr;
-    const std::type_info* type = &typeid(*object);
-    auto& cache = typeCache();
-    auto cached = cache.find(type);
-    if (cached == cache.end()) {
-        auto it = g_luaType.find(type->name());
-        cached = cache.emplace(type, it != g_luaType.end() ? it->second.c_str() : nullptr).first;
-    }
-    return cached->second ? cached->second : fallback;
+    return getLuaTypeName(typeid(*object), fallback);
 }
 
 int64_t luaNumberToInt64(lua_Number n)
@@ -62,9 +66,9 @@ int64_t luaNumberToInt64(lua_Number n)
     return int64_t(n);
 }
 
-void logInvalidNativeObject(const char* funcName)
+void logInvalidNativeObject(const char* funcName, const char* file, int line)
 {
-    log("lua: ERROR: File %s: Line: %d, Function: %s", "LuaConversions.h", 74, "luaval_to_object");
+    log("lua: ERROR: File %s: Line: %d, Function: %s", file ? file : "", line, "luaval_to_object");
     log("Invalid Native Object");
     (void)funcName;
 }
@@ -133,6 +137,84 @@ void setField(lua_State* L, const char* key, lua_Number v)
 }
 
 } // namespace
+
+namespace {
+
+// The class test of a userdata, with raw access only: its metatable is the
+// type's, or one registered below it.
+bool userdataIsOfType(lua_State* L, int lo, const char* type)
+{
+    return lua_type(L, lo) == LUA_TUSERDATA && tolua_is_derived_type(L, lo, type);
+}
+
+} // namespace
+
+ObjectElement luaval_object_element(lua_State* L, int lo, const char* type, void** object)
+{
+    lo = absIndex(L, lo);
+    *object = nullptr;
+    switch (lua_type(L, lo)) {
+    case LUA_TUSERDATA:
+        if (!userdataIsOfType(L, lo, type))
+            return ObjectElement::REFUSE;
+        if (lua_objlen(L, lo) >= sizeof(void*))
+            *object = *static_cast<void**>(lua_touserdata(L, lo));
+        return *object ? ObjectElement::TAKE : ObjectElement::SKIP;
+    case LUA_TTABLE: {
+        // A table stands for the object that tolua.inherit stored in it.
+        lua_pushstring(L, ".c_instance");
+        lua_rawget(L, lo);
+        ObjectElement e = lua_type(L, -1) == LUA_TUSERDATA ? luaval_object_element(L, -1, type, object) : ObjectElement::SKIP;
+        lua_pop(L, 1);
+        return e;
+    }
+    default:
+        return ObjectElement::SKIP;
+    }
+}
+
+bool luaval_is_object_array(lua_State* L, int lo, const char* type, size_t* taken)
+{
+    if (!L || !type || !isTable(L, lo) || !lua_checkstack(L, 4))
+        return false;
+    lo = absIndex(L, lo);
+    const size_t n = lua_objlen(L, lo);
+    size_t count = 0;
+    for (size_t i = 1; i <= n; ++i) {
+        lua_rawgeti(L, lo, int(i));
+        void* object = nullptr;
+        ObjectElement e = luaval_object_element(L, -1, type, &object);
+        lua_pop(L, 1);
+        if (e == ObjectElement::REFUSE)
+            return false;
+        count += e == ObjectElement::TAKE;
+    }
+    if (taken)
+        *taken = count;
+    return true;
+}
+
+void* luaval_object_array_entry(lua_State* L, int lo, size_t i, const char* type)
+{
+    lua_rawgeti(L, lo, int(i));
+    void* object = nullptr;
+    ObjectElement e = luaval_object_element(L, -1, type, &object);
+    lua_pop(L, 1);
+    return e == ObjectElement::TAKE ? object : nullptr;
+}
+
+bool pushRegisteredObject(lua_State* L, Ref* object)
+{
+    const char* type = getLuaTypeName(object, nullptr);
+    if (!type)
+        return false;
+    toluafix_push_object(L, int(object->_ID), &object->_luaID, static_cast<void*>(object), type);
+    if (lua_isnil(L, -1)) { // a type this state did not declare
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
 
 bool luaval_to_int32(lua_State* L, int lo, int* out, const char*)
 {
@@ -382,6 +464,18 @@ bool luaval_to_color4f(lua_State* L, int lo, Color4F* out, const char*)
 
 namespace {
 
+// The text of the key below the value on the stack top (during lua_next),
+// converted on a copy so that the traversal's key stays as it is.
+std::string keyText(lua_State* L)
+{
+    lua_pushvalue(L, -2);
+    size_t size = 0;
+    const char* text = lua_tolstring(L, -1, &size);
+    std::string key(text, size);
+    lua_pop(L, 1);
+    return key;
+}
+
 // The element rule shared by the container readers; false when skipped.
 // Containers are read with raw access: no metamethod can raise a Lua error
 // (and unwind) while the C++ containers being filled are alive.
@@ -414,9 +508,7 @@ bool convertElement(lua_State* L, int lo, Value& out, int depth)
             while (lua_next(L, lo)) {
                 int kt = lua_type(L, -2);
                 if (kt == LUA_TSTRING || kt == LUA_TNUMBER) {
-                    lua_pushvalue(L, -2);
-                    std::string key = lua_tostring(L, -1);
-                    lua_pop(L, 1);
+                    std::string key = keyText(L);
                     Value e;
                     if (convertElement(L, -1, e, depth + 1))
                         m[key] = std::move(e);
@@ -427,9 +519,12 @@ bool convertElement(lua_State* L, int lo, Value& out, int depth)
         }
         return true;
     }
-    case LUA_TSTRING:
-        out = Value(std::string(lua_tostring(L, lo)));
+    case LUA_TSTRING: {
+        size_t size = 0;
+        const char* text = lua_tolstring(L, lo, &size);
+        out = Value(std::string(text, size));
         return true;
+    }
     case LUA_TBOOLEAN:
         out = Value(lua_toboolean(L, lo) != 0);
         return true;
@@ -445,11 +540,12 @@ bool convertElement(lua_State* L, int lo, Value& out, int depth)
 
 bool luaval_to_ccvalue(lua_State* L, int lo, Value* out, const char*)
 {
-    if (!L || !out)
+    if (!L || !out || lua_gettop(L) < absIndex(L, lo))
         return false;
     Value v;
-    if (convertElement(L, lo, v, 0))
-        *out = std::move(v);
+    if (!convertElement(L, lo, v, 0))
+        return false;
+    *out = std::move(v);
     return true;
 }
 
@@ -478,9 +574,7 @@ bool luaval_to_ccvaluemap(lua_State* L, int lo, ValueMap* out, const char*)
     while (lua_next(L, lo)) {
         int kt = lua_type(L, -2);
         if (kt == LUA_TSTRING || kt == LUA_TNUMBER) {
-            lua_pushvalue(L, -2);
-            std::string key = lua_tostring(L, -1);
-            lua_pop(L, 1);
+            std::string key = keyText(L);
             Value e;
             if (convertElement(L, -1, e, 1))
                 (*out)[key] = std::move(e);
@@ -508,8 +602,11 @@ bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>*
     size_t n = lua_objlen(L, lo);
     for (size_t i = 1; i <= n; ++i) {
         lua_rawgeti(L, lo, int(i));
-        if (lua_isstring(L, -1))
-            out->push_back(lua_tostring(L, -1));
+        if (lua_isstring(L, -1)) {
+            size_t size = 0;
+            const char* text = lua_tolstring(L, -1, &size);
+            out->emplace_back(text, size);
+        }
         lua_pop(L, 1);
     }
     return true;
@@ -808,16 +905,6 @@ namespace cc {
 
 namespace {
 
-// A field of the table at lo (absolute), as text when it is a string or a
-// number; null otherwise.
-const char* ttfTextField(lua_State* L, int lo, const char* key)
-{
-    lua_getfield(L, lo, key);
-    const char* text = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
-    lua_pop(L, 1);
-    return text;
-}
-
 // Texts that no Lua value keeps alive: numbers read as text, and strings
 // an __index function made. Few in practice; kept for the process.
 const char* keptText(const char* text, size_t size)
@@ -953,15 +1040,19 @@ const bool* fontFlagField(lua_State* L, int lo, const char* key, bool* storage)
 
 bool luaval_to_fontdefinition(lua_State* L, int lo, FontDefinition* out, const char*)
 {
-    if (!L || !out || !lua_istable(L, lo) || !lua_checkstack(L, 2))
+    if (!L || !out || !lua_istable(L, lo) || !lua_checkstack(L, 4))
         return false;
     lo = absIndex(L, lo);
+    const int top = lua_gettop(L);
+    // Every get below may run a metamethod that raises, so the name (the
+    // one field that allocates) is assigned only after the last of them;
+    // its text stays on the Lua stack until then.
+    lua_getfield(L, lo, "fontName");
+    size_t nameSize = 0;
+    const char* name = lua_isstring(L, -1) ? lua_tolstring(L, -1, &nameSize) : nullptr;
     out->_shadow._shadowEnabled = false;
     out->_stroke._strokeEnabled = false;
     out->_fontFillColor = Color3B(255, 255, 255);
-
-    const char* name = ttfTextField(L, lo, "fontName");
-    out->_fontName = name ? name : "Arial";
     out->_fontSize = ttfIntField(L, lo, "fontSize", 32);
     out->_alignment = TextHAlignment(ttfIntField(L, lo, "fontAlignmentH", 0));
     out->_vertAlignment = TextVAlignment(ttfIntField(L, lo, "fontAlignmentV", 0));
@@ -987,6 +1078,11 @@ bool luaval_to_fontdefinition(lua_State* L, int lo, FontDefinition* out, const c
         fontRecordField(L, lo, "strokeColor", &out->_stroke._strokeColor, luaval_to_color3b);
         fontNumberField(L, lo, "strokeSize", &out->_stroke._strokeSize);
     }
+    if (name)
+        out->_fontName.assign(name, nameSize);
+    else
+        out->_fontName = "Arial";
+    lua_settop(L, top);
     return true;
 }
 

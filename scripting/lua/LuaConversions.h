@@ -1,14 +1,20 @@
 #pragma once
 // Conversions between Lua values and engine records, values and objects.
-// Readers return true when the value converts and never raise; pushers push
-// exactly one value. Also the two process-wide name maps that class
-// registration fills and object pushing reads.
+// Readers return true when the value converts; pushers push exactly one
+// value. Record readers read fields as ordinary table gets, so a field's
+// __index metamethod runs and may raise (the error reaches the script);
+// they build nothing with a destructor before their last get. Container,
+// list and object readers use raw access and never raise. Also the two
+// process-wide name maps that class registration fills and object pushing
+// reads.
 
+#include "lua/LuaNativeObjects.h"
 #include "lua/tolua_fix.h"
 
 #include "base/Ref.h"
 #include "base/Types.h"
 #include "base/Value.h"
+#include "base/Vector.h"
 #include "math/AffineTransform.h"
 #include "math/Geometry.h"
 #include "math/Mat4.h"
@@ -18,6 +24,7 @@
 #include "math/Vec4.h"
 
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -33,9 +40,20 @@ void clearLuaTypeNames();
 // Plain class name → Lua type name.
 extern std::unordered_map<std::string, std::string> g_typeCast;
 
-// The Lua type to push `object` under: that of its most-derived class when
-// registered, else `fallback` (null for a null object).
+// The Lua type to push an object under: the entry of its dynamic class
+// when registered, else `fallback` (null for a null object).
+const char* getLuaTypeName(const std::type_info& dynamicType, const char* fallback);
 const char* getLuaTypeName(Ref* object, const char* fallback);
+template <class T>
+const char* getLuaTypeName(T* object, const char* fallback)
+{
+    if (!object)
+        return nullptr;
+    if constexpr (std::is_polymorphic_v<T>)
+        return getLuaTypeName(typeid(*object), fallback);
+    else
+        return getLuaTypeName(typeid(T), fallback);
+}
 
 // Numbers from Lua to integers: NaN gives 0, values beyond the 64-bit range
 // saturate, then the value is truncated toward zero; 32-bit results keep
@@ -96,10 +114,14 @@ bool luaval_to_std_vector_float(lua_State* L, int lo, std::vector<float>* out, c
 // unsigned 32-bit integers by the clamped rule.
 bool luaval_to_blendfunc(lua_State* L, int lo, BlendFunc* out, const char* funcName = "");
 
-void logInvalidNativeObject(const char* funcName);
+// The two log lines of a null native object, naming the source file and
+// line of the check that found it (its caller's by default).
+void logInvalidNativeObject(const char* funcName, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // The native object held by the value at lo when it is nil or an object of
-// `type` (null for nil or a destroyed object; that case is logged).
+// `type` or of a class registered below it: true, with null for nil or a
+// destroyed object (that case is logged). False, the output untouched, for
+// anything else and for an index above the top.
 template <class T>
 bool luaval_to_object(lua_State* L, int lo, const char* type, T** out, const char* funcName = "")
 {
@@ -107,7 +129,50 @@ bool luaval_to_object(lua_State* L, int lo, const char* type, T** out, const cha
         return false;
     *out = static_cast<T*>(tolua_get_object(L, lo, nullptr));
     if (!*out)
-        ::cc::logInvalidNativeObject(funcName);
+        ::cc::logInvalidNativeObject(funcName, __FILE__, __LINE__);
+    return true;
+}
+
+// An element of an array of objects of `type`: skipped (nil, numbers,
+// strings, plain tables, light userdata and destroyed objects of the class:
+// nothing to take), taken (a live object of the class or of one below it,
+// or a table standing for one in its raw ".c_instance") or refused (any
+// other userdata: an object of another class, or not the binding's).
+enum class ObjectElement { SKIP, TAKE, REFUSE };
+ObjectElement luaval_object_element(lua_State* L, int lo, const char* type, void** object);
+
+// Whether the value at lo is a table none of whose entries 1 to its length
+// is refused; `taken` (when given) gets the count of objects to take. Raw
+// access: runs no metamethod and builds nothing.
+bool luaval_is_object_array(lua_State* L, int lo, const char* type, size_t* taken = nullptr);
+
+// Entry i of the table at lo (absolute) when it is an object to take, else
+// null (raw access).
+void* luaval_object_array_entry(lua_State* L, int lo, size_t i, const char* type);
+
+// Appends the live objects of `type` of the array table at lo to `out`,
+// which retains them, in order; other values are skipped. False, with
+// `out` untouched, when the value is not a table or holds an object of
+// another class (such an object must not be taken as one of `type`).
+// Every entry is checked before the first is appended, and nothing here
+// raises a Lua error, so a refused list leaves nothing retained or
+// allocated behind.
+template <class T>
+bool luaval_to_ccvector(lua_State* L, int lo, const char* type, Vector<T*>* out, const char* funcName = "")
+{
+    (void)funcName;
+    size_t taken = 0;
+    if (!out || !luaval_is_object_array(L, lo, type, &taken))
+        return false;
+    if (!taken)
+        return true;
+    if (lo < 0 && lo > LUA_REGISTRYINDEX)
+        lo = lua_gettop(L) + lo + 1;
+    out->reserve(out->size() + ssize_t(taken));
+    const size_t n = lua_objlen(L, lo);
+    for (size_t i = 1; i <= n; ++i)
+        if (void* object = luaval_object_array_entry(L, lo, i, type))
+            out->pushBack(static_cast<T*>(object));
     return true;
 }
 
@@ -131,8 +196,11 @@ void ccvaluemapintkey_to_luaval(lua_State* L, const ValueMapIntKey& v);
 void std_vector_string_to_luaval(lua_State* L, const std::vector<std::string>& v);
 void blendfunc_to_luaval(lua_State* L, const BlendFunc& v);
 
-// Pushes an engine object as its most-derived registered type (`type` as
-// fallback), nil for null.
+// Pushes an engine object as the registered type of its dynamic class
+// (`type` when its class has no entry), nil for null. Reference-counted
+// objects go through their script ids (the same userdata on every push);
+// other objects through the native-object registry, as the binder pushes
+// them.
 template <class T>
 void object_to_luaval(lua_State* L, const char* type, T* object)
 {
@@ -142,8 +210,35 @@ void object_to_luaval(lua_State* L, const char* type, T* object)
         lua_pushnil(L);
         return;
     }
-    Ref* ref = object;
-    toluafix_push_object(L, int(ref->_ID), &ref->_luaID, static_cast<void*>(object), type);
+    if constexpr (std::is_base_of_v<Ref, T>) {
+        Ref* ref = object;
+        toluafix_push_object(L, int(ref->_ID), &ref->_luaID, static_cast<void*>(object), type);
+    } else {
+        const char* dynamicName = typeid(T).name();
+        if constexpr (std::is_polymorphic_v<T>)
+            dynamicName = typeid(*object).name();
+        lua::pushNativeObject(L, static_cast<void*>(const_cast<std::remove_cv_t<T>*>(object)), dynamicName, type);
+    }
+}
+
+// Pushes a reference-counted object under the registered type of its
+// dynamic class and returns true; pushes nothing and returns false for null,
+// for a class without an entry and for a type this state did not declare.
+bool pushRegisteredObject(lua_State* L, Ref* object);
+
+// Pushes a new array table of the vector's objects, in order and without
+// holes: null elements and objects of a class without an entry are left
+// out, each other one is typed as its registered class.
+template <class T>
+void ccvector_to_luaval(lua_State* L, const Vector<T*>& v)
+{
+    if (!L)
+        return;
+    lua_createtable(L, int(v.size()), 0);
+    int index = 1;
+    for (T* e : v)
+        if (pushRegisteredObject(L, e))
+            lua_rawseti(L, -2, index++);
 }
 
 } // namespace cc

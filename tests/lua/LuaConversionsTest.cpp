@@ -1,11 +1,17 @@
-// Records, values and containers between Lua and the engine: the shapes,
-// what missing or odd fields become, and round trips.
+// Records, values, containers and engine objects between Lua and the
+// engine: the shapes, what missing or odd fields become, round trips, the
+// class checks of object arguments and lists, and what a failed or raising
+// read leaves behind.
 #include "LuaTestSupport.h"
 
+#include "2d/ActionInterval.h"
+#include "2d/Sprite.h"
 #include "lua/LuaConversions.h"
+#include "platform/FileUtils.h"
 #include "platform/FontDefinition.h"
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <cmath>
@@ -259,4 +265,319 @@ TEST_F(LuaConversionsTest, IntegerReadersClampToTheirRangeAndSixteenBitsKeepTheL
     // An index beyond the top converts nothing.
     int i32 = 7;
     EXPECT_FALSE(luaval_to_int32(L, 1, &i32));
+}
+
+TEST_F(LuaConversionsTest, ValuesKeepEveryByteAndRefuseWhatIsNoValue)
+{
+    Value v(7);
+    for (const char* what : {"nil", "print", "coroutine.create(function() end)", "newproxy()"}) {
+        push(what);
+        EXPECT_FALSE(luaval_to_ccvalue(L, -1, &v)) << what;
+        EXPECT_EQ(v.asInt(), 7) << what << ": the output is left as it was";
+    }
+    EXPECT_FALSE(luaval_to_ccvalue(L, lua_gettop(L) + 1, &v)) << "above the top";
+    push("'a\\0b'");
+    ASSERT_TRUE(luaval_to_ccvalue(L, -1, &v));
+    EXPECT_EQ(v.asString(), std::string("a\0b", 3));
+    ValueMap m;
+    push("{['k\\0ey'] = 'v\\0al'}");
+    ASSERT_TRUE(luaval_to_ccvaluemap(L, -1, &m));
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m.begin()->first, std::string("k\0ey", 4));
+    EXPECT_EQ(m.begin()->second.asString(), std::string("v\0al", 4));
+    std::vector<std::string> texts;
+    push("{'x\\0y', 3}");
+    ASSERT_TRUE(luaval_to_std_vector_string(L, -1, &texts));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], std::string("x\0y", 3));
+    EXPECT_EQ(texts[1], "3");
+}
+
+namespace {
+
+// Runs a reader under lua_pcall; the Lua error text, or "" when it
+// returned.
+struct LuaConvProtected {
+    std::function<void()> read;
+    static int body(lua_State* L)
+    {
+        static_cast<LuaConvProtected*>(lua_touserdata(L, 1))->read();
+        return 0;
+    }
+};
+
+std::string luaConvRunProtected(lua_State* L, std::function<void()> read)
+{
+    LuaConvProtected p{std::move(read)};
+    std::string error;
+    if (lua_cpcall(L, &LuaConvProtected::body, &p) != 0) {
+        error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+        lua_pop(L, 1);
+    }
+    return error;
+}
+
+} // namespace
+
+// A field whose metamethod raises ends the read with the script's error;
+// the font name, the one field that allocates, is not yet written then, so
+// a caller unwound by the error (the binder's argument storage) holds no
+// memory that only its destructor would free.
+TEST_F(LuaConversionsTest, AFontDefinitionWhoseFieldRaisesHasWrittenNoText)
+{
+    ASSERT_EQ(run("bad = setmetatable({fontName = string.rep('n', 64)}, "
+                  "{__index = function(t, k) if k == 'fontFillColor' then error('no colour') end end})"),
+              "");
+    FontDefinition d;
+    std::string error = luaConvRunProtected(L, [this, &d] {
+        lua_getglobal(L, "bad");
+        luaval_to_fontdefinition(L, -1, &d);
+    });
+    EXPECT_NE(error.find("no colour"), std::string::npos) << error;
+    EXPECT_TRUE(d._fontName.empty()) << "the name was written before a get that raised";
+    // The same table without the raising key reads whole.
+    ASSERT_EQ(run("getmetatable(bad).__index = nil"), "");
+    lua_getglobal(L, "bad");
+    ASSERT_TRUE(luaval_to_fontdefinition(L, -1, &d));
+    EXPECT_EQ(d._fontName, std::string(64, 'n'));
+    EXPECT_EQ(lua_gettop(L), 1);
+}
+
+// ---- engine objects ----
+
+namespace {
+
+// A node class that no module registers.
+class LuaConvPlainNode : public Node {
+public:
+    static LuaConvPlainNode* create()
+    {
+        auto* n = new LuaConvPlainNode();
+        n->init();
+        n->autorelease();
+        return n;
+    }
+};
+
+class LuaConvObjectTest : public LuaConversionsTest {
+protected:
+    void SetUp() override
+    {
+        LuaConversionsTest::SetUp();
+        node = keep(Node::create(), "node");
+        node2 = keep(Node::create(), "node2");
+        sprite = keep(Sprite::create(), "sprite");
+        action = keep(DelayTime::create(1), "action");
+        Node* doomed = Node::create();
+        object_to_luaval(L, "cc.Node", doomed);
+        lua_setglobal(L, "destroyed");
+        ASSERT_EQ(run("inherited = {}; tolua.inherit(inherited, node)"), "");
+        PoolManager::getInstance()->getCurrentPool()->clear(); // `destroyed` dies
+        ASSERT_EQ(eval("tolua.isnull(destroyed)"), "true");
+    }
+    void TearDown() override
+    {
+        for (Ref* r : kept)
+            r->release();
+        LuaConversionsTest::TearDown();
+    }
+
+    template <class T>
+    T* keep(T* object, const char* global)
+    {
+        object->retain();
+        kept.push_back(object);
+        object_to_luaval(L, "cc.Ref", object);
+        lua_setglobal(L, global);
+        return object;
+    }
+
+    Node* node = nullptr;
+    Node* node2 = nullptr;
+    Sprite* sprite = nullptr;
+    DelayTime* action = nullptr;
+    std::vector<Ref*> kept;
+};
+
+} // namespace
+
+TEST_F(LuaConvObjectTest, ObjectArgumentsTakeNilAndTheClassOrBelow)
+{
+    // `object`: the global whose object the read gives ("" for null).
+    const struct {
+        const char* value;
+        const char* type;
+        bool converts;
+        const char* object;
+    } cases[] = {
+        {"node", "cc.Node", true, "node"},
+        {"sprite", "cc.Node", true, "sprite"},
+        {"sprite", "cc.Ref", true, "sprite"},
+        {"inherited", "cc.Node", true, "node"},
+        {"nil", "cc.Node", true, ""},
+        {"destroyed", "cc.Node", true, ""},
+        {"action", "cc.Node", false, nullptr},
+        {"node", "cc.Sprite", false, nullptr},
+        {"sprite", "cc.Action", false, nullptr},
+        {"5", "cc.Node", false, nullptr},
+        {"'node'", "cc.Node", false, nullptr},
+        {"{}", "cc.Node", false, nullptr},
+        {"newproxy()", "cc.Node", false, nullptr},
+        {"io.stdout", "cc.Node", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        corvid::test::LogCapture log;
+        push(c.value);
+        Node* out = node2; // stands for "untouched"
+        EXPECT_EQ(luaval_to_object(L, 1, c.type, &out), c.converts) << c.value << " as " << c.type;
+        Node* expected = node2;
+        if (c.object)
+            expected = *c.object ? globalObject<Node>(c.object) : nullptr;
+        EXPECT_EQ(out, expected) << c.value << " as " << c.type;
+        // A null object is accepted, and told in two lines.
+        const bool logged = log.contains("Invalid Native Object");
+        EXPECT_EQ(logged, c.converts && !expected) << c.value;
+        if (logged) {
+            const auto lines = log.lines();
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_EQ(lines[0].find("lua: ERROR: File "), 0u) << lines[0];
+            EXPECT_NE(lines[0].find("LuaConversions.h: Line: "), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find(", Function: luaval_to_object"), std::string::npos) << lines[0];
+            EXPECT_EQ(lines[1], "Invalid Native Object");
+        }
+        lua_settop(L, 0);
+    }
+    // An index above the top reads nothing.
+    Node* out = node2;
+    push("node");
+    EXPECT_FALSE(luaval_to_object(L, 2, "cc.Node", &out));
+    EXPECT_EQ(out, node2);
+}
+
+TEST_F(LuaConvObjectTest, ObjectsArePushedAsTheRegisteredClassOfTheirDynamicType)
+{
+    Node* plain = LuaConvPlainNode::create();
+    const struct {
+        Ref* object;
+        const char* given;
+        const char* lua; // tolua.type of the pushed value
+    } cases[] = {
+        {static_cast<Node*>(sprite), "cc.Node", "cc.Sprite"},
+        {sprite, "cc.Ref", "cc.Sprite"},
+        {action, "cc.Action", "cc.DelayTime"},
+        {plain, "cc.Node", "cc.Node"},
+        {nullptr, "cc.Node", "nil"},
+    };
+    for (const auto& c : cases) {
+        const char* name = getLuaTypeName(c.object, c.given);
+        if (c.object)
+            EXPECT_STREQ(name, c.lua);
+        else
+            EXPECT_EQ(name, nullptr);
+        object_to_luaval(L, c.given, c.object);
+        ASSERT_EQ(lua_gettop(L), 1) << c.lua;
+        lua_setglobal(L, "pushed");
+        EXPECT_EQ(eval("tolua.type(pushed)"), c.lua);
+    }
+    EXPECT_STREQ(getLuaTypeName(static_cast<Node*>(plain), "cc.Ref"), "cc.Ref") << "no entry: the default";
+
+    // The same object gives the same userdata on every push.
+    object_to_luaval(L, "cc.Node", static_cast<Node*>(sprite));
+    lua_setglobal(L, "again");
+    EXPECT_EQ(eval("rawequal(again, sprite)"), "true");
+
+    // Objects that are not reference counted: typed alike, one userdata.
+    FileUtils* files = FileUtils::getInstance();
+    object_to_luaval(L, "cc.FileUtils", files);
+    object_to_luaval(L, "cc.FileUtils", files);
+    ASSERT_EQ(lua_gettop(L), 2);
+    EXPECT_TRUE(lua_rawequal(L, 1, 2));
+    lua_setglobal(L, "files");
+    EXPECT_EQ(eval("tolua.type(files)"), "cc.FileUtils");
+}
+
+TEST_F(LuaConvObjectTest, ObjectVectorsBecomeArraysOfTheirRegisteredObjects)
+{
+    Vector<Node*> nodes;
+    nodes.pushBack(node);
+    nodes.pushBack(LuaConvPlainNode::create()); // no entry: left out, no hole
+    nodes.pushBack(sprite);
+    nodes.pushBack(node2);
+    ccvector_to_luaval(L, nodes);
+    ASSERT_EQ(lua_gettop(L), 1);
+    lua_setglobal(L, "list");
+    EXPECT_EQ(eval("#list"), "3");
+    EXPECT_EQ(eval("rawequal(list[1], node) and rawequal(list[2], sprite) and rawequal(list[3], node2)"), "true");
+    EXPECT_EQ(eval("tolua.type(list[2])"), "cc.Sprite");
+    EXPECT_EQ(eval("(function() local n = 0 for _ in pairs(list) do n = n + 1 end return n end)()"), "3");
+    ccvector_to_luaval(L, Vector<Node*>());
+    lua_setglobal(L, "empty");
+    EXPECT_EQ(eval("next(empty)"), "nil");
+}
+
+// Lists of objects: what each entry gives, and the lists refused whole.
+TEST_F(LuaConvObjectTest, ObjectArraysTakeTheClassSkipNonObjectsAndRefuseOtherClasses)
+{
+    const struct {
+        const char* list;
+        const char* type;
+        bool converts;
+        std::vector<const char*> objects; // globals, in order
+    } cases[] = {
+        {"{}", "cc.Node", true, {}},
+        {"{node, 5, 'x', node2}", "cc.Node", true, {"node", "node2"}},
+        {"{node, {}, true, print, node2, node}", "cc.Node", true, {"node", "node2", "node"}},
+        {"{sprite, node}", "cc.Node", true, {"sprite", "node"}},
+        {"{destroyed, node2}", "cc.Node", true, {"node2"}},
+        {"{inherited}", "cc.Node", true, {"node"}},
+        {"{action}", "cc.FiniteTimeAction", true, {"action"}},
+        // Objects of another class are refused, never taken as the class.
+        {"{sprite, sprite}", "cc.FiniteTimeAction", false, {}},
+        {"{action, sprite}", "cc.FiniteTimeAction", false, {}},
+        {"{node, action}", "cc.Node", false, {}},
+        {"{node, sprite}", "cc.Sprite", false, {}},
+        {"{node, destroyed}", "cc.Action", false, {}},
+        {"{node, io.stdout}", "cc.Node", false, {}},
+        {"{node, newproxy()}", "cc.Node", false, {}},
+        {"{(function() local t = {} tolua.inherit(t, action) return t end)()}", "cc.Node", false, {}},
+        // Not a table.
+        {"node", "cc.Node", false, {}},
+        {"5", "cc.Node", false, {}},
+        {"'x'", "cc.Node", false, {}},
+        {"nil", "cc.Node", false, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Ref*> expected{node2};
+        for (const char* g : c.objects)
+            expected.push_back(globalObject<Ref>(g));
+        push(c.list);
+        const unsigned before = node->getReferenceCount();
+        Vector<Ref*> out;
+        out.pushBack(node2); // kept; the list's objects come after it
+        const bool converts = luaval_to_ccvector(L, 1, c.type, &out);
+        EXPECT_EQ(converts, c.converts) << c.list << " as " << c.type;
+        EXPECT_EQ(std::vector<Ref*>(out.begin(), out.end()), expected) << c.list << " as " << c.type;
+        if (!converts) {
+            EXPECT_EQ(node->getReferenceCount(), before) << c.list << ": a refused list holds nothing";
+        }
+        EXPECT_EQ(luaval_is_object_array(L, 1, c.type), c.converts) << c.list;
+        EXPECT_EQ(lua_gettop(L), 1) << c.list;
+        lua_settop(L, 0);
+    }
+    // A list reads with raw access: no metamethod runs, so none can raise
+    // while the list is being built.
+    ASSERT_EQ(run("hits = 0; trap = setmetatable({}, {__index = function() hits = hits + 1 error('trap') end, "
+                  "__len = function() error('len') end})"),
+              "");
+    ASSERT_EQ(run("trapped = {node, trap, node2}"), "");
+    Vector<Node*> out;
+    bool converts = false;
+    std::string error = luaConvRunProtected(L, [this, &out, &converts] {
+        lua_getglobal(L, "trapped");
+        converts = luaval_to_ccvector(L, -1, "cc.Node", &out);
+    });
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(converts);
+    EXPECT_EQ(out.size(), 2);
+    EXPECT_EQ(eval("hits"), "0");
 }
