@@ -96,3 +96,18 @@ write("lua_values", "vec_like.bin", lua_table([(1, lua_number(1.5)), (2, lua_num
 write("lua_values", "huge.bin", lua_table([(10, lua_number(1e300)), (11, lua_number(-1e300)), (0, lua_number(4294967296.0))]))
 write("lua_values", "nested.bin", lua_table([(0, lua_table([(3, lua_table([]))])), (19, bytes([4, 3]) + b"a\x00b")], True))
 write("lua_values", "string.bin", bytes([4, 5]) + b"12abc")
+
+
+# Tag 8: an engine object chosen by the next byte (0 an item, 1 an item of
+# the class below, 2 another class, 3 an item class without an entry, 4 a
+# destroyed item, 5 a foreign userdata, 6 a light userdata, 7 a table
+# standing for an item). Array slots 1 to 6 take the key bytes below.
+def lua_object(which):
+    return bytes([8, which])
+
+
+slots = [0, 21, 42, 3, 24, 45]
+write("lua_values", "objects.bin", lua_table(list(zip(slots, [lua_object(0), lua_number(5), lua_object(1), lua_object(3), lua_object(4), lua_object(7)]))))
+write("lua_values", "objects_other_class.bin", lua_table(list(zip(slots, [lua_object(0), lua_object(2)]))))
+write("lua_values", "objects_foreign.bin", lua_table(list(zip(slots, [lua_object(1), lua_object(6), lua_object(5)])), True))
+write("lua_values", "object.bin", lua_object(7))
