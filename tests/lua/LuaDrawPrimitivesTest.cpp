@@ -1,14 +1,12 @@
-// cc.DrawPrimitives from Lua: shapes drawn by a script handler inside a
-// render command land where a direct computation says; the type-check
+// cc.DrawPrimitives from Lua: shapes drawn by a GL node's draw handler
+// land where a direct computation says; the type-check
 // texts of wrong calls; hostile calls on every function.
 #include "LuaTestSupport.h"
 
 #include "2d/DrawPrimitives.h"
 #include "2d/SceneRenderSupport.h"
-#include "renderer/CustomCommand.h"
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,44 +14,6 @@ using namespace cc;
 using corvid::test::rgba;
 
 namespace {
-
-// A node that draws through a script: its render command calls the Lua
-// global `draw` with the node's transform (16 numbers, storage order) and
-// the flags, as a GL node's handler is called.
-class DrpmScriptNode : public Node {
-public:
-    static DrpmScriptNode* create(lua_State* L)
-    {
-        auto* n = new DrpmScriptNode();
-        n->_L = L;
-        n->autorelease();
-        return n;
-    }
-    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override
-    {
-        _command.init(_globalZOrder);
-        _command.func = [this, transform, flags]() {
-            lua_getglobal(_L, "draw");
-            lua_createtable(_L, 16, 0);
-            for (int i = 0; i < 16; ++i) {
-                lua_pushnumber(_L, transform.m[i]);
-                lua_rawseti(_L, -2, i + 1);
-            }
-            lua_pushinteger(_L, lua_Integer(flags));
-            if (lua_pcall(_L, 2, 0, 0) != 0) {
-                error = lua_tostring(_L, -1) ? lua_tostring(_L, -1) : "?";
-                lua_pop(_L, 1);
-            }
-        };
-        renderer->addCommand(&_command);
-    }
-
-    std::string error;
-
-private:
-    lua_State* _L = nullptr;
-    CustomCommand _command;
-};
 
 class DrpmDrawPrimitivesTest : public corvid::test::LuaTest {
 protected:
@@ -72,19 +32,36 @@ protected:
         corvid::test::LuaTest::TearDown();
     }
 
-    // Draws one frame whose script handler runs `body` between loading the
-    // node's transform and restoring the stack; the frame's pixels (bottom
-    // row first).
+    // Draws one frame of a GL node at `position` whose draw handler runs
+    // `body` between loading the node's transform and restoring the stack;
+    // the frame's pixels (bottom row first).
     std::vector<uint8_t> frame(const std::string& body, Vec2 position = Vec2::ZERO)
     {
-        EXPECT_EQ(run("function draw(transform, flags) kmGLPushMatrix(); kmGLLoadMatrix(transform); " + body + "; kmGLPopMatrix() end"),
+        lua_pushnumber(L, position.x);
+        lua_setglobal(L, "nodeX");
+        lua_pushnumber(L, position.y);
+        lua_setglobal(L, "nodeY");
+        EXPECT_EQ(run(R"lua(
+            node = cc.GLNode:create()
+            node:setPosition(nodeX, nodeY)
+            handlerError = "(not run)"
+            node:registerScriptDrawHandler(function(transform, flags)
+                kmGLPushMatrix()
+                local ok, e = pcall(function() kmGLLoadMatrix(transform) )lua" +
+                      body + R"lua( end)
+                kmGLPopMatrix()
+                handlerError = ok and "" or e
+            end)
+        )lua"),
                   "");
-        DrpmScriptNode* node = DrpmScriptNode::create(L);
-        node->setPosition(position);
+        Node* node = globalObject<Node>("node");
+        EXPECT_NE(node, nullptr);
         gl->clear();
-        node->visit(gl->renderer.get(), Mat4::IDENTITY, 0);
-        gl->renderer->render();
-        handlerError = node->error;
+        if (node) {
+            node->visit(gl->renderer.get(), Mat4::IDENTITY, 0);
+            gl->renderer->render();
+        }
+        handlerError = eval("handlerError");
         return gl->fx.ctx.readPixels();
     }
 
