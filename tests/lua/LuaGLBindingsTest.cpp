@@ -465,6 +465,8 @@ TEST_F(GlbTest, HandlersRemovingGLNodes)
         root:addChild(first, 1)
         root:addChild(second, 2)
         ran = {}
+        -- Registered twice: only the second handler is kept.
+        second:registerScriptDrawHandler(function() ran[#ran + 1] = "dropped" end)
         first:registerScriptDrawHandler(function()
             ran[#ran + 1] = "first"
             first:removeFromParent()
@@ -624,6 +626,9 @@ TEST_F(GlbTest, QueriesUniformsAndIndexedDraws)
         gl.disable(GL_BLEND)
     )"),
               "");
+    // Clear colours keep their fractions.
+    ASSERT_EQ(run("gl.clearColor(0.5, 0.25, 0.75, 1) gl.clear(16384) gl.clearColor(0, 0, 0, 1)"), "");
+    EXPECT_EQ(fx->ctx.pixel(5, 5), corvid::test::rgba(128, 64, 191));
     auto whiteCount = [&](const char* code) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
