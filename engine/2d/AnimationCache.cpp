@@ -117,7 +117,7 @@ void AnimationCache::parseVersion1(const ValueMap& animations)
         if (frames.empty())
             continue;
         if (Animation* animation = Animation::create(frames, delay->asFloat(), 1))
-            getInstance()->addAnimation(animation, name);
+            addAnimation(animation, name);
     }
 }
 
@@ -204,7 +204,7 @@ void AnimationCache::parseVersion2(const ValueMap& animations)
         if (!animation)
             continue;
         animation->setRestoreOriginalFrame(restoreOriginalFrame);
-        getInstance()->addAnimation(animation, name);
+        addAnimation(animation, name);
     }
 }
 

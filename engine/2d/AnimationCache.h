@@ -18,6 +18,8 @@ public:
     static AnimationCache* getInstance();
     static void destroyInstance();
 
+    // A separate, empty cache (scripts may keep their own).
+    AnimationCache() = default;
     ~AnimationCache() override;
     bool init();
 
@@ -35,8 +37,6 @@ public:
     ssize_t getAnimationCount() const { return _animations.size(); }
 
 protected:
-    AnimationCache() = default;
-
     void parseVersion1(const ValueMap& animations);
     void parseVersion2(const ValueMap& animations);
 

@@ -202,6 +202,10 @@ void GridBase::set2DProjection()
 
 void GridBase::beforeDraw()
 {
+    // A grid that was never initialised has nothing to capture or show: it
+    // leaves the projection and the viewport alone.
+    if (!_texture)
+        return;
     Director* director = Director::getInstance();
     _directorProjection = director->getProjection();
     set2DProjection();
@@ -211,6 +215,8 @@ void GridBase::beforeDraw()
 
 void GridBase::afterDraw(Node*)
 {
+    if (!_texture)
+        return;
     if (_grabber)
         _grabber->endCapture(_texture);
     Director* director = Director::getInstance();
@@ -219,8 +225,7 @@ void GridBase::afterDraw(Node*)
         const Size win = director->getWinSizeInPixels();
         glViewport(0, 0, GLsizei(win.width), GLsizei(win.height));
     }
-    if (_texture)
-        GL::bindTexture2D(_texture->getName());
+    GL::bindTexture2D(_texture->getName());
     beforeBlit();
     blit();
     afterBlit();

@@ -136,7 +136,9 @@ TEST_F(LuaManifestTest, CoreClassesWithTheirBasesAndFunctions)
         {"cc.EventCustom", "cc.Event", "new getDataString setDataString getEventName"},
         {"cc.EventListenerTouchOneByOne", "cc.EventListener",
          "isSwallowTouches setSwallowTouches create registerScriptHandler clone"},
-        {"cc.TextureCache", "cc.Ref", "addImageAsync"},
+        {"cc.TextureCache", "cc.Ref",
+         "addImageAsync new addImage getTextureForKey reloadTexture removeTexture removeTextureForKey removeAllTextures "
+         "removeUnusedTextures unbindImageAsync unbindAllImageAsync getDescription getCachedTextureInfo waitForQuit"},
         {"cc.FileUtils", "tolua_commonclass",
          "fullPathForFilename getStringFromFile setFilenameLookupDictionary removeFile isAbsolutePath renameFile "
          "setSearchRootPath loadFilenameLookup isPopupNotify getValueVectorFromFile getSearchPaths writeToFile "

@@ -81,9 +81,11 @@ TEST_F(LuaModule2ManifestTest, LayerAndSpriteClassesWithTheirBasesAndFunctions)
           "setVertexAttribPointer"}},
         {"cc.GLProgram",
          {"cc.Ref",
-          "create getProgram getUniform getVertexAttrib setUniformLocationF32 setUniformLocationWith2iv "
-          "setUniformLocationWith3iv setUniformLocationWith4iv setUniformLocationWithMatrix2fv "
-          "setUniformLocationWithMatrix3fv setUniformLocationWithMatrix4fv"}},
+          "bindAttribLocation create createWithByteArrays createWithFilenames getAttribLocation getFragmentShaderLog "
+          "getProgram getUniform getVertexAttrib getVertexShaderLog initWithByteArrays initWithFilenames link new reset "
+          "setUniformLocationF32 setUniformLocationI32 setUniformLocationWith2iv setUniformLocationWith3iv "
+          "setUniformLocationWith4iv setUniformLocationWithMatrix2fv setUniformLocationWithMatrix3fv "
+          "setUniformLocationWithMatrix4fv setUniformsForBuiltins updateUniforms use"}},
     };
     for (const auto& [type, want] : expected) {
         auto [base, names] = module2Describe(type);
