@@ -335,6 +335,9 @@ TEST_F(LuaConversionsTest, AFontDefinitionWhoseFieldRaisesHasWrittenNoText)
     });
     EXPECT_NE(error.find("no colour"), std::string::npos) << error;
     EXPECT_TRUE(d._fontName.empty()) << "the name was written before a get that raised";
+    // Through a binding, whose argument storage the error unwinds (the leak
+    // checker of the sanitizer runs sees what it would lose).
+    EXPECT_NE(run("cc.Texture2D:new():initWithString('x', bad)").find("no colour"), std::string::npos);
     // The same table without the raising key reads whole.
     ASSERT_EQ(run("getmetatable(bad).__index = nil"), "");
     lua_getglobal(L, "bad");
