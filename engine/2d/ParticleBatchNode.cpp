@@ -251,9 +251,9 @@ void ParticleBatchNode::reorderChild(Node* child, int zOrder)
         _children.insert(newIndex, system);
         system->release();
 
-        const int oldAtlasIndex = system->getAtlasIndex();
+        const ssize_t oldAtlasIndex = system->getAtlasIndex();
         updateAllAtlasIndexes();
-        const int amount = system->getTotalParticles();
+        const ssize_t amount = system->getTotalParticles();
         const ssize_t total = _textureAtlas ? _textureAtlas->getTotalQuads() : 0;
         if (_textureAtlas && amount > 0 && oldAtlasIndex + amount <= total &&
             system->getAtlasIndex() + amount <= total)

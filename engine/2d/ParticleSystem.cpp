@@ -555,7 +555,11 @@ void ParticleSystem::update(float dt)
             if (_particleIdx != last)
                 std::memcpy(static_cast<void*>(p), &_particles[last], sizeof(Particle));
             if (_batchNode) {
-                _batchNode->disableParticle(_atlasIndex + static_cast<int>(freedIndex));
+                // The block may have been put anywhere in the int range:
+                // a quad index past it is outside any atlas.
+                const int64_t quad = int64_t(_atlasIndex) + int64_t(freedIndex);
+                if (quad <= INT32_MAX)
+                    _batchNode->disableParticle(static_cast<int>(quad));
                 _particles[last].atlasIndex = freedIndex;
             }
             --_particleCount;

@@ -110,6 +110,7 @@ TEST_F(LuaModule2ManifestTest, HandWrittenFunctionsOfTheFirstPart)
     EXPECT_EQ(eval("type(cc.utils.captureScreen) .. type(cc.utils.findChildren)"), "functionfunction");
     EXPECT_EQ(eval("type(mat4_getInversed) .. type(mat4_transformVector) .. type(mat4_decompose) .. type(vec3_cross)"),
               "functionfunctionfunctionfunction");
-    // Classes that are not registered get nothing and raise nothing.
-    EXPECT_EQ(eval("debug.getregistry()['cc.ParticleSystem']"), "nil");
+    // The blend setters of the particle classes, once those are declared.
+    EXPECT_EQ(missingFrom("cc.ParticleSystem", {"setBlendFunc"}), "");
+    EXPECT_EQ(missingFrom("cc.ParticleBatchNode", {"setBlendFunc"}), "");
 }
