@@ -500,8 +500,10 @@ struct ArgName<Opt<T*>> {
     static constexpr const char* value = LuaTypeOf<std::remove_cv_t<T>>::name;
 };
 
-// An array of engine objects of T: the elements that are live objects of T
-// are taken in order; other elements are skipped.
+// An array of engine objects of T: its live objects of T (or below) are
+// taken in order; nil, other values and destroyed objects are skipped; an
+// object of another class refuses the array. Checked when read; built for
+// the call with raw access, so no Lua error can unwind the vector.
 template <class T>
 struct Arg<Vector<T*>> {
     struct Store {
@@ -510,22 +512,14 @@ struct Arg<Vector<T*>> {
     };
     static bool read(lua_State* L, int lo, Store& out)
     {
-        if (!lua_istable(L, lo))
-            return false;
         out.L = L;
         out.index = lo;
-        return true;
+        return luaval_is_object_array(L, lo, LuaTypeOf<T>::name);
     }
     static Vector<T*> get(const Store& s)
     {
         Vector<T*> v;
-        size_t n = lua_objlen(s.L, s.index);
-        for (size_t i = 1; i <= n; ++i) {
-            lua_rawgeti(s.L, s.index, int(i));
-            if (auto* object = static_cast<T*>(liveObjectOf(s.L, lua_gettop(s.L), LuaTypeOf<T>::name)))
-                v.pushBack(object);
-            lua_pop(s.L, 1);
-        }
+        luaval_to_ccvector(s.L, s.index, LuaTypeOf<T>::name, &v);
         return v;
     }
 };
@@ -731,20 +725,11 @@ struct Push<T*, std::enable_if_t<std::is_class_v<T>>> {
     }
 };
 
-// A list of objects as an array, without holes: null elements are left out.
+// A list of objects as an array, without holes: null elements and objects
+// of a class without a Lua type are left out.
 template <class T>
 struct Push<Vector<T*>> {
-    static void push(lua_State* L, const Vector<T*>& v)
-    {
-        lua_createtable(L, int(v.size()), 0);
-        int i = 1;
-        for (T* e : v) {
-            if (!e)
-                continue;
-            Push<T*>::push(L, e);
-            lua_rawseti(L, -2, i++);
-        }
-    }
+    static void push(lua_State* L, const Vector<T*>& v) { ccvector_to_luaval(L, v); }
 };
 
 // Several results, pushed in order.

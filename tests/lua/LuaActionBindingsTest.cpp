@@ -262,7 +262,8 @@ TEST_F(LuaActionBindingsTest, SequenceSpawnAndBezierCreatorsTakeTheirListsAsGive
         local dead = cc.MoveBy:create(1, {x = 1, y = 1}); dead:retain(); dead:release()
         r.one = tolua.type(cc.Sequence:create(a)) .. "," .. cc.Sequence:create(a):getDuration()
         r.args = cc.Sequence:create(a, nil, b):getDuration() .. "," .. cc.Spawn:create(a, nil, b):getDuration()
-        r.tbl = cc.Sequence:create({a, 5, cc.Node:create(), b}):getDuration() .. "," .. cc.Spawn:create({a, b}):getDuration()
+        r.tbl = cc.Sequence:create({a, 5, b}):getDuration() .. "," .. cc.Spawn:create({a, b}):getDuration()
+        r.other = tostring(pcall(cc.Sequence.create, cc.Sequence, {a, cc.Node:create(), b}))
         r.none = tostring(cc.Sequence:create({})) .. tostring(cc.Sequence:create(nil)) .. tostring(cc.Spawn:create({}))
         r.bez2 = select("#", cc.BezierTo:create(1, {{x = 1, y = 1}, {x = 2, y = 2}}))
         r.bezbad = select("#", cc.BezierBy:create(1, {{x = 1, y = 1}, 5, {x = 2, y = 2}})) ..
@@ -278,6 +279,7 @@ TEST_F(LuaActionBindingsTest, SequenceSpawnAndBezierCreatorsTakeTheirListsAsGive
     EXPECT_EQ(eval("r.one"), "cc.Sequence,1");
     EXPECT_EQ(eval("r.args"), "1.5,1");
     EXPECT_EQ(eval("r.tbl"), "1.5,1");
+    EXPECT_EQ(eval("r.other"), "false") << "a node among the actions refuses the list";
     EXPECT_EQ(eval("r.none"), "nilnilnil");
     EXPECT_EQ(eval("r.bez2"), "0");
     EXPECT_EQ(eval("r.bezbad"), "000");

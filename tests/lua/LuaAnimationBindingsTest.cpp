@@ -227,7 +227,8 @@ TEST_F(LuaAnimationBindingsTest, SpriteFramesAndAnimationsKeepWhatTheyAreGiven)
         r.empty = #e:getFrames() .. "," .. e:getLoops() .. "," .. e:getDuration()
         local two = cc.Animation:create({af, afKept:clone()}, 0.2)
         r.two = two:getLoops() .. "," .. two:getDuration()
-        local three = cc.Animation:create({af, 5, node, af}, 0.1, 3)
+        local three = cc.Animation:create({af, 5, af}, 0.1, 3)
+        r.other = tostring(pcall(cc.Animation.create, cc.Animation, {af, node, af}, 0.1, 3))
         r.three = #three:getFrames() .. "," .. three:getLoops()
         a:setLoops(4294967295); r.loops = a:getLoops()
         a:setLoops(-5); r.loops2 = a:getLoops()
@@ -258,7 +259,8 @@ TEST_F(LuaAnimationBindingsTest, SpriteFramesAndAnimationsKeepWhatTheyAreGiven)
     EXPECT_EQ(eval("r.defaults"), "0,1,3,3");
     EXPECT_EQ(eval("r.empty"), "0,1,0");
     EXPECT_EQ(eval("r.two"), "1,1");
-    EXPECT_EQ(eval("r.three"), "2,3") << "entries that are not animation frames are left out";
+    EXPECT_EQ(eval("r.three"), "2,3") << "entries that are no objects are left out";
+    EXPECT_EQ(eval("r.other"), "false") << "a node among the frames refuses the list";
     EXPECT_EQ(eval("r.loops .. ',' .. r.loops2"), "4294967295,0");
     EXPECT_EQ(eval("r.fresh"), "truecc.AnimationFrame");
     EXPECT_EQ(eval("r.added"), "5,5") << "an image that does not load adds no frame";

@@ -414,7 +414,7 @@ TEST_F(LuaBinderKindsTest, OptionalObjectsTakeNilAndDestroyedObjectsAsNull)
     ASSERT_EQ(run("p:release()"), "");
 }
 
-TEST_F(LuaBinderKindsTest, ObjectListsSkipWhatIsNotALiveObjectOfTheType)
+TEST_F(LuaBinderKindsTest, ObjectListsSkipWhatIsNoObjectAndRefuseOtherClasses)
 {
     ASSERT_EQ(run("a = kinds.Probe:create(); a:retain(); d = kinds.Probe:create()"), "");
     PoolManager::getInstance()->getCurrentPool()->clear(); // d is destroyed
@@ -425,12 +425,13 @@ TEST_F(LuaBinderKindsTest, ObjectListsSkipWhatIsNotALiveObjectOfTheType)
         {"{}", "0"},
         {"{a, a}", "2"},
         {"{a, 5, 'x', {}, a}", "2"},
-        {"{a, cc.Node:create(), a}", "2"},
         {"{d, a}", "1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(eval(std::string("kinds.Probe:count(") + c.list + ")"), c.count) << c.list;
     EXPECT_NE(run("kinds.Probe:count(5)").find("invalid arguments"), std::string::npos) << "not a table";
+    EXPECT_NE(run("kinds.Probe:count({a, cc.Node:create(), a})").find("invalid arguments"), std::string::npos)
+        << "an object of another class refuses the list";
     // Pushed lists have no holes.
     EXPECT_EQ(eval("#kinds.Probe:list(a)"), "2");
     ASSERT_EQ(run("a:release()"), "");

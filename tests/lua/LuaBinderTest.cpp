@@ -256,9 +256,10 @@ TEST_F(LuaBinderTest, RowsOfAnotherModuleCheckArraysAndStatics)
     ASSERT_EQ(run("a = cc.Node:create(); a:setName('a'); b = cc.Node:create(); b:setName('b'); a:setTag(10)"), "");
     EXPECT_EQ(eval("test.Probe.countLive(a, {a, b})"), "12");
     EXPECT_EQ(eval("test.Probe:joinNames({a, b, a})"), "aba");
-    // Elements that are not live objects of the type are skipped, without gaps.
+    // Elements that are no objects are skipped, without gaps; an object of
+    // another class refuses the list.
     EXPECT_EQ(eval("test.Probe.countLive(a, {a, 5, 'x', b})"), "12");
-    EXPECT_EQ(eval("test.Probe:joinNames({a, cc.Director:getInstance(), b})"), "ab");
+    EXPECT_NE(run("test.Probe:joinNames({a, cc.Director:getInstance(), b})").find("invalid arguments"), std::string::npos);
     EXPECT_NE(run("test.Probe.countLive(a, 5)").find("invalid arguments in function 'lua_cc_test_Probe_countLive'"), std::string::npos);
     EXPECT_NE(run("test.Probe.isNull(a, nil)").find("invalid arguments"), std::string::npos) << "object arguments are required";
     ASSERT_EQ(run("d = cc.Node:create()"), "");

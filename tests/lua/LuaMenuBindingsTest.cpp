@@ -518,8 +518,10 @@ TEST_F(MenubMenuTest, ObjectsAndIndexesTheEngineCannotUseAreTurnedAway)
         local t = cc.MenuItemToggle:create(a, b)
         t:setSelectedIndex(1)
         r.past = tostring(pcall(t.setSelectedIndex, t, 2)) .. "," .. t:getSelectedIndex() .. "," .. tostring(t:getSelectedItem() == b)
-        -- a list whose userdata are not all menu items: only the items are taken
-        t:setSubItems({a, cc.Node:create(), cc.MoveBy:create(1, {x = 1, y = 1}), b})
+        -- a list whose userdata are not all menu items is refused; other
+        -- values are skipped
+        r.refused = tostring(pcall(t.setSubItems, t, {a, cc.Node:create(), cc.MoveBy:create(1, {x = 1, y = 1}), b}))
+        t:setSubItems({a, 5, "x", b})
         r.mixed = t:getSelectedIndex() .. "," .. tostring(t:getSelectedItem() == b)
         t:setSubItems({a})
         r.short = t:getSelectedIndex() .. "," .. tostring(t:getSelectedItem()) .. "," .. tostring(pcall(t.setSelectedIndex, t, 1))
@@ -540,6 +542,7 @@ TEST_F(MenubMenuTest, ObjectsAndIndexesTheEngineCannotUseAreTurnedAway)
     )"),
               "");
     EXPECT_EQ(eval("r.past"), "false,1,true");
+    EXPECT_EQ(eval("r.refused"), "false");
     EXPECT_EQ(eval("r.mixed"), "1,true");
     EXPECT_EQ(eval("r.short"), "1,nil,false");
     EXPECT_EQ(eval("r.self"), "false,1");

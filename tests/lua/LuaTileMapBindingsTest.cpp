@@ -3,6 +3,8 @@
 // every function, the example maps read from Lua against an independent
 // decode in Python, and the faults mended with these bindings.
 #include "LuaTestSupport.h"
+#include "lua/LuaConversions.h"
+#include "lua/LuaConversions.h"
 #include "lua/tolua.h"
 
 #include "support/GLTestContext.h"
@@ -288,6 +290,11 @@ TEST_F(TmlbTileMapTest, CellsChangeFromLua)
     EXPECT_EQ(eval("empty == nil and outside == nil"), "true");
     EXPECT_EQ(eval("pos.x .. ',' .. pos.y"), "32,32");
     EXPECT_EQ(eval("ga .. ' ' .. fa"), "0 0");
+    // Properties by name (a repeated map or layer property keeps its first
+    // value, a tile's its last); absent ones and ids without any give nil.
+    EXPECT_EQ(eval("map:getProperty('title') .. layer:getProperty('speed') .. map:getPropertiesForGID(52).kind"), "several1door");
+    EXPECT_EQ(eval("map:getProperty('none') == nil and layer:getProperty('none') == nil and map:getPropertiesForGID(1) == nil"),
+              "true");
     auto* map = globalObject<TMXTiledMap>("map");
     ASSERT_NE(map, nullptr);
     TMXLayer* layer = map->getLayer("ground");

@@ -217,9 +217,9 @@ const MethodRow kDelayTimeRows[] = {
 
 // ---- creators of any number of actions ----
 
-// One array table of actions (elements that are not live finite-time
-// actions are skipped), or the actions as arguments (nil and destroyed
-// actions are skipped, another object is refused). No action gives nil.
+// One array table of actions, or the actions as arguments: nil, destroyed
+// actions and (in a table) values that are no objects are skipped, another
+// object is refused. No action gives nil.
 Sequence* sequenceFromTable(const Vector<FiniteTimeAction*>& actions) { return Sequence::create(actions); }
 Spawn* spawnFromTable(const Vector<FiniteTimeAction*>& actions) { return Spawn::create(actions); }
 
