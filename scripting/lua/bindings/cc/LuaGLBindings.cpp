@@ -203,11 +203,10 @@ ImageBytes imageBytes(GLint width, GLint height, GLenum format, GLenum type, boo
 // (one in client memory would be read from wherever it points).
 bool attributesInBuffers()
 {
-    static GLint s_attributes = -1;
-    if (s_attributes < 0) {
-        s_attributes = 0;
+    // Asked again until a context answers.
+    static GLint s_attributes = 0;
+    if (s_attributes <= 0)
         glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &s_attributes);
-    }
     for (GLint i = 0; i < s_attributes; ++i) {
         GLint enabled = 0;
         glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
