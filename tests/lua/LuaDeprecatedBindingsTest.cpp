@@ -260,12 +260,17 @@ TEST_F(DpcbDeprecatedTest, ArrayOperationsMatchTheEngineArray)
               "0 3 3 true false 3")
         << "nodes cannot be cloned: the copy keeps none";
     lua_getglobal(L, "n");
-    lua_rawgeti(L, -1, 4);
+    lua_rawgeti(L, -1, 2);
+    auto* n2 = static_cast<Node*>(tolua_get_object(L, -1, nullptr));
+    lua_rawgeti(L, -2, 4);
     auto* n4 = static_cast<Node*>(tolua_get_object(L, -1, nullptr));
     lua_settop(L, 0);
-    ASSERT_NE(n4, nullptr);
+    ASSERT_TRUE(n2 && n4);
+    const unsigned int held2 = n2->getReferenceCount();
     const unsigned int held = n4->getReferenceCount();
-    ASSERT_EQ(run("c:removeLastObject(); c:removeLastObject(false)"), "");
+    ASSERT_EQ(run("c:removeLastObject()"), "");
+    EXPECT_EQ(n2->getReferenceCount(), held2 - 1) << "the last object is released by default";
+    ASSERT_EQ(run("c:removeLastObject(false)"), "");
     EXPECT_EQ(n4->getReferenceCount(), held) << "removing without release keeps the reference";
     ASSERT_EQ(run("c:removeObject(n[4])"), "");
     EXPECT_EQ(n4->getReferenceCount(), held - 1) << "removal releases by default";
