@@ -432,7 +432,7 @@ TEST_F(TmlbTileMapTest, RecordsRoundTripFromLua)
         g:setPositionOffset({x = 3, y = -2})
         li = cc.TMXLayerInfo:new()
         li:setProperties({speed = "fast"})
-        info:setLayers({li, 5, g})
+        info:setLayers({li})
         info:setObjectGroups({g})
         ts = cc.TMXTilesetInfo:new()
     )"),
