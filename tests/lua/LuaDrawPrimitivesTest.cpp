@@ -96,14 +96,14 @@ protected:
 
 // Signed distance-like classification: +1 inside by more than a pixel, -1
 // outside by more than a pixel, 0 near the edge (not checked).
-int classify(double inside, double margin = 1.0)
+int drpmClassify(double inside, double margin = 1.0)
 {
     return inside > margin ? 1 : inside < -margin ? -1 : 0;
 }
 
 // How far (x, y) lies inside the triangle (min over the edges of the
 // signed distance to each edge's line; counter-clockwise corners).
-double insideTriangle(double x, double y, const double (&t)[3][2])
+double drpmInsideTriangle(double x, double y, const double (&t)[3][2])
 {
     double d = 1e9;
     for (int i = 0; i < 3; ++i) {
@@ -144,11 +144,11 @@ TEST_F(DrpmDrawPrimitivesTest, FilledShapesCoverWhatTheirGeometryCovers)
                 int in;
                 uint32_t colour;
             } shapes[] = {
-                {classify(std::min({cx - 10, 28 - cx, cy - 6, 18 - cy})), rgba(255, 0, 0)},
-                {classify(insideTriangle(cx, cy, triangle)), rgba(0, 0, 255)},
+                {drpmClassify(std::min({cx - 10, 28 - cx, cy - 6, 18 - cy})), rgba(255, 0, 0)},
+                {drpmClassify(drpmInsideTriangle(cx, cy, triangle)), rgba(0, 0, 255)},
                 // The ellipse of the scaled circle: radii 12 and 8 about (24, 44).
-                {classify(8 * (1 - std::hypot((cx - 24) / 12, (cy - 44) / 8))), rgba(0, 255, 0)},
-                {classify(3 * (1 - std::hypot((cx - 54) / 6, (cy - 50) / 3))), rgba(255, 255, 0)},
+                {drpmClassify(8 * (1 - std::hypot((cx - 24) / 12, (cy - 44) / 8))), rgba(0, 255, 0)},
+                {drpmClassify(3 * (1 - std::hypot((cx - 54) / 6, (cy - 50) / 3))), rgba(255, 255, 0)},
             };
             int unknown = 0;
             const uint32_t* want = nullptr;
