@@ -4,7 +4,7 @@ local check = require "check"
 
 local director = cc.Director:getInstance()
 local view = director:getOpenGLView()
-check.eq(tolua.type(view), "cc.GLView", "the director's view")
+check.eq(tolua.type(view), "cc.GLViewImpl", "the director's view, typed as its most-derived class")
 check.eq(rawequal(director, cc.Director:getInstance()), true, "one director userdata")
 
 -- The window of the run (--size 480x320).
