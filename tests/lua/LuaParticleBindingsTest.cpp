@@ -745,9 +745,18 @@ TEST_F(PtcbTest, AtlasIndexAtTheEndOfTheRangeOverflowsNothing)
 // systems and batches still step and draw afterwards.
 TEST_F(PtcbTest, HostileCallsRaiseOrReturn)
 {
+    // A texture that dies with the frame's pool.
+    std::vector<uint8_t> bytes(4 * 4 * 4, 255);
+    auto* doomed = new Texture2D();
+    ASSERT_TRUE(doomed->initWithData(bytes.data(), ssize_t(bytes.size()), Texture2D::PixelFormat::RGBA8888, 4, 4, Size(4, 4)));
+    doomed->autorelease();
+    object_to_luaval(L, "cc.Texture2D", doomed);
+    lua_setglobal(L, "deadTexture");
     ASSERT_EQ(run(R"(
         keep = {}
         function live(o) o:retain(); keep[#keep + 1] = o; return o end
+        deadEvent = cc.EventCustom:new("gone")
+        event = live(cc.EventCustom:new("renderer recreated"))
         dead = cc.Node:create()
         deadPs = cc.ParticleSystemQuad:createWithTotalParticles(3)
         deadBatch = cc.ParticleBatchNode:createWithTexture(white)
@@ -783,11 +792,14 @@ TEST_F(PtcbTest, HostileCallsRaiseOrReturn)
     )"),
               "");
     PoolManager::getInstance()->getCurrentPool()->clear();
-    ASSERT_EQ(eval("tolua.isnull(dead) and tolua.isnull(deadPs) and tolua.isnull(deadBatch) and tolua.isnull(deadFrame)"), "true");
+    ASSERT_EQ(eval("tolua.isnull(dead) and tolua.isnull(deadPs) and tolua.isnull(deadBatch) and tolua.isnull(deadFrame) and "
+                   "tolua.isnull(deadTexture) and tolua.isnull(deadEvent)"),
+              "true");
     std::string error = run(R"(
-        local values = {n = 22, nil, true, "text", 0/0, 1e300, -1e300, 2^31, -2^53, {}, {x = 0/0, y = 1e300, width = -1e300,
+        local values = {n = 25, nil, true, "text", 0/0, 1e300, -1e300, 2^31, -2^53, {}, {x = 0/0, y = 1e300, width = -1e300,
                         height = 2^31, r = 1e300, g = -1, b = 0/0, a = 2, maxParticles = 2^40, emitterType = 1}, print,
-                        dead, deadPs, deadBatch, deadFrame, node, white, frameOfWhite, inBatch, batch, 1, "../up.png"}
+                        dead, deadPs, deadBatch, deadFrame, deadTexture, deadEvent, node, white, frameOfWhite, inBatch, batch, event, 1,
+                        "../up.png"}
         local calls = 0
         local function hammer(f, self)
             for i = 1, values.n + 1 do
@@ -805,7 +817,9 @@ TEST_F(PtcbTest, HostileCallsRaiseOrReturn)
             local mt = debug.getregistry()[className]
             for name, f in pairs(mt) do
                 if type(f) == "function" and not name:find("^__") then
-                    for _, self in ipairs({5, "x", {}, dead, deadPs, deadBatch, cc.Node, node, white}) do hammer(f, self) end
+                    for _, self in ipairs({5, "x", {}, dead, deadPs, deadBatch, deadTexture, cc.Node, node, white}) do
+                        hammer(f, self)
+                    end
                     for _, self in ipairs(live) do hammer(f, self) end
                     hammer(f, nil)
                     -- The class table, as a static function's argument 1.
