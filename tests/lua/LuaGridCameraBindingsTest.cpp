@@ -427,7 +427,7 @@ TEST_F(LuaGridCameraBindingsTest, GridsCaptureAndBlitAndKeepTheirSettings)
     box->retain();
     auto drawBox = [&](const char* before, const char* after) {
         glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         EXPECT_EQ(run(before), "");
         box->visit(renderer, Mat4::IDENTITY, VISIT_TRANSFORM_DIRTY);
         renderer->render();
@@ -447,6 +447,12 @@ TEST_F(LuaGridCameraBindingsTest, GridsCaptureAndBlitAndKeepTheirSettings)
     ASSERT_EQ(run("g:afterDraw(node)"), "");
     EXPECT_EQ(screenPixel(16, 48), corvid::test::rgba(255, 0, 0)) << "blitted";
     EXPECT_EQ(screenPixel(40, 16), corvid::test::rgba(0, 0, 0));
+
+    // A script may drop the shared program cache; a grid keeps drawing with
+    // the program it took from there.
+    ASSERT_EQ(run("g:setGridSize({width = 2, height = 2}); cc.GLProgramCache:destroyInstance()"), "");
+    drawBox("g:beforeDraw()", "g:afterDraw(node)");
+    EXPECT_EQ(screenPixel(16, 48), corvid::test::rgba(255, 0, 0)) << "blitted after the cache went";
 
     // A grid made by new and never initialised has nothing to capture or
     // blit: the frame reaches the screen as drawn, and the director's
