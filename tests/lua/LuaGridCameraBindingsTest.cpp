@@ -652,6 +652,10 @@ TEST_F(LuaGridCameraBindingsTest, TextureCachesLoadKeepAndRemoveTextures)
     lua_setglobal(L, "img");
     lua_pushstring(L, path.c_str());
     lua_setglobal(L, "path");
+    const std::string broken = dir.path() + "/broken.png";
+    corvid::test::writeFile(broken, "\x89PNG\r\n\x1a\n not a picture");
+    lua_pushstring(L, broken.c_str());
+    lua_setglobal(L, "broken");
     ASSERT_EQ(run(R"(
         r = {}
         tc = live(cc.TextureCache:new())
@@ -663,7 +667,8 @@ TEST_F(LuaGridCameraBindingsTest, TextureCachesLoadKeepAndRemoveTextures)
         r[#r + 1] = k:getPixelsWide() .. " " .. tostring(tc:getTextureForKey("k") == k)
         r[#r + 1] = tostring(tc:getCachedTextureInfo():find(path, 1, true) ~= nil) .. " " .. tostring(tc:reloadTexture(path))
         tc:removeTextureForKey("k")
-        r[#r + 1] = tostring(tc:getTextureForKey("k")) .. " " .. tostring(tc:addImage("missing.png"))
+        r[#r + 1] = tostring(tc:getTextureForKey("k")) .. " " .. tostring(tc:addImage("missing.png")) .. " " ..
+                    tostring(tc:addImage(broken))
         tc:removeTexture(t)
         r[#r + 1] = tostring(tc:getTextureForKey(path))
         tc:addImage(path); tc:removeUnusedTextures()
@@ -676,5 +681,5 @@ TEST_F(LuaGridCameraBindingsTest, TextureCachesLoadKeepAndRemoveTextures)
     )"),
               "");
     image->release();
-    EXPECT_EQ(eval("result"), "3x2 true|true true|nil|3 true|true true|nil nil|nil|nil|nil nil|string");
+    EXPECT_EQ(eval("result"), "3x2 true|true true|nil|3 true|true true|nil nil nil|nil|nil|nil nil|string");
 }
