@@ -1,4 +1,5 @@
 #include "2d/Node.h"
+#include "2d/NodePool.h"
 
 #include "2d/ActionManager.h"
 #include "2d/Camera.h"
@@ -37,6 +38,18 @@ bool nodeComparisonLess(Node* a, Node* b)
 }
 
 } // namespace
+
+void* Node::operator new(size_t size) { return nodepool::allocate(size); }
+void* Node::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return nodepool::allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void Node::operator delete(void* p, size_t size) { nodepool::release(p, size); }
+void Node::operator delete(void* p, const std::nothrow_t&) noexcept { nodepool::releaseUnsized(p); }
 
 Node* Node::create()
 {

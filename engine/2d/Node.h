@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 
 namespace cc {
@@ -46,6 +47,12 @@ public:
     static const int INVALID_TAG = -1;
 
     static Node* create();
+
+    // Nodes live in the node pool's evenly spaced slots (2d/NodePool.h).
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, size_t size);
+    static void operator delete(void* p, const std::nothrow_t&) noexcept;
 
     virtual std::string getDescription() const;
 
