@@ -1329,6 +1329,123 @@ MethodRow constructorRow(const char* luaName, const char* bindingName)
     return row<SINGLE, 0>("new", New<T>{}).named(luaName, bindingName);
 }
 
+// ---- checked receivers, refused calls, array tables ----
+
+// A member form whose receiver is checked as the runtime's type checks did
+// it: nil (or a destroyed object of the class) passes the type test and
+// raises the row's receiver text ("invalid 'self' in function 'count'");
+// any other value fails the type test of argument 1 and raises the row's
+// argument text. (A Typed form passes a nil receiver on as null instead.)
+template <class Form>
+struct CheckedSelf : Form {
+    using Receiver = typename Form::Self;
+    using Self = void;
+    static constexpr bool isStatic = true;
+    static constexpr bool staticText = false;
+
+    static int call(lua_State* L, void*, CallFailure& failure)
+    {
+        bool destroyed = false;
+        auto* self = static_cast<Receiver*>(liveObjectOf(L, 1, LuaTypeOf<Receiver>::name, &destroyed));
+        if (self)
+            return Form::call(L, self, failure);
+        if (lua_isnil(L, 1) || destroyed)
+            return BAD_RECEIVER;
+        failure = CallFailure{1, LuaTypeOf<Receiver>::name};
+        return BAD_ARGUMENTS;
+    }
+};
+
+// An array table as it lies on the Lua stack, with its length (#t).
+struct LuaArray {
+    lua_State* L = nullptr;
+    int index = 0;
+    size_t length = 0;
+
+    // Entry i (from 1) as a number; a missing or non-number entry is 0.
+    lua_Number at(size_t i) const
+    {
+        lua_rawgeti(L, index, int(i));
+        lua_Number n = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0;
+        lua_pop(L, 1);
+        return n;
+    }
+};
+
+template <>
+struct Arg<LuaArray> {
+    using Store = LuaArray;
+    static bool read(lua_State* L, int lo, Store& out)
+    {
+        if (!lua_istable(L, lo))
+            return false;
+        out = LuaArray{L, lo, lua_objlen(L, lo)};
+        return true;
+    }
+    static const LuaArray& get(const Store& s) { return s; }
+};
+template <>
+struct ArgName<LuaArray> {
+    static constexpr const char* value = "table";
+};
+
+// A call that converted its arguments but may not be made: the row raises
+// its argument text naming argument `index` and what it expected there.
+struct Refusal {
+    int index = 0;
+    const char* expected = nullptr;
+};
+
+template <class R = void>
+struct Checked {
+    Refusal refused;
+    R value{};
+};
+template <>
+struct Checked<void> {
+    Refusal refused;
+};
+
+inline Checked<> refuse(int index, const char* expected) { return Checked<>{Refusal{index, expected}}; }
+template <class R>
+Checked<R> refuseWith(int index, const char* expected)
+{
+    Checked<R> c;
+    c.refused = Refusal{index, expected};
+    return c;
+}
+
+namespace detail {
+// Raises the row's argument text for a refusal (does not return).
+inline void raiseRefusal(lua_State* L, const Refusal& r)
+{
+    raiseCallError(L, BAD_ARGUMENTS, 1, CallFailure{r.index, r.expected});
+}
+} // namespace detail
+
+template <class R>
+struct Push<Checked<R>> {
+    // The error unwinds over the result, so it must need no destructor.
+    static_assert(std::is_trivially_destructible_v<R>, "a refusable result must be trivially destructible");
+    static constexpr int count = detail::PushCount<PushOf<R>>::value;
+    static void push(lua_State* L, const Checked<R>& c)
+    {
+        if (c.refused.index)
+            detail::raiseRefusal(L, c.refused);
+        else
+            PushOf<R>::push(L, c.value);
+    }
+};
+template <>
+struct Push<Checked<void>> {
+    static constexpr int count = 0;
+    static void push(lua_State* L, const Checked<void>& c)
+    {
+        if (c.refused.index)
+            detail::raiseRefusal(L, c.refused);
+    }
+};
+
 // ---- variables ----
 
 namespace detail {

@@ -30,35 +30,6 @@ namespace lua {
 
 namespace {
 
-// The children of a node that reach Lua: those whose exact class has a Lua
-// type, in order, without holes.
-struct LuaChildren {
-    const Vector<Node*>* children;
-};
-
-} // namespace
-
-template <>
-struct Push<LuaChildren> {
-    static void push(lua_State* L, const LuaChildren& c)
-    {
-        lua_createtable(L, int(c.children->size()), 0);
-        int i = 1;
-        for (Node* child : *c.children) {
-            if (!child)
-                continue;
-            auto it = g_luaType.find(typeid(*child).name());
-            if (it == g_luaType.end())
-                continue;
-            Ref* ref = child;
-            toluafix_push_object(L, int(ref->_ID), &ref->_luaID, static_cast<void*>(child), it->second.c_str());
-            lua_rawseti(L, -2, i++);
-        }
-    }
-};
-
-namespace {
-
 // ---- cc.Ref ----
 
 const MethodRow kRefRows[] = {
@@ -98,7 +69,9 @@ void nodeSetOpacity(Node* self, int opacity) { self->setOpacity(uint8_t(opacity)
 void nodeUpdateDisplayedOpacity(Node* self, int opacity) { self->updateDisplayedOpacity(uint8_t(opacity)); }
 void nodeSetCameraMask(Node* self, unsigned short mask) { self->setCameraMask(mask, true); }
 void nodeSetCameraMaskChildren(Node* self, unsigned short mask, bool children) { self->setCameraMask(mask, children); }
-LuaChildren nodeGetChildren(Node* self) { return LuaChildren{&self->getChildren()}; }
+// The children that reach Lua: those whose class has a Lua type, in order,
+// without holes.
+const Vector<Node*>& nodeGetChildren(Node* self) { return self->getChildren(); }
 void nodeClearOnEnter(Node* self, AnyValue) { self->setOnEnterCallback(nullptr); }
 void nodeClearOnExit(Node* self, AnyValue) { self->setOnExitCallback(nullptr); }
 void nodeClearOnEnterFinished(Node* self, AnyValue) { self->setonEnterTransitionDidFinishCallback(nullptr); }

@@ -39,33 +39,6 @@ CORVID_LUA_TYPE(cc::LabelTTF, "cc.LabelTTF")
 namespace cc {
 namespace lua {
 
-// A member form of the older tables, whose receiver is checked as their
-// type checks did it: nil (or a destroyed object of the class) passes the
-// type test and raises the row's receiver text ("invalid 'self' in function
-// 'count'"); any other value fails the type test of argument 1 and raises
-// the row's argument text. The binder passes a nil receiver of a typed form
-// on as null, so the form checks the receiver itself and tells the binder
-// which text applies.
-template <class Form>
-struct CheckedSelf : Form {
-    using Receiver = typename Form::Self;
-    using Self = void;
-    static constexpr bool isStatic = true;
-    static constexpr bool staticText = false;
-
-    static int call(lua_State* L, void*, CallFailure& failure)
-    {
-        bool destroyed = false;
-        auto* self = static_cast<Receiver*>(liveObjectOf(L, 1, LuaTypeOf<Receiver>::name, &destroyed));
-        if (self)
-            return Form::call(L, self, failure);
-        if (lua_isnil(L, 1) || destroyed)
-            return BAD_RECEIVER;
-        failure = CallFailure{1, LuaTypeOf<Receiver>::name};
-        return BAD_ARGUMENTS;
-    }
-};
-
 // The receiver text of the older tables: the Lua function's own name.
 constexpr ErrorText kOldInvalidSelf = customText("invalid 'self' in function '%s'", NAME_METHOD);
 
