@@ -258,8 +258,8 @@ TEST(LuaBinderPlan, DeclarationFaultsAreFoundBeforeAnythingIsRegistered)
     EXPECT_EQ(order, (std::vector<size_t>{1, 0, 2}));
 }
 
-// The core module's declarations: every class in the module's fixed order,
-// with the base that order names.
+// The core module's declarations: all its classes in the module's fixed
+// order, each with the base that order names.
 TEST(LuaBinderPlan, TheCoreModuleFollowsItsFixedOrderAndBases)
 {
     std::map<std::string, std::string> bases;
@@ -278,11 +278,9 @@ TEST(LuaBinderPlan, TheCoreModuleFollowsItsFixedOrderAndBases)
         EXPECT_EQ(bases[d.luaType], d.base) << d.luaType;
         registered.push_back(d.luaType);
     }
-    std::vector<std::string> expected;
-    for (const std::string& t : fixed)
-        if (std::find(registered.begin(), registered.end(), t) != registered.end())
-            expected.push_back(t);
-    EXPECT_EQ(registered, expected);
+    // The whole module: every class of the fixed order, none missing.
+    EXPECT_EQ(fixed.size(), 249u);
+    EXPECT_EQ(registered, fixed);
 }
 
 using LuaBinderPlanDeathTest = corvid::test::LuaTest;
