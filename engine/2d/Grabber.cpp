@@ -1,30 +1,26 @@
 #include "2d/Grabber.h"
 
 #include "base/Log.h"
+#include "renderer/RenderTargets.h"
 #include "renderer/Texture2D.h"
 
 namespace cc {
 
 Grabber::Grabber()
 {
-    glGenFramebuffers(1, &_FBO);
+    _FBO = RenderTargets::getInstance()->createFramebuffer();
 }
 
 Grabber::~Grabber()
 {
-    if (_FBO)
-        glDeleteFramebuffers(1, &_FBO);
+    RenderTargets::getInstance()->deleteFramebuffer(_FBO);
 }
 
 bool Grabber::grab(Texture2D* texture)
 {
     if (!texture)
         return false;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
-    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(_oldFBO));
+    const GLenum status = RenderTargets::getInstance()->attachColor(_FBO, texture->getName());
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         log("Grabber: could not attach the texture (framebuffer status 0x%04X)", unsigned(status));
         return false;
@@ -34,17 +30,22 @@ bool Grabber::grab(Texture2D* texture)
 
 void Grabber::beginCapture(Texture2D*)
 {
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
-    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, _oldClearColor);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (_capturing) {
+        log("Grabber: begin of a capture already open is ignored");
+        return;
+    }
+    RenderTargets* targets = RenderTargets::getInstance();
+    _level = targets->push(_FBO);
+    _capturing = true;
+    targets->clearWithColor(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, 0, 0, 0, 0);
 }
 
 void Grabber::endCapture(Texture2D*)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(_oldFBO));
-    glClearColor(_oldClearColor[0], _oldClearColor[1], _oldClearColor[2], _oldClearColor[3]);
+    if (!_capturing)
+        return;
+    _capturing = false;
+    RenderTargets::getInstance()->popTo(_level);
 }
 
 } // namespace cc

@@ -6,6 +6,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstddef>
+
 namespace cc {
 
 class Texture2D;
@@ -19,9 +21,9 @@ public:
     // Attaches the texture as the framebuffer's colour target; false when the
     // framebuffer is then not complete. The bound framebuffer is kept.
     bool grab(Texture2D* texture);
-    // Binds the framebuffer (remembering the previous one) and clears it to
-    // transparent black, colour and depth; the clear colour is restored by
-    // endCapture.
+    // Binds the framebuffer on the render-target stack and clears it to
+    // transparent black, colour and depth (the clear values in force are
+    // kept); endCapture puts back the framebuffer bound before.
     void beginCapture(Texture2D* texture);
     void endCapture(Texture2D* texture);
 
@@ -29,8 +31,9 @@ public:
 
 protected:
     GLuint _FBO = 0;
-    GLint _oldFBO = 0;
-    GLfloat _oldClearColor[4] = {0, 0, 0, 0};
+    // The render-target stack's level of the open capture.
+    size_t _level = 0;
+    bool _capturing = false;
 };
 
 } // namespace cc

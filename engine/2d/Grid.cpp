@@ -7,6 +7,7 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/RenderTargets.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 
@@ -24,14 +25,6 @@ template <class T>
 T* allocArray(size_t count)
 {
     return static_cast<T*>(std::calloc(count, sizeof(T)));
-}
-
-// Client-side arrays need no buffer bound.
-void unbindBuffers()
-{
-    GL::bindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 } // namespace
@@ -192,7 +185,7 @@ void GridBase::set2DProjection()
 {
     Director* director = Director::getInstance();
     const Size size = director->getWinSizeInPixels();
-    glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
+    RenderTargets::getInstance()->setViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
     director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     Mat4 orthoMatrix;
     Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1, 1, &orthoMatrix);
@@ -223,7 +216,7 @@ void GridBase::afterDraw(Node*)
     director->setProjection(_directorProjection);
     if (!director->getOpenGLView()) {
         const Size win = director->getWinSizeInPixels();
-        glViewport(0, 0, GLsizei(win.width), GLsizei(win.height));
+        RenderTargets::getInstance()->setViewport(0, 0, GLsizei(win.width), GLsizei(win.height));
     }
     GL::bindTexture2D(_texture->getName());
     beforeBlit();
@@ -352,20 +345,14 @@ void Grid3D::setVertex(const Vec2& pos, const Vec3& vertex)
 
 void Grid3D::beforeBlit()
 {
-    if (_needDepthTestForBlit) {
-        _oldDepthTestValue = glIsEnabled(GL_DEPTH_TEST) != GL_FALSE;
-        glEnable(GL_DEPTH_TEST);
-    }
+    if (_needDepthTestForBlit)
+        _oldDepthTestValue = RenderTargets::getInstance()->setDepthTest(true);
 }
 
 void Grid3D::afterBlit()
 {
-    if (_needDepthTestForBlit) {
-        if (_oldDepthTestValue)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
-    }
+    if (_needDepthTestForBlit)
+        RenderTargets::getInstance()->setDepthTest(_oldDepthTestValue);
 }
 
 void Grid3D::blit()
@@ -373,15 +360,14 @@ void Grid3D::blit()
     if (!_vertices || !_shaderProgram)
         return;
     const int n = int(_gridSize.width) * int(_gridSize.height) * 6;
-    unbindBuffers();
+    RenderTargets* targets = RenderTargets::getInstance();
+    targets->unbindBuffers();
     // The grabbed texture holds premultiplied colour.
     GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_TEX_COORD);
     _shaderProgram->use();
     _shaderProgram->setUniformsForBuiltins();
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, _vertices);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoordinates);
-    glDrawElements(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_SHORT, _indices);
+    targets->drawClientMesh(_vertices, _texCoordinates, _indices, n);
 }
 
 void Grid3D::reuse()
@@ -530,14 +516,13 @@ void TiledGrid3D::blit()
     if (!_vertices || !_shaderProgram)
         return;
     const int n = int(_gridSize.width) * int(_gridSize.height);
-    unbindBuffers();
+    RenderTargets* targets = RenderTargets::getInstance();
+    targets->unbindBuffers();
     GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_TEX_COORD);
     _shaderProgram->use();
     _shaderProgram->setUniformsForBuiltins();
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, _vertices);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoordinates);
-    glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, _indices);
+    targets->drawClientMesh(_vertices, _texCoordinates, _indices, n * 6);
     if (Renderer* renderer = Renderer::getCountingRenderer())
         renderer->addDrawnBatches(1, n * 6);
 }

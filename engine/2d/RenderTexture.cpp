@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "renderer/RenderTargets.h"
 #include "renderer/Renderer.h"
 
 #include <GLES2/gl2ext.h>
@@ -97,16 +98,19 @@ RenderTexture::~RenderTexture()
         _sprite->release();
     if (_textureCopy)
         _textureCopy->release();
+    // Gone between its begin and end steps: the target drawn before it is
+    // bound again.
+    if (_beginRan)
+        RenderTargets::getInstance()->popTo(_targetLevel);
     releaseGL();
 }
 
 void RenderTexture::releaseGL()
 {
-    if (_FBO)
-        glDeleteFramebuffers(1, &_FBO);
+    RenderTargets* targets = RenderTargets::getInstance();
+    targets->deleteFramebuffer(_FBO);
     _FBO = 0;
-    if (_depthRenderBuffer)
-        glDeleteRenderbuffers(1, &_depthRenderBuffer);
+    targets->deleteRenderbuffer(_depthRenderBuffer);
     _depthRenderBuffer = 0;
 }
 
@@ -144,8 +148,6 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     const int contentW = pw;
     const int contentH = ph;
 
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
-
     if (!Configuration::getInstance()->supportsNPOT()) {
         pw = int(nextPowerOfTwo(pw));
         ph = int(nextPowerOfTwo(ph));
@@ -173,9 +175,6 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
         return false;
     }
 
-    GLint oldRBO = 0;
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRBO);
-
     if (hasQCOMExtension()) {
         _textureCopy = new (std::nothrow) Texture2D();
         if (!_textureCopy ||
@@ -189,29 +188,15 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
         }
     }
 
-    glGenFramebuffers(1, &_FBO);
-    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0);
-
-    if (depthStencilFormat != 0) {
-        glGenRenderbuffers(1, &_depthRenderBuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, _depthRenderBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, depthStencilFormat, pw, ph);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depthRenderBuffer);
-        if (depthStencilFormat == GL_DEPTH24_STENCIL8_OES)
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthRenderBuffer);
-    }
-
     // A target the driver cannot draw into (unsupported format or size) is
     // refused here rather than silently drawing nothing later.
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(oldRBO));
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(_oldFBO));
+    RenderTargets* targets = RenderTargets::getInstance();
+    const GLenum status =
+        targets->createTextureTarget(texture->getName(), depthStencilFormat, pw, ph, &_FBO, &_depthRenderBuffer);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         log("RenderTexture: incomplete framebuffer (status 0x%04X) for %d x %d, depth-stencil format 0x%04X",
             unsigned(status), pw, ph, depthStencilFormat);
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        targets->discardErrors();
         releaseGL();
         if (_textureCopy)
             _textureCopy->release();
@@ -310,8 +295,7 @@ void RenderTexture::afterFrame()
         director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
         if (rt->_beginRan) {
             rt->_beginRan = false;
-            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(rt->_oldFBO));
-            glViewport(rt->_oldViewport[0], rt->_oldViewport[1], rt->_oldViewport[2], rt->_oldViewport[3]);
+            RenderTargets::getInstance()->popTo(rt->_targetLevel);
         }
     }
 }
@@ -458,15 +442,10 @@ void RenderTexture::clearStencil(int stencilValue)
 {
     if (!_FBO)
         return;
-    GLint oldFBO = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFBO);
-    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
-    GLint stencilClearValue = 0;
-    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencilClearValue);
-    glClearStencil(stencilValue);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    glClearStencil(stencilClearValue);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(oldFBO));
+    RenderTargets* targets = RenderTargets::getInstance();
+    const size_t level = targets->push(_FBO);
+    targets->clear(GL_STENCIL_BUFFER_BIT, 0, 0, 0, 0, 0, stencilValue);
+    targets->popTo(level);
 }
 
 void RenderTexture::onBegin()
@@ -475,9 +454,12 @@ void RenderTexture::onBegin()
         _groupQueued = false;
         forget(queuedGroups(), this);
     }
-    // The viewport in force is put back by the end step, so that a capture
-    // nested in another one returns to the outer texture's viewport.
-    glGetIntegerv(GL_VIEWPORT, _oldViewport);
+    // The framebuffer and viewport in force (before the projection below
+    // resets the viewport) are put back by the end step, so that a capture
+    // nested in another one returns to the outer texture.
+    RenderTargets* targets = RenderTargets::getInstance();
+    _targetLevel = targets->pushRestoringViewport(_FBO);
+    _beginRan = true;
     Director* director = Director::getInstance();
     _oldProjMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _projectionMatrix);
@@ -492,11 +474,7 @@ void RenderTexture::onBegin()
     const float vx = (_fullviewPort.size.width / _fullRect.size.width) * (_fullRect.origin.x - _rtTextureRect.origin.x);
     const float vy =
         (_fullviewPort.size.height / _fullRect.size.height) * (_fullRect.origin.y - _rtTextureRect.origin.y);
-    glViewport(GLint(vx), GLint(vy), GLsizei(_fullviewPort.size.width), GLsizei(_fullviewPort.size.height));
-
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
-    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
-    _beginRan = true;
+    targets->setViewport(GLint(vx), GLint(vy), GLsizei(_fullviewPort.size.width), GLsizei(_fullviewPort.size.height));
     qcomWorkaround();
 }
 
@@ -504,54 +482,31 @@ void RenderTexture::qcomWorkaround()
 {
     if (!_textureCopy || !hasQCOMExtension())
         return;
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _textureCopy->getName(), 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
+    RenderTargets* targets = RenderTargets::getInstance();
+    targets->attachColorToBound(_textureCopy->getName());
+    targets->clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    targets->attachColorToBound(_texture->getName());
 }
 
 void RenderTexture::onEnd()
 {
-    _beginRan = false;
     Director* director = Director::getInstance();
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(_oldFBO));
-    glViewport(_oldViewport[0], _oldViewport[1], _oldViewport[2], _oldViewport[3]);
+    if (_beginRan) {
+        _beginRan = false;
+        RenderTargets::getInstance()->popTo(_targetLevel);
+    }
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _oldProjMatrix);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _oldTransMatrix);
 }
 
 void RenderTexture::onClear(GLbitfield flags, const Color4F& color, float depth, int stencil)
 {
-    GLfloat oldClearColor[4] = {0, 0, 0, 0};
-    GLfloat oldDepthClearValue = 0;
-    GLint oldStencilClearValue = 0;
-    if (flags & GL_COLOR_BUFFER_BIT) {
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, oldClearColor);
-        glClearColor(color.r, color.g, color.b, color.a);
-    }
-    if (flags & GL_DEPTH_BUFFER_BIT) {
-        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &oldDepthClearValue);
-        glClearDepthf(depth);
-    }
-    if (flags & GL_STENCIL_BUFFER_BIT) {
-        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &oldStencilClearValue);
-        glClearStencil(stencil);
-    }
-    glClear(flags);
-    if (flags & GL_COLOR_BUFFER_BIT)
-        glClearColor(oldClearColor[0], oldClearColor[1], oldClearColor[2], oldClearColor[3]);
-    if (flags & GL_DEPTH_BUFFER_BIT)
-        glClearDepthf(oldDepthClearValue);
-    if (flags & GL_STENCIL_BUFFER_BIT)
-        glClearStencil(oldStencilClearValue);
+    RenderTargets::getInstance()->clear(flags, color.r, color.g, color.b, color.a, depth, stencil);
 }
 
 void RenderTexture::onClearDepth(float depth)
 {
-    GLfloat depthClearValue = 0;
-    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depthClearValue);
-    glClearDepthf(depth);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glClearDepthf(depthClearValue);
+    RenderTargets::getInstance()->clear(GL_DEPTH_BUFFER_BIT, 0, 0, 0, 0, depth, 0);
 }
 
 void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
@@ -617,16 +572,11 @@ Image* RenderTexture::newImage(bool flipImage)
         return image;
     }
 
-    GLint oldFBO = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFBO);
-    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
+    RenderTargets* targets = RenderTargets::getInstance();
+    const size_t level = targets->push(_FBO);
     qcomWorkaround();
-    GLint oldPack = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &oldPack);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, oldPack);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(oldFBO));
+    targets->readPixels(w, h, read.data());
+    targets->popTo(level);
 
     if (flipImage) {
         for (int i = 0; i < h; ++i)

@@ -5,7 +5,8 @@
 // the texture; a child sprite shows the texture (flipped vertically) where
 // the node stands. The contents can be read back into an Image or saved as
 // PNG or JPEG in the writable folder. All GL work runs in custom commands,
-// in a render queue of the node's own, during the renderer's flush.
+// in a render queue of the node's own, during the renderer's flush, through
+// the render-target stack (RenderTargets).
 
 #include "2d/Node.h"
 #include "platform/Image.h"
@@ -117,8 +118,8 @@ protected:
     Rect _fullviewPort;
     GLuint _FBO = 0;
     GLuint _depthRenderBuffer = 0;
-    GLint _oldFBO = 0;
-    GLint _oldViewport[4] = {0, 0, 0, 0};
+    // The render-target stack's level of the capture whose begin ran.
+    size_t _targetLevel = 0;
     Texture2D* _texture = nullptr;
     Texture2D* _textureCopy = nullptr;
     Size _contentPixels;
