@@ -1,6 +1,8 @@
 #include "2d/FastTMXLayer.h"
 
 #include "2d/Sprite.h"
+#include "2d/TMXLayerSupport.h"
+#include "2d/TMXMapSupport.h"
 #include "base/Director.h"
 #include "base/Log.h"
 #include "renderer/GLProgram.h"
@@ -65,7 +67,11 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     }
     _layerName = layerInfo->_name;
     _layerSize = layerInfo->_layerSize;
-    _tiles = layerInfo->_tiles;
+    // The layer keeps its own copy: the layer info keeps its array, and
+    // several layers may be made from one layer info.
+    free(_tiles);
+    if (!tmxCopyLayerTiles(layerInfo, &_tiles, &_tileCount))
+        return false;
     _quadsDirty = true;
     setOpacity(layerInfo->_opacity);
     setProperties(layerInfo->getProperties());
@@ -109,19 +115,12 @@ std::string TMXLayer::getDescription() const
 
 Value TMXLayer::getProperty(const std::string& propertyName) const
 {
-    auto it = _properties.find(propertyName);
-    return it != _properties.end() ? it->second : Value();
+    return findTMXProperty(_properties, propertyName);
 }
 
 int TMXLayer::cellIndex(const Vec2& pos, const char* operation) const
 {
-    const int w = int(_layerSize.width), h = int(_layerSize.height);
-    if (!_tiles || !(pos.x >= 0 && pos.y >= 0 && pos.x < float(w) && pos.y < float(h))) {
-        log("TMXLayer: %s: cell (%g, %g) is outside layer \"%s\" (%d x %d)", operation, double(pos.x),
-            double(pos.y), _layerName.c_str(), w, h);
-        return -1;
-    }
-    return int(pos.x) + int(pos.y) * w;
+    return tmxCellIndex(pos, _layerSize, _tiles, _tileCount, _layerName, operation);
 }
 
 void TMXLayer::buildTileToNodeTransform()
@@ -202,15 +201,15 @@ void TMXLayer::buildQuads()
     const float scale = Director::getInstance()->getContentScaleFactor();
     const Size tileSize(_tileSet->_tileSize.width / scale, _tileSet->_tileSize.height / scale);
     const Size texSize = _tileSet->_imageSize;
-    const int width = int(_layerSize.width), height = int(_layerSize.height);
-    const size_t cells = size_t(width) * size_t(height);
-    _tileToQuadIndex.assign(cells, -1);
-    _totalQuads.reserve(cells);
+    // Cells past the ids (a size set later than the ids) have no quad.
+    const int64_t width = tmxCellsAlong(_layerSize.width), height = tmxCellsAlong(_layerSize.height);
+    _tileToQuadIndex.assign(size_t(_tileCount), -1);
+    _totalQuads.reserve(size_t(_tileCount));
 
     int quad = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int i = x + width * y;
+    for (int64_t y = 0; y < height; ++y) {
+        for (int64_t x = 0; x < width && x + width * y < _tileCount; ++x) {
+            const int i = int(x + width * y);
             const uint32_t tileGID = _tiles[i];
             if (tileGID == 0)
                 continue;
@@ -345,7 +344,7 @@ void TMXLayer::cullTiles(const Rect& rect)
     }
 
     _indicesVertexZNumber = _indicesVertexZOffsets;
-    const int width = int(_layerSize.width), height = int(_layerSize.height);
+    const int64_t width = tmxCellsAlong(_layerSize.width), height = tmxCellsAlong(_layerSize.height);
     const float yLow = visible.origin.y - float(overY);
     const float xLow = visible.origin.x - float(overX);
     const int yBegin = yLow > 0 ? int(yLow) : 0;
@@ -357,7 +356,9 @@ void TMXLayer::cullTiles(const Rect& rect)
 
     for (int y = yBegin; y < yEnd; ++y) {
         for (int x = xBegin; x < xEnd; ++x) {
-            const int i = y * width + x;
+            const int64_t i = y * width + x;
+            if (i >= int64_t(_tileToQuadIndex.size()) || i >= _tileCount)
+                break;
             const int quad = _tileToQuadIndex[size_t(i)];
             if (_tiles[i] == 0 || quad < 0)
                 continue;
@@ -365,6 +366,8 @@ void TMXLayer::cullTiles(const Rect& rect)
             int& slot = _indicesVertexZNumber[DepthKey(z, quad / MAX_QUADS_PER_BLOCK)];
             const size_t at = size_t(slot) * 6;
             slot++;
+            if (at + 6 > _indices.size())
+                continue;
             const uint16_t base = uint16_t(4 * (quad % MAX_QUADS_PER_BLOCK));
             _indices[at + 0] = uint16_t(base + 0);
             _indices[at + 1] = uint16_t(base + 1);
@@ -488,9 +491,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate)
         return it->second.first;
     if (!_tileSet || !_texture)
         return nullptr;
-    const float scale = Director::getInstance()->getContentScaleFactor();
-    Rect rect = _tileSet->getRectForGID(gid);
-    rect = Rect(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale, rect.size.height / scale);
+    const Rect rect = tmxTileRect(_tileSet, gid, Director::getInstance()->getContentScaleFactor());
     Sprite* tile = Sprite::createWithTexture(_texture, rect);
     if (!tile)
         return nullptr;
@@ -549,9 +550,7 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate, TMXTileFlags
     auto it = _spriteContainer.find(index);
     if (current != 0 && it != _spriteContainer.end() && _tileSet) {
         Sprite* sprite = it->second.first;
-        const float scale = Director::getInstance()->getContentScaleFactor();
-        Rect rect = _tileSet->getRectForGID(gid);
-        rect = Rect(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale, rect.size.height / scale);
+        const Rect rect = tmxTileRect(_tileSet, gid, Director::getInstance()->getContentScaleFactor());
         sprite->setTextureRect(rect, false, rect.size);
         sprite->setLocalZOrder(index);
         if (flags)
@@ -578,39 +577,7 @@ void TMXLayer::removeChild(Node* node, bool cleanup)
 
 void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid)
 {
-    if (!sprite)
-        return;
-    sprite->setPosition(getPositionAt(pos));
-    sprite->setPositionZ(float(vertexZForPos(pos)));
-    sprite->setAnchorPoint(Vec2::ZERO);
-    sprite->setOpacity(getOpacity());
-    sprite->setFlippedX(false);
-    sprite->setFlippedY(false);
-    sprite->setRotation(0.0f);
-    sprite->setAnchorPoint(Vec2::ZERO);
-    if (gid & kTMXTileDiagonalFlag) {
-        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-        const Vec2 at = getPositionAt(pos);
-        const Size& size = sprite->getContentSize();
-        sprite->setPosition(at.x + size.height / 2, at.y + size.width / 2);
-        const uint32_t flag = gid & (kTMXTileHorizontalFlag | kTMXTileVerticalFlag);
-        if (flag == kTMXTileHorizontalFlag) {
-            sprite->setRotation(90.0f);
-        } else if (flag == kTMXTileVerticalFlag) {
-            sprite->setRotation(270.0f);
-        } else if (flag == (kTMXTileHorizontalFlag | kTMXTileVerticalFlag)) {
-            sprite->setRotation(90.0f);
-            sprite->setFlippedX(true);
-        } else {
-            sprite->setRotation(270.0f);
-            sprite->setFlippedX(true);
-        }
-    } else {
-        if (gid & kTMXTileHorizontalFlag)
-            sprite->setFlippedX(true);
-        if (gid & kTMXTileVerticalFlag)
-            sprite->setFlippedY(true);
-    }
+    tmxSetupTileSprite(sprite, getPositionAt(pos), float(vertexZForPos(pos)), getOpacity(), gid);
 }
 
 } // namespace experimental

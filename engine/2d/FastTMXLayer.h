@@ -103,7 +103,10 @@ protected:
     std::string _layerName;
     Size _layerSize;
     Size _mapTileSize;
+    // The layer's own copy of the ids and their number: cell calls never
+    // reach past it, whatever size the layer is given later.
     uint32_t* _tiles = nullptr;
+    ssize_t _tileCount = 0;
     TMXTilesetInfo* _tileSet = nullptr;
     int _layerOrientation = TMXOrientationOrtho;
     ValueMap _properties;

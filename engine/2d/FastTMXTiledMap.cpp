@@ -49,7 +49,6 @@ TMXLayer* TMXTiledMap::makeLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
     TMXLayer* layer = TMXLayer::create(tileset, layerInfo, mapInfo);
     if (!layer)
         return nullptr;
-    layerInfo->_ownTiles = false;
     layer->setupTiles();
     return layer;
 }

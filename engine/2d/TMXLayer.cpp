@@ -1,6 +1,8 @@
 #include "2d/TMXLayer.h"
 
 #include "2d/Sprite.h"
+#include "2d/TMXLayerSupport.h"
+#include "2d/TMXMapSupport.h"
 #include "base/Director.h"
 #include "base/Log.h"
 #include "renderer/GLProgram.h"
@@ -10,7 +12,6 @@
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
 
-#include "math/NumberRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,18 +65,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     // The layer keeps its own copy: the layer info keeps its array, and
     // several layers may be made from one layer info.
     free(_tiles);
-    _tiles = nullptr;
-    _tileCount = 0;
-    if (layerInfo->_tiles && layerInfo->cellCount() > 0) {
-        const ssize_t cells = layerInfo->cellCount();
-        _tiles = static_cast<uint32_t*>(malloc(size_t(cells) * sizeof(uint32_t)));
-        if (!_tiles) {
-            log("TMXLayer: no memory for the tiles of layer \"%s\"", _layerName.c_str());
-            return false;
-        }
-        memcpy(_tiles, layerInfo->_tiles, size_t(cells) * sizeof(uint32_t));
-        _tileCount = cells;
-    }
+    if (!tmxCopyLayerTiles(layerInfo, &_tiles, &_tileCount))
+        return false;
     _opacity = layerInfo->_opacity;
     setProperties(layerInfo->getProperties());
     _contentScaleFactor = Director::getInstance()->getContentScaleFactor();
@@ -124,20 +115,17 @@ bool TMXLayer::setTiles(const uint32_t* tiles, ssize_t count)
 
 int64_t TMXLayer::widthInCells() const
 {
-    int64_t w = 0;
-    return truncateInRange<int64_t>(_layerSize.width, 0, TMXMapInfo::MAX_LAYER_CELLS, &w) ? w : 0;
+    return tmxCellsAlong(_layerSize.width);
 }
 
 int64_t TMXLayer::heightInCells() const
 {
-    int64_t h = 0;
-    return truncateInRange<int64_t>(_layerSize.height, 0, TMXMapInfo::MAX_LAYER_CELLS, &h) ? h : 0;
+    return tmxCellsAlong(_layerSize.height);
 }
 
 ssize_t TMXLayer::layerCellCount() const
 {
-    const int64_t cells = widthInCells() * heightInCells();
-    return cells <= TMXMapInfo::MAX_LAYER_CELLS ? ssize_t(cells) : 0;
+    return tmxCellCount(_layerSize);
 }
 
 void TMXLayer::setTileSet(TMXTilesetInfo* info)
@@ -168,27 +156,17 @@ std::string TMXLayer::getDescription() const
 
 Value TMXLayer::getProperty(const std::string& propertyName) const
 {
-    auto it = _properties.find(propertyName);
-    return it != _properties.end() ? it->second : Value();
+    return findTMXProperty(_properties, propertyName);
 }
 
 int TMXLayer::cellOf(const Vec2& pos) const
 {
-    const int64_t w = widthInCells(), h = heightInCells();
-    if (!_tiles || !(pos.x >= 0 && pos.y >= 0 && double(pos.x) < double(w) && double(pos.y) < double(h)))
-        return -1;
-    const int64_t index = int64_t(pos.x) + int64_t(pos.y) * w;
-    return index < _tileCount ? int(index) : -1;
+    return tmxCellOf(pos, _layerSize, _tiles, _tileCount);
 }
 
 int TMXLayer::cellIndex(const Vec2& pos, const char* operation) const
 {
-    const int index = cellOf(pos);
-    if (index < 0)
-        log("TMXLayer: %s: cell (%g, %g) is outside layer \"%s\" (%ld x %ld, %ld ids)%s", operation, double(pos.x),
-            double(pos.y), _layerName.c_str(), static_cast<long>(widthInCells()), static_cast<long>(heightInCells()),
-            static_cast<long>(getTileCount()), _tiles ? "" : " or its map was released");
-    return index;
+    return tmxCellIndex(pos, _layerSize, _tiles, _tileCount, _layerName, operation);
 }
 
 Vec2 TMXLayer::calculateLayerOffset(const Vec2& pos)
@@ -292,47 +270,12 @@ Vec2 TMXLayer::getPositionAt(const Vec2& pos)
 
 Rect TMXLayer::tileRect(uint32_t gid, float scale) const
 {
-    Rect rect = _tileSet->getRectForGID(gid);
-    return Rect(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale, rect.size.height / scale);
+    return tmxTileRect(_tileSet, gid, scale);
 }
 
 void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid)
 {
-    if (!sprite)
-        return;
-    sprite->setPosition(getPositionAt(pos));
-    sprite->setPositionZ(float(vertexZForPos(pos)));
-    sprite->setAnchorPoint(Vec2::ZERO);
-    sprite->setOpacity(_opacity);
-
-    sprite->setFlippedX(false);
-    sprite->setFlippedY(false);
-    sprite->setRotation(0.0f);
-    sprite->setAnchorPoint(Vec2::ZERO);
-
-    if (gid & kTMXTileDiagonalFlag) {
-        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-        const Vec2 at = getPositionAt(pos);
-        const Size& size = sprite->getContentSize();
-        sprite->setPosition(at.x + size.height / 2, at.y + size.width / 2);
-        const uint32_t flag = gid & (kTMXTileHorizontalFlag | kTMXTileVerticalFlag);
-        if (flag == kTMXTileHorizontalFlag) {
-            sprite->setRotation(90.0f);
-        } else if (flag == kTMXTileVerticalFlag) {
-            sprite->setRotation(270.0f);
-        } else if (flag == (kTMXTileHorizontalFlag | kTMXTileVerticalFlag)) {
-            sprite->setRotation(90.0f);
-            sprite->setFlippedX(true);
-        } else {
-            sprite->setRotation(270.0f);
-            sprite->setFlippedX(true);
-        }
-    } else {
-        if (gid & kTMXTileHorizontalFlag)
-            sprite->setFlippedX(true);
-        if (gid & kTMXTileVerticalFlag)
-            sprite->setFlippedY(true);
-    }
+    tmxSetupTileSprite(sprite, getPositionAt(pos), float(vertexZForPos(pos)), _opacity, gid);
 }
 
 Sprite* TMXLayer::reusedTileWithRect(const Rect& rect)

@@ -565,3 +565,75 @@ TEST_F(TMXTiledMapTest, AutomaticDepthGivesEachRowItsOwnDepth)
 }
 
 } // namespace
+
+TEST_F(TMXTiledMapTest, LayersMadeFromOneLayerInfoEachKeepTheirOwnIds)
+{
+    TMXMapInfo* info = keep(TMXMapInfo::createWithXML(tmxGroundMap(2, 2, {1, 2, 3, 4}), fixture("tmx")));
+    ASSERT_NE(info, nullptr);
+    TMXLayerInfo* layerInfo = info->getLayers().at(0);
+    TMXTilesetInfo* tileset = info->getTilesets().at(0);
+    // Two faster layers and a batch layer from one layer info: each edits
+    // its own ids, and each frees only its own array when it goes.
+    auto* fastA = TmxFastLayer::create(tileset, layerInfo, info);
+    auto* fastB = TmxFastLayer::create(tileset, layerInfo, info);
+    auto* batch = TMXLayer::create(tileset, layerInfo, info);
+    ASSERT_TRUE(fastA && fastB && batch);
+    fastA->retain();
+    fastB->retain();
+    batch->retain();
+    EXPECT_NE(fastA->getTiles(), layerInfo->_tiles);
+    EXPECT_NE(fastA->getTiles(), fastB->getTiles());
+    fastA->setTileGID(9, Vec2(0, 0));
+    fastB->setTileGID(7, Vec2(1, 1));
+    EXPECT_EQ(fastA->getTileGIDAt(Vec2(0, 0)), 9u);
+    EXPECT_EQ(fastA->getTileGIDAt(Vec2(1, 1)), 4u);
+    EXPECT_EQ(fastB->getTileGIDAt(Vec2(0, 0)), 1u);
+    EXPECT_EQ(fastB->getTileGIDAt(Vec2(1, 1)), 7u);
+    EXPECT_EQ(batch->getTileGIDAt(Vec2(0, 0)), 1u);
+    EXPECT_EQ(layerInfo->_tiles[0], 1u);
+    EXPECT_EQ(layerInfo->_tiles[3], 4u);
+    fastA->release();
+    fastB->release();
+    batch->release();
+    EXPECT_EQ(layerInfo->_tiles[3], 4u);
+
+    // The faster map leaves the layer info its ids as well.
+    auto* map = keep(TmxFastMap::createWithXML(tmxGroundMap(2, 1, {5, 6}), fixture("tmx")));
+    ASSERT_NE(map, nullptr);
+    map->getLayer("ground")->setTileGID(8, Vec2(1, 0));
+    EXPECT_EQ(map->getLayer("ground")->getTileGIDAt(Vec2(1, 0)), 8u);
+}
+
+TEST_F(TMXTiledMapTest, LayerSizeGrownLaterNeverTakesCellCallsPastTheIds)
+{
+    // A 2 x 2 layer given a 4 x 4 size: cells past its 4 ids are refused by
+    // both layer kinds, and the faster layer builds and draws only its own.
+    const std::string xml = tmxGroundMap(2, 2, {1, 2, 3, 4});
+    auto* map = fromXml<TMXTiledMap>(xml);
+    auto* fast = fromXml<TmxFastMap>(xml);
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(fast, nullptr);
+    TMXLayer* layer = map->getLayer("ground");
+    TmxFastLayer* fastLayer = fast->getLayer("ground");
+    layer->setLayerSize(Size(4, 4));
+    fastLayer->setLayerSize(Size(4, 4));
+    fastLayer->setMapTileSize(Size(16, 16));
+    for (const Vec2& at : {Vec2(3, 3), Vec2(0, 1), Vec2(1, 3)}) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        LogCapture logs;
+        EXPECT_EQ(layer->getTileGIDAt(at), 0u);
+        EXPECT_EQ(layer->getTileAt(at), nullptr);
+        layer->setTileGID(5, at);
+        EXPECT_EQ(fastLayer->getTileGIDAt(at), 0u);
+        EXPECT_EQ(fastLayer->getTileAt(at), nullptr);
+        fastLayer->setTileGID(5, at);
+        fastLayer->removeTileAt(at);
+        EXPECT_TRUE(logs.contains("outside"));
+    }
+    // Cells still inside the ids: (0, 0) .. (3, 0) in the wider rows.
+    EXPECT_EQ(fastLayer->getTileGIDAt(Vec2(3, 0)), 4u);
+    fastLayer->buildQuadsNow();
+    EXPECT_EQ(fastLayer->getQuads().size(), 4u);
+    frame(fast);
+    EXPECT_GT(fastLayer->getLastDrawCommandCount(), 0);
+}
