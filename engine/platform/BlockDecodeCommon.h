@@ -1,7 +1,8 @@
 #pragma once
-// Helpers shared by the 4x4 block decoders (S3TC, ATC): little-endian reads,
-// the two alpha block kinds, checked size arithmetic and the loop that walks
-// the blocks of an image, writing only the pixels inside it.
+// Helpers shared by the 4x4 block decoders (S3TC, ATC, PVRTC): little-endian
+// reads, the two alpha block kinds, the 2-bit palette lookup, checked size
+// arithmetic, the loop that walks the blocks of an image writing only the
+// pixels inside it, and the colour-plus-alpha decode S3TC and ATC share.
 
 #include <cstddef>
 #include <cstdint>
@@ -115,6 +116,66 @@ void forEachBlock(const uint8_t* encoded, uint8_t* decoded, int width, int heigh
             }
         }
     }
+}
+
+// Fills the 16 pixels from a four-entry RGBA palette by the 2-bit indices
+// of the 32-bit word at indices (pixel i at bits 2i), as S3TC and ATC
+// colour blocks store them.
+inline void fillFromPalette(const uint8_t* indices, const uint8_t palette[4][4], uint8_t pixels[16][4])
+{
+    const uint32_t bits = readLE32(indices);
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t* entry = palette[(bits >> (2 * i)) & 3];
+        pixels[i][0] = entry[0];
+        pixels[i][1] = entry[1];
+        pixels[i][2] = entry[2];
+        pixels[i][3] = entry[3];
+    }
+}
+
+// Bytes of encoded data of blockSize-byte blocks covering width x height;
+// 0 for a zero block size, non-positive sizes or overflow.
+inline size_t encodedBytes(int width, int height, size_t blockSize)
+{
+    size_t bytes = 0;
+    return blockSize != 0 && blockBytes(width, height, blockSize, &bytes) ? bytes : 0;
+}
+
+// The decode of the S3TC and ATC kinds: checks both buffers, then walks the
+// blocks. An 8-byte block is a colour block alone; a 16-byte block is 8
+// bytes of alpha (explicit or interpolated) then a colour block whose alpha
+// it replaces. decodeColour(block, alone, pixels) fills the 16 pixels of a
+// colour block, told whether it stands alone. False, writing nothing, for
+// any other block size, non-positive sizes, too little input or too small
+// an output buffer.
+template <class DecodeColour>
+bool decodeColourAlphaBlocks(const uint8_t* encoded, size_t encodedLength, uint8_t* decoded, size_t decodedLength,
+                             int width, int height, size_t blockSize, bool interpolatedAlpha,
+                             DecodeColour&& decodeColour)
+{
+    const size_t needIn = blockSize == 8 || blockSize == 16 ? encodedBytes(width, height, blockSize) : 0;
+    size_t needOut = 0;
+    if (needIn == 0 || !encoded || !decoded || encodedLength < needIn || !rgbaBytes(width, height, &needOut) ||
+        decodedLength < needOut) {
+        return false;
+    }
+    forEachBlock(encoded, decoded, width, height, blockSize, [&](const uint8_t* block, uint8_t pixels[16][4]) {
+        if (blockSize == 8) {
+            decodeColour(block, true, pixels);
+            return;
+        }
+        uint8_t alpha[16];
+        if (interpolatedAlpha) {
+            decodeInterpolatedAlpha(block, alpha);
+        } else {
+            decodeExplicitAlpha(block, alpha);
+        }
+        decodeColour(block + 8, false, pixels);
+        for (int i = 0; i < 16; ++i) {
+            pixels[i][3] = alpha[i];
+        }
+    });
+    return true;
 }
 
 } // namespace blockdecode

@@ -30,7 +30,7 @@ void decodeColourBlock(const uint8_t* block, uint8_t pixels[16][4])
     c1[1] = (g6 << 2) | (g6 >> 4);
     c1[2] = (w1 & 0x1F) << 3;
 
-    uint8_t palette[4][3];
+    uint8_t palette[4][4];
     for (int ch = 0; ch < 3; ++ch) {
         if (method) {
             // Black, colour 0 less a quarter of colour 1 (floored at 0),
@@ -47,15 +47,10 @@ void decodeColourBlock(const uint8_t* block, uint8_t pixels[16][4])
             palette[3][ch] = static_cast<uint8_t>(c1[ch]);
         }
     }
-
-    uint32_t indices = readLE32(block + 4);
-    for (int i = 0; i < 16; ++i) {
-        const uint8_t* entry = palette[(indices >> (2 * i)) & 3];
-        pixels[i][0] = entry[0];
-        pixels[i][1] = entry[1];
-        pixels[i][2] = entry[2];
-        pixels[i][3] = 255;
+    for (int i = 0; i < 4; ++i) {
+        palette[i][3] = 255;
     }
+    fillFromPalette(block + 4, palette, pixels);
 }
 
 } // namespace
@@ -74,41 +69,17 @@ size_t atitc_block_size(ATITCDecodeFlag kind)
 
 size_t atitc_encoded_size(int width, int height, ATITCDecodeFlag kind)
 {
-    size_t bytes = 0;
-    size_t blockSize = atitc_block_size(kind);
-    if (blockSize == 0 || !blockBytes(width, height, blockSize, &bytes)) {
-        return 0;
-    }
-    return bytes;
+    return encodedBytes(width, height, atitc_block_size(kind));
 }
 
 bool atitc_decode(const uint8_t* encodeData, size_t encodeLength, uint8_t* decodeData,
                   size_t decodeLength, int pixelsWidth, int pixelsHeight, ATITCDecodeFlag kind)
 {
-    size_t needIn = atitc_encoded_size(pixelsWidth, pixelsHeight, kind);
-    size_t needOut = 0;
-    if (needIn == 0 || !encodeData || !decodeData || encodeLength < needIn ||
-        !rgbaBytes(pixelsWidth, pixelsHeight, &needOut) || decodeLength < needOut) {
-        return false;
-    }
-    forEachBlock(encodeData, decodeData, pixelsWidth, pixelsHeight, atitc_block_size(kind),
-                 [kind](const uint8_t* block, uint8_t pixels[16][4]) {
-                     if (kind == ATITCDecodeFlag::ATC_RGB) {
-                         decodeColourBlock(block, pixels);
-                         return;
-                     }
-                     uint8_t alpha[16];
-                     if (kind == ATITCDecodeFlag::ATC_EXPLICIT_ALPHA) {
-                         decodeExplicitAlpha(block, alpha);
-                     } else {
-                         decodeInterpolatedAlpha(block, alpha);
-                     }
-                     decodeColourBlock(block + 8, pixels);
-                     for (int i = 0; i < 16; ++i) {
-                         pixels[i][3] = alpha[i];
-                     }
-                 });
-    return true;
+    return decodeColourAlphaBlocks(encodeData, encodeLength, decodeData, decodeLength, pixelsWidth, pixelsHeight,
+                                   atitc_block_size(kind), kind == ATITCDecodeFlag::ATC_INTERPOLATED_ALPHA,
+                                   [](const uint8_t* block, bool, uint8_t pixels[16][4]) {
+                                       decodeColourBlock(block, pixels);
+                                   });
 }
 
 } // namespace cc

@@ -48,14 +48,7 @@ void decodeColourBlock(const uint8_t* block, bool dxt1, uint8_t pixels[16][4])
 {
     uint8_t palette[4][4];
     buildPalette(readLE16(block), readLE16(block + 2), dxt1, palette);
-    uint32_t indices = readLE32(block + 4);
-    for (int i = 0; i < 16; ++i) {
-        const uint8_t* entry = palette[(indices >> (2 * i)) & 3];
-        pixels[i][0] = entry[0];
-        pixels[i][1] = entry[1];
-        pixels[i][2] = entry[2];
-        pixels[i][3] = entry[3];
-    }
+    fillFromPalette(block + 4, palette, pixels);
 }
 
 } // namespace
@@ -74,42 +67,19 @@ size_t s3tc_block_size(S3TCDecodeFlag kind)
 
 size_t s3tc_encoded_size(int width, int height, S3TCDecodeFlag kind)
 {
-    size_t bytes = 0;
-    size_t blockSize = s3tc_block_size(kind);
-    if (blockSize == 0 || !blockBytes(width, height, blockSize, &bytes)) {
-        return 0;
-    }
-    return bytes;
+    return encodedBytes(width, height, s3tc_block_size(kind));
 }
 
 bool s3tc_decode(const uint8_t* encodeData, size_t encodeLength, uint8_t* decodeData,
                  size_t decodeLength, int pixelsWidth, int pixelsHeight, S3TCDecodeFlag kind)
 {
-    size_t needIn = s3tc_encoded_size(pixelsWidth, pixelsHeight, kind);
-    size_t needOut = 0;
-    if (needIn == 0 || !encodeData || !decodeData || encodeLength < needIn ||
-        !rgbaBytes(pixelsWidth, pixelsHeight, &needOut) || decodeLength < needOut) {
-        return false;
-    }
-    const size_t blockSize = s3tc_block_size(kind);
-    forEachBlock(encodeData, decodeData, pixelsWidth, pixelsHeight, blockSize,
-                 [kind](const uint8_t* block, uint8_t pixels[16][4]) {
-                     if (kind == S3TCDecodeFlag::DXT1) {
-                         decodeColourBlock(block, true, pixels);
-                         return;
-                     }
-                     uint8_t alpha[16];
-                     if (kind == S3TCDecodeFlag::DXT3) {
-                         decodeExplicitAlpha(block, alpha);
-                     } else {
-                         decodeInterpolatedAlpha(block, alpha);
-                     }
-                     decodeColourBlock(block + 8, false, pixels);
-                     for (int i = 0; i < 16; ++i) {
-                         pixels[i][3] = alpha[i];
-                     }
-                 });
-    return true;
+    // DXT1's colour block alone may hold a transparent entry; the colour
+    // block after DXT3's and DXT5's alpha always has four colours.
+    return decodeColourAlphaBlocks(encodeData, encodeLength, decodeData, decodeLength, pixelsWidth, pixelsHeight,
+                                   s3tc_block_size(kind), kind == S3TCDecodeFlag::DXT5,
+                                   [](const uint8_t* block, bool alone, uint8_t pixels[16][4]) {
+                                       decodeColourBlock(block, alone, pixels);
+                                   });
 }
 
 } // namespace cc
