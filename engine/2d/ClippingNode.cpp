@@ -4,14 +4,13 @@
 #include "base/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
-#include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "renderer/StencilLayers.h"
 
 #include <functional>
 
 namespace cc {
 
-GLint ClippingNode::s_layer = -1;
 int ClippingNode::s_visitDepth = 0;
 
 namespace {
@@ -107,8 +106,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 
     // Each nesting level takes one stencil bit: deeper than the buffer has
     // bits, the children are drawn without clipping.
-    GLint stencilBits = 0;
-    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    const int stencilBits = StencilLayers::getStencilBits();
     if (s_visitDepth >= stencilBits) {
         if (!_warnedTooDeep) {
             log("ClippingNode: nested %d deep with %d stencil bits: drawn without clipping", s_visitDepth + 1,
@@ -124,6 +122,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
+    _stencilLayers = &renderer->getStencilLayers();
     _groupCommand.init(_globalZOrder);
     renderer->addCommand(&_groupCommand);
     renderer->pushGroup(_groupCommand.getRenderQueueID());
@@ -181,70 +180,15 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
-void ClippingNode::drawFullScreenQuadClearStencil()
+GLint ClippingNode::getCurrentLayer()
 {
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-
-    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
-    if (program) {
-        const GLfloat color[4] = {1, 1, 1, 1};
-        program->use();
-        program->setUniformLocationWith4fv(program->getUniformLocationForName("u_color"), color, 1);
-        program->setUniformsForBuiltins();
-        GL::bindVAO(0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
-        const GLfloat vertices[] = {-1, -1, 1, -1, 1, 1, -1, 1};
-        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        if (Renderer* renderer = Renderer::getCountingRenderer())
-            renderer->addDrawnBatches(1, 4);
-    }
-
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    Renderer* renderer = Renderer::getCountingRenderer();
+    return renderer ? renderer->getStencilLayers().getCurrentLayer() : -1;
 }
 
 void ClippingNode::onBeforeVisit()
 {
-    ++s_layer;
-    _maskLayer = 0x1 << s_layer;
-    _mask_layer_le = _maskLayer | (_maskLayer - 1);
-
-    _currentStencilEnabled = glIsEnabled(GL_STENCIL_TEST) != GL_FALSE;
-    GLint value = 0;
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
-    _currentStencilWriteMask = GLuint(value);
-    glGetIntegerv(GL_STENCIL_FUNC, &value);
-    _currentStencilFunc = GLenum(value);
-    glGetIntegerv(GL_STENCIL_REF, &_currentStencilRef);
-    glGetIntegerv(GL_STENCIL_VALUE_MASK, &value);
-    _currentStencilValueMask = GLuint(value);
-    glGetIntegerv(GL_STENCIL_FAIL, &value);
-    _currentStencilFail = GLenum(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &value);
-    _currentStencilPassDepthFail = GLenum(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &value);
-    _currentStencilPassDepthPass = GLenum(value);
-
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(GLuint(_maskLayer));
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &_currentDepthWriteMask);
-    glDepthMask(GL_FALSE);
-
-    // Clear this layer's bit everywhere (set it everywhere when inverted).
-    glStencilFunc(GL_NEVER, _maskLayer, GLuint(_maskLayer));
-    glStencilOp(!_inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
-    drawFullScreenQuadClearStencil();
-
-    // The stencil's own fragments then set (clear) the bit, writing no colour.
-    glStencilFunc(GL_NEVER, _maskLayer, GLuint(_maskLayer));
-    glStencilOp(!_inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
-
+    _stencilLayers->beginLayer(_inverted);
     if (_alphaThreshold < 1.0f) {
         GLProgram* program =
             GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
@@ -257,19 +201,12 @@ void ClippingNode::onBeforeVisit()
 
 void ClippingNode::onAfterDrawStencil()
 {
-    glDepthMask(_currentDepthWriteMask);
-    glStencilFunc(GL_EQUAL, _mask_layer_le, GLuint(_mask_layer_le));
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    _stencilLayers->endStencil();
 }
 
 void ClippingNode::onAfterVisit()
 {
-    glStencilFunc(_currentStencilFunc, _currentStencilRef, _currentStencilValueMask);
-    glStencilOp(_currentStencilFail, _currentStencilPassDepthFail, _currentStencilPassDepthPass);
-    glStencilMask(_currentStencilWriteMask);
-    if (!_currentStencilEnabled)
-        glDisable(GL_STENCIL_TEST);
-    --s_layer;
+    _stencilLayers->endLayer();
 }
 
 } // namespace cc

@@ -5,8 +5,9 @@
 // that bit and the bits of every enclosing clipping node are set (or, when
 // inverted, where this node's bit is clear). Nested clipping nodes take
 // successive bits; a node nested deeper than the stencil buffer has bits
-// draws its children unclipped and says so in the log. All GL state changes
-// run in custom commands in render order and are put back afterwards.
+// draws its children unclipped and says so in the log. The renderer's
+// stencil layers do the GL work, from custom commands in render order, and
+// put the stencil state back afterwards.
 
 #include "2d/Node.h"
 #include "renderer/CustomCommand.h"
@@ -15,6 +16,8 @@
 #include <GLES2/gl2.h>
 
 namespace cc {
+
+class StencilLayers;
 
 class ClippingNode : public Node {
 public:
@@ -45,38 +48,27 @@ public:
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
     // The stencil layer of the clipping node being drawn (-1 between
-    // frames); process-wide.
-    static GLint getCurrentLayer() { return s_layer; }
+    // frames), kept by the renderer's stencil layers.
+    static GLint getCurrentLayer();
 
 protected:
     void onBeforeVisit();
     void onAfterDrawStencil();
     void onAfterVisit();
-    void drawFullScreenQuadClearStencil();
 
     Node* _stencil = nullptr;
     float _alphaThreshold = 0.0f;
     bool _inverted = false;
-
-    bool _currentStencilEnabled = false;
-    GLuint _currentStencilWriteMask = ~0u;
-    GLenum _currentStencilFunc = GL_ALWAYS;
-    GLint _currentStencilRef = 0;
-    GLuint _currentStencilValueMask = ~0u;
-    GLenum _currentStencilFail = GL_KEEP;
-    GLenum _currentStencilPassDepthFail = GL_KEEP;
-    GLenum _currentStencilPassDepthPass = GL_KEEP;
-    GLboolean _currentDepthWriteMask = GL_TRUE;
-    GLint _mask_layer_le = 0;
-    GLint _maskLayer = 0;
     bool _warnedTooDeep = false;
 
+    // The stencil layers of the renderer that visited the node last, for
+    // its commands.
+    StencilLayers* _stencilLayers = nullptr;
     GroupCommand _groupCommand;
     CustomCommand _beforeVisitCmd;
     CustomCommand _afterDrawStencilCmd;
     CustomCommand _afterVisitCmd;
 
-    static GLint s_layer;
     // Clipping nodes being visited right now (visit time), to find nodes
     // nested deeper than the stencil bits.
     static int s_visitDepth;

@@ -1,8 +1,8 @@
 #include "2d/ClippingRectangleNode.h"
 
 #include "base/Director.h"
-#include "platform/GLView.h"
 #include "renderer/Renderer.h"
+#include "renderer/ScissorStack.h"
 
 #include <algorithm>
 
@@ -56,36 +56,26 @@ Rect ClippingRectangleNode::getWorldClippingRect() const
 
 void ClippingRectangleNode::onBeforeVisitScissor()
 {
+    _pushedScissor = false;
     if (!_clippingEnabled)
         return;
-    _savedScissorEnabled = glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE;
-    glGetIntegerv(GL_SCISSOR_BOX, _savedScissorBox);
-    glEnable(GL_SCISSOR_TEST);
-
-    const Rect r = getWorldClippingRect();
     Director* director = Director::getInstance();
-    if (GLView* view = director->getOpenGLView()) {
-        view->setScissorInPoints(r.origin.x, r.origin.y, r.size.width, r.size.height);
-    } else {
-        const float scale = director->getContentScaleFactor();
-        glScissor(GLint(r.origin.x * scale), GLint(r.origin.y * scale), GLsizei(r.size.width * scale),
-                  GLsizei(r.size.height * scale));
-    }
+    _scissorStack->push(getWorldClippingRect(), director->getOpenGLView(), director->getContentScaleFactor());
+    _pushedScissor = true;
 }
 
 void ClippingRectangleNode::onAfterVisitScissor()
 {
-    if (!_clippingEnabled)
-        return;
     // Back to the enclosing state: an outer clipping rectangle keeps
     // clipping the rest of its content.
-    glScissor(_savedScissorBox[0], _savedScissorBox[1], _savedScissorBox[2], _savedScissorBox[3]);
-    if (!_savedScissorEnabled)
-        glDisable(GL_SCISSOR_TEST);
+    if (_pushedScissor)
+        _scissorStack->pop();
+    _pushedScissor = false;
 }
 
 void ClippingRectangleNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
+    _scissorStack = &renderer->getScissorStack();
     _beforeVisitCmdScissor.init(_globalZOrder);
     _beforeVisitCmdScissor.func = [this]() { onBeforeVisitScissor(); };
     renderer->addCommand(&_beforeVisitCmdScissor);

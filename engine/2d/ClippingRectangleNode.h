@@ -1,14 +1,15 @@
 #pragma once
 // Clips its children to an axis-aligned rectangle (in its own space) with
-// the GL scissor test; inside another enabled one, to the intersection of
-// both. The scissor state in force before the node is put back after it.
+// the scissor test; inside another enabled one, to the intersection of
+// both. The renderer's scissor stack does the GL work, from custom commands
+// in render order, and puts back the scissor state in force before the node.
 
 #include "2d/Node.h"
 #include "renderer/CustomCommand.h"
 
-#include <GLES2/gl2.h>
-
 namespace cc {
+
+class ScissorStack;
 
 class ClippingRectangleNode : public Node {
 public:
@@ -36,8 +37,11 @@ protected:
 
     Rect _clippingRegion;
     bool _clippingEnabled = true;
-    bool _savedScissorEnabled = false;
-    GLint _savedScissorBox[4] = {0, 0, 0, 0};
+    // The scissor stack of the renderer that visited the node last, and
+    // whether the node's begin command pushed on it (so that its end pops
+    // only then, should clipping be switched in between).
+    ScissorStack* _scissorStack = nullptr;
+    bool _pushedScissor = false;
 
     CustomCommand _beforeVisitCmdScissor;
     CustomCommand _afterVisitCmdScissor;

@@ -10,6 +10,8 @@
 #include "math/Mat4.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/RenderCommand.h"
+#include "renderer/ScissorStack.h"
+#include "renderer/StencilLayers.h"
 #include "renderer/VertexTransform.h"
 #include "renderer/VertexTypes.h"
 
@@ -161,6 +163,11 @@ public:
     bool checkVisibility(const Mat4& transform, const Size& size);
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+
+    // The clipping state of the frame: stencil layers and scissor
+    // rectangles, opened and closed by commands in render order.
+    StencilLayers& getStencilLayers() { return _stencilLayers; }
+    ScissorStack& getScissorStack() { return _scissorStack; }
 
     // The renderer that commands count their draws on: the one inside
     // render(), else the director's.
@@ -319,6 +326,8 @@ protected:
     bool _isRendering = false;
 
     GroupCommandManager* _groupCommandManager = nullptr;
+    StencilLayers _stencilLayers;
+    ScissorStack _scissorStack;
     std::vector<Ref*> _keptUntilRendered;
     void releaseKeptUntilRendered();
 };
