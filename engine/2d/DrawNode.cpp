@@ -1,6 +1,7 @@
 #include "2d/DrawNode.h"
 
 #include "2d/PointArray.h"
+#include "2d/ShapeGeometry.h"
 #include "base/Configuration.h"
 #include "base/Log.h"
 #include "renderer/GLExtensions.h"
@@ -20,8 +21,6 @@
 namespace cc {
 
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 Vec2 perp(const Vec2& v)
 {
@@ -55,18 +54,6 @@ bool grow(V2F_C4B_T2F*& buffer, int& capacity, int used, int count)
     buffer = static_cast<V2F_C4B_T2F*>(grown);
     capacity = int(wanted);
     return true;
-}
-
-// A temporary point array that does not throw; empty on failure.
-std::vector<Vec2> points(size_t count)
-{
-    std::vector<Vec2> v;
-    try {
-        v.resize(count);
-    } catch (const std::bad_alloc&) {
-        v.clear();
-    }
-    return v;
 }
 
 void setAttribPointers(const V2F_C4B_T2F* base)
@@ -354,21 +341,11 @@ void DrawNode::drawPoly(const Vec2* poli, unsigned int numberOfPoints, bool clos
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
                           float scaleX, float scaleY, const Color4F& color)
 {
-    if (segments == 0 || segments > (1u << 24))
-        return;
-    const float coef = kTwoPi / float(segments);
-    std::vector<Vec2> vertices = points(size_t(segments) + 2);
+    const std::vector<Vec2> vertices =
+        shapeCirclePoints(center, radius, angle, segments, scaleX, scaleY, segments + 1, drawLineToCenter);
     if (vertices.empty())
         return;
-    for (unsigned int i = 0; i <= segments; ++i) {
-        const float rads = float(i) * coef;
-        vertices[i].x = radius * std::cos(rads + angle) * scaleX + center.x;
-        vertices[i].y = radius * std::sin(rads + angle) * scaleY + center.y;
-    }
-    unsigned int n = segments + 1;
-    if (drawLineToCenter)
-        vertices[n++] = center;
-    drawPoly(vertices.data(), n, true, color);
+    drawPoly(vertices.data(), unsigned(vertices.size()), true, color);
 }
 
 void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
@@ -380,72 +357,27 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
 void DrawNode::drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments,
                               const Color4F& color)
 {
-    if (segments == 0 || segments > (1u << 24))
-        return;
-    std::vector<Vec2> vertices = points(size_t(segments) + 1);
+    const std::vector<Vec2> vertices = shapeQuadBezierPoints(origin, control, destination, segments);
     if (vertices.empty())
         return;
-    float t = 0.0f;
-    for (unsigned int i = 0; i < segments; ++i) {
-        const float u = 1.0f - t;
-        vertices[i].x = u * u * origin.x + 2.0f * u * t * control.x + t * t * destination.x;
-        vertices[i].y = u * u * origin.y + 2.0f * u * t * control.y + t * t * destination.y;
-        t += 1.0f / float(segments);
-    }
-    vertices[segments] = destination;
-    drawPoly(vertices.data(), segments + 1, false, color);
+    drawPoly(vertices.data(), unsigned(vertices.size()), false, color);
 }
 
 void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,
                                const Vec2& destination, unsigned int segments, const Color4F& color)
 {
-    if (segments == 0 || segments > (1u << 24))
-        return;
-    std::vector<Vec2> vertices = points(size_t(segments) + 1);
+    const std::vector<Vec2> vertices = shapeCubicBezierPoints(origin, control1, control2, destination, segments);
     if (vertices.empty())
         return;
-    float t = 0.0f;
-    for (unsigned int i = 0; i < segments; ++i) {
-        const float u = 1.0f - t;
-        vertices[i].x = std::pow(u, 3.0f) * origin.x + 3.0f * u * u * t * control1.x + 3.0f * u * t * t * control2.x +
-                        t * t * t * destination.x;
-        vertices[i].y = std::pow(u, 3.0f) * origin.y + 3.0f * u * u * t * control1.y + 3.0f * u * t * t * control2.y +
-                        t * t * t * destination.y;
-        t += 1.0f / float(segments);
-    }
-    vertices[segments] = destination;
-    drawPoly(vertices.data(), segments + 1, false, color);
+    drawPoly(vertices.data(), unsigned(vertices.size()), false, color);
 }
 
 void DrawNode::drawCardinalSpline(PointArray* config, float tension, unsigned int segments, const Color4F& color)
 {
-    if (!config || config->count() < 1 || segments == 0 || segments > (1u << 24))
-        return;
-    std::vector<Vec2> vertices = points(size_t(segments) + 1);
+    const std::vector<Vec2> vertices = shapeCardinalSplinePoints(config, tension, segments);
     if (vertices.empty())
         return;
-    const ssize_t n = config->count();
-    // The spline has n - 1 pieces between its n points: sampling them over
-    // 0 .. 1 ends the curve on the last point.
-    const float deltaT = n > 1 ? 1.0f / float(n - 1) : 1.0f;
-    for (unsigned int i = 0; i < segments + 1; ++i) {
-        const float dt = float(i) / float(segments);
-        ssize_t p;
-        float lt;
-        if (dt == 1.0f) {
-            p = n - 1;
-            lt = 1.0f;
-        } else {
-            p = ssize_t(dt / deltaT);
-            lt = (dt - deltaT * float(p)) / deltaT;
-        }
-        const Vec2 pp0 = config->getControlPointAt(p - 1);
-        const Vec2 pp1 = config->getControlPointAt(p + 0);
-        const Vec2 pp2 = config->getControlPointAt(p + 1);
-        const Vec2 pp3 = config->getControlPointAt(p + 2);
-        vertices[i] = cardinalSplineAt(pp0, pp1, pp2, pp3, tension, lt);
-    }
-    drawPoly(vertices.data(), segments + 1, false, color);
+    drawPoly(vertices.data(), unsigned(vertices.size()), false, color);
 }
 
 void DrawNode::drawCatmullRom(PointArray* points, unsigned int segments, const Color4F& color)
@@ -612,7 +544,8 @@ void DrawNode::drawPolygon(const Vec2* verts, int count, const Color4F& fillColo
 
 void DrawNode::drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color)
 {
-    const Vec2 vertices[] = {origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y)};
+    Vec2 vertices[4];
+    shapeRectCorners(origin, destination, vertices);
     drawSolidPoly(vertices, 4, color);
 }
 
@@ -626,17 +559,11 @@ void DrawNode::drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, cons
 void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
                                float scaleY, const Color4F& color)
 {
-    if (segments < 3 || segments > (1u << 24))
+    if (segments < 3)
         return;
-    const float coef = kTwoPi / float(segments);
-    std::vector<Vec2> vertices = points(segments);
+    const std::vector<Vec2> vertices = shapeCirclePoints(center, radius, angle, segments, scaleX, scaleY, segments, false);
     if (vertices.empty())
         return;
-    for (unsigned int i = 0; i < segments; ++i) {
-        const float rads = float(i) * coef;
-        vertices[i].x = radius * std::cos(rads + angle) * scaleX + center.x;
-        vertices[i].y = radius * std::sin(rads + angle) * scaleY + center.y;
-    }
     drawPolygon(vertices.data(), int(segments), color, 0.0f, Color4F(0, 0, 0, 0));
 }
 

@@ -1,6 +1,7 @@
 #include "2d/DrawPrimitives.h"
 
 #include "2d/PointArray.h"
+#include "2d/ShapeGeometry.h"
 #include "base/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -9,14 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <vector>
 
 namespace cc {
 
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 struct State {
     Color4F color = Color4F(1, 1, 1, 1);
@@ -35,17 +33,6 @@ GLProgram* program()
 {
     GLProgramCache* cache = GLProgramCache::getInstance();
     return cache ? cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR) : nullptr;
-}
-
-std::vector<Vec2> points(size_t count)
-{
-    std::vector<Vec2> v;
-    try {
-        v.resize(count);
-    } catch (const std::bad_alloc&) {
-        v.clear();
-    }
-    return v;
 }
 
 // The common sequence: program, matrices, colour, one client-side array of
@@ -67,26 +54,6 @@ void drawArrays(GLenum mode, const Vec2* vertices, size_t count, const Color4F& 
     glDrawArrays(mode, 0, GLsizei(count));
     if (Renderer* renderer = Renderer::getCountingRenderer())
         renderer->addDrawnBatches(1, int64_t(count));
-}
-
-// The circle's points 0 .. segments (the last repeats the first), then the
-// centre.
-std::vector<Vec2> circlePoints(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
-                               float scaleY)
-{
-    if (segments == 0 || segments > (1u << 24))
-        return {};
-    std::vector<Vec2> v = points(size_t(segments) + 2);
-    if (v.empty())
-        return v;
-    const float coef = kTwoPi / float(segments);
-    for (unsigned int i = 0; i <= segments; ++i) {
-        const float rads = float(i) * coef;
-        v[i].x = radius * std::cos(rads + angle) * scaleX + center.x;
-        v[i].y = radius * std::sin(rads + angle) * scaleY + center.y;
-    }
-    v[segments + 1] = center;
-    return v;
 }
 
 } // namespace
@@ -129,7 +96,8 @@ void drawRect(const Vec2& origin, const Vec2& destination)
 
 void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color)
 {
-    const Vec2 vertices[] = {origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y)};
+    Vec2 vertices[4];
+    shapeRectCorners(origin, destination, vertices);
     drawSolidPoly(vertices, 4, color);
 }
 
@@ -150,7 +118,9 @@ void drawSolidPoly(const Vec2* poli, unsigned int numberOfPoints, const Color4F&
 void drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
                 float scaleX, float scaleY)
 {
-    const std::vector<Vec2> v = circlePoints(center, radius, angle, segments, scaleX, scaleY);
+    // The rim's points 0 .. segments (the last repeats the first), then the
+    // centre.
+    const std::vector<Vec2> v = shapeCirclePoints(center, radius, angle, segments, scaleX, scaleY, segments + 1, true);
     if (v.empty())
         return;
     drawArrays(GL_LINE_STRIP, v.data(), drawLineToCenter ? segments + 2 : segments + 1, state().color);
@@ -164,7 +134,7 @@ void drawCircle(const Vec2& center, float radius, float angle, unsigned int segm
 void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
                      float scaleY)
 {
-    const std::vector<Vec2> v = circlePoints(center, radius, angle, segments, scaleX, scaleY);
+    const std::vector<Vec2> v = shapeCirclePoints(center, radius, angle, segments, scaleX, scaleY, segments + 1, false);
     if (v.empty())
         return;
     drawArrays(GL_TRIANGLE_FAN, v.data(), segments + 1, state().color);
@@ -177,68 +147,27 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
 
 void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments)
 {
-    if (segments == 0 || segments > (1u << 24))
-        return;
-    std::vector<Vec2> v = points(size_t(segments) + 1);
+    const std::vector<Vec2> v = shapeQuadBezierPoints(origin, control, destination, segments);
     if (v.empty())
         return;
-    float t = 0.0f;
-    for (unsigned int i = 0; i < segments; ++i) {
-        const float u = 1.0f - t;
-        v[i].x = u * u * origin.x + 2.0f * u * t * control.x + t * t * destination.x;
-        v[i].y = u * u * origin.y + 2.0f * u * t * control.y + t * t * destination.y;
-        t += 1.0f / float(segments);
-    }
-    v[segments] = destination;
-    drawArrays(GL_LINE_STRIP, v.data(), segments + 1, state().color);
+    drawArrays(GL_LINE_STRIP, v.data(), v.size(), state().color);
 }
 
 void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
                      unsigned int segments)
 {
-    if (segments == 0 || segments > (1u << 24))
-        return;
-    std::vector<Vec2> v = points(size_t(segments) + 1);
+    const std::vector<Vec2> v = shapeCubicBezierPoints(origin, control1, control2, destination, segments);
     if (v.empty())
         return;
-    float t = 0.0f;
-    for (unsigned int i = 0; i < segments; ++i) {
-        const float u = 1.0f - t;
-        v[i].x = std::pow(u, 3.0f) * origin.x + 3.0f * u * u * t * control1.x + 3.0f * u * t * t * control2.x +
-                 t * t * t * destination.x;
-        v[i].y = std::pow(u, 3.0f) * origin.y + 3.0f * u * u * t * control1.y + 3.0f * u * t * t * control2.y +
-                 t * t * t * destination.y;
-        t += 1.0f / float(segments);
-    }
-    v[segments] = destination;
-    drawArrays(GL_LINE_STRIP, v.data(), segments + 1, state().color);
+    drawArrays(GL_LINE_STRIP, v.data(), v.size(), state().color);
 }
 
 void drawCardinalSpline(PointArray* config, float tension, unsigned int segments)
 {
-    if (!config || config->count() < 1 || segments == 0 || segments > (1u << 24))
-        return;
-    std::vector<Vec2> v = points(size_t(segments) + 1);
+    const std::vector<Vec2> v = shapeCardinalSplinePoints(config, tension, segments);
     if (v.empty())
         return;
-    const ssize_t n = config->count();
-    // n points make n - 1 pieces: sampling them over 0 .. 1 ends on the last.
-    const float deltaT = n > 1 ? 1.0f / float(n - 1) : 1.0f;
-    for (unsigned int i = 0; i < segments + 1; ++i) {
-        const float dt = float(i) / float(segments);
-        ssize_t p;
-        float lt;
-        if (dt == 1.0f) {
-            p = n - 1;
-            lt = 1.0f;
-        } else {
-            p = ssize_t(dt / deltaT);
-            lt = (dt - deltaT * float(p)) / deltaT;
-        }
-        v[i] = cardinalSplineAt(config->getControlPointAt(p - 1), config->getControlPointAt(p),
-                                config->getControlPointAt(p + 1), config->getControlPointAt(p + 2), tension, lt);
-    }
-    drawArrays(GL_LINE_STRIP, v.data(), segments + 1, state().color);
+    drawArrays(GL_LINE_STRIP, v.data(), v.size(), state().color);
 }
 
 void drawCatmullRom(PointArray* points, unsigned int segments)
