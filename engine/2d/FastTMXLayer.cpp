@@ -535,12 +535,9 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate, TMXTileFlags
     const int index = cellIndex(tileCoordinate, "setTileGID");
     if (index < 0)
         return;
-    // Flag bits may come inside the id as well as beside it.
-    flags = TMXTileFlags((flags | gid) & kTMXFlipedAll);
-    gid &= kTMXFlippedMask;
     TMXTileFlags currentFlags;
     const uint32_t current = getTileGIDAt(tileCoordinate, &currentFlags);
-    if (current == gid && currentFlags == flags)
+    if (!tmxTileGIDChange(&gid, &flags, current, currentFlags))
         return;
     const uint32_t gidAndFlags = gid | flags;
     if (gid == 0) {

@@ -66,6 +66,13 @@ Rect tmxTileRect(const TMXTilesetInfo* tileset, uint32_t gid, float scale)
     return Rect(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale, rect.size.height / scale);
 }
 
+bool tmxTileGIDChange(uint32_t* gid, TMXTileFlags* flags, uint32_t currentGid, TMXTileFlags currentFlags)
+{
+    *flags = TMXTileFlags((*flags | *gid) & kTMXFlipedAll);
+    *gid &= kTMXFlippedMask;
+    return !(currentGid == *gid && currentFlags == *flags);
+}
+
 void tmxSetupTileSprite(Sprite* sprite, const Vec2& position, float positionZ, uint8_t opacity, uint32_t gid)
 {
     if (!sprite)

@@ -1,8 +1,9 @@
 #pragma once
 // What the two TMX layer nodes (the batch layer and the faster layer)
 // share: their own copy of the cell ids with its count, the checked cell
-// index of a coordinate, a tileset rect in points, and the placement of a
-// tile sprite for the flip flags of its id.
+// index of a coordinate, a tileset rect in points, the id and flags of a
+// setTileGID request, and the placement of a tile sprite for the flip flags
+// of its id.
 
 #include "2d/TMXXMLParser.h"
 
@@ -38,6 +39,11 @@ int tmxCellIndex(const Vec2& pos, const Size& layerSize, const uint32_t* tiles, 
 
 // The tileset's rect for the id (flags ignored), divided by scale.
 Rect tmxTileRect(const TMXTilesetInfo* tileset, uint32_t gid, float scale);
+
+// A setTileGID request: flag bits may come inside the id as well as beside
+// it. Leaves the bare id in *gid and all flags in *flags; false when the
+// cell holds that id with those flags already.
+bool tmxTileGIDChange(uint32_t* gid, TMXTileFlags* flags, uint32_t currentGid, TMXTileFlags currentFlags);
 
 // Places a tile sprite whose cell is drawn at position with anchor (0, 0):
 // depth, opacity, and the rotation and mirroring the id's flag bits ask for
