@@ -3,8 +3,10 @@
 
 #include "2d/DrawNodeTestSupport.h"
 
+#include "2d/Grabber.h"
 #include "2d/Grid.h"
 #include "2d/NodeGrid.h"
+#include "renderer/RenderTargets.h"
 
 #include <cmath>
 #include <limits>
@@ -164,6 +166,52 @@ TEST_F(GridTest, MovedVerticesMoveThePixels)
     EXPECT_EQ(moved, centres([](float x, float y) { return x > 32 && x < 48 && y > 16 && y < 32; }));
     EXPECT_TRUE(near(px(44, 40), rgba(255, 0, 0)));
     EXPECT_EQ(1, renderer->getDrawnBatches() >= 1);
+}
+
+TEST_F(GridTest, GrabberCapturesReturnToTheTargetBoundBeforeThem)
+{
+    std::vector<unsigned char> zeros(8 * 8 * 4, 0);
+    Texture2D* texture = new Texture2D();
+    ASSERT_TRUE(texture->initWithData(zeros.data(), ssize_t(zeros.size()), Texture2D::PixelFormat::RGBA8888, 8, 8,
+                                      Size(8, 8)));
+    Grabber* grabber = new Grabber();
+    EXPECT_FALSE(grabber->grab(nullptr));
+    ASSERT_TRUE(grabber->grab(texture));
+
+    // Captures from the surface and from inside another target.
+    RenderTargets* targets = RenderTargets::getInstance();
+    GLuint outerTexture = 0;
+    glGenTextures(1, &outerTexture);
+    glBindTexture(GL_TEXTURE_2D, outerTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const GLuint outer = targets->createFramebuffer();
+    ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), targets->attachColor(outer, outerTexture));
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    for (const GLuint before : {GLuint(0), outer}) {
+        SCOPED_TRACE(before);
+        const size_t level = targets->push(before);
+        grabber->beginCapture(texture);
+        EXPECT_EQ(grabber->getFramebuffer(), targets->boundFramebuffer());
+        unsigned char pixel[4] = {1, 1, 1, 1};
+        glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(0, pixel[0] | pixel[1] | pixel[2] | pixel[3]) << "cleared to transparent black";
+        // A second begin while open is refused: the end still returns to the
+        // target bound before the first.
+        grabber->beginCapture(texture);
+        grabber->endCapture(texture);
+        EXPECT_EQ(before, targets->boundFramebuffer());
+        grabber->endCapture(texture);
+        EXPECT_EQ(before, targets->boundFramebuffer());
+        GLfloat color[4] = {0, 0, 0, 0};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
+        EXPECT_FLOAT_EQ(0.5f, color[0]);
+        targets->popTo(level);
+    }
+    EXPECT_EQ(0u, targets->depth());
+    targets->deleteFramebuffer(outer);
+    glDeleteTextures(1, &outerTexture);
+    grabber->release();
+    texture->release();
 }
 
 } // namespace
