@@ -21,6 +21,12 @@ struct NpHugeNode : Node {
     char payload[8192] = {};
 };
 
+// A node of a slot size no engine class has, so that no other test's freed
+// slots lie in its slabs.
+struct NpStrideNode : Node {
+    char payload[3900 - sizeof(Node)] = {};
+};
+
 class NpNodePoolTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -34,24 +40,26 @@ protected:
 
 TEST_F(NpNodePoolTest, NodesMadeInARowLieAtOneStride)
 {
-    std::vector<Sprite*> sprites;
+    std::vector<NpStrideNode*> nodes;
     std::vector<std::unique_ptr<char[]>> between;
     for (int i = 0; i < 200; ++i) {
-        sprites.push_back(new Sprite());
+        nodes.push_back(new NpStrideNode());
         // Allocations of varying size between the nodes, as a script's
         // tables and userdata fall between sprites it makes.
         between.emplace_back(new char[48 + (i * 37) % 500]);
     }
-    const intptr_t stride = (sizeof(Sprite) + 63) / 64 * 64;
+    const intptr_t stride = (sizeof(NpStrideNode) + 63) / 64 * 64;
+    ASSERT_LE(stride, 4096);
+    const int perSlab = int((64 * 1024 - 64) / stride);
     int regular = 0;
-    for (size_t i = 1; i < sprites.size(); ++i)
-        regular += reinterpret_cast<intptr_t>(sprites[i]) - reinterpret_cast<intptr_t>(sprites[i - 1]) == stride;
+    for (size_t i = 1; i < nodes.size(); ++i)
+        regular += reinterpret_cast<intptr_t>(nodes[i]) - reinterpret_cast<intptr_t>(nodes[i - 1]) == stride;
     // Only a step into a new slab breaks the stride.
-    EXPECT_GE(regular, int(sprites.size()) - 1 - int(sprites.size() * stride / (64 * 1024)) - 1);
-    for (size_t i = 0; i < sprites.size(); ++i)
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(sprites[i]) % 64, 0u) << i;
-    for (Sprite* s : sprites)
-        s->release();
+    EXPECT_GE(regular, int(nodes.size()) - 1 - int(nodes.size()) / perSlab - 1);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(nodes[i]) % 64, 0u) << i;
+    for (NpStrideNode* n : nodes)
+        n->release();
 }
 
 TEST_F(NpNodePoolTest, FreedSlotsAreReusedAndEmptySlabsGoBack)
