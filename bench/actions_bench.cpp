@@ -10,6 +10,7 @@
 //                        into the renderer (transforms, culling, commands)
 
 #include "HeadlessContext.h"
+#include "PairBench.h"
 #include "2d/ActionEase.h"
 #include "2d/ActionInterval.h"
 #include "2d/ActionManager.h"
@@ -126,16 +127,7 @@ struct World {
 
 World* world()
 {
-    static World* w = [] {
-        auto* created = new World();
-        if (!created->setUp()) {
-            std::fprintf(stderr, "actions bench: no GL context\n");
-            delete created;
-            return static_cast<World*>(nullptr);
-        }
-        return created;
-    }();
-    return w;
+    return corvid::bench::sharedWorld<World>("actions bench: no GL context");
 }
 
 void BM_Update(benchmark::State& state)

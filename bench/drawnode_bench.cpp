@@ -13,6 +13,7 @@
 // The draw_calls counter is per frame.
 
 #include "HeadlessContext.h"
+#include "PairBench.h"
 #include "2d/DrawNode.h"
 #include "2d/Node.h"
 #include "2d/RenderTexture.h"
@@ -112,16 +113,7 @@ struct World {
 
 World* world()
 {
-    static World* w = [] {
-        auto* created = new World();
-        if (!created->setUp()) {
-            std::fprintf(stderr, "drawnode bench: no GL context\n");
-            delete created;
-            return static_cast<World*>(nullptr);
-        }
-        return created;
-    }();
-    return w;
+    return corvid::bench::sharedWorld<World>("drawnode bench: no GL context");
 }
 
 template <class Frame>

@@ -13,6 +13,7 @@
 //   BM_FreeTypeRender500       FT_Load_Char with rendering, same glyphs
 
 #include "HeadlessContext.h"
+#include "PairBench.h"
 #include "2d/FontAtlas.h"
 #include "2d/FontFreeType.h"
 #include "2d/Label.h"
@@ -121,16 +122,7 @@ struct World {
 
 World* world()
 {
-    static World* w = [] {
-        auto* created = new World();
-        if (!created->setUp()) {
-            std::fprintf(stderr, "label bench: no GL context or fonts\n");
-            delete created;
-            return static_cast<World*>(nullptr);
-        }
-        return created;
-    }();
-    return w;
+    return corvid::bench::sharedWorld<World>("label bench: no GL context or fonts");
 }
 
 void BM_LabelFrame(benchmark::State& state)

@@ -26,6 +26,7 @@
 //                         cpp_set_ms, set_ratio the text setting alone
 
 #include "HeadlessContext.h"
+#include "PairBench.h"
 #include "2d/ActionEase.h"
 #include "2d/ActionInstant.h"
 #include "2d/ActionInterval.h"
@@ -327,20 +328,7 @@ struct World {
 
 World* world()
 {
-    static World* w = [] {
-        auto* created = new World();
-        if (!created->setUp()) {
-            std::fprintf(stderr, "lua actions bench: set-up failed\n");
-            return static_cast<World*>(nullptr);
-        }
-        return created;
-    }();
-    return w;
-}
-
-double since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return corvid::bench::sharedWorld<World>("lua actions bench: set-up failed");
 }
 
 void BM_ActionFramePair(benchmark::State& state)
@@ -352,20 +340,11 @@ void BM_ActionFramePair(benchmark::State& state)
     }
     double ms[2] = {}, step[2] = {};
     const long luaCallsBefore = w->luaCalls(), cppCallsBefore = w->cppCalls;
-    for (auto _ : state) {
-        for (int side = 0; side < 2; ++side) {
-            auto start = std::chrono::steady_clock::now();
-            step[side] += w->actionFrame(side);
-            ms[side] += since(start);
-        }
-    }
+    for (auto _ : state)
+        corvid::bench::timeSides(ms, [&](int side) { step[side] += w->actionFrame(side); });
     const double n = double(state.iterations());
-    state.counters["lua_ms"] = ms[0] / n;
-    state.counters["cpp_ms"] = ms[1] / n;
-    state.counters["ratio"] = ms[0] / ms[1];
-    state.counters["lua_step_ms"] = step[0] / n;
-    state.counters["cpp_step_ms"] = step[1] / n;
-    state.counters["step_ratio"] = step[0] / step[1];
+    corvid::bench::reportPair(state, ms, n, "ms", "ratio");
+    corvid::bench::reportPair(state, step, n, "step_ms", "step_ratio");
     // Both sets' callbacks ran equally often.
     state.counters["lua_calls"] = double(w->luaCalls() - luaCallsBefore) / n;
     state.counters["cpp_calls"] = double(w->cppCalls - cppCallsBefore) / n;
@@ -381,12 +360,12 @@ void BM_ActionCreatePair(benchmark::State& state)
     }
     double ms[2] = {};
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        w->createLua();
-        ms[0] += since(start);
-        start = std::chrono::steady_clock::now();
-        w->createCpp();
-        ms[1] += since(start);
+        corvid::bench::timeSides(ms, [w](int side) {
+            if (side == 0)
+                w->createLua();
+            else
+                w->createCpp();
+        });
     }
     const double trees = double(state.iterations()) * kCreates;
     state.counters["lua_per_s"] = trees / (ms[0] / 1000);
@@ -403,20 +382,11 @@ void BM_LabelTextPair(benchmark::State& state)
         return;
     }
     double ms[2] = {}, set[2] = {};
-    for (auto _ : state) {
-        for (int side = 0; side < 2; ++side) {
-            auto start = std::chrono::steady_clock::now();
-            set[side] += w->labelFrame(side == 0);
-            ms[side] += since(start);
-        }
-    }
+    for (auto _ : state)
+        corvid::bench::timeSides(ms, [&](int side) { set[side] += w->labelFrame(side == 0); });
     const double n = double(state.iterations());
-    state.counters["lua_ms"] = ms[0] / n;
-    state.counters["cpp_ms"] = ms[1] / n;
-    state.counters["ratio"] = ms[0] / ms[1];
-    state.counters["lua_set_ms"] = set[0] / n;
-    state.counters["cpp_set_ms"] = set[1] / n;
-    state.counters["set_ratio"] = set[0] / set[1];
+    corvid::bench::reportPair(state, ms, n, "ms", "ratio");
+    corvid::bench::reportPair(state, set, n, "set_ms", "set_ratio");
 }
 BENCHMARK(BM_LabelTextPair)->Unit(benchmark::kMillisecond);
 

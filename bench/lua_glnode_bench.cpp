@@ -13,6 +13,7 @@
 //                        lua_us, cpp_us (per upload) and their ratio
 
 #include "HeadlessContext.h"
+#include "PairBench.h"
 #include "2d/Node.h"
 #include "app/LuaModules.h"
 #include "base/AutoreleasePool.h"
@@ -28,7 +29,6 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -210,20 +210,7 @@ struct World {
 
 World* world()
 {
-    static World* w = [] {
-        auto* created = new World();
-        if (!created->setUp()) {
-            std::fprintf(stderr, "lua glnode bench: set-up failed\n");
-            return static_cast<World*>(nullptr);
-        }
-        return created;
-    }();
-    return w;
-}
-
-double since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return corvid::bench::sharedWorld<World>("lua glnode bench: set-up failed");
 }
 
 void BM_GLNodeFramePair(benchmark::State& state)
@@ -234,17 +221,9 @@ void BM_GLNodeFramePair(benchmark::State& state)
         return;
     }
     double ms[2] = {};
-    for (auto _ : state) {
-        for (int side = 0; side < 2; ++side) {
-            auto start = std::chrono::steady_clock::now();
-            w->frame(side == 0);
-            ms[side] += since(start);
-        }
-    }
-    const double n = double(state.iterations());
-    state.counters["lua_ms"] = ms[0] / n;
-    state.counters["cpp_ms"] = ms[1] / n;
-    state.counters["ratio"] = ms[0] / ms[1];
+    for (auto _ : state)
+        corvid::bench::timeSides(ms, [w](int side) { w->frame(side == 0); });
+    corvid::bench::reportPair(state, ms, double(state.iterations()), "ms", "ratio");
 }
 BENCHMARK(BM_GLNodeFramePair)->Unit(benchmark::kMillisecond);
 
@@ -257,19 +236,16 @@ void BM_UploadPair(benchmark::State& state)
     }
     double ms[2] = {};
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        w->luaUploads(kUploads);
-        glFinish();
-        ms[0] += since(start);
-        start = std::chrono::steady_clock::now();
-        w->cppUploads(kUploads);
-        glFinish();
-        ms[1] += since(start);
+        corvid::bench::timeSides(ms, [w](int side) {
+            if (side == 0)
+                w->luaUploads(kUploads);
+            else
+                w->cppUploads(kUploads);
+            glFinish();
+        });
     }
-    const double uploads = double(state.iterations()) * kUploads;
-    state.counters["lua_us"] = ms[0] * 1000 / uploads;
-    state.counters["cpp_us"] = ms[1] * 1000 / uploads;
-    state.counters["ratio"] = ms[0] / ms[1];
+    // Milliseconds over thousands of uploads: microseconds per upload.
+    corvid::bench::reportPair(state, ms, double(state.iterations()) * kUploads / 1000, "us", "ratio");
 }
 BENCHMARK(BM_UploadPair)->Unit(benchmark::kMillisecond);
 

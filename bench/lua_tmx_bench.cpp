@@ -23,6 +23,7 @@
 // Both copies hold the same ids after every pair of frames (checked).
 
 #include "HeadlessContext.h"
+#include "PairBench.h"
 #include "2d/TMXLayer.h"
 #include "2d/TMXTiledMap.h"
 #include "app/LuaModules.h"
@@ -207,8 +208,7 @@ struct World {
         maps[side]->visit(renderer, cc::Mat4::IDENTITY, 0);
         renderer->render();
         glFinish();
-        const auto end = std::chrono::steady_clock::now();
-        return std::chrono::duration<double, std::milli>(end - start).count();
+        return corvid::bench::msSince(start);
     }
 
     void framePair(double* ms, double* update)
@@ -233,15 +233,8 @@ struct World {
 
 World* world()
 {
-    static World* w = [] {
-        auto* created = new World();
-        if (!created->setUp()) {
-            std::fprintf(stderr, "lua tmx bench: set-up failed (no GL context, the map, or the two sides differ)\n");
-            return static_cast<World*>(nullptr);
-        }
-        return created;
-    }();
-    return w;
+    return corvid::bench::sharedWorld<World>(
+        "lua tmx bench: set-up failed (no GL context, the map, or the two sides differ)");
 }
 
 void BM_TileUpdatePair(benchmark::State& state)
@@ -261,12 +254,8 @@ void BM_TileUpdatePair(benchmark::State& state)
         state.SkipWithError("the Lua and C++ sides hold different ids");
         return;
     }
-    state.counters["lua_ms"] = ms[0] / double(n);
-    state.counters["cpp_ms"] = ms[1] / double(n);
-    state.counters["ratio"] = ms[0] / ms[1];
-    state.counters["lua_update_ms"] = update[0] / double(n);
-    state.counters["cpp_update_ms"] = update[1] / double(n);
-    state.counters["update_ratio"] = update[0] / update[1];
+    corvid::bench::reportPair(state, ms, double(n), "ms", "ratio");
+    corvid::bench::reportPair(state, update, double(n), "update_ms", "update_ratio");
 }
 BENCHMARK(BM_TileUpdatePair)->Unit(benchmark::kMillisecond);
 
@@ -294,9 +283,7 @@ void BM_TileReadPair(benchmark::State& state)
         ms[1] += t2 - t1;
         ++n;
     }
-    state.counters["lua_read_ms"] = ms[0] / double(n);
-    state.counters["cpp_read_ms"] = ms[1] / double(n);
-    state.counters["read_ratio"] = ms[0] / ms[1];
+    corvid::bench::reportPair(state, ms, double(n), "read_ms", "read_ratio");
 }
 BENCHMARK(BM_TileReadPair)->Unit(benchmark::kMillisecond);
 

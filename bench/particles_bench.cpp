@@ -16,6 +16,7 @@
 // The counter ns_per_particle is the cost per particle per frame.
 
 #include "HeadlessContext.h"
+#include "PairBench.h"
 #include "2d/ParticleSystemQuad.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
@@ -106,15 +107,7 @@ struct ParticleWorld {
 
 ParticleWorld* particleWorld()
 {
-    static ParticleWorld* w = [] {
-        auto* world = new ParticleWorld();
-        if (!world->setUp()) {
-            std::fprintf(stderr, "particle bench: no GL context\n");
-            return static_cast<ParticleWorld*>(nullptr);
-        }
-        return world;
-    }();
-    return w;
+    return corvid::bench::sharedWorld<ParticleWorld>("particle bench: no GL context");
 }
 
 void particleCounters(benchmark::State& state)

@@ -9,6 +9,7 @@
 //                matrices, the skinning palettes, one mesh command each)
 
 #include "HeadlessContext.h"
+#include "PairBench.h"
 #include "2d/ActionInterval.h"
 #include "2d/ActionManager.h"
 #include "2d/Node.h"
@@ -214,16 +215,7 @@ struct World {
 
 World* world()
 {
-    static World* w = [] {
-        auto* created = new World();
-        if (!created->setUp()) {
-            std::fprintf(stderr, "sprite3d bench: set-up failed\n");
-            delete created;
-            return static_cast<World*>(nullptr);
-        }
-        return created;
-    }();
-    return w;
+    return corvid::bench::sharedWorld<World>("sprite3d bench: set-up failed");
 }
 
 void BM_Animate(benchmark::State& state)

@@ -17,6 +17,7 @@
 // faster layers hold every cell. The draw_calls counter is per frame.
 
 #include "HeadlessContext.h"
+#include "PairBench.h"
 #include "2d/FastTMXTiledMap.h"
 #include "2d/TMXTiledMap.h"
 #include "2d/TMXXMLParser.h"
@@ -118,16 +119,7 @@ struct World {
 
 World* world()
 {
-    static World* w = [] {
-        auto* created = new World();
-        if (!created->setUp()) {
-            std::fprintf(stderr, "tmx bench: no GL context or the map did not load\n");
-            delete created;
-            return static_cast<World*>(nullptr);
-        }
-        return created;
-    }();
-    return w;
+    return corvid::bench::sharedWorld<World>("tmx bench: no GL context or the map did not load");
 }
 
 void BM_TMXLoad(benchmark::State& state)

@@ -1,0 +1,61 @@
+#pragma once
+// Shared by the benchmarks: the one world a benchmark binary builds and
+// checks once and, for those that weigh a Lua side against a C++ side, the
+// interleaved timing of the two sides within an iteration and the counters
+// that report both sides and their ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace corvid::bench {
+
+// Wall time since start, in milliseconds.
+inline double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The binary's one World, made and set up on the first call; null, with
+// `failure` on stderr, when its setUp() fails. A world that failed is kept
+// rather than destroyed: the engine's singletons may still point into it.
+template <class World>
+World* sharedWorld(const char* failure)
+{
+    static World* w = [failure] {
+        auto* created = new World();
+        if (!created->setUp()) {
+            std::fprintf(stderr, "%s\n", failure);
+            return static_cast<World*>(nullptr);
+        }
+        return created;
+    }();
+    return w;
+}
+
+// One iteration of a pair: side(0), the Lua side, then side(1), the C++
+// side, each one's wall time added to ms[side]. Interleaving the two keeps
+// them under the same cache, clock and driver conditions.
+template <class Side>
+void timeSides(double ms[2], Side&& side)
+{
+    for (int i = 0; i < 2; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        side(i);
+        ms[i] += msSince(start);
+    }
+}
+
+// Reports "lua_<unit>" and "cpp_<unit>", the two sums over `per`, and
+// `ratio`, Lua over C++.
+inline void reportPair(benchmark::State& state, const double sums[2], double per, const std::string& unit,
+                       const std::string& ratio)
+{
+    state.counters["lua_" + unit] = sums[0] / per;
+    state.counters["cpp_" + unit] = sums[1] / per;
+    state.counters[ratio] = sums[0] / sums[1];
+}
+
+} // namespace corvid::bench
