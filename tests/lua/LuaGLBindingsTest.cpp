@@ -29,19 +29,13 @@ namespace {
 // scripts: `red` (a 16 x 16 opaque red texture), `P` (the projection as 16
 // numbers), `keep` (objects released at the end) and the GL constants the
 // scripts use.
-class GlbTest : public corvid::test::LuaBundleTest {
+class GlbTest : public corvid::test::LuaRenderTest {
 protected:
     void SetUp() override
     {
-        fx = std::make_unique<corvid::test::RenderFixture>();
-        ASSERT_TRUE(fx->ctx.ok());
-        corvid::test::LuaBundleTest::SetUp();
-        Director* director = Director::getInstance();
-        auto* view = new corvid::test::SurfaceView();
-        director->setOpenGLView(view);
-        view->release();
-        director->setProjection(Director::Projection::_2D);
-        renderer = director->getRenderer();
+        corvid::test::LuaRenderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         std::vector<uint8_t> bytes;
         for (int i = 0; i < 16 * 16; ++i)
             bytes.insert(bytes.end(), {255, 0, 0, 255});
@@ -50,7 +44,7 @@ protected:
         kept.push_back(t);
         object_to_luaval(L, "cc.Texture2D", t);
         lua_setglobal(L, "red");
-        const Mat4& p = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        const Mat4& p = Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
         lua_newtable(L);
         for (int i = 0; i < 16; ++i) {
             lua_pushnumber(L, p.m[i]);
@@ -88,39 +82,14 @@ protected:
                   "");
     }
 
-    void TearDown() override
-    {
-        run("for _, o in ipairs(keep or {}) do o:release() end keep = nil");
-        for (Ref* r : kept)
-            r->release();
-        kept.clear();
-        corvid::test::LuaBundleTest::TearDown();
-        renderer = nullptr;
-        fx.reset();
-    }
-
     // One frame of the Lua global `root` over opaque black; the pixels are
     // read back.
     void frame()
     {
         Node* root = globalObject<Node>("root");
         ASSERT_NE(root, nullptr);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        root->visit(renderer, Mat4::IDENTITY, VISIT_TRANSFORM_DIRTY);
-        renderer->render();
-        pixels = fx->ctx.readPixels();
+        LuaRenderTest::frame(root);
     }
-    uint32_t px(int x, int y) const
-    {
-        const size_t i = (size_t(y) * 64 + size_t(x)) * 4;
-        return corvid::test::rgba(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
-    }
-
-    std::unique_ptr<corvid::test::RenderFixture> fx;
-    Renderer* renderer = nullptr;
-    std::vector<Ref*> kept;
-    std::vector<uint8_t> pixels;
 };
 
 // The text a failed type check raises: "#ferror in function 'f'." without

@@ -32,12 +32,6 @@ protected:
         setGlobal("charmap", corvid::test::fixture("atlas/charmap.png"));
     }
 
-    void setGlobal(const char* name, const std::string& value)
-    {
-        lua_pushstring(L, value.c_str());
-        lua_setglobal(L, name);
-    }
-
     // The sorted function names of a class's metatable and its base's name.
     std::pair<std::string, std::vector<std::string>> describe(const std::string& type)
     {

@@ -49,12 +49,6 @@ protected:
         corvid::test::LuaTest::TearDown();
     }
 
-    void setGlobal(const char* name, const std::string& value)
-    {
-        lua_pushstring(L, value.c_str());
-        lua_setglobal(L, name);
-    }
-
     // "base: f1 f2 ..." for a type's metatable (its own functions, sorted).
 
     // A headless view of kW x kH points and a running scene, the global

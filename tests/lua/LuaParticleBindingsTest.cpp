@@ -53,19 +53,13 @@ const char* kPtcbStill = R"(
 // temporary folder. Globals for scripts: `white` (a 16 x 16 texture),
 // `particles` (the folder of the particle property lists), `tables` (the
 // same lists as Lua tables, written by make_tables.py) and `still`.
-class PtcbTest : public corvid::test::LuaBundleTest {
+class PtcbTest : public corvid::test::LuaRenderTest {
 protected:
     void SetUp() override
     {
-        fx = std::make_unique<corvid::test::RenderFixture>();
-        ASSERT_TRUE(fx->ctx.ok());
-        corvid::test::LuaBundleTest::SetUp();
-        Director* director = Director::getInstance();
-        auto* view = new corvid::test::SurfaceView();
-        director->setOpenGLView(view);
-        view->release();
-        director->setProjection(Director::Projection::_2D);
-        renderer = director->getRenderer();
+        corvid::test::LuaRenderTest::SetUp();
+        if (HasFatalFailure())
+            return;
 
         std::vector<uint8_t> bytes(16 * 16 * 4, 255);
         auto* t = new Texture2D();
@@ -81,31 +75,6 @@ protected:
         ASSERT_EQ(run(kPtcbStill), "");
     }
 
-    void TearDown() override
-    {
-        run("if keep then for _, o in ipairs(keep) do o:release() end end keep = nil");
-        for (Ref* r : kept)
-            r->release();
-        kept.clear();
-        corvid::test::LuaBundleTest::TearDown();
-        renderer = nullptr;
-        fx.reset();
-    }
-
-    // One frame of the node over opaque black; the pixels are read back.
-    void frame(Node* node)
-    {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        node->visit(renderer, Mat4::IDENTITY, VISIT_TRANSFORM_DIRTY);
-        renderer->render();
-        pixels = fx->ctx.readPixels();
-    }
-    uint32_t px(int x, int y) const
-    {
-        const size_t i = (size_t(y) * 64 + size_t(x)) * 4;
-        return corvid::test::rgba(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
-    }
     // Pixels of the last frame that are not black.
     int lit() const
     {
@@ -115,11 +84,6 @@ protected:
                 n += px(x, y) != corvid::test::rgba(0, 0, 0) ? 1 : 0;
         return n;
     }
-
-    std::unique_ptr<corvid::test::RenderFixture> fx;
-    Renderer* renderer = nullptr;
-    std::vector<Ref*> kept;
-    std::vector<uint8_t> pixels;
 };
 
 // Every getter of a particle system, as one text (the Lua function

@@ -34,41 +34,18 @@ namespace {
 // director in its 2-D projection (one point per pixel), and the bundle and
 // writable folder in a temporary folder. Globals for scripts: `white` and
 // `red` (16 x 16 textures), `pngFile` (a 37 x 23 RGBA picture).
-class SnbTest : public corvid::test::LuaBundleTest {
+class SnbTest : public corvid::test::LuaRenderTest {
 protected:
     void SetUp() override
     {
-        fx = std::make_unique<corvid::test::RenderFixture>();
-        ASSERT_TRUE(fx->ctx.ok());
-        corvid::test::LuaBundleTest::SetUp();
-        Director* director = Director::getInstance();
-        auto* view = new corvid::test::SurfaceView();
-        director->setOpenGLView(view);
-        view->release();
-        director->setProjection(Director::Projection::_2D);
-        renderer = director->getRenderer();
+        corvid::test::LuaRenderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         FileUtils::getInstance()->setWritablePath((bundle.path() + "/").c_str());
         pushTexture("white", solid(Color4B(255, 255, 255, 255)));
         pushTexture("red", solid(Color4B(255, 0, 0, 255)));
         setGlobal("pngFile", corvid::test::fixture("images/png_rgba.png"));
         setGlobal("folder", bundle.path());
-    }
-
-    void TearDown() override
-    {
-        run("if keep then for _, o in ipairs(keep) do o:release() end end keep = nil");
-        for (Ref* r : kept)
-            r->release();
-        kept.clear();
-        corvid::test::LuaBundleTest::TearDown();
-        renderer = nullptr;
-        fx.reset();
-    }
-
-    void setGlobal(const char* name, const std::string& value)
-    {
-        lua_pushstring(L, value.c_str());
-        lua_setglobal(L, name);
     }
 
     Texture2D* solid(Color4B c)
@@ -88,21 +65,6 @@ protected:
         lua_setglobal(L, name);
     }
 
-    // One frame of the node over opaque black, through the director's
-    // renderer; the pixels are read back.
-    void frame(Node* node)
-    {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        node->visit(renderer, Mat4::IDENTITY, VISIT_TRANSFORM_DIRTY);
-        renderer->render();
-        pixels = fx->ctx.readPixels();
-    }
-    uint32_t px(int x, int y) const
-    {
-        const size_t i = (size_t(y) * 64 + size_t(x)) * 4;
-        return corvid::test::rgba(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
-    }
     // The pixels of the last frame that are not black, against the pixels
     // whose centres lie in the box [x0, x1) x [y0, y1): the count of pixels
     // where the two differ.
@@ -117,11 +79,6 @@ protected:
             }
         return bad;
     }
-
-    std::unique_ptr<corvid::test::RenderFixture> fx;
-    Renderer* renderer = nullptr;
-    std::vector<Ref*> kept;
-    std::vector<uint8_t> pixels;
 };
 
 } // namespace

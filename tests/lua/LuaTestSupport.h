@@ -2,6 +2,7 @@
 // A Lua engine made the process's script engine for one test, with helpers
 // to run code and read results.
 
+#include "2d/DrawNodeTestSupport.h"
 #include "2d/Node.h"
 #include "app/LuaModules.h"
 #include "base/AutoreleasePool.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -135,6 +137,13 @@ protected:
         return s;
     }
 
+    // Sets the Lua global `name` to the string `value`.
+    void setGlobal(const char* name, const std::string& value)
+    {
+        lua_pushstring(L, value.c_str());
+        lua_setglobal(L, name);
+    }
+
     // The engine object a Lua global holds, or null.
     template <class T>
     T* globalObject(const char* name)
@@ -201,6 +210,58 @@ protected:
     }
 
     TempDir bundle;
+};
+
+// A Lua engine over a 64 x 64 Mesa surface behind a minimal GL view, the
+// director in its 2-D projection (one point per pixel), and the bundle in
+// a temporary folder. The objects in `kept` and in the Lua table `keep` are
+// released at the end. A derived SetUp returns when this one failed.
+class LuaRenderTest : public LuaBundleTest {
+protected:
+    void SetUp() override
+    {
+        fx = std::make_unique<RenderFixture>();
+        ASSERT_TRUE(fx->ctx.ok());
+        LuaBundleTest::SetUp();
+        cc::Director* director = cc::Director::getInstance();
+        auto* view = new SurfaceView();
+        director->setOpenGLView(view);
+        view->release();
+        director->setProjection(cc::Director::Projection::_2D);
+        renderer = director->getRenderer();
+    }
+
+    void TearDown() override
+    {
+        run("if keep then for _, o in ipairs(keep) do o:release() end end keep = nil");
+        for (cc::Ref* r : kept)
+            r->release();
+        kept.clear();
+        LuaBundleTest::TearDown();
+        renderer = nullptr;
+        fx.reset();
+    }
+
+    // One frame of the node over opaque black; the pixels are read back.
+    void frame(cc::Node* node)
+    {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        node->visit(renderer, cc::Mat4::IDENTITY, cc::VISIT_TRANSFORM_DIRTY);
+        renderer->render();
+        pixels = fx->ctx.readPixels();
+    }
+    // The last frame's pixel at (x, y), as rgba().
+    uint32_t px(int x, int y) const
+    {
+        const size_t i = (size_t(y) * 64 + size_t(x)) * 4;
+        return rgba(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
+    }
+
+    std::unique_ptr<RenderFixture> fx;
+    cc::Renderer* renderer = nullptr;
+    std::vector<cc::Ref*> kept;
+    std::vector<uint8_t> pixels;
 };
 
 } // namespace corvid::test

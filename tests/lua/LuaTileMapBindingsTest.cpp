@@ -32,12 +32,6 @@ protected:
         corvid::test::LuaTest::SetUp();
         setGlobal("tmxDir", corvid::test::fixture("tmx") + "/");
     }
-
-    void setGlobal(const char* name, const std::string& value)
-    {
-        lua_pushstring(L, value.c_str());
-        lua_setglobal(L, name);
-    }
 };
 
 } // namespace
