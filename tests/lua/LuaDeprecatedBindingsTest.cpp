@@ -18,7 +18,6 @@
 #include <vector>
 
 using namespace cc;
-using corvid::test::sortedWords;
 
 namespace {
 
@@ -77,10 +76,7 @@ TEST_F(DpcbDeprecatedTest, ManifestOfTheOlderTablesAndLabels)
          "setBlendFunc"},
     };
     for (const auto& entry : manifest) {
-        ClassShape shape = classShape(entry.type);
-        EXPECT_TRUE(shape.registered) << entry.type;
-        EXPECT_EQ(shape.base, entry.base) << entry.type;
-        EXPECT_EQ(shape.functions, sortedWords(entry.functions)) << entry.type;
+        EXPECT_TRUE(classIs(entry.type, entry.base, entry.functions));
     }
     // The value tables are callable; the class tables are globals (the
     // labels in cc).

@@ -121,10 +121,7 @@ TEST_F(DrwbDrawTest, ManifestOfTheDrawClasses)
          "createWithTexture setBlendFunc getDescendants"},
     };
     for (const auto& entry : manifest) {
-        ClassShape shape = classShape(entry.type);
-        EXPECT_TRUE(shape.registered) << entry.type;
-        EXPECT_EQ(shape.base, entry.base) << entry.type;
-        EXPECT_EQ(shape.functions, corvid::test::sortedWords(entry.functions)) << entry.type;
+        EXPECT_TRUE(classIs(entry.type, entry.base, entry.functions));
         EXPECT_EQ(eval("tolua.type(" + std::string(entry.type) + ")"), "table") << entry.type;
     }
     EXPECT_EQ(g_luaType[typeid(ProtectedNode).name()], "cc.ProtectedNode");

@@ -117,10 +117,7 @@ TEST_F(SnbTest, ManifestOfTheSpecialNodeClasses)
         {"cc.NodeGrid", "cc.Node", "setTarget getGrid setGrid create", typeid(NodeGrid)},
     };
     for (const auto& entry : manifest) {
-        ClassShape shape = classShape(entry.type);
-        ASSERT_TRUE(shape.registered) << entry.type;
-        EXPECT_EQ(shape.base, entry.base) << entry.type;
-        EXPECT_EQ(shape.functions, corvid::test::sortedWords(entry.functions)) << entry.type;
+        EXPECT_TRUE(classIs(entry.type, entry.base, entry.functions));
         EXPECT_EQ(eval("tolua.type(" + std::string(entry.type) + ")"), "table") << entry.type;
         EXPECT_EQ(g_luaType[entry.cpp.name()], entry.type);
     }

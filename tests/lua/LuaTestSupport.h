@@ -126,6 +126,29 @@ protected:
         return shape;
     }
 
+    // Whether a class is registered with the base `base` and exactly the
+    // functions of the space-separated list `functions`; what differs when
+    // it is not.
+    ::testing::AssertionResult classIs(const std::string& type, const std::string& base, const std::string& functions)
+    {
+        ClassShape shape = classShape(type);
+        if (!shape.registered)
+            return ::testing::AssertionFailure() << type << " is not registered";
+        std::vector<std::string> wanted;
+        std::istringstream in(functions);
+        for (std::string w; in >> w;)
+            wanted.push_back(w);
+        std::sort(wanted.begin(), wanted.end());
+        if (shape.base != base || shape.functions != wanted) {
+            std::string have;
+            for (const std::string& n : shape.functions)
+                have += " " + n;
+            return ::testing::AssertionFailure() << type << " has base " << shape.base << " and functions" << have
+                                                 << "; expected base " << base << " and functions " << functions;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // "base: f1 f2 ..." of a class as registered ("(missing):" when its
     // type does not exist), for manifests.
     std::string describeClass(const std::string& type)

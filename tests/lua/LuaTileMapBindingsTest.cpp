@@ -69,10 +69,7 @@ TEST_F(TmlbTileMapTest, ManifestOfTheTileMapClasses)
         {"cc.Component", "cc.Ref", "create init getName setName getOwner setOwner isEnabled setEnabled update"},
     };
     for (const auto& entry : manifest) {
-        ClassShape shape = classShape(entry.type);
-        ASSERT_TRUE(shape.registered) << entry.type;
-        EXPECT_EQ(shape.base, entry.base) << entry.type;
-        EXPECT_EQ(shape.functions, corvid::test::sortedWords(entry.functions)) << entry.type;
+        EXPECT_TRUE(classIs(entry.type, entry.base, entry.functions));
         EXPECT_EQ(eval("tolua.type(cc." + std::string(entry.type).substr(3) + ")"), "table") << entry.type;
     }
     EXPECT_EQ(g_luaType[typeid(TMXLayer).name()], "cc.TMXLayer");
