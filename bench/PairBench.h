@@ -4,6 +4,10 @@
 // interleaved timing of the two sides within an iteration and the counters
 // that report both sides and their ratio.
 
+#include "HeadlessContext.h"
+#include "base/Director.h"
+#include "renderer/Renderer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +20,20 @@ namespace corvid::bench {
 inline double msSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The director over a current headless context of width x height points:
+// the GL facts read, a 2-D projection (one point per pixel), and its
+// renderer ready to draw, which is returned.
+inline cc::Renderer* directorRenderer2D(float width, float height)
+{
+    HeadlessContext::readGLInfo();
+    cc::Director* director = cc::Director::getInstance();
+    director->setWinSize(cc::Size(width, height));
+    director->setProjection(cc::Director::Projection::_2D);
+    cc::Renderer* renderer = director->getRenderer();
+    renderer->initGLView();
+    return renderer;
 }
 
 // The binary's one World, made and set up on the first call; null, with

@@ -61,13 +61,7 @@ struct World {
     {
         if (!context.ok())
             return false;
-        corvid::bench::HeadlessContext::readGLInfo();
-
-        cc::Director* director = cc::Director::getInstance();
-        director->setWinSize(cc::Size(kSize, kSize));
-        director->setProjection(cc::Director::Projection::_2D);
-        renderer = director->getRenderer();
-        renderer->initGLView();
+        renderer = corvid::bench::directorRenderer2D(kSize, kSize);
 
         std::vector<uint8_t> texels(8 * 8 * 4, 200);
         auto* texture = new cc::Texture2D();

@@ -54,13 +54,7 @@ struct World {
     {
         if (!context.ok())
             return false;
-        corvid::bench::HeadlessContext::readGLInfo();
-
-        cc::Director* director = cc::Director::getInstance();
-        director->setWinSize(cc::Size(kSize, kSize));
-        director->setProjection(cc::Director::Projection::_2D);
-        renderer = director->getRenderer();
-        renderer->initGLView();
+        renderer = corvid::bench::directorRenderer2D(kSize, kSize);
 
         std::mt19937 random(1);
         std::uniform_real_distribution<float> position(4.0f, kSize - 4.0f);

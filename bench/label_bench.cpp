@@ -63,12 +63,7 @@ struct World {
     {
         if (!context.ok())
             return false;
-        corvid::bench::HeadlessContext::readGLInfo();
-        cc::Director* director = cc::Director::getInstance();
-        director->setWinSize(cc::Size(kSize, kSize));
-        director->setProjection(cc::Director::Projection::_2D);
-        renderer = director->getRenderer();
-        renderer->initGLView();
+        renderer = corvid::bench::directorRenderer2D(kSize, kSize);
         for (int i = 0; i < kLabels; ++i) {
             cc::Label* t = cc::Label::createWithTTF("", kTTF, 18);
             cc::Label* b = cc::Label::createWithBMFont(fixture("bmfont/dejavu16.fnt"), "");

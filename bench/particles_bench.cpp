@@ -51,13 +51,7 @@ struct ParticleWorld {
     {
         if (!context.ok())
             return false;
-        corvid::bench::HeadlessContext::readGLInfo();
-
-        cc::Director* director = cc::Director::getInstance();
-        director->setWinSize(cc::Size(kSize, kSize));
-        director->setProjection(cc::Director::Projection::_2D);
-        renderer = director->getRenderer();
-        renderer->initGLView();
+        renderer = corvid::bench::directorRenderer2D(kSize, kSize);
 
         std::vector<uint8_t> texels;
         for (int i = 0; i < 64; ++i)

@@ -89,12 +89,7 @@ struct World {
     {
         if (!context.ok())
             return false;
-        corvid::bench::HeadlessContext::readGLInfo();
-        cc::Director* director = cc::Director::getInstance();
-        director->setWinSize(cc::Size(kSize, kSize));
-        director->setProjection(cc::Director::Projection::_2D);
-        renderer = director->getRenderer();
-        renderer->initGLView();
+        renderer = corvid::bench::directorRenderer2D(kSize, kSize);
 
         std::mt19937 random(7);
         xml = "<map orientation=\"orthogonal\" width=\"256\" height=\"256\" tilewidth=\"32\" tileheight=\"32\">"
