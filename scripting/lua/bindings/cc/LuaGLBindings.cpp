@@ -504,25 +504,44 @@ std::vector<std::string> getSupportedExtensions()
     return names;
 }
 
-Checked<ByteTable> readPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLint length)
+// Where a row's image arguments stand, for its refusals.
+struct ImageArgs {
+    int x, y, area, format, length;
+};
+
+// The buffer of an image GL writes (pack) or reads: big enough for the
+// area in the pixel store's layout and for the `length` bytes the script
+// asked back, in the scratch store; refused, naming the argument, for a
+// position beyond the int range, an unknown format or type, or a size
+// above the cap.
+Checked<ByteTable> imageBuffer(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, bool pack, GLint length,
+                               ImageArgs args, uint8_t** data)
 {
     if (sumOverflows(x, width))
-        return refuseWith<ByteTable>(1, kInRange);
+        return refuseWith<ByteTable>(args.x, kInRange);
     if (sumOverflows(y, height))
-        return refuseWith<ByteTable>(2, kInRange);
-    ImageBytes bytes = imageBytes(width, height, format, type, true);
+        return refuseWith<ByteTable>(args.y, kInRange);
+    ImageBytes bytes = imageBytes(width, height, format, type, pack);
     if (bytes.buffer < 0)
-        return refuseWith<ByteTable>(6, "a known format and type");
+        return refuseWith<ByteTable>(args.format, "a known format and type");
     if (bytes.buffer > kMaxBytes)
-        return refuseWith<ByteTable>(3, "a smaller area");
+        return refuseWith<ByteTable>(args.area, "a smaller area");
     int64_t wanted = length > 0 ? length : 0;
-    uint8_t* data = scratch(std::max(wanted, bytes.buffer));
-    if (!data)
-        return refuseWith<ByteTable>(7, "a smaller length");
-    glReadPixels(x, y, width, height, format, type, data);
+    *data = scratch(std::max(wanted, bytes.buffer));
+    if (!*data)
+        return refuseWith<ByteTable>(args.length, "a smaller length");
     Checked<ByteTable> result;
-    result.value = ByteTable{data, size_t(wanted)};
+    result.value = ByteTable{*data, size_t(wanted)};
     return result;
+}
+
+Checked<ByteTable> readPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLint length)
+{
+    uint8_t* data = nullptr;
+    Checked<ByteTable> buffer = imageBuffer(x, y, width, height, format, type, true, length, ImageArgs{1, 2, 3, 6, 7}, &data);
+    if (!buffer.refused.index)
+        glReadPixels(x, y, width, height, format, type, data);
+    return buffer;
 }
 
 // ---- bulk data in ----
@@ -577,23 +596,12 @@ Checked<> texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei w
 Checked<ByteTable> texSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format,
                                  GLenum type, GLint length)
 {
-    if (sumOverflows(xoffset, width))
-        return refuseWith<ByteTable>(3, kInRange);
-    if (sumOverflows(yoffset, height))
-        return refuseWith<ByteTable>(4, kInRange);
-    ImageBytes bytes = imageBytes(width, height, format, type, false);
-    if (bytes.buffer < 0)
-        return refuseWith<ByteTable>(8, "a known format and type");
-    if (bytes.buffer > kMaxBytes)
-        return refuseWith<ByteTable>(5, "a smaller area");
-    int64_t wanted = length > 0 ? length : 0;
-    uint8_t* data = scratch(std::max(wanted, bytes.buffer));
-    if (!data)
-        return refuseWith<ByteTable>(9, "a smaller length");
-    glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, data);
-    Checked<ByteTable> result;
-    result.value = ByteTable{data, size_t(wanted)};
-    return result;
+    uint8_t* data = nullptr;
+    Checked<ByteTable> buffer =
+        imageBuffer(xoffset, yoffset, width, height, format, type, false, length, ImageArgs{3, 4, 5, 8, 9}, &data);
+    if (!buffer.refused.index)
+        glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, data);
+    return buffer;
 }
 
 // Compressed data: GL reads imageSize bytes, which the entries must cover.
