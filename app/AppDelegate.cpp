@@ -3,7 +3,7 @@
 #include "app/ConfigParser.h"
 #include "app/LuaModules.h"
 #include "audio/SimpleAudioEngine.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"
 #include "base/ScriptSupport.h"

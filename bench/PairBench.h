@@ -5,7 +5,7 @@
 // that report both sides and their ratio.
 
 #include "HeadlessContext.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 
 #include <benchmark/benchmark.h>

@@ -14,7 +14,7 @@
 #include "audio/AudioEngineImpl.h"
 #include "audio/OpenALDevice.h"
 #include "audio/SimpleAudioEngine.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 
 #include <sndfile.h>

@@ -37,7 +37,7 @@
 #include "app/LuaModules.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/ScriptSupport.h"
 #include "lua/LuaConversions.h"
 #include "lua/LuaEngine.h"

@@ -31,7 +31,7 @@
 #include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/ScriptSupport.h"
 #include "lua/LuaConversions.h"
 #include "app/LuaModules.h"

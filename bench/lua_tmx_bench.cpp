@@ -28,7 +28,7 @@
 #include "2d/TMXTiledMap.h"
 #include "app/LuaModules.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/ScriptSupport.h"
 #include "lua/LuaConversions.h"
 #include "lua/LuaEngine.h"

@@ -6,7 +6,7 @@
 //  - 100 HTTP requests sent at once through HttpClient: time until every
 //    callback has run, and the process's peak resident memory.
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 #include "extension/Downloader.h"
 #include "network/HttpClient.h"

@@ -19,7 +19,7 @@
 #include "HeadlessContext.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "math/Mat4.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"

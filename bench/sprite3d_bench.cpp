@@ -20,7 +20,7 @@
 #include "3d/Sprite3D.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "math/Quaternion.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"

@@ -24,7 +24,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Base64.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"

@@ -4,7 +4,7 @@
 #include "app/ConfigParser.h"
 #include "audio/OpenALDevice.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/Log.h"

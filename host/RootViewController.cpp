@@ -1,7 +1,7 @@
 #include "host/RootViewController.h"
 
 #include "app/ConfigParser.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "platform/Application.h"
 #include "platform/GLView.h"
 #include "platform/linux/HostView.h"

@@ -35,6 +35,7 @@ CORE = (
     "engine/platform",
     "engine/renderer",
     "engine/2d",
+    "engine/director",
     "engine/platform/linux",
 )
 
@@ -46,7 +47,8 @@ AREAS = {
     "engine/platform": ("engine/base",),
     "engine/renderer": ("engine/platform",),
     "engine/2d": ("engine/renderer",),
-    "engine/platform/linux": ("engine/2d",),
+    "engine/director": ("engine/2d",),
+    "engine/platform/linux": ("engine/director",),
     # Libraries above the core.
     "engine/physics": CORE,
     "engine/3d": CORE,

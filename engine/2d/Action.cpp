@@ -2,7 +2,7 @@
 
 #include "2d/ActionInterval.h"
 #include "2d/Node.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 
 #include <cstdio>
 
@@ -146,7 +146,7 @@ bool Follow::initWithTarget(Node* followedNode, const Rect& rect)
                      rect.size.height == 0.0f);
     _boundaryFullyCovered = false;
 
-    const Size win = Director::getInstance()->getWinSize();
+    const Size win = SceneContext::getInstance()->getWinSize();
     _fullScreenSize = Vec2(win.width, win.height);
     _halfScreenSize = Vec2(_fullScreenSize.x * 0.5f, _fullScreenSize.y * 0.5f);
 

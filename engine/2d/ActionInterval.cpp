@@ -5,7 +5,7 @@
 #include "2d/Node.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 
@@ -1538,7 +1538,7 @@ void Animate::update(float t)
             _frameDisplayedEventInfo.target = _target;
             _frameDisplayedEventInfo.userInfo = &info;
             _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
-            Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+            SceneContext::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
         }
         frame->release();
     }

@@ -1,6 +1,6 @@
 #include "2d/ActionTiledGrid.h"
 
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -513,7 +513,7 @@ SplitRows* SplitRows::clone() const
 void SplitRows::startWithTarget(Node* target)
 {
     TiledGrid3DAction::startWithTarget(target);
-    _winSize = Director::getInstance()->getWinSizeInPixels();
+    _winSize = SceneContext::getInstance()->getWinSizeInPixels();
 }
 
 void SplitRows::update(float time)
@@ -552,7 +552,7 @@ SplitCols* SplitCols::clone() const
 void SplitCols::startWithTarget(Node* target)
 {
     TiledGrid3DAction::startWithTarget(target);
-    _winSize = Director::getInstance()->getWinSizeInPixels();
+    _winSize = SceneContext::getInstance()->getWinSizeInPixels();
 }
 
 void SplitCols::update(float time)

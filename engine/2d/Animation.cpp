@@ -1,7 +1,7 @@
 #include "2d/Animation.h"
 
 #include "2d/SpriteFrame.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -115,7 +115,7 @@ void Animation::addSpriteFrame(SpriteFrame* spriteFrame)
 
 void Animation::addSpriteFrameWithFile(const std::string& filename)
 {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = SceneContext::getInstance()->getTextureCache()->addImage(filename);
     if (!texture) {
         log("Animation: cannot load \"%s\"; no frame added", filename.c_str());
         return;

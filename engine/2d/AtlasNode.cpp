@@ -1,6 +1,6 @@
 #include "2d/AtlasNode.h"
 
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -29,7 +29,7 @@ AtlasNode::~AtlasNode()
 
 bool AtlasNode::initWithTileFile(const std::string& tile, int tileWidth, int tileHeight, int itemsToRender)
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = SceneContext::getInstance()->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(tile) : nullptr;
     if (!texture) {
         log("AtlasNode: could not load the tile image \"%s\"", tile.c_str());

@@ -1,7 +1,7 @@
 #include "2d/Camera.h"
 
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "math/Quaternion.h"
 #include "math/Vec4.h"
 
@@ -73,16 +73,16 @@ Camera* Camera::createOrthographic(float zoomX, float zoomY, float nearPlane, fl
 
 Camera* Camera::getDefaultCamera()
 {
-    Scene* scene = Director::getInstance()->getRunningScene();
+    Scene* scene = SceneContext::getInstance()->getRunningScene();
     return scene ? scene->getDefaultCamera() : nullptr;
 }
 
 bool Camera::initDefault()
 {
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     const Size& size = director->getWinSize();
     switch (director->getProjection()) {
-    case Director::Projection::_3D: {
+    case SceneContext::Projection::_3D: {
         const float zeye = director->getZEye();
         _fieldOfView = 60;
         _aspectRatio = size.width / size.height;
@@ -95,7 +95,7 @@ bool Camera::initDefault()
         lookAt(Vec3(size.width / 2, size.height / 2, 0), Vec3(0, 1, 0));
         break;
     }
-    case Director::Projection::_2D:
+    case SceneContext::Projection::_2D:
         _zoom[0] = size.width;
         _zoom[1] = size.height;
         _nearPlane = -1024;
@@ -106,7 +106,7 @@ bool Camera::initDefault()
         setPosition3D(Vec3(0, 0, 0));
         setRotation3D(Vec3(0, 0, 0));
         break;
-    case Director::Projection::CUSTOM:
+    case SceneContext::Projection::CUSTOM:
         // Whoever chose a custom projection sets the cameras up as well.
         break;
     }

@@ -1,6 +1,6 @@
 #include "2d/ClippingRectangleNode.h"
 
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "renderer/Renderer.h"
 #include "renderer/ScissorStack.h"
 
@@ -59,7 +59,7 @@ void ClippingRectangleNode::onBeforeVisitScissor()
     _pushedScissor = false;
     if (!_clippingEnabled)
         return;
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     _scissorStack->push(getWorldClippingRect(), director->getOpenGLView(), director->getContentScaleFactor());
     _pushedScissor = true;
 }

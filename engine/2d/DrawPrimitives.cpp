@@ -2,7 +2,7 @@
 
 #include "2d/PointArray.h"
 #include "2d/ShapeGeometry.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
@@ -187,7 +187,7 @@ void drawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 
 void setPointSize(float pointSize)
 {
-    state().pointSize = pointSize * Director::getInstance()->getContentScaleFactor();
+    state().pointSize = pointSize * SceneContext::getInstance()->getContentScaleFactor();
 }
 
 const Color4F& getColor()

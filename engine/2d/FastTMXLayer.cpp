@@ -3,7 +3,7 @@
 #include "2d/Sprite.h"
 #include "2d/TMXLayerSupport.h"
 #include "2d/TMXMapSupport.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -58,7 +58,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     if (!layerInfo || !mapInfo)
         return false;
     if (tilesetInfo) {
-        _texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
+        _texture = SceneContext::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
         if (_texture)
             _texture->retain();
         else
@@ -79,7 +79,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _mapTileSize = mapInfo->getTileSize();
     _layerOrientation = mapInfo->getOrientation();
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     const Vec2& offset = layerInfo->_offset;
     const float tileW = _mapTileSize.width, tileH = _mapTileSize.height;
     Vec2 position;
@@ -125,7 +125,7 @@ int TMXLayer::cellIndex(const Vec2& pos, const char* operation) const
 
 void TMXLayer::buildTileToNodeTransform()
 {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     const float w = _mapTileSize.width / scale, h = _mapTileSize.height / scale;
     const float offY = (_layerSize.height - 1) * h;
     switch (_layerOrientation) {
@@ -198,7 +198,7 @@ void TMXLayer::buildQuads()
     if (!_tiles || !_tileSet || !_texture)
         return;
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     const Size tileSize(_tileSet->_tileSize.width / scale, _tileSet->_tileSize.height / scale);
     const Size texSize = _tileSet->_imageSize;
     // Cells past the ids (a size set later than the ids) have no quad.
@@ -319,7 +319,7 @@ void TMXLayer::uploadVertices()
 
 void TMXLayer::cullTiles(const Rect& rect)
 {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     const Size mapTile(_mapTileSize.width / scale, _mapTileSize.height / scale);
     const Size tile(_tileSet->_tileSize.width / scale, _tileSet->_tileSize.height / scale);
     const Mat4 nodeToTile = _tileToNodeTransform.getInversed();
@@ -434,7 +434,7 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         return;
     buildQuads();
     if (flags != 0 || _dirty) {
-        const Size winSize = Director::getInstance()->getWinSize();
+        const Size winSize = SceneContext::getInstance()->getWinSize();
         const Rect screen = RectApplyTransform(Rect(0, 0, winSize.width, winSize.height), transform.getInversed());
         cullTiles(screen);
         uploadIndices();
@@ -491,7 +491,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate)
         return it->second.first;
     if (!_tileSet || !_texture)
         return nullptr;
-    const Rect rect = tmxTileRect(_tileSet, gid, Director::getInstance()->getContentScaleFactor());
+    const Rect rect = tmxTileRect(_tileSet, gid, SceneContext::getInstance()->getContentScaleFactor());
     Sprite* tile = Sprite::createWithTexture(_texture, rect);
     if (!tile)
         return nullptr;
@@ -547,7 +547,7 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate, TMXTileFlags
     auto it = _spriteContainer.find(index);
     if (current != 0 && it != _spriteContainer.end() && _tileSet) {
         Sprite* sprite = it->second.first;
-        const Rect rect = tmxTileRect(_tileSet, gid, Director::getInstance()->getContentScaleFactor());
+        const Rect rect = tmxTileRect(_tileSet, gid, SceneContext::getInstance()->getContentScaleFactor());
         sprite->setTextureRect(rect, false, rect.size);
         sprite->setLocalZOrder(index);
         if (flags)

@@ -2,7 +2,7 @@
 
 #include "2d/Font.h"
 #include "2d/FontFreeType.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"
 #include "math/Geometry.h"
@@ -17,7 +17,7 @@ namespace {
 
 float contentScale()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return SceneContext::getInstance()->getContentScaleFactor();
 }
 
 } // namespace
@@ -226,7 +226,7 @@ void FontAtlas::purgeTexturesAtlas()
     _purgeGeneration++;
 
     retain();
-    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+    if (EventDispatcher* dispatcher = SceneContext::getInstance()->getEventDispatcher())
         dispatcher->dispatchCustomEvent("__cc_FontAtlasPurgeTextures", this);
     release();
 }

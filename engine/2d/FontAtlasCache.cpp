@@ -5,7 +5,7 @@
 #include "2d/FontFNT.h"
 #include "2d/FontFreeType.h"
 #include "2d/Label.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/StringUtils.h"
 #include "renderer/Texture2D.h"
 
@@ -78,7 +78,7 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig& config)
         return nullptr;
     int size = config.fontSize;
     if (useDistanceField)
-        size = int(float(Label::DistanceFieldFontSize) / Director::getInstance()->getContentScaleFactor());
+        size = int(float(Label::DistanceFieldFontSize) / SceneContext::getInstance()->getContentScaleFactor());
     const std::string name = generateFontName(config.fontFilePath, size, GlyphCollection::DYNAMIC, useDistanceField) +
                              "_outline_" + std::to_string(config.outlineSize);
     if (FontAtlas* atlas = lookup(name))

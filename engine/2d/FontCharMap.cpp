@@ -1,7 +1,7 @@
 #include "2d/FontCharMap.h"
 
 #include "2d/FontAtlas.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "base/Value.h"
 #include "platform/FileUtils.h"
@@ -29,7 +29,7 @@ FontCharMap* FontCharMap::create(const std::string& plistFile)
 
     auto it = dict.find("textureFilename");
     const std::string textureFile = directory + (it == dict.end() ? std::string() : it->second.asString());
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     const int width = int(float(valueAsInt(dict, "itemWidth")) / scale);
     const int height = int(float(valueAsInt(dict, "itemHeight")) / scale);
     const int startChar = valueAsInt(dict, "firstChar");
@@ -38,7 +38,7 @@ FontCharMap* FontCharMap::create(const std::string& plistFile)
 
 FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = SceneContext::getInstance()->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(charMapFile) : nullptr;
     if (!texture)
         return nullptr;
@@ -74,7 +74,7 @@ FontAtlas* FontCharMap::createFontAtlas()
     const Size s = _texture->getContentSize();
     const int columns = int(s.width / float(_itemWidth));
     const int rows = int(s.height / float(_itemHeight));
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     atlas->setCommonLineHeight(float(_itemHeight) * scale);
 
     FontLetterDefinition def;

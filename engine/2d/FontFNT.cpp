@@ -2,7 +2,7 @@
 
 #include "2d/FontAtlas.h"
 #include "base/Data.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
@@ -339,7 +339,7 @@ FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset
     BMFontConfiguration* config = loadBMFontConfiguration(fntFilePath);
     if (!config)
         return nullptr;
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = SceneContext::getInstance()->getTextureCache();
     if (!cache || config->getPages().empty() || !config->getPages().count(0)) {
         log("FontFNT: \"%s\" names no page image", fntFilePath.c_str());
         return nullptr;
@@ -370,7 +370,7 @@ void FontFNT::purgeCachedData()
 
 FontFNT::FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset) : _configuration(configuration)
 {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     _imageOffset = Vec2(imageOffset.x / scale, imageOffset.y / scale);
     _configuration->retain();
 }
@@ -403,7 +403,7 @@ FontAtlas* FontFNT::createFontAtlas()
     if (_configuration->getFontDefs().empty() || _configuration->getCharacterSet().empty() ||
         _configuration->getCommonHeight() == 0)
         return nullptr;
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = SceneContext::getInstance()->getTextureCache();
     if (!cache)
         return nullptr;
     auto* atlas = new (std::nothrow) FontAtlas(*this);
@@ -421,7 +421,7 @@ FontAtlas* FontFNT::createFontAtlas()
         atlas->addTexture(texture, page.first);
     }
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     for (const BMFontDef& fontDef : _configuration->getFontDefs()) {
         FontLetterDefinition def;
         def.letter = char16_t(fontDef.charID & 0xFFFF);

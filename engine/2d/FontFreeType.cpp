@@ -2,7 +2,7 @@
 
 #include "2d/FontAtlas.h"
 #include "base/Data.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "platform/FileUtils.h"
@@ -148,7 +148,7 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline) : _distanceFi
 {
     ++s_liveFonts;
     if (outline > 0) {
-        _outlineSize = float(outline) * Director::getInstance()->getContentScaleFactor();
+        _outlineSize = float(outline) * SceneContext::getInstance()->getContentScaleFactor();
         if (initFreeType()) {
             FT_Stroker stroker = nullptr;
             if (FT_Stroker_New(s_library, &stroker) == 0) {
@@ -234,7 +234,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
         log("FontFreeType: \"%s\" has no Unicode character map", fontName.c_str());
         return false;
     }
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     const FT_F26Dot6 size = FT_F26Dot6(float(fontSize) * 64.0f * scale);
     if (FT_Set_Char_Size(face, size, size, 72, 72) != 0) {
         log("FontFreeType: \"%s\" has no size %d", fontName.c_str(), fontSize);

@@ -80,7 +80,7 @@ bool GridBase::initWithSize(const Size& gridSize)
         log("Grid: refused grid size %g x %g", double(gridSize.width), double(gridSize.height));
         return false;
     }
-    const Size s = Director::getInstance()->getWinSizeInPixels();
+    const Size s = SceneContext::getInstance()->getWinSizeInPixels();
     if (!(s.width >= 1.0f) || !(s.height >= 1.0f)) {
         log("Grid: no window to grab");
         return false;
@@ -112,7 +112,7 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
 
 void GridBase::updateStep()
 {
-    float scale = Director::getInstance()->getContentScaleFactor();
+    float scale = SceneContext::getInstance()->getContentScaleFactor();
     if (!(scale > 0.0f))
         scale = 1.0f;
     _step.x = _imageSize.width / scale / _gridSize.width;
@@ -168,7 +168,7 @@ void GridBase::setActive(bool active)
 {
     _active = active;
     if (!active) {
-        Director* director = Director::getInstance();
+        SceneContext* director = SceneContext::getInstance();
         director->setProjection(director->getProjection());
     }
 }
@@ -183,7 +183,7 @@ void GridBase::setTextureFlipped(bool flipped)
 
 void GridBase::set2DProjection()
 {
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     const Size size = director->getWinSizeInPixels();
     RenderTargets::getInstance()->setViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
     director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
@@ -199,7 +199,7 @@ void GridBase::beforeDraw()
     // leaves the projection and the viewport alone.
     if (!_texture)
         return;
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     _directorProjection = director->getProjection();
     set2DProjection();
     if (_grabber)
@@ -212,7 +212,7 @@ void GridBase::afterDraw(Node*)
         return;
     if (_grabber)
         _grabber->endCapture(_texture);
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     director->setProjection(_directorProjection);
     if (!director->getOpenGLView()) {
         const Size win = director->getWinSizeInPixels();

@@ -9,7 +9,7 @@
 // x * rows + y of a TiledGrid3D's. Grid sizes are whole, positive numbers
 // of cells whose vertices 16-bit indices can address.
 
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Ref.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
@@ -96,7 +96,7 @@ protected:
     Grabber* _grabber = nullptr;
     bool _isTextureFlipped = false;
     GLProgram* _shaderProgram = nullptr;
-    Director::Projection _directorProjection = Director::Projection::_2D;
+    SceneContext::Projection _directorProjection = SceneContext::Projection::_2D;
 };
 
 class Grid3D : public GridBase {

@@ -3,7 +3,7 @@
 #include "2d/FontAtlasCache.h"
 #include "2d/LabelTextFormatter.h"
 #include "2d/Sprite.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
@@ -34,7 +34,7 @@ Color4F toColor4F(const Color4B& c)
 
 float contentScale()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return SceneContext::getInstance()->getContentScaleFactor();
 }
 
 // Appends a quad, growing the list first when it is full; false when it
@@ -1024,7 +1024,7 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
         _shadowDirty = false;
     }
 
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
     if (_textSprite)

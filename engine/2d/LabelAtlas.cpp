@@ -1,6 +1,6 @@
 #include "2d/LabelAtlas.h"
 
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 #include "base/Value.h"
@@ -40,7 +40,7 @@ LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& fnt
 bool LabelAtlas::initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,
                                 int itemHeight, int startCharMap)
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = SceneContext::getInstance()->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(charMapFile) : nullptr;
     return initWithString(string, texture, itemWidth, itemHeight, startCharMap);
 }
@@ -68,7 +68,7 @@ bool LabelAtlas::initWithString(const std::string& theString, const std::string&
         return it == dict.end() ? Value() : it->second;
     };
     const std::string textureFile = dir + get("textureFilename").asString();
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     const unsigned width = unsigned(float(get("itemWidth").asInt()) / scale);
     const unsigned height = unsigned(float(get("itemHeight").asInt()) / scale);
     const int startChar = get("firstChar").asInt();
@@ -100,7 +100,7 @@ void LabelAtlas::updateAtlasValues()
     if (n > _textureAtlas->getCapacity())
         return;
     Texture2D* texture = _textureAtlas->getTexture();
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     const float itemWidthInPixels = _ignoreContentScaleFactor ? float(_itemWidth) : float(_itemWidth) * scale;
     const float itemHeightInPixels = _ignoreContentScaleFactor ? float(_itemHeight) : float(_itemHeight) * scale;
     const float textureWide = float(texture->getPixelsWide());

@@ -2,7 +2,7 @@
 
 #include "2d/FontAtlas.h"
 #include "2d/Label.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
 
@@ -18,7 +18,7 @@ bool LabelTextFormatter::createStringSprites(Label* theLabel)
     if (stringLen < 1)
         return false;
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     const std::u16string& text = theLabel->_currentUTF16String;
     FontAtlas* atlas = theLabel->_fontAtlas;
     const float lineHeight = theLabel->_commonLineHeight;

@@ -1,6 +1,6 @@
 #include "2d/Layer.h"
 
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/EventAcceleration.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerAcceleration.h"
@@ -54,7 +54,7 @@ Layer* Layer::create()
 
 bool Layer::init()
 {
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(SceneContext::getInstance()->getWinSize());
     return true;
 }
 
@@ -288,13 +288,13 @@ LayerColor* LayerColor::create(const Color4B& color, float width, float height)
 
 bool LayerColor::init()
 {
-    const Size& s = Director::getInstance()->getWinSize();
+    const Size& s = SceneContext::getInstance()->getWinSize();
     return initWithColor(Color4B(0, 0, 0, 0), s.width, s.height);
 }
 
 bool LayerColor::initWithColor(const Color4B& color)
 {
-    const Size& s = Director::getInstance()->getWinSize();
+    const Size& s = SceneContext::getInstance()->getWinSize();
     return initWithColor(color, s.width, s.height);
 }
 

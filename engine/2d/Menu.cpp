@@ -1,7 +1,7 @@
 #include "2d/Menu.h"
 
 #include "2d/MenuItem.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
 #include "base/Log.h"
@@ -88,7 +88,7 @@ bool Menu::initWithArray(const Vector<MenuItem*>& items)
         return false;
     _enabled = true;
 
-    const Size winSize = Director::getInstance()->getWinSize();
+    const Size winSize = SceneContext::getInstance()->getWinSize();
     ignoreAnchorPointForPosition(true);
     setAnchorPoint(Vec2(0.5f, 0.5f));
     setContentSize(winSize);
@@ -281,7 +281,7 @@ void Menu::alignItemsInColumnsWithArray(const ValueVector& rowValues)
         }
     }
 
-    const Size winSize = Director::getInstance()->getWinSize();
+    const Size winSize = SceneContext::getInstance()->getWinSize();
     row = 0;
     rowHeight = 0;
     int count = 0;
@@ -344,7 +344,7 @@ void Menu::alignItemsInRowsWithArray(const ValueVector& columnValues)
         }
     }
 
-    const Size winSize = Director::getInstance()->getWinSize();
+    const Size winSize = SceneContext::getInstance()->getWinSize();
     column = 0;
     columnWidth = 0;
     int count = 0;

@@ -1,7 +1,7 @@
 #include "2d/MotionStreak.h"
 
 #include "2d/DrawPrimitives.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -65,7 +65,7 @@ void MotionStreak::freeArrays()
 
 bool MotionStreak::initWithFade(float fade, float minSeg, float stroke, const Color3B& color, const std::string& path)
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = SceneContext::getInstance()->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(path) : nullptr;
     if (!texture)
         log("MotionStreak: could not load the texture \"%s\"", path.c_str());

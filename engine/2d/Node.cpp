@@ -7,7 +7,7 @@
 #include "2d/PhysicsHooks.h"
 #include "2d/Scene.h"
 #include "base/ComponentContainer.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"
 #include "base/ScriptSupport.h"
@@ -70,7 +70,7 @@ Node::Node()
                   "the node's per-frame fields left their last cache line");
 #pragma GCC diagnostic pop
 #endif
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     _scheduler = director->getScheduler();
     _scheduler->retain();
     _actionManager = director->getActionManager();
@@ -714,12 +714,12 @@ void Node::draw(Renderer*, const Mat4&, uint32_t) {}
 
 void Node::draw()
 {
-    draw(Director::getInstance()->getRenderer(), _modelViewTransform, VISIT_TRANSFORM_DIRTY);
+    draw(SceneContext::getInstance()->getRenderer(), _modelViewTransform, VISIT_TRANSFORM_DIRTY);
 }
 
 void Node::visit()
 {
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     visit(director->getRenderer(), director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW), VISIT_TRANSFORM_DIRTY);
 }
 
@@ -736,7 +736,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
     uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     director->pushModelView(_modelViewTransform);
 
     bool visibleByCamera = isVisitableByVisitingCamera();

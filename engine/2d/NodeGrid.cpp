@@ -1,6 +1,6 @@
 #include "2d/NodeGrid.h"
 
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "renderer/Renderer.h"
 
@@ -80,11 +80,11 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     _transformUpdated = false;
     const uint32_t flags = dirty ? VISIT_TRANSFORM_DIRTY : 0;
 
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
-    Director::Projection beforeProjectionType = Director::Projection::DEFAULT;
+    SceneContext::Projection beforeProjectionType = SceneContext::Projection::DEFAULT;
     const bool gridActive = _nodeGrid && _nodeGrid->isActive();
     if (gridActive) {
         beforeProjectionType = director->getProjection();

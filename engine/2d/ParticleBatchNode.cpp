@@ -1,7 +1,7 @@
 #include "2d/ParticleBatchNode.h"
 
 #include "2d/ParticleSystem.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -58,7 +58,7 @@ bool ParticleBatchNode::initWithTexture(Texture2D* tex, int capacity)
 
 bool ParticleBatchNode::initWithFile(const std::string& fileImage, int capacity)
 {
-    Texture2D* tex = Director::getInstance()->getTextureCache()->addImage(fileImage);
+    Texture2D* tex = SceneContext::getInstance()->getTextureCache()->addImage(fileImage);
     return initWithTexture(tex, capacity);
 }
 
@@ -373,7 +373,7 @@ void ParticleBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, u
     if (!_visible || !isVisitableByVisitingCamera())
         return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
     draw(renderer, _modelViewTransform, flags);

@@ -1,6 +1,6 @@
 #include "2d/ParticleExamples.h"
 
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
@@ -55,7 +55,7 @@ const char* const DEFAULT_PARTICLE_TEXTURE_KEY = "/__firePngData";
 
 Texture2D* getDefaultParticleTexture()
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = SceneContext::getInstance()->getTextureCache();
     if (Texture2D* texture = cache->getTextureForKey(DEFAULT_PARTICLE_TEXTURE_KEY))
         return texture;
     Image* image = new (std::nothrow) Image();
@@ -93,7 +93,7 @@ bool ParticleFire::initWithTotalParticles(int numberOfParticles)
     _modeA.radialAccelVar = 0.0f;
     _angle = 90.0f;
     _angleVar = 10.0f;
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneContext::getInstance()->getWinSize();
     setPosition(Vec2(winSize.width / 2, 60.0f));
     _posVar = Vec2(40.0f, 20.0f);
     _life = 3.0f;
@@ -135,7 +135,7 @@ bool ParticleFireworks::initWithTotalParticles(int numberOfParticles)
     _modeA.radialAccelVar = 0.0f;
     _angle = 90.0f;
     _angleVar = 20.0f;
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneContext::getInstance()->getWinSize();
     setPosition(Vec2(winSize.width / 2, winSize.height / 2));
     _life = 3.5f;
     _lifeVar = 1.0f;
@@ -177,7 +177,7 @@ bool ParticleSun::initWithTotalParticles(int numberOfParticles)
     _modeA.radialAccelVar = 0.0f;
     _angle = 90.0f;
     _angleVar = 360.0f;
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneContext::getInstance()->getWinSize();
     setPosition(Vec2(winSize.width / 2, winSize.height / 2));
     _posVar = Vec2(0.0f, 0.0f);
     _life = 1.0f;
@@ -220,7 +220,7 @@ bool ParticleGalaxy::initWithTotalParticles(int numberOfParticles)
     _modeA.tangentialAccelVar = 0.0f;
     _angle = 90.0f;
     _angleVar = 360.0f;
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneContext::getInstance()->getWinSize();
     setPosition(Vec2(winSize.width / 2, winSize.height / 2));
     _posVar = Vec2(0.0f, 0.0f);
     _life = 4.0f;
@@ -264,7 +264,7 @@ bool ParticleFlower::initWithTotalParticles(int numberOfParticles)
     _modeA.tangentialAccelVar = 0.0f;
     _angle = 90.0f;
     _angleVar = 360.0f;
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneContext::getInstance()->getWinSize();
     setPosition(Vec2(winSize.width / 2, winSize.height / 2));
     _posVar = Vec2(0.0f, 0.0f);
     _life = 4.0f;
@@ -308,7 +308,7 @@ bool ParticleMeteor::initWithTotalParticles(int numberOfParticles)
     _modeA.tangentialAccelVar = 0.0f;
     _angle = 90.0f;
     _angleVar = 360.0f;
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneContext::getInstance()->getWinSize();
     setPosition(Vec2(winSize.width / 2, winSize.height / 2));
     _posVar = Vec2(0.0f, 0.0f);
     _life = 2.0f;
@@ -352,7 +352,7 @@ bool ParticleSpiral::initWithTotalParticles(int numberOfParticles)
     _modeA.tangentialAccelVar = 0.0f;
     _angle = 90.0f;
     _angleVar = 0.0f;
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneContext::getInstance()->getWinSize();
     setPosition(Vec2(winSize.width / 2, winSize.height / 2));
     _posVar = Vec2(0.0f, 0.0f);
     _life = 12.0f;
@@ -396,7 +396,7 @@ bool ParticleExplosion::initWithTotalParticles(int numberOfParticles)
     _modeA.tangentialAccelVar = 0.0f;
     _angle = 90.0f;
     _angleVar = 360.0f;
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneContext::getInstance()->getWinSize();
     setPosition(Vec2(winSize.width / 2, winSize.height / 2));
     _posVar = Vec2(0.0f, 0.0f);
     _life = 5.0f;
@@ -438,7 +438,7 @@ bool ParticleSmoke::initWithTotalParticles(int numberOfParticles)
     _modeA.radialAccelVar = 0.0f;
     _angle = 90.0f;
     _angleVar = 5.0f;
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneContext::getInstance()->getWinSize();
     setPosition(Vec2(winSize.width / 2, 0.0f));
     _posVar = Vec2(20.0f, 0.0f);
     _life = 4.0f;
@@ -482,7 +482,7 @@ bool ParticleSnow::initWithTotalParticles(int numberOfParticles)
     _modeA.tangentialAccelVar = 1.0f;
     _angle = -90.0f;
     _angleVar = 5.0f;
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneContext::getInstance()->getWinSize();
     setPosition(Vec2(winSize.width / 2, winSize.height + 10.0f));
     _posVar = Vec2(winSize.width / 2, 0.0f);
     _life = 45.0f;
@@ -526,7 +526,7 @@ bool ParticleRain::initWithTotalParticles(int numberOfParticles)
     _modeA.tangentialAccelVar = 1.0f;
     _angle = -90.0f;
     _angleVar = 5.0f;
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneContext::getInstance()->getWinSize();
     setPosition(Vec2(winSize.width / 2, winSize.height));
     _posVar = Vec2(winSize.width / 2, 0.0f);
     _life = 4.5f;

@@ -2,7 +2,7 @@
 
 #include "2d/ParticleBatchNode.h"
 #include "base/Base64.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "base/ZipUtils.h"
 #include "math/Mat4.h"
@@ -285,7 +285,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
         }
 
         Texture2D* texture = nullptr;
-        TextureCache* cache = Director::getInstance()->getTextureCache();
+        TextureCache* cache = SceneContext::getInstance()->getTextureCache();
         if (!textureName.empty()) {
             FileUtils* files = FileUtils::getInstance();
             const bool notify = files->isPopupNotify();

@@ -3,7 +3,7 @@
 #include "2d/ParticleBatchNode.h"
 #include "2d/SpriteFrame.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
@@ -246,7 +246,7 @@ void ParticleSystemQuad::setDisplayFrame(SpriteFrame* spriteFrame)
 
 void ParticleSystemQuad::initTexCoordsWithRect(const Rect& pointRect)
 {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     const Rect rect(pointRect.origin.x * scale, pointRect.origin.y * scale, pointRect.size.width * scale,
                     pointRect.size.height * scale);
 

@@ -2,7 +2,7 @@
 
 #include "2d/Camera.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 
 #include <algorithm>
 
@@ -168,7 +168,7 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 
     uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 

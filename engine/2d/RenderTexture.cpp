@@ -2,7 +2,7 @@
 
 #include "2d/Sprite.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/Log.h"
@@ -126,7 +126,7 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
         log("RenderTexture: pixel format %d cannot be rendered to", int(format));
         return false;
     }
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     const double pwExact = double(w) * double(scale);
     const double phExact = double(h) * double(scale);
     int maxSize = Configuration::getInstance()->getMaxTextureSize();
@@ -246,7 +246,7 @@ void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect
 
 void RenderTexture::fitProjection()
 {
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     const Size winSize = director->getWinSizeInPixels();
     const Size size = _contentPixels;
     const float widthRatio = winSize.width / size.width;
@@ -261,10 +261,10 @@ void RenderTexture::watchOpenCaptures()
 {
     if (_captureCloser)
         return;
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    EventDispatcher* dispatcher = SceneContext::getInstance()->getEventDispatcher();
     if (!dispatcher)
         return;
-    _captureCloser = dispatcher->addCustomEventListener(Director::EVENT_AFTER_DRAW, [](EventCustom*) { afterFrame(); });
+    _captureCloser = dispatcher->addCustomEventListener(SceneContext::EVENT_AFTER_DRAW, [](EventCustom*) { afterFrame(); });
     if (!_captureCloser)
         return;
     _captureCloser->retain();
@@ -288,7 +288,7 @@ void RenderTexture::afterFrame()
         open.pop_back();
         log("RenderTexture: a capture left open is closed after the frame");
         rt->_capturing = false;
-        Director* director = Director::getInstance();
+        SceneContext* director = SceneContext::getInstance();
         if (Renderer* renderer = director->getRenderer())
             renderer->popGroup();
         director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
@@ -312,7 +312,7 @@ void RenderTexture::begin()
     _capturing = true;
     openCaptures().push_back(this);
     watchOpenCaptures();
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     _projectionMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
@@ -376,7 +376,7 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a, float dep
     _beginWithClearCommand.func = [this, flags, color, depthValue, stencilValue]() {
         onClear(flags, color, depthValue, stencilValue);
     };
-    Director::getInstance()->getRenderer()->addCommand(&_beginWithClearCommand);
+    SceneContext::getInstance()->getRenderer()->addCommand(&_beginWithClearCommand);
 }
 
 void RenderTexture::end()
@@ -400,7 +400,7 @@ void RenderTexture::endCapture()
 {
     openCaptures().pop_back();
     _capturing = false;
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     Renderer* renderer = director->getRenderer();
     _endCommand.init(_globalZOrder);
     _endCommand.func = [this]() { onEnd(); };
@@ -434,7 +434,7 @@ void RenderTexture::clearDepth(float depthValue)
     begin();
     _clearDepthCommand.init(_globalZOrder);
     _clearDepthCommand.func = [this, depthValue]() { onClearDepth(depthValue); };
-    Director::getInstance()->getRenderer()->addCommand(&_clearDepthCommand);
+    SceneContext::getInstance()->getRenderer()->addCommand(&_clearDepthCommand);
     end();
 }
 
@@ -460,7 +460,7 @@ void RenderTexture::onBegin()
     RenderTargets* targets = RenderTargets::getInstance();
     _targetLevel = targets->pushRestoringViewport(_FBO);
     _beginRan = true;
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     _oldProjMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, _projectionMatrix);
     _oldTransMatrix = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
@@ -490,7 +490,7 @@ void RenderTexture::qcomWorkaround()
 
 void RenderTexture::onEnd()
 {
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     if (_beginRan) {
         _beginRan = false;
         RenderTargets::getInstance()->popTo(_targetLevel);
@@ -514,7 +514,7 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     if (!_visible || !isVisitableByVisitingCamera())
         return;
     uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
     if (_sprite)
@@ -628,7 +628,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format format
         retain();
         _saveToFileCommand.init(_globalZOrder);
         _saveToFileCommand.func = [this]() { onSaveToFile(); };
-        Director::getInstance()->getRenderer()->addCommand(&_saveToFileCommand);
+        SceneContext::getInstance()->getRenderer()->addCommand(&_saveToFileCommand);
     }
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include "2d/Camera.h"
 #include "2d/PhysicsHooks.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/Log.h"
@@ -28,10 +28,10 @@ Scene::Scene()
         addChild(_defaultCamera);
     }
 
-    _projectionDispatcher = Director::getInstance()->getEventDispatcher();
+    _projectionDispatcher = SceneContext::getInstance()->getEventDispatcher();
     _projectionDispatcher->retain();
     _projectionListener = _projectionDispatcher->addCustomEventListener(
-        Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
+        SceneContext::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
     if (_projectionListener)
         _projectionListener->retain();
 }
@@ -81,7 +81,7 @@ Scene* Scene::createWithPhysics()
 
 bool Scene::init()
 {
-    return initWithSize(Director::getInstance()->getWinSize());
+    return initWithSize(SceneContext::getInstance()->getWinSize());
 }
 
 bool Scene::initWithSize(const Size& size)
@@ -92,7 +92,7 @@ bool Scene::initWithSize(const Size& size)
 
 bool Scene::initWithPhysics()
 {
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(SceneContext::getInstance()->getWinSize());
     const PhysicsHooks* hooks = getPhysicsHooks();
     if (hooks == nullptr) {
         log("Scene: no physics world can be made (physics is not registered)");
@@ -159,6 +159,12 @@ void Scene::onProjectionChanged(EventCustom*)
         _defaultCamera->initDefault();
 }
 
+void Scene::setVisitingCamera(Renderer* renderer, Camera* camera)
+{
+    Camera::setVisitingCamera(camera);
+    renderer->setVisitingCamera(camera);
+}
+
 void Scene::render(Renderer* renderer)
 {
     if (renderer == nullptr)
@@ -172,7 +178,7 @@ void Scene::render(Renderer* renderer)
 
     Camera* defaultCamera = nullptr;
     for (Camera* camera : cameras) {
-        Camera::setVisitingCamera(camera);
+        setVisitingCamera(renderer, camera);
         // Cameras of the default flag draw last, over the others; only the
         // last of them in the list is drawn.
         if (camera->getCameraFlag() == Camera::DEFAULT_FLAG) {
@@ -182,10 +188,10 @@ void Scene::render(Renderer* renderer)
         renderWithCamera(renderer, camera, transform);
     }
     if (defaultCamera) {
-        Camera::setVisitingCamera(defaultCamera);
+        setVisitingCamera(renderer, defaultCamera);
         renderWithCamera(renderer, defaultCamera, transform);
     }
-    Camera::setVisitingCamera(nullptr);
+    setVisitingCamera(renderer, nullptr);
 
     for (Camera* camera : cameras)
         camera->release();
@@ -193,7 +199,7 @@ void Scene::render(Renderer* renderer)
 
 void Scene::renderWithCamera(Renderer* renderer, Camera* camera, const Mat4& transform)
 {
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
     visit(renderer, transform, 0);

@@ -76,6 +76,9 @@ protected:
     // One camera pass: the camera's view-projection on the projection
     // stack, the visit, the renderer's draw.
     void renderWithCamera(Renderer* renderer, Camera* camera, const Mat4& transform);
+    // The camera the scene visits with, for the nodes and for the
+    // renderer's culling.
+    static void setVisitingCamera(Renderer* renderer, Camera* camera);
 
     std::vector<Camera*> _cameras;
     Camera* _defaultCamera = nullptr;

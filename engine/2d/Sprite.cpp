@@ -5,7 +5,7 @@
 #include "2d/SpriteBatchNode.h"
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "platform/Image.h"
 #include "renderer/GLProgram.h"
@@ -39,7 +39,7 @@ bool childLess(Node* a, Node* b)
 
 Rect toPixels(const Rect& r)
 {
-    const float s = Director::getInstance()->getContentScaleFactor();
+    const float s = SceneContext::getInstance()->getContentScaleFactor();
     return Rect(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s);
 }
 
@@ -132,7 +132,7 @@ bool Sprite::initWithFile(const std::string& filename)
         log("Sprite: empty file name");
         return false;
     }
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = SceneContext::getInstance()->getTextureCache()->addImage(filename);
     if (!texture)
         return false;
     const Size size = texture->getContentSize();
@@ -145,7 +145,7 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect)
         log("Sprite: empty file name");
         return false;
     }
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = SceneContext::getInstance()->getTextureCache()->addImage(filename);
     if (!texture)
         return false;
     return initWithTexture(texture, rect);
@@ -210,7 +210,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 
 void Sprite::setTexture(const std::string& filename)
 {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = SceneContext::getInstance()->getTextureCache()->addImage(filename);
     setTexture(texture);
     Rect rect;
     if (texture)
@@ -221,7 +221,7 @@ void Sprite::setTexture(const std::string& filename)
 void Sprite::setTexture(Texture2D* texture)
 {
     if (!texture) {
-        TextureCache* cache = Director::getInstance()->getTextureCache();
+        TextureCache* cache = SceneContext::getInstance()->getTextureCache();
         texture = cache->getTextureForKey(kWhiteImageKey);
         if (!texture) {
             Image* image = new (std::nothrow) Image();
@@ -377,7 +377,7 @@ bool Sprite::isFrameDisplayed(SpriteFrame* frame) const
 
 SpriteFrame* Sprite::getSpriteFrame() const
 {
-    const float s = Director::getInstance()->getContentScaleFactor();
+    const float s = SceneContext::getInstance()->getContentScaleFactor();
     return SpriteFrame::createWithTexture(
         _texture, toPixels(_rect), _rectRotated,
         Vec2(_unflippedOffsetPositionFromCenter.x * s, _unflippedOffsetPositionFromCenter.y * s),

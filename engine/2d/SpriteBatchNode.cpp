@@ -1,7 +1,7 @@
 #include "2d/SpriteBatchNode.h"
 
 #include "2d/Sprite.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -88,7 +88,7 @@ bool SpriteBatchNode::initWithTexture(Texture2D* tex, ssize_t capacity)
 
 bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity)
 {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(fileImage);
+    Texture2D* texture = SceneContext::getInstance()->getTextureCache()->addImage(fileImage);
     if (!texture) {
         log("SpriteBatchNode: cannot load \"%s\"", fileImage.c_str());
         return false;
@@ -566,7 +566,7 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
     sortAllChildren();
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
     draw(renderer, _modelViewTransform, flags);

@@ -1,6 +1,6 @@
 #include "2d/SpriteFrame.h"
 
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 float scale()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return SceneContext::getInstance()->getContentScaleFactor();
 }
 
 Rect toPoints(const Rect& r)
@@ -140,7 +140,7 @@ Texture2D* SpriteFrame::getTexture() const
     if (_texture)
         return _texture;
     if (!_textureFilename.empty()) {
-        if (TextureCache* cache = Director::getInstance()->getTextureCache())
+        if (TextureCache* cache = SceneContext::getInstance()->getTextureCache())
             return cache->addImage(_textureFilename);
     }
     return nullptr;

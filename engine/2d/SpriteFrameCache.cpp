@@ -1,7 +1,7 @@
 #include "2d/SpriteFrameCache.h"
 
 #include "2d/SpriteFrame.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "base/Types.h"
 #include "platform/FileUtils.h"
@@ -194,7 +194,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFileName)
 {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(textureFileName);
+    Texture2D* texture = SceneContext::getInstance()->getTextureCache()->addImage(textureFileName);
     if (!texture) {
         log("SpriteFrameCache: cannot load the texture \"%s\" for \"%s\"", textureFileName.c_str(), plist.c_str());
         return;
@@ -237,7 +237,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
         texturePath += ".png";
     }
 
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(texturePath);
+    Texture2D* texture = SceneContext::getInstance()->getTextureCache()->addImage(texturePath);
     if (!texture) {
         log("SpriteFrameCache: cannot load the texture \"%s\" of \"%s\"; no frames added", texturePath.c_str(),
             plist.c_str());

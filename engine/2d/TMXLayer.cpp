@@ -3,7 +3,7 @@
 #include "2d/Sprite.h"
 #include "2d/TMXLayerSupport.h"
 #include "2d/TMXMapSupport.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -49,7 +49,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     }
     Texture2D* texture = nullptr;
     if (tilesetInfo) {
-        texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
+        texture = SceneContext::getInstance()->getTextureCache()->addImage(tilesetInfo->_sourceImage);
         if (!texture)
             log("TMXLayer: cannot load the tileset image \"%s\" of layer \"%s\"", tilesetInfo->_sourceImage.c_str(),
                 layerInfo->_name.c_str());
@@ -69,7 +69,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         return false;
     _opacity = layerInfo->_opacity;
     setProperties(layerInfo->getProperties());
-    _contentScaleFactor = Director::getInstance()->getContentScaleFactor();
+    _contentScaleFactor = SceneContext::getInstance()->getContentScaleFactor();
     setTileSet(tilesetInfo);
     _mapTileSize = mapInfo->getTileSize();
     _layerOrientation = mapInfo->getOrientation();
@@ -264,7 +264,7 @@ Vec2 TMXLayer::getPositionAt(const Vec2& pos)
     default:
         break;
     }
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     return Vec2(ret.x / scale, ret.y / scale);
 }
 
@@ -316,7 +316,7 @@ Sprite* TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos)
     const int z = cellOf(pos);
     if (z < 0)
         return nullptr;
-    const Rect rect = tileRect(gid, Director::getInstance()->getContentScaleFactor());
+    const Rect rect = tileRect(gid, SceneContext::getInstance()->getContentScaleFactor());
     Sprite* tile = reusedTileWithRect(rect);
     if (!tile)
         return nullptr;
@@ -336,7 +336,7 @@ Sprite* TMXLayer::insertTileForGID(uint32_t gid, const Vec2& pos)
     _tiles[z] = gid;
     if (gid == 0 || !_tileSet || (gid & kTMXFlippedMask) < _tileSet->_firstGid)
         return nullptr;
-    const Rect rect = tileRect(gid, Director::getInstance()->getContentScaleFactor());
+    const Rect rect = tileRect(gid, SceneContext::getInstance()->getContentScaleFactor());
     Sprite* tile = reusedTileWithRect(rect);
     if (!tile)
         return nullptr;
@@ -412,7 +412,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate)
     const ssize_t index = atlasIndexForExistantZ(z);
     if (index < 0)
         return nullptr;
-    const Rect rect = tileRect(gid, Director::getInstance()->getContentScaleFactor());
+    const Rect rect = tileRect(gid, SceneContext::getInstance()->getContentScaleFactor());
     Sprite* tile = Sprite::createWithTexture(getTexture(), rect);
     if (!tile)
         return nullptr;
@@ -446,7 +446,7 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate, TMXTileFlags
     } else if (current == 0) {
         insertTileForGID(gidAndFlags, tileCoordinate);
     } else if (auto* sprite = dynamic_cast<Sprite*>(getChildByTag(z))) {
-        const Rect rect = tileRect(gid, Director::getInstance()->getContentScaleFactor());
+        const Rect rect = tileRect(gid, SceneContext::getInstance()->getContentScaleFactor());
         sprite->setTextureRect(rect, false, rect.size);
         if (flags)
             setupTileSprite(sprite, tileCoordinate, gidAndFlags);

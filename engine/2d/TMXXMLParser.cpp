@@ -1,7 +1,7 @@
 #include "2d/TMXXMLParser.h"
 
 #include "base/Base64.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "base/ZipUtils.h"
 #include "math/NumberRange.h"
@@ -457,7 +457,7 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         ValueMap object;
         for (const char* key : {"name", "type", "width", "height", "gid"})
             object[key] = attrValue(a, key);
-        const float s = Director::getInstance()->getContentScaleFactor();
+        const float s = SceneContext::getInstance()->getContentScaleFactor();
         const int x = attrInt(a, "x"), y = attrInt(a, "y");
         const int width = attrInt(a, "width"), height = attrInt(a, "height");
         const Vec2& offset = group->getPositionOffset();

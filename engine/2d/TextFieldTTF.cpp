@@ -1,6 +1,6 @@
 #include "2d/TextFieldTTF.h"
 
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "platform/GLView.h"
 
 namespace cc {
@@ -63,7 +63,7 @@ bool TextFieldTTF::attachWithIME()
 {
     const bool ok = IMEDelegate::attachWithIME();
     if (ok) {
-        if (GLView* view = Director::getInstance()->getOpenGLView())
+        if (GLView* view = SceneContext::getInstance()->getOpenGLView())
             view->setIMEKeyboardState(true);
     }
     return ok;
@@ -73,7 +73,7 @@ bool TextFieldTTF::detachWithIME()
 {
     const bool ok = IMEDelegate::detachWithIME();
     if (ok) {
-        if (GLView* view = Director::getInstance()->getOpenGLView())
+        if (GLView* view = SceneContext::getInstance()->getOpenGLView())
             view->setIMEKeyboardState(false);
     }
     return ok;

@@ -1,7 +1,7 @@
 #include "2d/TileMapAtlas.h"
 
 #include "base/Data.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 #include "platform/TGAlib.h"
@@ -154,7 +154,7 @@ void TileMapAtlas::updateQuadAt(const Vec2& pos, const Color3B& value, int index
     const int column = _itemsPerRow > 0 ? r % _itemsPerRow : r;
     const int row = _itemsPerRow > 0 ? r / _itemsPerRow : 0;
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneContext::getInstance()->getContentScaleFactor();
     const float itemWidthInPixels = float(_itemWidth) * scale;
     const float itemHeightInPixels = float(_itemHeight) * scale;
     Texture2D* texture = _textureAtlas->getTexture();

@@ -5,7 +5,7 @@
 #include "2d/Layer.h"
 #include "2d/RenderTexture.h"
 #include "2d/Sprite.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 
 namespace cc {
@@ -19,7 +19,7 @@ constexpr GLuint kCrossFadeDepthStencil = 0x88F0;
 // can be made.
 RenderTexture* crossFadeCapture(Scene* scene)
 {
-    const Size win = Director::getInstance()->getWinSize();
+    const Size win = SceneContext::getInstance()->getWinSize();
     RenderTexture* texture = RenderTexture::create(int(win.width), int(win.height),
                                                    Texture2D::PixelFormat::RGBA8888, kCrossFadeDepthStencil);
     if (!texture || !texture->getSprite())

@@ -6,7 +6,7 @@
 #include "2d/ActionInterval.h"
 #include "2d/ActionTiledGrid.h"
 #include "2d/NodeGrid.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 
 namespace cc {
 
@@ -16,7 +16,7 @@ namespace {
 // gives.
 Size transitionTileGrid()
 {
-    const Size win = Director::getInstance()->getWinSize();
+    const Size win = SceneContext::getInstance()->getWinSize();
     const float columns = 12 * (win.width / win.height);
     // A window without a height, or one too narrow or too wide for a grid,
     // gets no columns (no grid action can be made then); the check also keeps

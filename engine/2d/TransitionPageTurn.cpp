@@ -5,7 +5,7 @@
 #include "2d/ActionInstant.h"
 #include "2d/ActionInterval.h"
 #include "2d/NodeGrid.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 
 namespace cc {
 
@@ -75,7 +75,7 @@ void TransitionPageTurn::onEnter()
     _inSceneProxy->onEnter();
     _outSceneProxy->onEnter();
 
-    const Size win = Director::getInstance()->getWinSize();
+    const Size win = SceneContext::getInstance()->getWinSize();
     ActionInterval* turn = actionWithSize(win.width > win.height ? Size(16, 12) : Size(12, 16));
     if (!turn) {
         finish();

@@ -6,7 +6,7 @@
 #include "2d/ProgressTimer.h"
 #include "2d/RenderTexture.h"
 #include "2d/Sprite.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/Log.h"
 
 namespace cc {
@@ -41,7 +41,7 @@ ProgressTimer* makeShapedTimer(RenderTexture* texture, const TimerShape& shape)
         timer->setBarChangeRate(shape.rate);
     }
     timer->setPercentage(shape.percentage);
-    const Size win = Director::getInstance()->getWinSize();
+    const Size win = SceneContext::getInstance()->getWinSize();
     timer->setPosition(win.width / 2, win.height / 2);
     timer->setAnchorPoint(Vec2(0.5f, 0.5f));
     return timer;
@@ -87,7 +87,7 @@ void TransitionProgress::onEnter()
     TransitionScene::onEnter();
     setupRange();
 
-    const Size win = Director::getInstance()->getWinSize();
+    const Size win = SceneContext::getInstance()->getWinSize();
     RenderTexture* texture = RenderTexture::create(int(win.width), int(win.height),
                                                    Texture2D::PixelFormat::RGBA8888, kProgressDepthStencil);
     if (!texture || !texture->getSprite() || !_sceneToBeModified) {

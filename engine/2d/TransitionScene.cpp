@@ -6,7 +6,7 @@
 #include "2d/ActionInterval.h"
 #include "2d/ActionManager.h"
 #include "2d/Layer.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
 
@@ -37,7 +37,7 @@ TransitionScene* TransitionScene::create(float t, Scene* scene)
 
 bool TransitionScene::initWithDuration(float t, Scene* scene)
 {
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     // A transition needs a scene to go to, other than the one it replaces.
     if (!scene || scene == director->getRunningScene())
         return false;
@@ -120,7 +120,7 @@ void TransitionScene::finish()
 void TransitionScene::switchToInScene(float)
 {
     unschedule(CC_SCHEDULE_SELECTOR(TransitionScene::switchToInScene));
-    Director* director = Director::getInstance();
+    SceneContext* director = SceneContext::getInstance();
     _isSendCleanupToScene = director->isSendCleanupToScene();
     director->replaceScene(_inScene);
     _outScene->setVisible(true);
@@ -148,7 +148,7 @@ void TransitionScene::onExit()
     Scene::onExit();
     _eventDispatcher->setEnabled(true);
     _outScene->onExit();
-    if (Director::getInstance()->getNextScene() == _inScene) {
+    if (SceneContext::getInstance()->getNextScene() == _inScene) {
         _inScene->onEnterTransitionDidFinish();
     } else if (_inScene->isRunning()) {
         // Replaced by another scene before the hand-over: the in scene will
@@ -228,7 +228,7 @@ CC_TRANSITION_CREATE_IMPL(TransitionJumpZoom)
 void TransitionJumpZoom::onEnter()
 {
     TransitionScene::onEnter();
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = SceneContext::getInstance()->getWinSize();
     _inScene->setScale(0.5f);
     _inScene->setPosition(s.width, 0.0f);
     _inScene->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -271,22 +271,22 @@ void TransitionMoveInL::onEnter()
 
 void TransitionMoveInL::initScenes()
 {
-    _inScene->setPosition(-Director::getInstance()->getWinSize().width, 0.0f);
+    _inScene->setPosition(-SceneContext::getInstance()->getWinSize().width, 0.0f);
 }
 
 void TransitionMoveInR::initScenes()
 {
-    _inScene->setPosition(Director::getInstance()->getWinSize().width, 0.0f);
+    _inScene->setPosition(SceneContext::getInstance()->getWinSize().width, 0.0f);
 }
 
 void TransitionMoveInT::initScenes()
 {
-    _inScene->setPosition(0.0f, Director::getInstance()->getWinSize().height);
+    _inScene->setPosition(0.0f, SceneContext::getInstance()->getWinSize().height);
 }
 
 void TransitionMoveInB::initScenes()
 {
-    _inScene->setPosition(0.0f, -Director::getInstance()->getWinSize().height);
+    _inScene->setPosition(0.0f, -SceneContext::getInstance()->getWinSize().height);
 }
 
 // ---------------------------------------------------------------- SlideIn
@@ -323,13 +323,13 @@ void TransitionSlideInL::sceneOrder()
 
 void TransitionSlideInL::initScenes()
 {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = SceneContext::getInstance()->getWinSize();
     _inScene->setPosition(-(s.width - kAdjustFactor), 0.0f);
 }
 
 ActionInterval* TransitionSlideInL::action()
 {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = SceneContext::getInstance()->getWinSize();
     return MoveBy::create(_duration, Vec2(s.width - kAdjustFactor, 0.0f));
 }
 
@@ -340,13 +340,13 @@ void TransitionSlideInR::sceneOrder()
 
 void TransitionSlideInR::initScenes()
 {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = SceneContext::getInstance()->getWinSize();
     _inScene->setPosition(s.width - kAdjustFactor, 0.0f);
 }
 
 ActionInterval* TransitionSlideInR::action()
 {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = SceneContext::getInstance()->getWinSize();
     return MoveBy::create(_duration, Vec2(-(s.width - kAdjustFactor), 0.0f));
 }
 
@@ -357,13 +357,13 @@ void TransitionSlideInT::sceneOrder()
 
 void TransitionSlideInT::initScenes()
 {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = SceneContext::getInstance()->getWinSize();
     _inScene->setPosition(0.0f, s.height - kAdjustFactor);
 }
 
 ActionInterval* TransitionSlideInT::action()
 {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = SceneContext::getInstance()->getWinSize();
     return MoveBy::create(_duration, Vec2(0.0f, -(s.height - kAdjustFactor)));
 }
 
@@ -374,13 +374,13 @@ void TransitionSlideInB::sceneOrder()
 
 void TransitionSlideInB::initScenes()
 {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = SceneContext::getInstance()->getWinSize();
     _inScene->setPosition(0.0f, -(s.height - kAdjustFactor));
 }
 
 ActionInterval* TransitionSlideInB::action()
 {
-    const Size s = Director::getInstance()->getWinSize();
+    const Size s = SceneContext::getInstance()->getWinSize();
     return MoveBy::create(_duration, Vec2(0.0f, s.height - kAdjustFactor));
 }
 

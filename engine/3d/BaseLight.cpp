@@ -1,7 +1,7 @@
 #include "3d/BaseLight.h"
 
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "renderer/MeshCommand.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "3d/MeshSkin.h"
 #include "3d/MeshVertexIndexData.h"
 #include "3d/Skeleton3D.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

@@ -10,7 +10,7 @@
 #include "3d/MeshSkin.h"
 #include "3d/MeshVertexIndexData.h"
 #include "3d/Skeleton3D.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 #include "renderer/GLProgram.h"

@@ -2,7 +2,7 @@
 
 #include "audio/AudioEngine.h"
 #include "audio/OpenALDevice.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
 

@@ -2,7 +2,7 @@
 
 #include "audio/AudioDecoder.h"
 #include "audio/OpenALDevice.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
 

@@ -2,7 +2,7 @@
 
 #include "2d/Node.h"
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "2d/SceneContext.h"
 #include "base/EventCustom.h"
 #include "base/EventListenerAcceleration.h"
 #include "base/EventListenerCustom.h"
@@ -597,7 +597,7 @@ void EventDispatcher::sortEventListeners(const EventListener::ListenerID& listen
         sortEventListenersOfFixedPriority(listenerID);
 
     if (dirtyFlag & int(DirtyFlag::SCENE_GRAPH_PRIORITY)) {
-        Node* rootNode = Director::getInstance()->getRunningScene();
+        Node* rootNode = SceneContext::getInstance()->getRunningScene();
         if (rootNode)
             sortEventListenersOfSceneGraphPriority(listenerID, rootNode);
         else

@@ -1,12 +1,12 @@
 #include "base/Touch.h"
 
-#include "base/Director.h"
+#include "base/MainLoop.h"
 
 namespace cc {
 
 Vec2 convertViewPointToGL(const Vec2& viewPoint)
 {
-    return Director::getInstance()->convertToGL(viewPoint);
+    return MainLoop::getInstance()->convertToGL(viewPoint);
 }
 
 Touch::Touch()

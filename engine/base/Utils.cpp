@@ -1,7 +1,7 @@
 #include "base/Utils.h"
 
 #include "2d/Node.h"
-#include "base/Director.h"
+#include "renderer/RenderContext.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/Image.h"
@@ -93,12 +93,12 @@ void captureScreen(const std::function<void(bool, const std::string&)>& afterCap
         onCaptureScreen(afterCaptured, filename);
     };
     s_captureRequests.push_back(std::move(request));
-    Director::getInstance()->getRenderer()->addCommand(&raw->command);
+    RenderContext::getInstance()->getRenderer()->addCommand(&raw->command);
 }
 
 void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename)
 {
-    GLView* view = Director::getInstance()->getOpenGLView();
+    GLView* view = RenderContext::getInstance()->getOpenGLView();
     bool succeeded = false;
     std::string outputFile;
     if (view) {

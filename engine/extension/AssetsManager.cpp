@@ -1,6 +1,6 @@
 #include "extension/AssetsManager.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
 #include "base/UserDefault.h"

@@ -1,6 +1,6 @@
 #include "extension/AssetsManagerEx.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"
 #include "extension/ArchiveExtractor.h"

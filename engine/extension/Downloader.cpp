@@ -1,6 +1,6 @@
 #include "extension/Downloader.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 #include "network/TransferPolicy.h"
 #include "platform/FileUtils.h"

@@ -1,6 +1,6 @@
 #include "network/HttpClient.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 #include "network/TransferPolicy.h"
 

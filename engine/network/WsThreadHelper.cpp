@@ -1,6 +1,6 @@
 #include "network/WsThreadHelper.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 
 namespace cc {

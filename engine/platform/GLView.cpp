@@ -1,6 +1,6 @@
 #include "platform/GLView.h"
 
-#include "base/Director.h"
+#include "base/MainLoop.h"
 #include "base/EventDispatcher.h"
 #include "base/EventTouch.h"
 #include "base/Touch.h"
@@ -56,29 +56,7 @@ void dispatchTouches(EventTouch::EventCode code, const std::vector<Touch*>& touc
     EventTouch event;
     event.setEventCode(code);
     event.setTouches(touches);
-    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
-}
-
-// The director's drawing state follows the design size: it rebuilds its
-// statistics labels and re-applies its GL defaults (projection and viewport)
-// where it offers them.
-template <class D>
-auto rebuildStatsLabels(D* director, int) -> decltype(director->createStatsLabel(), void())
-{
-    director->createStatsLabel();
-}
-template <class D>
-void rebuildStatsLabels(D*, long)
-{
-}
-template <class D>
-auto applyGLDefaults(D* director, int) -> decltype(director->setGLDefaultValues(), void())
-{
-    director->setGLDefaultValues();
-}
-template <class D>
-void applyGLDefaults(D*, long)
-{
+    MainLoop::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
 } // namespace
@@ -162,10 +140,9 @@ void GLView::updateDesignResolutionSize()
     float viewPortH = _designResolutionSize.height * _scaleY;
     _viewPortRect.setRect((_screenSize.width - viewPortW) / 2, (_screenSize.height - viewPortH) / 2, viewPortW, viewPortH);
 
-    Director* director = Director::getInstance();
-    director->setWinSize(_designResolutionSize);
-    rebuildStatsLabels(director, 0);
-    applyGLDefaults(director, 0);
+    // The director's window size, statistics labels and GL defaults
+    // (projection and viewport) follow the design size.
+    MainLoop::getInstance()->designSizeChanged(_designResolutionSize);
 }
 
 Size GLView::getVisibleSize() const

@@ -1,6 +1,6 @@
 #include "renderer/GLProgram.h"
 
-#include "base/Director.h"
+#include "renderer/RenderContext.h"
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 #include "renderer/GLStateCache.h"
@@ -643,7 +643,7 @@ void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* m
 
 void GLProgram::setUniformsForBuiltins()
 {
-    setUniformsForBuiltinsWithMatrix(Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW));
+    setUniformsForBuiltinsWithMatrix(RenderContext::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW));
 }
 
 void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
@@ -655,7 +655,7 @@ void GLProgram::setUniformsForBuiltinsWithMatrix(const Mat4& modelView)
 {
     // The director is looked up at each call rather than kept: programs
     // outlive directors (the program cache survives a director's purge).
-    Director* director = Director::getInstance();
+    RenderContext* director = RenderContext::getInstance();
     const Mat4& projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
 
     if (_flags & FLAG_USES_P)

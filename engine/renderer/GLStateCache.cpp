@@ -1,7 +1,7 @@
 #include "renderer/GLStateCache.h"
 
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "renderer/RenderContext.h"
 #include "renderer/GLExtensions.h"
 
 namespace cc {
@@ -47,7 +47,7 @@ void countUniformUpload()
 
 void invalidateStateCache()
 {
-    Director::getInstance()->resetMatrixStack();
+    RenderContext::getInstance()->resetMatrixStack();
     s_attributeFlags = 0;
     s_currentProgram = -1;
     for (GLint& texture : s_boundTextures)

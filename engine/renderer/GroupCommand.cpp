@@ -1,6 +1,6 @@
 #include "renderer/GroupCommand.h"
 
-#include "base/Director.h"
+#include "renderer/RenderContext.h"
 #include "base/Log.h"
 #include "renderer/Renderer.h"
 
@@ -37,7 +37,7 @@ void GroupCommandManager::releaseGroupID(int groupID)
 GroupCommand::GroupCommand()
 {
     _type = Type::GROUP_COMMAND;
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = RenderContext::getInstance()->getRenderer();
     if (!renderer)
         log("GroupCommand: the director has no renderer; the group draws nothing");
     acquire(renderer ? renderer->getGroupCommandManager() : nullptr);

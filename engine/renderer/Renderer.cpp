@@ -1,9 +1,7 @@
 #include "renderer/Renderer.h"
 
-#include "2d/Camera.h"
-#include "2d/Scene.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "renderer/RenderContext.h"
 #include "base/Log.h"
 #include "base/Ref.h"
 #include "renderer/BatchCommand.h"
@@ -162,7 +160,7 @@ Renderer* Renderer::getCountingRenderer()
 {
     if (s_renderingRenderer)
         return s_renderingRenderer;
-    return Director::getInstance()->getRenderer();
+    return RenderContext::getInstance()->getRenderer();
 }
 
 void Renderer::initGLView()
@@ -835,13 +833,11 @@ void Renderer::drawBatchedTriangles()
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
-    Director* director = Director::getInstance();
     // Only the default camera culls: any other camera sees everything.
-    Scene* scene = director->getRunningScene();
-    if (scene && scene->getDefaultCamera() != Camera::getVisitingCamera())
+    if (_runningSceneCamera && _runningSceneCamera != _visitingCamera)
         return true;
 
-    const Size& winSize = director->getWinSize();
+    const Size& winSize = RenderContext::getInstance()->getWinSize();
     const float halfWinW = winSize.width * 0.5f;
     const float halfWinH = winSize.height * 0.5f;
     const float hw = size.width * 0.5f;

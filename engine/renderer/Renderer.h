@@ -159,8 +159,14 @@ public:
     }
 
     // Whether a node of content size `size` drawn with `transform` may be on
-    // screen (only the default camera culls).
+    // screen. Only the running scene's default camera culls, so the scenes
+    // hand over their cameras: the director the running scene's default one
+    // (null while no scene runs, when everything is culled), a scene each
+    // camera it visits with (null after its visit). The renderer compares
+    // them and never reads them.
     bool checkVisibility(const Mat4& transform, const Size& size);
+    void setRunningSceneCamera(const void* defaultCamera) { _runningSceneCamera = defaultCamera; }
+    void setVisitingCamera(const void* camera) { _visitingCamera = camera; }
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
@@ -326,6 +332,8 @@ protected:
     bool _isRendering = false;
 
     GroupCommandManager* _groupCommandManager = nullptr;
+    const void* _runningSceneCamera = nullptr;
+    const void* _visitingCamera = nullptr;
     StencilLayers _stencilLayers;
     ScissorStack _scissorStack;
     std::vector<Ref*> _keptUntilRendered;

@@ -3,7 +3,7 @@
 #include "renderer/Texture2D.h"
 
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "renderer/RenderContext.h"
 #include "base/Log.h"
 #include "platform/Device.h"
 #include "platform/Image.h"
@@ -382,7 +382,7 @@ unsigned int Texture2D::getBitsPerPixelForFormat(PixelFormat format) const
 
 Size Texture2D::getContentSize() const
 {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = RenderContext::getInstance()->getContentScaleFactor();
     if (scale <= 0.0f)
         return _contentSize;
     return Size(_contentSize.width / scale, _contentSize.height / scale);
@@ -447,7 +447,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
         break;
     }
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = RenderContext::getInstance()->getContentScaleFactor();
     FontDefinition definition = textDefinition;
     definition._fontSize = int(float(definition._fontSize) * scale);
     definition._dimensions.width *= scale;

@@ -1,7 +1,7 @@
 #include "renderer/TextureAtlas.h"
 
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "renderer/RenderContext.h"
 #include "base/Log.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
@@ -420,7 +420,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
 
-    if (Renderer* renderer = Director::getInstance()->getRenderer())
+    if (Renderer* renderer = RenderContext::getInstance()->getRenderer())
         renderer->addDrawnBatches(1, static_cast<int64_t>(indexCount));
 }
 

@@ -1,6 +1,6 @@
 #include "renderer/TextureCache.h"
 
-#include "base/Director.h"
+#include "renderer/RenderContext.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
@@ -122,7 +122,7 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
     }
 
     if (_asyncRefCount == 0 && !_scheduler) {
-        Scheduler* scheduler = Director::getInstance()->getScheduler();
+        Scheduler* scheduler = RenderContext::getInstance()->getScheduler();
         if (scheduler) {
             scheduler->retain();
             _scheduler = scheduler;

@@ -6,7 +6,7 @@
 #include "spine/runtime/Atlas.h"
 
 #include "base/Data.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

@@ -8,7 +8,7 @@
 #include "spine/runtime/SkeletonJson.h"
 
 #include "2d/DrawPrimitives.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Log.h"
 #include "base/ScriptSupport.h"
 #include "renderer/GLProgram.h"

@@ -945,10 +945,12 @@ namespace detail {
 
 // A form with a receiver: reads every argument, then calls the member
 // function on the receiver, or the free function with the receiver first.
-template <auto Fn, bool Member>
+// The receiver is of the function's class, or of On where a class binds a
+// member function it inherits from a base without a Lua type.
+template <auto Fn, bool Member, class On = void>
 struct ReceiverForm {
     using T = Traits<decltype(Fn)>;
-    using Self = typename T::Self;
+    using Self = std::conditional_t<std::is_void_v<On>, typename T::Self, On>;
     using A = ArityOf<typename T::Args>;
     static constexpr bool isStatic = false;
     static constexpr int firstArg = 2;
@@ -982,9 +984,10 @@ struct ReceiverForm {
 
 } // namespace detail
 
-// A member function of the receiver.
-template <auto Method>
-struct M : detail::ReceiverForm<Method, true> {
+// A member function of the receiver (On: the bound class, where the
+// function is inherited from a base that has no Lua type).
+template <auto Method, class On = void>
+struct M : detail::ReceiverForm<Method, true, On> {
 };
 
 // A free function taking the receiver first.

@@ -1,6 +1,6 @@
 #include "lua/LuaEngine.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventAcceleration.h"
 #include "base/Event.h"
 #include "base/EventCustom.h"

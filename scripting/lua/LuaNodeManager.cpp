@@ -1,7 +1,7 @@
 #include "lua/LuaNodeManager.h"
 
 #include "2d/Node.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Touch.h"
 #include "base/Utils.h"
 #include "lua/LuaBinder.h"

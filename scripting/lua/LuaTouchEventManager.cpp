@@ -1,7 +1,7 @@
 #include "lua/LuaTouchEventManager.h"
 
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
 #include "base/Touch.h"

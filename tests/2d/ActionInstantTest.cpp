@@ -11,7 +11,7 @@
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "math/Mat4.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "2d/ActionManager.h"
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "2d/Layer.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventAcceleration.h"
 #include "base/EventDispatcher.h"
 #include "base/EventKeyboard.h"

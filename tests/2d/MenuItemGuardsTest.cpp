@@ -8,7 +8,7 @@
 #include "2d/MenuItemToggle.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "2d/MenuItemToggle.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
 #include "base/ScriptSupport.h"

@@ -6,7 +6,7 @@
 #include "2d/Node.h"
 #include "2d/NodeNameMatcher.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Utils.h"
 #include "support/TestSupport.h"
 

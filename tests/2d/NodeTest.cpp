@@ -6,7 +6,7 @@
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/ScriptSupport.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"

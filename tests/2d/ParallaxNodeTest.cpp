@@ -5,7 +5,7 @@
 #include "2d/ParallaxNode.h"
 
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/ScriptSupport.h"
 #include "renderer/Renderer.h"
 #include "support/TestSupport.h"

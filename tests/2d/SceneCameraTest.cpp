@@ -7,7 +7,7 @@
 #include "2d/Layer.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventDispatcher.h"
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/HostView.h"

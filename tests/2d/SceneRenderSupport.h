@@ -6,7 +6,7 @@
 
 #include "renderer/RendererTestSupport.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 
 #include <memory>

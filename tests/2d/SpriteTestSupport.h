@@ -11,7 +11,7 @@
 #include "2d/Node.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

@@ -7,7 +7,7 @@
 #include "2d/TMXTiledMap.h"
 #include "2d/TMXXMLParser.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "platform/FileUtils.h"
 #include "support/TestSupport.h"
 

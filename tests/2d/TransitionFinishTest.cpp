@@ -10,7 +10,7 @@
 #include "2d/TransitionGrid.h"
 #include "2d/TransitionScene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "2d/Scene.h"
 #include "2d/TransitionScene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"

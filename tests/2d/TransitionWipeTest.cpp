@@ -16,7 +16,7 @@
 #include "2d/TransitionPageTurn.h"
 #include "2d/TransitionProgress.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"

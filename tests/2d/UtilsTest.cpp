@@ -1,7 +1,7 @@
 // Engine utilities that work on node trees.
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Utils.h"
 
 #include <gtest/gtest.h>

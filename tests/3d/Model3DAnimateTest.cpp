@@ -6,7 +6,7 @@
 #include "3d/Skeleton3D.h"
 #include "3d/Sprite3D.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "support/GLTestContext.h"
 #include "support/TestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "2d/SceneRenderSupport.h"
 #include "3d/BillBoard.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 

@@ -6,7 +6,7 @@
 #include "2d/Scene.h"
 #include "3d/BaseLight.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/HostView.h"
 #include "renderer/GLProgram.h"

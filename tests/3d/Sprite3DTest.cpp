@@ -14,7 +14,7 @@
 #include "3d/Skeleton3D.h"
 #include "3d/Sprite3D.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/HostView.h"
 #include "renderer/GLProgram.h"

@@ -7,7 +7,7 @@
 #include "app/ConfigParser.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "platform/FileUtils.h"

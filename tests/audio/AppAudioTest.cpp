@@ -7,7 +7,7 @@
 #include "audio/OpenALDevice.h"
 #include "audio/SimpleAudioEngine.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "platform/linux/DirectorCaller.h"
 #include "support/TestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "audio/OpenALDevice.h"
 #include "audio/SimpleAudioEngine.h"
 #include "audio/platform/SimpleAudioEngine.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Utils.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "AudioTestSupport.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 
 #include <chrono>

@@ -13,7 +13,7 @@
 #include "audio/SimpleAudioEngine.h"
 #include "audio/platform/SimpleAudioEngine.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "support/TestSupport.h"
 
 #include <AL/al.h>

@@ -12,7 +12,7 @@
 #include "audio/SimpleAudioEngine.h"
 #include "audio/platform/SimpleAudioEngine.h"
 #include "audio/CDSoundEngine.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "support/TestSupport.h"
 
 #include <AL/al.h>

@@ -4,7 +4,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Component.h"
 #include "base/ComponentContainer.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
 #include "2d/Node.h"

@@ -4,9 +4,9 @@
 #include "base/AutoreleasePool.h"
 #include "base/DeprecatedArray.h"
 #include "base/DeprecatedDictionary.h"
-#include "base/DeprecatedMatrixStack.h"
+#include "renderer/DeprecatedMatrixStack.h"
 #include "base/DeprecatedString.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "platform/FileUtils.h"
 
 #include "support/TestSupport.h"

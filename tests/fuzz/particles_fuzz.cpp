@@ -7,7 +7,7 @@
 #include "2d/ParticleBatchNode.h"
 #include "2d/ParticleSystemQuad.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "platform/linux/ES2Renderer.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"

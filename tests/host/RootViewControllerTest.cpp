@@ -6,7 +6,7 @@
 #include "host/RootViewController.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/DirectorCaller.h"

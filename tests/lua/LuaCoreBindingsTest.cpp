@@ -7,7 +7,7 @@
 #include "2d/Label.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
-#include "base/Console.h"
+#include "director/Console.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerKeyboard.h"
 #include "base/EventKeyboard.h"

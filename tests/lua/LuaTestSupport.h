@@ -6,7 +6,7 @@
 #include "2d/Node.h"
 #include "app/LuaModules.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/ScriptSupport.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaNodeManager.h"

@@ -6,7 +6,7 @@
 
 #include "NetworkTestSupport.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventDispatcher.h"
 #include "extension/AssetsManagerEx.h"
 #include "extension/EventListenerAssetsManagerEx.h"

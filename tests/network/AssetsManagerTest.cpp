@@ -7,7 +7,7 @@
 #include "NetworkTestSupport.h"
 
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/UserDefault.h"
 #include "extension/AssetsManager.h"
 #include "platform/FileUtils.h"

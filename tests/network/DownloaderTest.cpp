@@ -5,7 +5,7 @@
 
 #include "NetworkTestSupport.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "extension/Downloader.h"
 #include "platform/FileUtils.h"
 #include "support/TestSupport.h"

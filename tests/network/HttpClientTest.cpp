@@ -5,7 +5,7 @@
 
 #include "NetworkTestSupport.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "network/HttpClient.h"
 #include "network/TransferPolicy.h"
 

@@ -1,6 +1,6 @@
 #include "NetworkTestSupport.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 #include "support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "NetworkTestSupport.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 #include "network/TransferPolicy.h"
 #include "network/WebSocket.h"

@@ -5,7 +5,7 @@
 
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventDispatcher.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsContact.h"

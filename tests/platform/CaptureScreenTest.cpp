@@ -1,7 +1,7 @@
 // Screen capture at the end of a drawn frame, through a real headless view.
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Utils.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"

@@ -2,7 +2,7 @@
 // becoming acceleration events (through the input injector, the same entry
 // point as the host's input scripts).
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventAcceleration.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerAcceleration.h"

@@ -4,7 +4,7 @@
 // run, language and platform answers.
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
 #include "platform/linux/DirectorCaller.h"

@@ -4,7 +4,7 @@
 // input, and a real GLFW window under Xvfb driven by xdotool.
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventAcceleration.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerAcceleration.h"

@@ -5,7 +5,7 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLStateCache.h"
 #include "support/GLTestContext.h"

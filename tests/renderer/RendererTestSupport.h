@@ -7,7 +7,7 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "math/Mat4.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"

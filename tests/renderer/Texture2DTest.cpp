@@ -7,7 +7,7 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "platform/Device.h"
 #include "platform/Image.h"
 #include "renderer/GLProgramCache.h"

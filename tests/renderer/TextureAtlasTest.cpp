@@ -6,7 +6,7 @@
 #include "support/TestSupport.h"
 
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"

@@ -7,7 +7,7 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"

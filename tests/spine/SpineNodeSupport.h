@@ -6,7 +6,7 @@
 #include "support/TestSupport.h"
 
 #include "base/AutoreleasePool.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 
 #include <GLES2/gl2.h>

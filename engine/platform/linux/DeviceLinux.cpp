@@ -2,7 +2,7 @@
 
 #include "platform/Device.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"
 #include "platform/linux/InputInjector.h"

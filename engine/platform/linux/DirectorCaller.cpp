@@ -1,6 +1,6 @@
 #include "platform/linux/DirectorCaller.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 #include "platform/linux/HostView.h"
 

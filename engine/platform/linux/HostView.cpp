@@ -1,6 +1,6 @@
 #include "platform/linux/HostView.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/IMEDelegate.h"
 #include "base/IMEDispatcher.h"
 #include "base/Log.h"

@@ -1,6 +1,6 @@
 #include "platform/linux/InputInjector.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventAcceleration.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"

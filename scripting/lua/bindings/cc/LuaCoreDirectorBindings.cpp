@@ -6,8 +6,8 @@
 #include "2d/ActionManager.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
-#include "base/Console.h"
-#include "base/Director.h"
+#include "director/Console.h"
+#include "director/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "platform/GLView.h"
@@ -40,6 +40,11 @@ namespace {
 
 // ---- cc.Director ----
 
+// Director rows take a director: many of its functions come from the bases
+// it shares with the layers below, which have no Lua type.
+template <auto Fn>
+using DM = M<Fn, Director>;
+
 Director* directorGetInstance() { return Director::getInstance(); }
 // The live director is initialised once; a script asking again gets true
 // without the director's objects being replaced under the running game.
@@ -59,68 +64,68 @@ void directorEnd(Director* self) { self->end(); }
 void directorSetNotificationNode(Director* self, Opt<Node*> node) { self->setNotificationNode(node); }
 
 const MethodRow directorRows[] = {
-        row<SINGLE>("pause", M<&Director::pause>{}),
-        row<SINGLE>("setEventDispatcher", M<&Director::setEventDispatcher>{}),
-        row<SINGLE>("setContentScaleFactor", M<&Director::setContentScaleFactor>{}),
-        row<SINGLE>("getContentScaleFactor", M<&Director::getContentScaleFactor>{}),
-        row<SINGLE>("getWinSizeInPixels", M<&Director::getWinSizeInPixels>{}),
-        row<SINGLE>("getDeltaTime", M<&Director::getDeltaTime>{}),
-        row<SINGLE>("setGLDefaultValues", M<&Director::setGLDefaultValues>{}),
-        row<SINGLE>("setActionManager", M<&Director::setActionManager>{}),
-        row<SINGLE>("setAlphaBlending", M<&Director::setAlphaBlending>{}),
-        row<SINGLE>("popToRootScene", M<&Director::popToRootScene>{}),
-        row<SINGLE>("loadMatrix", M<&Director::loadMatrix>{}),
-        row<SINGLE>("getNotificationNode", M<&Director::getNotificationNode>{}),
-        row<SINGLE>("getWinSize", M<&Director::getWinSize>{}),
-        row<SINGLE>("getTextureCache", M<&Director::getTextureCache>{}),
-        row<SINGLE>("isSendCleanupToScene", M<&Director::isSendCleanupToScene>{}),
-        row<SINGLE>("getVisibleOrigin", M<&Director::getVisibleOrigin>{}),
+        row<SINGLE>("pause", DM<&Director::pause>{}),
+        row<SINGLE>("setEventDispatcher", DM<&Director::setEventDispatcher>{}),
+        row<SINGLE>("setContentScaleFactor", DM<&Director::setContentScaleFactor>{}),
+        row<SINGLE>("getContentScaleFactor", DM<&Director::getContentScaleFactor>{}),
+        row<SINGLE>("getWinSizeInPixels", DM<&Director::getWinSizeInPixels>{}),
+        row<SINGLE>("getDeltaTime", DM<&Director::getDeltaTime>{}),
+        row<SINGLE>("setGLDefaultValues", DM<&Director::setGLDefaultValues>{}),
+        row<SINGLE>("setActionManager", DM<&Director::setActionManager>{}),
+        row<SINGLE>("setAlphaBlending", DM<&Director::setAlphaBlending>{}),
+        row<SINGLE>("popToRootScene", DM<&Director::popToRootScene>{}),
+        row<SINGLE>("loadMatrix", DM<&Director::loadMatrix>{}),
+        row<SINGLE>("getNotificationNode", DM<&Director::getNotificationNode>{}),
+        row<SINGLE>("getWinSize", DM<&Director::getWinSize>{}),
+        row<SINGLE>("getTextureCache", DM<&Director::getTextureCache>{}),
+        row<SINGLE>("isSendCleanupToScene", DM<&Director::isSendCleanupToScene>{}),
+        row<SINGLE>("getVisibleOrigin", DM<&Director::getVisibleOrigin>{}),
         row<SINGLE>("mainLoop", F<directorMainLoop>{}),
-        row<SINGLE>("setDepthTest", M<&Director::setDepthTest>{}),
-        row<SINGLE>("getFrameRate", M<&Director::getFrameRate>{}),
-        row<SINGLE>("getSecondsPerFrame", M<&Director::getSecondsPerFrame>{}),
-        row<SINGLE>("resetMatrixStack", M<&Director::resetMatrixStack>{}),
-        row<SINGLE>("convertToUI", M<&Director::convertToUI>{}),
-        row<SINGLE>("pushMatrix", M<&Director::pushMatrix>{}),
-        row<SINGLE>("setDefaultValues", M<&Director::setDefaultValues>{}),
+        row<SINGLE>("setDepthTest", DM<&Director::setDepthTest>{}),
+        row<SINGLE>("getFrameRate", DM<&Director::getFrameRate>{}),
+        row<SINGLE>("getSecondsPerFrame", DM<&Director::getSecondsPerFrame>{}),
+        row<SINGLE>("resetMatrixStack", DM<&Director::resetMatrixStack>{}),
+        row<SINGLE>("convertToUI", DM<&Director::convertToUI>{}),
+        row<SINGLE>("pushMatrix", DM<&Director::pushMatrix>{}),
+        row<SINGLE>("setDefaultValues", DM<&Director::setDefaultValues>{}),
         row<SINGLE>("init", F<directorInit>{}),
-        row<SINGLE>("setScheduler", M<&Director::setScheduler>{}),
-        row<SINGLE>("startAnimation", M<&Director::startAnimation>{}),
-        row<SINGLE>("getOpenGLView", M<&Director::getOpenGLView>{}),
-        row<SINGLE>("getRunningScene", M<&Director::getRunningScene>{}),
-        row<SINGLE>("setViewport", M<&Director::setViewport>{}),
-        row<SINGLE>("stopAnimation", M<&Director::stopAnimation>{}),
-        row<SINGLE>("popToSceneStackLevel", M<&Director::popToSceneStackLevel>{}),
-        row<SINGLE>("resume", M<&Director::resume>{}),
-        row<SINGLE>("isNextDeltaTimeZero", M<&Director::isNextDeltaTimeZero>{}),
+        row<SINGLE>("setScheduler", DM<&Director::setScheduler>{}),
+        row<SINGLE>("startAnimation", DM<&Director::startAnimation>{}),
+        row<SINGLE>("getOpenGLView", DM<&Director::getOpenGLView>{}),
+        row<SINGLE>("getRunningScene", DM<&Director::getRunningScene>{}),
+        row<SINGLE>("setViewport", DM<&Director::setViewport>{}),
+        row<SINGLE>("stopAnimation", DM<&Director::stopAnimation>{}),
+        row<SINGLE>("popToSceneStackLevel", DM<&Director::popToSceneStackLevel>{}),
+        row<SINGLE>("resume", DM<&Director::resume>{}),
+        row<SINGLE>("isNextDeltaTimeZero", DM<&Director::isNextDeltaTimeZero>{}),
         named(row<SINGLE>("endToLua", F<directorEnd>{}), "cc.Director:end", "lua_cc_Director_end"),
-        row<SINGLE>("setOpenGLView", M<&Director::setOpenGLView>{}),
-        row<SINGLE>("convertToGL", M<&Director::convertToGL>{}),
-        row<SINGLE>("purgeCachedData", M<&Director::purgeCachedData>{}),
-        row<SINGLE>("getTotalFrames", M<&Director::getTotalFrames>{}),
-        row<SINGLE>("runWithScene", M<&Director::runWithScene>{}),
+        row<SINGLE>("setOpenGLView", DM<&Director::setOpenGLView>{}),
+        row<SINGLE>("convertToGL", DM<&Director::convertToGL>{}),
+        row<SINGLE>("purgeCachedData", DM<&Director::purgeCachedData>{}),
+        row<SINGLE>("getTotalFrames", DM<&Director::getTotalFrames>{}),
+        row<SINGLE>("runWithScene", DM<&Director::runWithScene>{}),
         row<SINGLE>("setNotificationNode", F<directorSetNotificationNode>{}),
         row<SINGLE>("drawScene", F<directorDrawScene>{}),
-        row<SINGLE>("getMatrix", M<&Director::getMatrix>{}),
-        row<SINGLE>("popScene", M<&Director::popScene>{}),
-        row<SINGLE>("loadIdentityMatrix", M<&Director::loadIdentityMatrix>{}),
-        row<SINGLE>("isDisplayStats", M<&Director::isDisplayStats>{}),
-        row<SINGLE>("setProjection", M<&Director::setProjection>{}),
-        row<SINGLE>("getConsole", M<&Director::getConsole>{}),
-        row<SINGLE>("multiplyMatrix", M<&Director::multiplyMatrix>{}),
-        row<SINGLE>("getZEye", M<&Director::getZEye>{}),
-        row<SINGLE>("setNextDeltaTimeZero", M<&Director::setNextDeltaTimeZero>{}),
-        row<SINGLE>("popMatrix", M<&Director::popMatrix>{}),
-        row<SINGLE>("getVisibleSize", M<&Director::getVisibleSize>{}),
-        row<SINGLE>("getScheduler", M<&Director::getScheduler>{}),
-        row<SINGLE>("pushScene", M<&Director::pushScene>{}),
-        row<SINGLE>("getAnimationInterval", M<&Director::getAnimationInterval>{}),
-        row<SINGLE>("isPaused", M<&Director::isPaused>{}),
-        row<SINGLE>("setDisplayStats", M<&Director::setDisplayStats>{}),
-        row<SINGLE>("getEventDispatcher", M<&Director::getEventDispatcher>{}),
-        row<SINGLE>("replaceScene", M<&Director::replaceScene>{}),
-        row<SINGLE>("setAnimationInterval", M<&Director::setAnimationInterval>{}),
-        row<SINGLE>("getActionManager", M<&Director::getActionManager>{}),
+        row<SINGLE>("getMatrix", DM<&Director::getMatrix>{}),
+        row<SINGLE>("popScene", DM<&Director::popScene>{}),
+        row<SINGLE>("loadIdentityMatrix", DM<&Director::loadIdentityMatrix>{}),
+        row<SINGLE>("isDisplayStats", DM<&Director::isDisplayStats>{}),
+        row<SINGLE>("setProjection", DM<&Director::setProjection>{}),
+        row<SINGLE>("getConsole", DM<&Director::getConsole>{}),
+        row<SINGLE>("multiplyMatrix", DM<&Director::multiplyMatrix>{}),
+        row<SINGLE>("getZEye", DM<&Director::getZEye>{}),
+        row<SINGLE>("setNextDeltaTimeZero", DM<&Director::setNextDeltaTimeZero>{}),
+        row<SINGLE>("popMatrix", DM<&Director::popMatrix>{}),
+        row<SINGLE>("getVisibleSize", DM<&Director::getVisibleSize>{}),
+        row<SINGLE>("getScheduler", DM<&Director::getScheduler>{}),
+        row<SINGLE>("pushScene", DM<&Director::pushScene>{}),
+        row<SINGLE>("getAnimationInterval", DM<&Director::getAnimationInterval>{}),
+        row<SINGLE>("isPaused", DM<&Director::isPaused>{}),
+        row<SINGLE>("setDisplayStats", DM<&Director::setDisplayStats>{}),
+        row<SINGLE>("getEventDispatcher", DM<&Director::getEventDispatcher>{}),
+        row<SINGLE>("replaceScene", DM<&Director::replaceScene>{}),
+        row<SINGLE>("setAnimationInterval", DM<&Director::setAnimationInterval>{}),
+        row<SINGLE>("getActionManager", DM<&Director::getActionManager>{}),
         row<SINGLE>("getInstance", S<directorGetInstance>{}),
 };
 

@@ -4,8 +4,8 @@
 
 #include "lua/bindings/cc/LuaCoreClassRows.h"
 
-#include "base/Console.h"
-#include "base/Director.h"
+#include "director/Console.h"
+#include "director/Director.h"
 #include "base/Scheduler.h"
 #include "base/UserDefault.h"
 #include "lua/LuaEngine.h"

@@ -14,7 +14,7 @@
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "base/Component.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"

@@ -5,7 +5,7 @@
 #include "lua/bindings/cc/LuaDeprecatedBindings.h"
 
 #include "base/DeprecatedArray.h"
-#include "base/DeprecatedMatrixStack.h"
+#include "renderer/DeprecatedMatrixStack.h"
 #include "base/DeprecatedString.h"
 #include "lua/LuaConversions.h"
 #include "lua/bindings/cc/LuaCoreBindings.h"

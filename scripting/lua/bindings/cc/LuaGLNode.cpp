@@ -1,6 +1,6 @@
 #include "lua/bindings/cc/LuaGLNode.h"
 
-#include "base/Director.h"
+#include "director/Director.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaHeaders.h"
 #include "lua/LuaStack.h"

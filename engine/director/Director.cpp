@@ -1,4 +1,4 @@
-#include "base/Director.h"
+#include "director/Director.h"
 
 #include "2d/ActionManager.h"
 #include "2d/AnimationCache.h"
@@ -11,7 +11,7 @@
 #include "2d/TransitionScene.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
-#include "base/Console.h"
+#include "director/Console.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
@@ -30,19 +30,11 @@
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
-#include <GLES2/gl2.h>
-
 #include <cfloat>
 #include <cstdio>
 
 namespace cc {
 
-const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
-const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
-const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
-const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
-
-Director* Director::s_sharedDirector = nullptr;
 
 namespace {
 
@@ -52,19 +44,26 @@ bool systemClock(struct timeval* now)
 }
 } // namespace
 
+// The one implementation of the frame loop the layers below ask for.
+MainLoop* MainLoop::createInstance()
+{
+    return Director::createInstance();
+}
+
 Director* Director::createInstance()
 {
-    if (!s_sharedDirector) {
-        s_sharedDirector = new (std::nothrow) Director();
-        s_sharedDirector->init();
+    if (!s_instance) {
+        auto* director = new (std::nothrow) Director();
+        s_instance = director;
+        director->init();
     }
-    return s_sharedDirector;
+    return static_cast<Director*>(s_instance);
 }
 
 void Director::destroyInstance()
 {
-    if (s_sharedDirector)
-        s_sharedDirector->purgeDirector();
+    if (s_instance)
+        static_cast<Director*>(s_instance)->purgeDirector();
 }
 
 Director::Director()
@@ -127,8 +126,6 @@ Director::~Director()
     if (_eventDispatcher)
         _eventDispatcher->release();
     Configuration::destroyInstance();
-    if (s_sharedDirector == this)
-        s_sharedDirector = nullptr;
 }
 
 void Director::setClock(Clock clock)
@@ -208,7 +205,7 @@ void Director::drawScene()
     }
 
     if (_openGLView)
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearFrame();
 
     // The switch happens after the update and before the drawing.
     if (_nextScene)
@@ -406,108 +403,16 @@ void Director::resume()
 
 // ---- scene stack ----
 
-void Director::runWithScene(Scene* scene)
-{
-    pushScene(scene);
-    startAnimation();
-}
 
-void Director::pushScene(Scene* scene)
-{
-    _sendCleanupToScene = false;
-    _scenesStack.pushBack(scene);
-    _nextScene = scene;
-}
 
-void Director::replaceScene(Scene* scene)
-{
-    if (_runningScene == nullptr) {
-        runWithScene(scene);
-        return;
-    }
-    if (scene == _nextScene)
-        return;
-    if (_nextScene) {
-        if (_nextScene->isRunning())
-            _nextScene->onExit();
-        _nextScene->cleanup();
-        _nextScene = nullptr;
-    }
-    ssize_t index = _scenesStack.size() - 1;
-    _sendCleanupToScene = true;
-    _scenesStack.replace(index, scene);
-    _nextScene = scene;
-}
 
-void Director::popScene()
-{
-    _scenesStack.popBack();
-    if (_scenesStack.empty()) {
-        end();
-    } else {
-        _sendCleanupToScene = true;
-        _nextScene = _scenesStack.back();
-    }
-}
 
-void Director::popToSceneStackLevel(int level)
-{
-    if (level == 0) {
-        end();
-        return;
-    }
-    if (level >= _scenesStack.size())
-        return;
-
-    // The running scene stays alive through _runningScene and is exited by
-    // the switch.
-    if (_scenesStack.back() == _runningScene)
-        _scenesStack.popBack();
-
-    while (_scenesStack.size() > level) {
-        Scene* current = _scenesStack.back();
-        if (current->isRunning())
-            current->onExit();
-        current->cleanup();
-        _scenesStack.popBack();
-    }
-    _nextScene = _scenesStack.back();
-    _sendCleanupToScene = true;
-}
 
 void Director::end()
 {
     _purgeDirectorInNextLoop = true;
 }
 
-void Director::setNextScene()
-{
-    // Transition scenes enter and exit the scenes they swap themselves. A
-    // transition hands over only to its own in scene: any other scene that
-    // replaces it is entered here as usual.
-    auto* runningTransition = dynamic_cast<TransitionScene*>(_runningScene);
-    bool runningIsTransition = runningTransition && runningTransition->getInScene() == _nextScene;
-    bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
-
-    if (!newIsTransition) {
-        if (_runningScene) {
-            _runningScene->onExitTransitionDidStart();
-            _runningScene->onExit();
-        }
-        if (_sendCleanupToScene && _runningScene)
-            _runningScene->cleanup();
-    }
-    if (_runningScene)
-        _runningScene->release();
-    _runningScene = _nextScene;
-    _nextScene->retain();
-    _nextScene = nullptr;
-
-    if (!runningIsTransition && _runningScene) {
-        _runningScene->onEnter();
-        _runningScene->onEnterTransitionDidFinish();
-    }
-}
 
 void Director::initTextureCache()
 {
@@ -540,14 +445,7 @@ void Director::setOpenGLView(GLView* openGLView)
     if (_openGLView == openGLView)
         return;
     if (openGLView) {
-        Configuration::GLReader reader;
-        reader.getString = [](unsigned int name) { return glGetString(name); };
-        reader.getIntegerv = [](unsigned int name, int* value) { glGetIntegerv(name, value); };
-        Configuration::setGLReader(reader);
-        Configuration::getInstance()->gatherGPUInfo();
-        // Queries of values the driver lacks leave an error flag behind.
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        gatherGPUInfo();
         openGLView->retain();
     }
     if (_openGLView)
@@ -563,87 +461,14 @@ void Director::setOpenGLView(GLView* openGLView)
     _eventDispatcher->setEnabled(true);
 }
 
-void Director::setViewport()
-{
-    if (_openGLView)
-        _openGLView->setViewPortInPoints(0, 0, _winSizeInPoints.width, _winSizeInPoints.height);
-}
 
-void Director::setAlphaBlending(bool on)
-{
-    if (on)
-        GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    else
-        GL::blendFunc(GL_ONE, GL_ZERO);
-}
 
-void Director::setDepthTest(bool on)
-{
-    if (on) {
-        glClearDepthf(1.0f);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-}
 
-void Director::setGLDefaultValues()
-{
-    setAlphaBlending(true);
-    setDepthTest(false);
-    setProjection(_projection);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-}
 
-Size Director::getVisibleSize() const
-{
-    return _openGLView ? _openGLView->getVisibleSize() : Size::ZERO;
-}
 
-Vec2 Director::getVisibleOrigin() const
-{
-    return _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
-}
 
-Vec2 Director::convertToGL(const Vec2& uiPoint) const
-{
-    // Without a view there is no design size to convert against.
-    if (!_openGLView)
-        return uiPoint;
-    Mat4 transform;
-    getProjectionModelviewMatrix(&transform);
-    Mat4 inverse = transform.getInversed();
-    float zClip = transform.m[14] / transform.m[15];
-    Size glSize = _openGLView->getDesignResolutionSize();
-    Vec4 clip(2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height, zClip, 1.0f);
-    Vec4 gl;
-    inverse.transformVector(clip, &gl);
-    return Vec2(gl.x / gl.w, gl.y / gl.w);
-}
 
-Vec2 Director::convertToUI(const Vec2& glPoint) const
-{
-    if (!_openGLView)
-        return glPoint;
-    Mat4 transform;
-    getProjectionModelviewMatrix(&transform);
-    Vec4 clip;
-    transform.transformVector(Vec4(glPoint.x, glPoint.y, 0.0f, 1.0f), &clip);
-    clip.x /= clip.w;
-    clip.y /= clip.w;
-    Size glSize = _openGLView->getDesignResolutionSize();
-    return Vec2(glSize.width * (clip.x * 0.5f + 0.5f), glSize.height * (0.5f - clip.y * 0.5f));
-}
 
-void Director::setNotificationNode(Node* node)
-{
-    if (_notificationNode)
-        _notificationNode->release();
-    _notificationNode = node;
-    if (node)
-        node->retain();
-}
 
 void Director::purgeDirector()
 {
@@ -656,6 +481,8 @@ void Director::purgeDirector()
         _runningScene->release();
     }
     _runningScene = nullptr;
+    if (_renderer)
+        _renderer->setRunningSceneCamera(nullptr);
     _nextScene = nullptr;
     _scenesStack.clear();
 
@@ -686,115 +513,25 @@ void Director::purgeDirector()
 
 // ---- managers ----
 
-void Director::setScheduler(Scheduler* scheduler)
-{
-    if (_scheduler != scheduler) {
-        if (scheduler)
-            scheduler->retain();
-        if (_scheduler)
-            _scheduler->release();
-        _scheduler = scheduler;
-    }
-}
 
-void Director::setActionManager(ActionManager* actionManager)
-{
-    if (_actionManager != actionManager) {
-        if (actionManager)
-            actionManager->retain();
-        if (_actionManager)
-            _actionManager->release();
-        _actionManager = actionManager;
-    }
-}
 
-void Director::setEventDispatcher(EventDispatcher* dispatcher)
-{
-    if (_eventDispatcher != dispatcher) {
-        if (dispatcher)
-            dispatcher->retain();
-        if (_eventDispatcher)
-            _eventDispatcher->release();
-        _eventDispatcher = dispatcher;
-    }
-}
 
 // ---- matrix stacks ----
 
-MatrixStack* Director::stackFor(MATRIX_STACK_TYPE type)
-{
-    switch (type) {
-    case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
-        return &_modelViewMatrixStack;
-    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
-        return &_projectionMatrixStack;
-    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
-        return &_textureMatrixStack;
-    }
-    return nullptr;
-}
 
-const MatrixStack* Director::stackFor(MATRIX_STACK_TYPE type) const
-{
-    return const_cast<Director*>(this)->stackFor(type);
-}
 
 void Director::initMatrixStack()
 {
     resetMatrixStack();
 }
 
-void Director::resetMatrixStack()
-{
-    for (auto* s : {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack}) {
-        s->clear();
-        s->push(Mat4::IDENTITY);
-    }
-}
 
-void Director::pushMatrix(MATRIX_STACK_TYPE type)
-{
-    if (auto* s = stackFor(type))
-        s->push(s->top());
-}
 
-void Director::popMatrix(MATRIX_STACK_TYPE type)
-{
-    auto* s = stackFor(type);
-    // Popping the last matrix is a caller error; keep the stack usable.
-    if (s && s->size() > 1)
-        s->pop();
-}
 
-void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type)
-{
-    if (auto* s = stackFor(type))
-        s->top() = Mat4::IDENTITY;
-}
 
-void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
-{
-    if (auto* s = stackFor(type))
-        s->top() = mat;
-}
 
-void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
-{
-    if (auto* s = stackFor(type))
-        s->top() = s->top() * mat;
-}
 
-const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const
-{
-    const auto* s = stackFor(type);
-    return s ? s->top() : _modelViewMatrixStack.top();
-}
 
-void Director::getProjectionModelviewMatrix(Mat4* out) const
-{
-    if (out)
-        *out = _projectionMatrixStack.top() * _modelViewMatrixStack.top();
-}
 
 void Director::setDefaultValues()
 {
@@ -825,43 +562,13 @@ void Director::setDefaultValues()
     Image::setPVRImagesHavePremultipliedAlpha(pvrAlphaPremultiplied);
 }
 
-void Director::setProjection(Projection projection)
-{
-    const Size& size = _winSizeInPoints;
-    setViewport();
-    switch (projection) {
-    case Projection::_2D: {
-        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-        Mat4 orthoMatrix;
-        Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1024, 1024, &orthoMatrix);
-        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, orthoMatrix);
-        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-        break;
-    }
-    case Projection::_3D: {
-        float zeye = getZEye();
-        Mat4 matrixPerspective, matrixLookup;
-        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-        Mat4::createPerspective(60, size.width / size.height, 10, zeye + size.height / 2, &matrixPerspective);
-        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, matrixPerspective);
-        Vec3 eye(size.width / 2, size.height / 2, zeye), center(size.width / 2, size.height / 2, 0.0f), up(0.0f, 1.0f, 0.0f);
-        Mat4::createLookAt(eye, center, up, &matrixLookup);
-        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, matrixLookup);
-        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-        break;
-    }
-    case Projection::CUSTOM:
-        // Whoever chose it sets the stacks, for instance on the event below.
-        break;
-    }
-    _projection = projection;
-    GL::setProjectionMatrixDirty();
-    _eventDispatcher->dispatchEvent(_eventProjectionChanged);
-}
 
-float Director::getZEye() const
+
+void Director::designSizeChanged(const Size& designSize)
 {
-    return _winSizeInPoints.height / 1.1566f;
+    setWinSize(designSize);
+    createStatsLabel();
+    setGLDefaultValues();
 }
 
 void Director::setContentScaleFactor(float scaleFactor)
@@ -873,9 +580,5 @@ void Director::setContentScaleFactor(float scaleFactor)
         createStatsLabel();
 }
 
-Size Director::getWinSizeInPixels() const
-{
-    return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);
-}
 
 } // namespace cc

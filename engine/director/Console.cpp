@@ -1,9 +1,9 @@
-#include "base/Console.h"
+#include "director/Console.h"
 
 #include "2d/Scene.h"
 #include "base/Base64.h"
 #include "base/Configuration.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "base/EventTouch.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"

@@ -1,0 +1,131 @@
+#include "2d/SceneContext.h"
+
+#include "2d/ActionManager.h"
+#include "2d/Camera.h"
+#include "2d/Scene.h"
+#include "2d/TransitionScene.h"
+#include "renderer/Renderer.h"
+
+namespace cc {
+
+void SceneContext::runWithScene(Scene* scene)
+{
+    pushScene(scene);
+    startAnimation();
+}
+
+void SceneContext::pushScene(Scene* scene)
+{
+    _sendCleanupToScene = false;
+    _scenesStack.pushBack(scene);
+    _nextScene = scene;
+}
+
+void SceneContext::replaceScene(Scene* scene)
+{
+    if (_runningScene == nullptr) {
+        runWithScene(scene);
+        return;
+    }
+    if (scene == _nextScene)
+        return;
+    if (_nextScene) {
+        if (_nextScene->isRunning())
+            _nextScene->onExit();
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+    ssize_t index = _scenesStack.size() - 1;
+    _sendCleanupToScene = true;
+    _scenesStack.replace(index, scene);
+    _nextScene = scene;
+}
+
+void SceneContext::popScene()
+{
+    _scenesStack.popBack();
+    if (_scenesStack.empty()) {
+        end();
+    } else {
+        _sendCleanupToScene = true;
+        _nextScene = _scenesStack.back();
+    }
+}
+
+void SceneContext::popToSceneStackLevel(int level)
+{
+    if (level == 0) {
+        end();
+        return;
+    }
+    if (level >= _scenesStack.size())
+        return;
+
+    // The running scene stays alive through _runningScene and is exited by
+    // the switch.
+    if (_scenesStack.back() == _runningScene)
+        _scenesStack.popBack();
+
+    while (_scenesStack.size() > level) {
+        Scene* current = _scenesStack.back();
+        if (current->isRunning())
+            current->onExit();
+        current->cleanup();
+        _scenesStack.popBack();
+    }
+    _nextScene = _scenesStack.back();
+    _sendCleanupToScene = true;
+}
+
+void SceneContext::setNextScene()
+{
+    // Transition scenes enter and exit the scenes they swap themselves. A
+    // transition hands over only to its own in scene: any other scene that
+    // replaces it is entered here as usual.
+    auto* runningTransition = dynamic_cast<TransitionScene*>(_runningScene);
+    bool runningIsTransition = runningTransition && runningTransition->getInScene() == _nextScene;
+    bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+
+    if (!newIsTransition) {
+        if (_runningScene) {
+            _runningScene->onExitTransitionDidStart();
+            _runningScene->onExit();
+        }
+        if (_sendCleanupToScene && _runningScene)
+            _runningScene->cleanup();
+    }
+    if (_runningScene)
+        _runningScene->release();
+    _runningScene = _nextScene;
+    _nextScene->retain();
+    _nextScene = nullptr;
+    if (_renderer)
+        _renderer->setRunningSceneCamera(_runningScene->getDefaultCamera());
+
+    if (!runningIsTransition && _runningScene) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+}
+
+void SceneContext::setNotificationNode(Node* node)
+{
+    if (_notificationNode)
+        _notificationNode->release();
+    _notificationNode = node;
+    if (node)
+        node->retain();
+}
+
+void SceneContext::setActionManager(ActionManager* actionManager)
+{
+    if (_actionManager != actionManager) {
+        if (actionManager)
+            actionManager->retain();
+        if (_actionManager)
+            _actionManager->release();
+        _actionManager = actionManager;
+    }
+}
+
+} // namespace cc

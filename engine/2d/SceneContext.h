@@ -1,0 +1,57 @@
+#pragma once
+// The director as the 2-D layer sees it (see base/MainLoop.h): the running
+// scene, the scene stack and its switches, the notification node and the
+// action manager.
+
+#include "base/Vector.h"
+#include "renderer/RenderContext.h"
+
+namespace cc {
+
+class ActionManager;
+class Node;
+class Scene;
+
+class SceneContext : public RenderContext {
+public:
+    static SceneContext* getInstance() { return static_cast<SceneContext*>(MainLoop::getInstance()); }
+
+    // Restarts the clock and the display link (the frame loop's own).
+    virtual void startAnimation() = 0;
+    // The director ends at the next tick.
+    virtual void end() = 0;
+
+    // ---- scene stack ----
+    Scene* getRunningScene() const { return _runningScene; }
+    // The scene that becomes the running one at the next frame, if any.
+    Scene* getNextScene() const { return _nextScene; }
+    void runWithScene(Scene* scene);
+    void pushScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    void popScene();
+    void popToRootScene() { popToSceneStackLevel(1); }
+    void popToSceneStackLevel(int level);
+    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+    ssize_t getSceneStackSize() const { return _scenesStack.size(); }
+
+    Node* getNotificationNode() const { return _notificationNode; }
+    void setNotificationNode(Node* node);
+
+    ActionManager* getActionManager() const { return _actionManager; }
+    void setActionManager(ActionManager* actionManager);
+
+protected:
+    SceneContext() = default;
+    // The next scene becomes the running one, entered and exited as the
+    // switch requires.
+    void setNextScene();
+
+    ActionManager* _actionManager = nullptr;
+    Scene* _runningScene = nullptr;
+    Scene* _nextScene = nullptr;
+    bool _sendCleanupToScene = false;
+    Vector<Scene*> _scenesStack;
+    Node* _notificationNode = nullptr;
+};
+
+} // namespace cc
