@@ -1,4 +1,5 @@
 #include "2d/AnimationCache.h"
+#include "base/MainLoop.h"
 
 #include "2d/Animation.h"
 #include "2d/SpriteFrame.h"
@@ -43,6 +44,9 @@ AnimationCache* AnimationCache::getInstance()
             delete s_sharedAnimationCache;
             s_sharedAnimationCache = nullptr;
         }
+        // The director's end destroys the cache.
+        if (s_sharedAnimationCache)
+            MainLoop::addPurgeHook(MainLoop::Purge::END, &AnimationCache::destroyInstance);
     }
     return s_sharedAnimationCache;
 }

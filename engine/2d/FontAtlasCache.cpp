@@ -31,8 +31,11 @@ FontAtlas* storeAtlas(const std::string& name, Font* font)
     if (!font)
         return nullptr;
     FontAtlas* atlas = font->createFontAtlas();
-    if (atlas)
+    if (atlas) {
         atlasMap()[name] = atlas;
+        // Memory warnings drop the atlases (labels rebuild theirs).
+        MainLoop::addPurgeHook(MainLoop::Purge::MEMORY_WARNING, &FontAtlasCache::purgeCachedData);
+    }
     return atlas;
 }
 

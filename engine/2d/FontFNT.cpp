@@ -319,8 +319,12 @@ bool BMFontConfiguration::parseBinary(const unsigned char* bytes, size_t size, c
 
 BMFontConfiguration* loadBMFontConfiguration(const std::string& fntFile)
 {
-    if (!s_configurations)
+    if (!s_configurations) {
         s_configurations = new std::unordered_map<std::string, BMFontConfiguration*>();
+        // Memory warnings and the director's end drop the parsed files.
+        MainLoop::addPurgeHook(MainLoop::Purge::MEMORY_WARNING, &FontFNT::purgeCachedData);
+        MainLoop::addPurgeHook(MainLoop::Purge::END, &FontFNT::purgeCachedData);
+    }
     auto it = s_configurations->find(fntFile);
     if (it != s_configurations->end() && it->second)
         return it->second;

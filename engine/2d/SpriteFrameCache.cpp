@@ -37,6 +37,15 @@ SpriteFrameCache* SpriteFrameCache::getInstance()
             delete s_sharedSpriteFrameCache;
             s_sharedSpriteFrameCache = nullptr;
         }
+        // A memory warning drops the frames nothing uses (on a view: their
+        // textures go next); the director's end destroys the cache.
+        if (s_sharedSpriteFrameCache) {
+            MainLoop::addPurgeHook(MainLoop::Purge::MEMORY_WARNING, [] {
+                if (s_sharedSpriteFrameCache && SceneContext::getInstance()->getOpenGLView())
+                    s_sharedSpriteFrameCache->removeUnusedSpriteFrames();
+            });
+            MainLoop::addPurgeHook(MainLoop::Purge::END, &SpriteFrameCache::destroyInstance);
+        }
     }
     return s_sharedSpriteFrameCache;
 }

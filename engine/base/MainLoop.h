@@ -43,7 +43,16 @@ public:
     // drawing state (statistics labels, projection, viewport) is rebuilt.
     virtual void designSizeChanged(const Size& designSize) = 0;
 
+    // The process-wide caches below the director tell it what they drop: on
+    // a memory warning (what can be rebuilt) and at its end (everything). A
+    // cache registers when it comes alive; hooks run in the order of their
+    // first registration, a hook registered again runs once, and a hook
+    // stays for the process, so it must do nothing while its cache is gone.
+    enum class Purge { MEMORY_WARNING, END };
+    static void addPurgeHook(Purge when, void (*hook)());
+
 protected:
+    static void runPurgeHooks(Purge when);
     MainLoop() = default;
     ~MainLoop() override;
     static MainLoop* createInstance();

@@ -1,13 +1,9 @@
 #include "director/Director.h"
 
 #include "2d/ActionManager.h"
-#include "2d/AnimationCache.h"
-#include "2d/FontAtlasCache.h"
-#include "2d/FontFNT.h"
 #include "2d/FontFreeType.h"
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
-#include "2d/SpriteFrameCache.h"
 #include "2d/TransitionScene.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
@@ -24,8 +20,6 @@
 #include "base/UserDefault.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/GLProgramStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -195,9 +189,6 @@ void Director::drawScene()
     // skipped whole.
     if (_deltaTime < FLT_EPSILON)
         return;
-
-    if (_openGLView)
-        _openGLView->pollEvents();
 
     if (!_paused) {
         _scheduler->update(_deltaTime);
@@ -430,10 +421,10 @@ void Director::destroyTextureCache()
 
 void Director::purgeCachedData()
 {
-    FontFNT::purgeCachedData();
-    FontAtlasCache::purgeCachedData();
+    // Fonts, atlases and unused sprite frames first: the textures they
+    // leave unused go next.
+    runPurgeHooks(Purge::MEMORY_WARNING);
     if (_openGLView && _textureCache) {
-        SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
         _textureCache->removeUnusedTextures();
         log("%s\n", _textureCache->getCachedTextureInfo().c_str());
     }
@@ -488,17 +479,14 @@ void Director::purgeDirector()
 
     stopAnimation();
 
-    // Process-wide caches and singletons.
-    AnimationCache::destroyInstance();
-    SpriteFrameCache::destroyInstance();
-    GLProgramCache::destroyInstance();
-    GLProgramStateCache::destroyInstance();
+    // Process-wide caches (they registered their hooks), files, settings
+    // and the GL state mirror.
+    runPurgeHooks(Purge::END);
     FileUtils::destroyInstance();
     UserDefault::destroyInstance();
     GL::invalidateStateCache();
 
     releaseStatsLabels();
-    FontFNT::purgeCachedData();
     FontFreeType::shutdownFreeType();
 
     destroyTextureCache();

@@ -1,4 +1,5 @@
 #include "renderer/GLProgramCache.h"
+#include "base/MainLoop.h"
 
 #include "base/Configuration.h"
 #include "base/Log.h"
@@ -55,8 +56,11 @@ GLProgramCache* GLProgramCache::getInstance()
 {
     if (!s_sharedGLProgramCache) {
         s_sharedGLProgramCache = new (std::nothrow) GLProgramCache();
-        if (s_sharedGLProgramCache)
+        if (s_sharedGLProgramCache) {
             s_sharedGLProgramCache->loadDefaultGLPrograms();
+            // The director's end destroys the cache.
+            MainLoop::addPurgeHook(MainLoop::Purge::END, &GLProgramCache::destroyInstance);
+        }
     }
     return s_sharedGLProgramCache;
 }

@@ -1,4 +1,5 @@
 #include "renderer/GLProgramStateCache.h"
+#include "base/MainLoop.h"
 
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -13,8 +14,12 @@ GLProgramStateCache* s_instance = nullptr;
 
 GLProgramStateCache* GLProgramStateCache::getInstance()
 {
-    if (!s_instance)
+    if (!s_instance) {
         s_instance = new (std::nothrow) GLProgramStateCache();
+        // The director's end destroys the cache.
+        if (s_instance)
+            MainLoop::addPurgeHook(MainLoop::Purge::END, &GLProgramStateCache::destroyInstance);
+    }
     return s_instance;
 }
 

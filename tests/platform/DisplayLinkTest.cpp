@@ -8,6 +8,7 @@
 #include "base/Scheduler.h"
 #include "platform/Application.h"
 #include "platform/linux/DirectorCaller.h"
+#include "platform/linux/GLViewImpl.h"
 #include "platform/linux/HostView.h"
 #include "support/TestSupport.h"
 
@@ -143,6 +144,45 @@ TEST_F(DisplayLinkFixture, FixedDeltaAdvancesEveryFrameByExactlyTheDelta)
     // Back to the wall clock.
     caller->setFixedDelta(0);
     EXPECT_DOUBLE_EQ(caller->getFixedDelta(), 0);
+}
+
+// A view that counts how often its window events are polled.
+class DisplayLinkPollCountingView : public GLView {
+public:
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+    void pollEvents() override { ++polls; }
+    int polls = 0;
+};
+
+TEST_F(DisplayLinkFixture, InputIsPolledOncePerTickWhetherOrNotTheFrameDraws)
+{
+    // A current context for the director's GL set-up of the view.
+    GLViewImpl* context = GLViewImpl::createHeadless("poll", Rect(0, 0, 16, 16));
+    ASSERT_NE(context, nullptr);
+    context->retain();
+    auto* view = new DisplayLinkPollCountingView();
+    view->setFrameSize(16, 16);
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+    director->runWithScene(Scene::create());
+
+    DirectorCaller* caller = DirectorCaller::getInstance();
+    caller->setFixedDelta(0.01);
+    caller->startMainLoop();
+    EXPECT_EQ(caller->run(4), 4u);
+    EXPECT_EQ(view->polls, 4);
+
+    // A stopped animation draws nothing, and the window is still heard.
+    director->stopAnimation();
+    EXPECT_EQ(caller->run(3), 3u);
+    EXPECT_EQ(view->polls, 7);
+
+    Director::destroyInstance();
+    view->release();
+    context->release();
 }
 
 TEST_F(DisplayLinkFixture, ScriptHookRunsBeforeEachTickAndQuitEndsTheRun)

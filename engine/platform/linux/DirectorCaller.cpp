@@ -27,18 +27,6 @@ void sleepSeconds(double seconds)
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-// The director's GL view, where the director keeps one.
-template <class D>
-auto openGLViewOf(D* director, int) -> decltype(director->getOpenGLView())
-{
-    return director->getOpenGLView();
-}
-template <class D>
-GLView* openGLViewOf(D*, long)
-{
-    return nullptr;
-}
-
 } // namespace
 
 DirectorCaller::DirectorCaller()
@@ -149,7 +137,7 @@ void DirectorCaller::doCaller()
         *_virtualMicros += _fixedDeltaMicros;
 
     Director* director = Director::getInstance();
-    if (GLView* glView = openGLViewOf(director, 0)) {
+    if (GLView* glView = director->getOpenGLView()) {
         if (auto* hostView = static_cast<HostView*>(glView->getEAGLView())) {
             hostView->makeCurrent();
             hostView->layoutIfNeeded();
@@ -172,11 +160,13 @@ unsigned int DirectorCaller::run(unsigned int maxFrames)
     unsigned int ticked = 0;
     double next = _clock();
     while (_linkActive && !_quitRequested && !_orphaned) {
+        // Input is polled here, once a tick, whether or not the frame
+        // draws (a stopped animation still hears the window); the frame
+        // itself does not poll.
         if (_eventPump) {
             _eventPump();
-        } else if (Director* director = Director::getInstance()) {
-            if (GLView* glView = openGLViewOf(director, 0))
-                glView->pollEvents();
+        } else if (GLView* glView = Director::getInstance()->getOpenGLView()) {
+            glView->pollEvents();
         }
         if (!_linkActive || _quitRequested || _orphaned)
             break;

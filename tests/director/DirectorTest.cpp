@@ -1,5 +1,7 @@
 // The director's frame loop driven by an exact clock: skipped first frames,
 // paused frames, the scene stack, the frame events and the pool drain.
+#include "2d/Animation.h"
+#include "2d/AnimationCache.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
@@ -254,6 +256,23 @@ TEST_F(DirectorTest, PoppingTheLastScenePurgesTheDirectorOnTheNextLoop)
     Director* fresh = Director::getInstance();
     EXPECT_EQ(nullptr, fresh->getRunningScene());
     director = fresh;
+}
+
+TEST_F(DirectorTest, TheEndDestroysTheCachesTheGameMade)
+{
+    // The cache is made after the director: it registered its own end.
+    AnimationCache::destroyInstance();
+    Animation* walk = Animation::create();
+    walk->retain();
+    const unsigned int unheld = walk->getReferenceCount();
+    AnimationCache::getInstance()->addAnimation(walk, "walk");
+    EXPECT_EQ(walk->getReferenceCount(), unheld + 1);
+
+    director->end();
+    tick(0.1); // the next loop purges the director
+    EXPECT_EQ(walk->getReferenceCount(), unheld);
+    EXPECT_EQ(AnimationCache::getInstance()->getAnimation("walk"), nullptr);
+    walk->release();
 }
 
 TEST_F(DirectorTest, StoppedAnimationDrawsAndReleasesNothing)
