@@ -3,6 +3,8 @@
 #include "base/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/RenderContext.h"
+#include "renderer/Renderer.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -10,8 +12,7 @@ namespace cc {
 
 RenderTargets* RenderTargets::getInstance()
 {
-    static RenderTargets targets;
-    return &targets;
+    return &RenderContext::getInstance()->getRenderer()->getRenderTargets();
 }
 
 // Deep enough for every nesting met in practice: pushes never allocate

@@ -15,7 +15,7 @@ namespace cc {
 
 class RenderTargets {
 public:
-    // The one set of targets of the GL context.
+    // The director's renderer's targets.
     static RenderTargets* getInstance();
 
     RenderTargets();

@@ -10,6 +10,7 @@
 #include "math/Mat4.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/RenderCommand.h"
+#include "renderer/RenderTargets.h"
 #include "renderer/ScissorStack.h"
 #include "renderer/StencilLayers.h"
 #include "renderer/VertexTransform.h"
@@ -173,6 +174,9 @@ public:
     // The clipping state of the frame: stencil layers and scissor
     // rectangles, opened and closed by commands in render order.
     StencilLayers& getStencilLayers() { return _stencilLayers; }
+    // The off-screen targets and their binding stack (render textures,
+    // grids, grabbers).
+    RenderTargets& getRenderTargets() { return _renderTargets; }
     ScissorStack& getScissorStack() { return _scissorStack; }
 
     // The renderer that commands count their draws on: the one inside
@@ -335,6 +339,7 @@ protected:
     const void* _runningSceneCamera = nullptr;
     const void* _visitingCamera = nullptr;
     StencilLayers _stencilLayers;
+    RenderTargets _renderTargets;
     ScissorStack _scissorStack;
     std::vector<Ref*> _keptUntilRendered;
     void releaseKeptUntilRendered();
