@@ -671,7 +671,7 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
     // A second decode starts from a fresh image instead of leaking the first.
     releaseData();
     _width = _height = 0;
-    _renderFormat = Texture2D::PixelFormat::NONE;
+    _renderFormat = TexturePixelFormat::NONE;
     _hasPremultipliedAlpha = true;
 
     unsigned char* unpacked = nullptr;
@@ -834,16 +834,16 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen)
 
     switch (decoded.colorType) {
     case PNG_COLOR_TYPE_GRAY:
-        _renderFormat = Texture2D::PixelFormat::I8;
+        _renderFormat = TexturePixelFormat::I8;
         break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
-        _renderFormat = Texture2D::PixelFormat::AI88;
+        _renderFormat = TexturePixelFormat::AI88;
         break;
     case PNG_COLOR_TYPE_RGB:
-        _renderFormat = Texture2D::PixelFormat::RGB888;
+        _renderFormat = TexturePixelFormat::RGB888;
         break;
     case PNG_COLOR_TYPE_RGB_ALPHA:
-        _renderFormat = Texture2D::PixelFormat::RGBA8888;
+        _renderFormat = TexturePixelFormat::RGBA8888;
         break;
     default:
         free(decoded.pixels);
@@ -854,7 +854,7 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen)
     _dataLen = static_cast<ssize_t>(decoded.length);
     _width = static_cast<int>(decoded.width);
     _height = static_cast<int>(decoded.height);
-    if (_renderFormat == Texture2D::PixelFormat::RGBA8888)
+    if (_renderFormat == TexturePixelFormat::RGBA8888)
         premultipliedAlpha();
     else
         _hasPremultipliedAlpha = false;
@@ -869,7 +869,7 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen)
         log("Image: JPEG decode failed: %s", message);
         return false;
     }
-    _renderFormat = decoded.grey ? Texture2D::PixelFormat::I8 : Texture2D::PixelFormat::RGB888;
+    _renderFormat = decoded.grey ? TexturePixelFormat::I8 : TexturePixelFormat::RGB888;
     _data = decoded.pixels;
     _dataLen = static_cast<ssize_t>(decoded.length);
     _width = static_cast<int>(decoded.width);
@@ -960,7 +960,7 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen)
     }
     _TIFFfree(raster);
 
-    _renderFormat = Texture2D::PixelFormat::RGBA8888;
+    _renderFormat = TexturePixelFormat::RGBA8888;
     _data = pixels;
     _dataLen = static_cast<ssize_t>(length);
     _width = static_cast<int>(width);
@@ -1034,7 +1034,7 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen)
         log("Image: WebP decode failed: status %d", static_cast<int>(status));
         return false;
     }
-    _renderFormat = Texture2D::PixelFormat::RGBA8888;
+    _renderFormat = TexturePixelFormat::RGBA8888;
     _data = pixels;
     _dataLen = static_cast<ssize_t>(length);
     _width = width;
@@ -1050,18 +1050,18 @@ bool Image::initWithTGAData(tImageTGA* tga)
     do {
         if (!tga || tga->status != TGA_OK || !tga->imageData)
             break;
-        Texture2D::PixelFormat format = Texture2D::PixelFormat::NONE;
+        TexturePixelFormat format = TexturePixelFormat::NONE;
         if (tga->type == 2 || tga->type == 10) {
             if (tga->pixelDepth == 32)
-                format = Texture2D::PixelFormat::RGBA8888;
+                format = TexturePixelFormat::RGBA8888;
             else if (tga->pixelDepth == 24)
-                format = Texture2D::PixelFormat::RGB888;
+                format = TexturePixelFormat::RGB888;
             else if (tga->pixelDepth == 16)
-                format = Texture2D::PixelFormat::RGB5A1;
+                format = TexturePixelFormat::RGB5A1;
         } else if (tga->type == 3 && tga->pixelDepth == 8) {
-            format = Texture2D::PixelFormat::I8;
+            format = TexturePixelFormat::I8;
         }
-        if (format == Texture2D::PixelFormat::NONE || tga->width == 0 || tga->height == 0)
+        if (format == TexturePixelFormat::NONE || tga->width == 0 || tga->height == 0)
             break;
 
         const size_t bytesPerPixel = tga->pixelDepth / 8;
@@ -1127,7 +1127,7 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
     _width = width;
     _height = height;
     _hasPremultipliedAlpha = preMulti;
-    _renderFormat = Texture2D::PixelFormat::RGBA8888;
+    _renderFormat = TexturePixelFormat::RGBA8888;
     _data = pixels;
     _dataLen = static_cast<ssize_t>(length);
     return true;
@@ -1135,7 +1135,7 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
 
 void Image::premultipliedAlpha()
 {
-    if (_renderFormat != Texture2D::PixelFormat::RGBA8888 || !_data)
+    if (_renderFormat != TexturePixelFormat::RGBA8888 || !_data)
         return;
     premultiplyPixels(_data, static_cast<size_t>(_dataLen) / 4);
     _hasPremultipliedAlpha = true;
@@ -1143,26 +1143,26 @@ void Image::premultipliedAlpha()
 
 int Image::getBitPerPixel() const
 {
-    const Texture2D::PixelFormatInfo* info = Texture2D::getPixelFormatInfo(_renderFormat);
+    const TexturePixelFormatInfo* info = texturePixelFormatInfo(_renderFormat);
     return info ? info->bpp : 0;
 }
 
 bool Image::hasAlpha() const
 {
-    const Texture2D::PixelFormatInfo* info = Texture2D::getPixelFormatInfo(_renderFormat);
+    const TexturePixelFormatInfo* info = texturePixelFormatInfo(_renderFormat);
     return info && info->alpha;
 }
 
 bool Image::isCompressed() const
 {
-    const Texture2D::PixelFormatInfo* info = Texture2D::getPixelFormatInfo(_renderFormat);
+    const TexturePixelFormatInfo* info = texturePixelFormatInfo(_renderFormat);
     return info && info->compressed;
 }
 
 bool Image::saveToFile(const std::string& filename, bool isToRGB)
 {
     if (!_data || _width <= 0 || _height <= 0 ||
-        (_renderFormat != Texture2D::PixelFormat::RGB888 && _renderFormat != Texture2D::PixelFormat::RGBA8888)) {
+        (_renderFormat != TexturePixelFormat::RGB888 && _renderFormat != TexturePixelFormat::RGBA8888)) {
         log("Image: cannot save %s: only RGB888 and RGBA8888 images are saved", filename.c_str());
         return false;
     }
@@ -1176,7 +1176,7 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB)
 
 bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB)
 {
-    const bool sourceAlpha = _renderFormat == Texture2D::PixelFormat::RGBA8888;
+    const bool sourceAlpha = _renderFormat == TexturePixelFormat::RGBA8888;
     const bool writeAlpha = sourceAlpha && !isToRGB;
     const size_t width = static_cast<size_t>(_width);
     const size_t height = static_cast<size_t>(_height);
@@ -1227,7 +1227,7 @@ bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB)
 bool Image::saveImageToJPG(const std::string& filePath)
 {
     const size_t pixelCount = static_cast<size_t>(_width) * static_cast<size_t>(_height);
-    const bool sourceAlpha = _renderFormat == Texture2D::PixelFormat::RGBA8888;
+    const bool sourceAlpha = _renderFormat == TexturePixelFormat::RGBA8888;
     if (static_cast<size_t>(_dataLen) < pixelCount * (sourceAlpha ? 4 : 3))
         return false;
     unsigned char* rgb = nullptr;

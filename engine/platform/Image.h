@@ -13,7 +13,7 @@
 #include <sys/types.h>
 
 #include "base/Ref.h"
-#include "renderer/Texture2D.h"
+#include "platform/TexturePixelFormat.h"
 
 namespace cc {
 
@@ -60,7 +60,7 @@ public:
     unsigned char* getData() const { return _data; }
     ssize_t getDataLen() const { return _dataLen; }
     Format getFileType() const { return _fileType; }
-    Texture2D::PixelFormat getRenderFormat() const { return _renderFormat; }
+    TexturePixelFormat getRenderFormat() const { return _renderFormat; }
     int getWidth() const { return _width; }
     int getHeight() const { return _height; }
     int getNumberOfMipmaps() const { return _numberOfMipmaps; }
@@ -132,7 +132,7 @@ protected:
     // (malloc'd each); _data then is level 0's buffer.
     bool _unpack = false;
     Format _fileType = Format::UNKNOWN;
-    Texture2D::PixelFormat _renderFormat = Texture2D::PixelFormat::NONE;
+    TexturePixelFormat _renderFormat = TexturePixelFormat::NONE;
     MipmapInfo _mipmaps[MIPMAP_MAX];
     int _numberOfMipmaps = 0;
     bool _hasPremultipliedAlpha = true;

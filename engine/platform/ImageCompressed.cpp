@@ -26,7 +26,7 @@ namespace cc {
 
 namespace {
 
-using PixelFormat = Texture2D::PixelFormat;
+using PixelFormat = TexturePixelFormat;
 
 uint32_t readLE32(const unsigned char* p)
 {
@@ -337,7 +337,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
     }
     const PixelFormat fileFormat = found->second;
     const PixelFormat renderFormat = softwareFallback(fileFormat, conf);
-    const Texture2D::PixelFormatInfo* info = Texture2D::getPixelFormatInfo(renderFormat);
+    const TexturePixelFormatInfo* info = texturePixelFormatInfo(renderFormat);
     if (!info) {
         return false;
     }
@@ -417,7 +417,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
         return false;
     }
     const PixelFormat renderFormat = softwareFallback(fileFormat, conf);
-    const Texture2D::PixelFormatInfo* info = Texture2D::getPixelFormatInfo(renderFormat);
+    const TexturePixelFormatInfo* info = texturePixelFormatInfo(renderFormat);
     if (!info) {
         return false;
     }

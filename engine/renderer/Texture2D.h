@@ -8,11 +8,12 @@
 // draw functions.
 //
 // The format table and the default alpha pixel format are also read by the
-// image decoders on the texture loader thread; they use plain numeric GL
-// enum values, so this header pulls in no GL headers. Everything else is
+// image decoders on the texture loader thread; the table uses plain numeric
+// GL enum values, so this header pulls in no GL headers. Everything else is
 // main (GL) thread only.
 
 #include "platform/FontDefinition.h"
+#include "platform/TexturePixelFormat.h"
 #include "base/Ref.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
@@ -27,54 +28,14 @@ namespace cc {
 class GLProgram;
 class Image;
 
-// One level of a mipmap chain: its bytes and their count.
-struct MipmapInfo {
-    unsigned char* address = nullptr;
-    int len = 0;
-};
-
 class Texture2D : public Ref {
 public:
-    enum class PixelFormat : int {
-        AUTO = 0,
-        BGRA8888 = 1,
-        RGBA8888 = 2,
-        RGB888 = 3,
-        RGB565 = 4,
-        A8 = 5,
-        I8 = 6,
-        AI88 = 7,
-        RGBA4444 = 8,
-        RGB5A1 = 9,
-        PVRTC4 = 10,
-        PVRTC4A = 11,
-        PVRTC2 = 12,
-        PVRTC2A = 13,
-        ETC = 14,
-        S3TC_DXT1 = 15,
-        S3TC_DXT3 = 16,
-        S3TC_DXT5 = 17,
-        ATC_RGB = 18,
-        ATC_EXPLICIT_ALPHA = 19,
-        ATC_INTERPOLATED_ALPHA = 20,
-        DEFAULT = AUTO,
-        NONE = -1
-    };
-
-    // How a format is uploaded: GL internal format, format and type (the
-    // value kNoGLEnum stands for "none", as for compressed formats), bits per
-    // pixel, whether the data are block-compressed and whether they carry alpha.
-    struct PixelFormatInfo {
-        uint32_t internalFormat;
-        uint32_t format;
-        uint32_t type;
-        int bpp;
-        bool compressed;
-        bool alpha;
-    };
-    static constexpr uint32_t kNoGLEnum = 0xFFFFFFFFu;
-
-    using PixelFormatInfoMap = std::map<PixelFormat, PixelFormatInfo>;
+    // The formats and their upload table live in platform/TexturePixelFormat.h,
+    // below the image decoders that record them; these are their names here.
+    using PixelFormat = TexturePixelFormat;
+    using PixelFormatInfo = TexturePixelFormatInfo;
+    static constexpr uint32_t kNoGLEnum = kTextureNoGLEnum;
+    using PixelFormatInfoMap = TexturePixelFormatInfoMap;
 
     // GL filters and wraps, in the order setTexParameters applies them.
     struct TexParams {
@@ -85,10 +46,10 @@ public:
     };
 
     // Every format except AUTO and NONE has an entry.
-    static const PixelFormatInfoMap& getPixelFormatInfoMap();
+    static const PixelFormatInfoMap& getPixelFormatInfoMap() { return texturePixelFormatInfoMap(); }
     // The entry of a format, or null for AUTO, NONE and values outside the
     // enumeration. Never throws.
-    static const PixelFormatInfo* getPixelFormatInfo(PixelFormat format);
+    static const PixelFormatInfo* getPixelFormatInfo(PixelFormat format) { return texturePixelFormatInfo(format); }
 
     // Target format of uploads that name none (AUTO at start).
     static void setDefaultAlphaPixelFormat(PixelFormat format);

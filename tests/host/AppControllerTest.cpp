@@ -19,6 +19,7 @@
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/Image.h"
+#include "renderer/Texture2D.h"
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/HostPaths.h"
 #include "platform/linux/HostView.h"

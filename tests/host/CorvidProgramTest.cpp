@@ -6,6 +6,7 @@
 // ended by SIGTERM.
 
 #include "platform/Image.h"
+#include "renderer/Texture2D.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

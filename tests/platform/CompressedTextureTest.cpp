@@ -9,6 +9,7 @@
 
 #include "base/Configuration.h"
 #include "platform/Image.h"
+#include "renderer/Texture2D.h"
 
 #include "support/TestSupport.h"
 

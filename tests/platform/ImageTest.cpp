@@ -3,6 +3,7 @@
 // itself decodes from them.
 
 #include "platform/Image.h"
+#include "renderer/Texture2D.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "renderer/Texture2D.h"
 #include "support/TestSupport.h"
 
 namespace {
