@@ -6,7 +6,7 @@
 #include "2d/NodeNameMatcher.h"
 #include "2d/PhysicsHooks.h"
 #include "2d/Scene.h"
-#include "base/ComponentContainer.h"
+#include "2d/ComponentContainer.h"
 #include "2d/SceneContext.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"

@@ -2,8 +2,8 @@
 // notices, per-frame updates through the owner node, changes made during an
 // update, and the script events sent to engines that keep their own objects.
 #include "base/AutoreleasePool.h"
-#include "base/Component.h"
-#include "base/ComponentContainer.h"
+#include "2d/Component.h"
+#include "2d/ComponentContainer.h"
 #include "director/Director.h"
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"

@@ -16,7 +16,7 @@
 #include "2d/TMXTiledMap.h"
 #include "2d/TMXXMLParser.h"
 #include "2d/TileMapAtlas.h"
-#include "base/Component.h"
+#include "2d/Component.h"
 
 #include <string>
 #include <vector>

@@ -13,7 +13,7 @@
 #include "2d/ActionManager.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
-#include "base/Component.h"
+#include "2d/Component.h"
 #include "director/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"

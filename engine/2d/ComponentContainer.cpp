@@ -1,7 +1,7 @@
-#include "base/ComponentContainer.h"
+#include "2d/ComponentContainer.h"
 
 #include "2d/Node.h"
-#include "base/Component.h"
+#include "2d/Component.h"
 #include "base/Map.h"
 
 #include <utility>

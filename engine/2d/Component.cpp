@@ -1,4 +1,4 @@
-#include "base/Component.h"
+#include "2d/Component.h"
 
 #include "base/ScriptSupport.h"
 
