@@ -2,8 +2,8 @@
 
 #include "2d/Node.h"
 #include "director/Director.h"
+#include "2d/SceneUtils.h"
 #include "base/Touch.h"
-#include "base/Utils.h"
 #include "lua/LuaBinder.h"
 #include "lua/LuaConversions.h"
 #include "lua/LuaEngine.h"

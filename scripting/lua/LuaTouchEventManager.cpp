@@ -2,10 +2,10 @@
 
 #include "2d/Scene.h"
 #include "director/Director.h"
+#include "2d/SceneUtils.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
 #include "base/Touch.h"
-#include "base/Utils.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,6 +5,7 @@
 // search over a tree that a callback changes.
 #include "2d/Node.h"
 #include "2d/NodeNameMatcher.h"
+#include "2d/SceneUtils.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
 #include "base/Utils.h"

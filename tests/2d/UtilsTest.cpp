@@ -2,6 +2,7 @@
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
+#include "2d/SceneUtils.h"
 #include "base/Utils.h"
 
 #include <gtest/gtest.h>

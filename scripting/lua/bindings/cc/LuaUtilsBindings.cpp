@@ -4,7 +4,7 @@
 #include "lua/bindings/cc/LuaUtilsBindings.h"
 
 #include "2d/Node.h"
-#include "base/Utils.h"
+#include "2d/SceneUtils.h"
 #include "lua/LuaBinderRecords.h"
 #include "lua/LuaConversions.h"
 #include "lua/LuaEngine.h"

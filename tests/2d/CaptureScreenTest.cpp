@@ -1,5 +1,6 @@
 // Screen capture at the end of a drawn frame, through a real headless view.
 #include "2d/Scene.h"
+#include "2d/SceneUtils.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
 #include "base/Utils.h"
