@@ -15,7 +15,7 @@
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/ES2Renderer.h"
 #include "platform/linux/GLViewImpl.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "platform/linux/HostView.h"
 #include "platform/linux/InputInjector.h"
 

@@ -17,7 +17,7 @@
 #include "platform/GLView.h"
 #include "renderer/GLStateCache.h"
 #include "base/Log.h"
-#include "base/UserDefault.h"
+#include "platform/UserDefault.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
 #include "renderer/Renderer.h"

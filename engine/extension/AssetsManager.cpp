@@ -3,7 +3,7 @@
 #include "director/Director.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
-#include "base/UserDefault.h"
+#include "platform/UserDefault.h"
 #include "extension/ArchiveExtractor.h"
 #include "network/TransferPolicy.h"
 #include "platform/FileUtils.h"

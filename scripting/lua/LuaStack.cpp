@@ -1,8 +1,8 @@
 #include "lua/LuaStack.h"
 
-#include "base/DeprecatedArray.h"
-#include "base/DeprecatedString.h"
-#include "base/DeprecatedValue.h"
+#include "platform/DeprecatedArray.h"
+#include "platform/DeprecatedString.h"
+#include "platform/DeprecatedValue.h"
 #include "base/Log.h"
 #include "base/ZipUtils.h"
 #include "lua/LuaChunk.h"

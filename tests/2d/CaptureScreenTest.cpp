@@ -7,7 +7,7 @@
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
 #include "platform/linux/GLViewImpl.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "support/TestSupport.h"
 
 #include <GLES2/gl2.h>

@@ -14,7 +14,7 @@
 #include "platform/GLView.h"
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/GLViewImpl.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "platform/linux/HostView.h"
 #include "support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/ConfigParser.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "app/ConfigParser.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 
 #include <cstdlib>
 

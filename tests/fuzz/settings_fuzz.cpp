@@ -5,9 +5,9 @@
 
 #include "FuzzSupport.h"
 
-#include "base/UserDefault.h"
+#include "platform/UserDefault.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 
 #include <cstdlib>
 #include <string>

@@ -21,7 +21,7 @@
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
 #include "platform/linux/DirectorCaller.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "platform/linux/HostView.h"
 #include "support/TestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "lua/XXTEA.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/DirectorCaller.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "support/TestSupport.h"
 
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include "2d/NodeNameMatcher.h"
 #include "lua/tolua.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "support/TestSupport.h"
 
 #include <chrono>

@@ -3,13 +3,13 @@
 // loader's candidates and the chunk archive (made by the zip tool).
 #include "LuaTestSupport.h"
 
-#include "base/DeprecatedArray.h"
-#include "base/DeprecatedString.h"
-#include "base/DeprecatedValue.h"
+#include "platform/DeprecatedArray.h"
+#include "platform/DeprecatedString.h"
+#include "platform/DeprecatedValue.h"
 #include "lua/XXTEA.h"
 #include "lua/tolua_fix.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "support/TestSupport.h"
 
 #include <cstdlib>

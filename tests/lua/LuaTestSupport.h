@@ -12,7 +12,7 @@
 #include "lua/LuaNodeManager.h"
 #include "lua/tolua.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,10 +8,10 @@
 
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
-#include "base/UserDefault.h"
+#include "platform/UserDefault.h"
 #include "extension/AssetsManager.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // reads, directories and files, and the host folders.
 
 #include "platform/FileUtils.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

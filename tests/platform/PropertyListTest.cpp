@@ -6,7 +6,7 @@
 
 #include "platform/FileUtils.h"
 #include "platform/PropertyList.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "base/Log.h"
 #include "platform/PropertyList.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 
 #include <new>
 #include <sys/stat.h>

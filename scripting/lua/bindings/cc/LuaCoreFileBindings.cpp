@@ -7,7 +7,7 @@
 #include "director/Console.h"
 #include "director/Director.h"
 #include "base/Scheduler.h"
-#include "base/UserDefault.h"
+#include "platform/UserDefault.h"
 #include "lua/LuaEngine.h"
 #include "lua/ScriptHandlerMgr.h"
 #include "platform/FileUtils.h"

@@ -4,9 +4,9 @@
 
 #include "lua/bindings/cc/LuaDeprecatedBindings.h"
 
-#include "base/DeprecatedArray.h"
+#include "platform/DeprecatedArray.h"
 #include "renderer/DeprecatedMatrixStack.h"
-#include "base/DeprecatedString.h"
+#include "platform/DeprecatedString.h"
 #include "lua/LuaConversions.h"
 #include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/bindings/cc/LuaDeprecatedRows.h"

@@ -1,7 +1,7 @@
 #include "lua/bindings/network/LuaWebSocket.h"
 
-#include "base/DeprecatedArray.h"
-#include "base/DeprecatedString.h"
+#include "platform/DeprecatedArray.h"
+#include "platform/DeprecatedString.h"
 #include "base/ScriptSupport.h"
 #include "lua/LuaBinder.h"
 #include "lua/LuaConversions.h"

@@ -1,4 +1,4 @@
-#include "base/DeprecatedValue.h"
+#include "platform/DeprecatedValue.h"
 
 namespace cc {
 

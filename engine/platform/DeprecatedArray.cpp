@@ -1,6 +1,6 @@
-#include "base/DeprecatedArray.h"
+#include "platform/DeprecatedArray.h"
 
-#include "base/DeprecatedString.h"
+#include "platform/DeprecatedString.h"
 #include "base/Log.h"
 #include "base/Value.h"
 #include "platform/FileUtils.h"

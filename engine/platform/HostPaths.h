@@ -6,7 +6,8 @@
 // under one data root when the shell sets it (--data DIR: DIR/Documents/,
 // DIR/Caches/, DIR/Preferences/). Every folder returned ends with "/";
 // Documents, Caches and Preferences are created on first use. Safe to call
-// from any thread.
+// from any thread. The settings and the file utilities build on these
+// folders; the Linux host implements them in platform/linux/HostPathsLinux.cpp.
 
 #include <string>
 

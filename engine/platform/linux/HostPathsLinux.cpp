@@ -1,4 +1,4 @@
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 
 #include "base/Log.h"
 

@@ -2,10 +2,10 @@
 // and the km matrix-stack calls over the director's model-view stack.
 
 #include "base/AutoreleasePool.h"
-#include "base/DeprecatedArray.h"
-#include "base/DeprecatedDictionary.h"
+#include "platform/DeprecatedArray.h"
+#include "platform/DeprecatedDictionary.h"
 #include "renderer/DeprecatedMatrixStack.h"
-#include "base/DeprecatedString.h"
+#include "platform/DeprecatedString.h"
 #include "director/Director.h"
 #include "platform/FileUtils.h"
 

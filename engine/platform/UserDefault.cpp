@@ -1,9 +1,9 @@
-#include "base/UserDefault.h"
+#include "platform/UserDefault.h"
 
 #include "base/Base64.h"
 #include "base/Log.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 
 #include <tinyxml2.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "base/DeprecatedDictionary.h"
+#include "platform/DeprecatedDictionary.h"
 
 #include "base/Log.h"
 

@@ -2,9 +2,9 @@
 // atomic saves that survive a writer killed mid-write, damaged files, and
 // the key-by-key migration out of the legacy XML file.
 
-#include "base/UserDefault.h"
+#include "platform/UserDefault.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/HostPaths.h"
+#include "platform/HostPaths.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

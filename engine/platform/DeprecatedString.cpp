@@ -1,4 +1,4 @@
-#include "base/DeprecatedString.h"
+#include "platform/DeprecatedString.h"
 
 #include "base/Utils.h"
 #include "platform/FileUtils.h"
