@@ -2,9 +2,7 @@
 
 #include "2d/PointArray.h"
 #include "2d/ShapeGeometry.h"
-#include "base/Configuration.h"
 #include "base/Log.h"
-#include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
@@ -56,18 +54,6 @@ bool grow(V2F_C4B_T2F*& buffer, int& capacity, int used, int count)
     return true;
 }
 
-void setAttribPointers(const V2F_C4B_T2F* base)
-{
-    const GLsizei stride = sizeof(V2F_C4B_T2F);
-    const char* p = reinterpret_cast<const char*>(base);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride,
-                          p + offsetof(V2F_C4B_T2F, vertices));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          p + offsetof(V2F_C4B_T2F, colors));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
-                          p + offsetof(V2F_C4B_T2F, texCoords));
-}
-
 } // namespace
 
 DrawNode* DrawNode::create()
@@ -81,19 +67,7 @@ DrawNode::~DrawNode()
     std::free(_bufferGLPoint);
     std::free(_bufferGLLine);
     _buffer = _bufferGLPoint = _bufferGLLine = nullptr;
-    const GLuint vbos[3] = {_vbo, _vboGLPoint, _vboGLLine};
-    for (GLuint vbo : vbos)
-        if (vbo)
-            glDeleteBuffers(1, &vbo);
-    _vbo = _vboGLPoint = _vboGLLine = 0;
-    if (_useVAO) {
-        GL::bindVAO(0);
-        const GLuint vaos[3] = {_vao, _vaoGLPoint, _vaoGLLine};
-        for (GLuint vao : vaos)
-            if (vao)
-                GLExtensions::deleteVertexArrays(1, &vao);
-        _vao = _vaoGLPoint = _vaoGLLine = 0;
-    }
+    // The streams delete their GL objects.
 }
 
 bool DrawNode::ensureCapacity(int count)
@@ -128,35 +102,11 @@ bool DrawNode::init()
 
 void DrawNode::setupBuffer()
 {
-    _useVAO = Configuration::getInstance()->supportsShareableVAO() && GLExtensions::supportsVertexArrayObject();
-    struct Set {
-        GLuint* vao;
-        GLuint* vbo;
-        int capacity;
-        const V2F_C4B_T2F* data;
-    };
-    const Set sets[3] = {{&_vao, &_vbo, _bufferCapacity, _buffer},
-                         {&_vaoGLLine, &_vboGLLine, _bufferCapacityGLLine, _bufferGLLine},
-                         {&_vaoGLPoint, &_vboGLPoint, _bufferCapacityGLPoint, _bufferGLPoint}};
-    for (const Set& s : sets) {
-        if (_useVAO) {
-            GLExtensions::genVertexArrays(1, s.vao);
-            GL::bindVAO(*s.vao);
-        }
-        glGenBuffers(1, s.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, *s.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(V2F_C4B_T2F) * size_t(s.capacity)), s.data,
-                     GL_STREAM_DRAW);
-        if (_useVAO) {
-            glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
-            glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
-            glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-            setAttribPointers(nullptr);
-        }
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (_useVAO)
-        GL::bindVAO(0);
+    const VertexLayout& layout = VertexLayout::posColorTex2D();
+    const size_t vertexBytes = sizeof(V2F_C4B_T2F);
+    _stream.create(layout, _buffer, vertexBytes * size_t(_bufferCapacity), GL_STREAM_DRAW);
+    _streamGLLine.create(layout, _bufferGLLine, vertexBytes * size_t(_bufferCapacityGLLine), GL_STREAM_DRAW);
+    _streamGLPoint.create(layout, _bufferGLPoint, vertexBytes * size_t(_bufferCapacityGLPoint), GL_STREAM_DRAW);
 }
 
 // ---- rendering ----
@@ -182,31 +132,16 @@ void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 
 namespace {
 
-// Binds the buffer's vertices for drawing, uploading them first when they
-// changed.
-void bindVertices(bool useVAO, GLuint vao, GLuint vbo, const V2F_C4B_T2F* data, int capacity, bool& dirty,
+// Binds the array's vertices for drawing, uploading the whole array
+// (capacity vertices) first when it changed.
+void bindVertices(VertexStream& stream, const V2F_C4B_T2F* data, int capacity, bool& dirty,
                   uint32_t attribs)
 {
     if (dirty) {
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(V2F_C4B_T2F) * size_t(capacity)), data, GL_STREAM_DRAW);
+        stream.upload(data, sizeof(V2F_C4B_T2F) * size_t(capacity));
         dirty = false;
     }
-    if (useVAO) {
-        GL::bindVAO(vao);
-    } else {
-        GL::bindVAO(0);
-        GL::enableVertexAttribs(attribs);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        setAttribPointers(nullptr);
-    }
-}
-
-void unbindVertices(bool useVAO)
-{
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (useVAO)
-        GL::bindVAO(0);
+    stream.bind(attribs);
 }
 
 void count(int vertices)
@@ -225,9 +160,9 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t)
     program->use();
     program->setUniformsForBuiltinsWithMatrix(transform);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
-    bindVertices(_useVAO, _vao, _vbo, _buffer, _bufferCapacity, _dirty, GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    glDrawArrays(GL_TRIANGLES, 0, _bufferCount);
-    unbindVertices(_useVAO);
+    bindVertices(_stream, _buffer, _bufferCapacity, _dirty, GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    GL::drawArrays(GL_TRIANGLES, 0, _bufferCount);
+    _stream.unbind();
     count(_bufferCount);
 }
 
@@ -239,13 +174,13 @@ void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t)
         return;
     program->use();
     program->setUniformsForBuiltinsWithMatrix(transform);
-    bindVertices(_useVAO, _vaoGLLine, _vboGLLine, _bufferGLLine, _bufferCapacityGLLine, _dirtyGLLine,
+    bindVertices(_streamGLLine, _bufferGLLine, _bufferCapacityGLLine, _dirtyGLLine,
                  GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    glLineWidth(2.0f);
-    glDrawArrays(GL_LINES, 0, _bufferCountGLLine);
+    GL::lineWidth(2.0f);
+    GL::drawArrays(GL_LINES, 0, _bufferCountGLLine);
     // Other line drawing keeps GL's default width.
-    glLineWidth(1.0f);
-    unbindVertices(_useVAO);
+    GL::lineWidth(1.0f);
+    _streamGLLine.unbind();
     count(_bufferCountGLLine);
 }
 
@@ -258,10 +193,10 @@ void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t)
     program->setUniformsForBuiltinsWithMatrix(transform);
     program->setUniformLocationWith4fv(program->getUniformLocationForName("u_color"), &_pointColor.r, 1);
     program->setUniformLocationWith1f(program->getUniformLocationForName("u_pointSize"), float(_pointSize));
-    bindVertices(_useVAO, _vaoGLPoint, _vboGLPoint, _bufferGLPoint, _bufferCapacityGLPoint, _dirtyGLPoint,
+    bindVertices(_streamGLPoint, _bufferGLPoint, _bufferCapacityGLPoint, _dirtyGLPoint,
                  GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_COLOR);
-    glDrawArrays(GL_POINTS, 0, _bufferCountGLPoint);
-    unbindVertices(_useVAO);
+    GL::drawArrays(GL_POINTS, 0, _bufferCountGLPoint);
+    _streamGLPoint.unbind();
     count(_bufferCountGLPoint);
 }
 

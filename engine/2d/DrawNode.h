@@ -13,6 +13,7 @@
 #include "2d/Node.h"
 #include "base/Types.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/VertexStream.h"
 #include "renderer/VertexTypes.h"
 
 #include <GLES2/gl2.h>
@@ -102,12 +103,10 @@ protected:
     void setupBuffer();
     void appendLine(const Vec2& a, const Vec2& b, const Color4B& color);
 
-    GLuint _vao = 0;
-    GLuint _vbo = 0;
-    GLuint _vaoGLPoint = 0;
-    GLuint _vboGLPoint = 0;
-    GLuint _vaoGLLine = 0;
-    GLuint _vboGLLine = 0;
+    // The GL copies of the three vertex arrays.
+    VertexStream _stream;
+    VertexStream _streamGLPoint;
+    VertexStream _streamGLLine;
 
     int _bufferCapacity = 0;
     GLsizei _bufferCount = 0;
@@ -131,7 +130,6 @@ protected:
     bool _dirty = false;
     bool _dirtyGLPoint = false;
     bool _dirtyGLLine = false;
-    bool _useVAO = false;
 };
 
 } // namespace cc

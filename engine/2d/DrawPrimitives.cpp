@@ -7,6 +7,7 @@
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "renderer/VertexLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,11 +48,9 @@ void drawArrays(GLenum mode, const Vec2* vertices, size_t count, const Color4F& 
     p->setUniformLocationWith4fv(p->getUniformLocationForName("u_color"), &color.r, 1);
     if (pointSize)
         p->setUniformLocationWith1f(p->getUniformLocationForName("u_pointSize"), state().pointSize);
-    GL::bindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-    glDrawArrays(mode, 0, GLsizei(count));
+    GL::bindClientVertices(GL::VERTEX_ATTRIB_FLAG_POSITION);
+    GL::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, false, 0, vertices);
+    GL::drawArrays(mode, 0, GLsizei(count));
     if (Renderer* renderer = Renderer::getCountingRenderer())
         renderer->addDrawnBatches(1, int64_t(count));
 }

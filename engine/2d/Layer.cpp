@@ -13,6 +13,7 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "renderer/VertexLayout.h"
 #include "math/Vec4.h"
 
 #include <GLES2/gl2.h>
@@ -380,11 +381,11 @@ void LayerColor::onDraw(const Mat4& transform, uint32_t)
     program->use();
     program->setUniformsForBuiltinsWithMatrix(transform);
 
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_COLOR);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, _noMVPVertices);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, 0, _squareColors);
+    GL::bindClientVertices(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_COLOR);
+    GL::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, false, 0, _noMVPVertices);
+    GL::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, false, 0, _squareColors);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    GL::drawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
     if (Renderer* counting = Renderer::getCountingRenderer())
         counting->addDrawnBatches(1, 4);

@@ -9,6 +9,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "renderer/VertexLayout.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -294,16 +295,14 @@ void MotionStreak::onDraw(const Mat4& transform, uint32_t)
         return;
     program->use();
     program->setUniformsForBuiltins(transform);
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
     // No texture binds none rather than reading a null texture.
     GL::bindTexture2D(_texture ? _texture->getName() : 0);
-    GL::bindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, _vertices);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoords);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, _colorPointer);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(_nuPoints * 2));
+    GL::bindClientVertices(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    GL::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, false, 0, _vertices);
+    GL::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, false, 0, _texCoords);
+    GL::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, true, 0, _colorPointer);
+    GL::drawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(_nuPoints * 2));
     if (Renderer* counter = Renderer::getCountingRenderer())
         counter->addDrawnBatches(1, int64_t(_nuPoints) * 2);
 }

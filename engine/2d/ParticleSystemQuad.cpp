@@ -5,15 +5,12 @@
 #include "base/Configuration.h"
 #include "2d/SceneContext.h"
 #include "base/Log.h"
-#include "renderer/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
-
-#include <GLES2/gl2.h>
 
 #include <cmath>
 #include <cstdio>
@@ -27,10 +24,16 @@ namespace {
 constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
 constexpr size_t kIndexBytes = 6 * sizeof(uint16_t);
 
-bool vaoAvailable()
-{
-    return Configuration::getInstance()->supportsShareableVAO() && GLExtensions::supportsVertexArrayObject();
-}
+// The quads' vertices as the buffers record them: 2-D positions (z is not
+// read), byte colours, texture coordinates.
+constexpr VertexLayout kQuadLayout{
+    GLsizei(sizeof(V3F_C4B_T2F)),
+    GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX,
+    3,
+    {{GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, offsetof(V3F_C4B_T2F, vertices)},
+     {GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(V3F_C4B_T2F, colors)},
+     {GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, offsetof(V3F_C4B_T2F, texCoords)},
+     {}}};
 
 // A colour component 0..1 (or beyond) as a byte, truncated toward zero; out
 // of range values saturate instead of wrapping.
@@ -136,80 +139,23 @@ void ParticleSystemQuad::initIndices()
 
 void ParticleSystemQuad::releaseBuffers()
 {
-    if (_buffersVBO[0] || _buffersVBO[1])
-        glDeleteBuffers(2, _buffersVBO);
-    _buffersVBO[0] = _buffersVBO[1] = 0;
-    if (_useVAO && _vaoName) {
-        GLExtensions::deleteVertexArrays(1, &_vaoName);
-        GL::bindVAO(0);
-    }
-    _vaoName = 0;
+    _buffers.release();
     _bufferQuads = 0;
 }
 
 void ParticleSystemQuad::setupBuffers()
 {
-    _useVAO = vaoAvailable();
-    if (_useVAO)
-        setupVBOandVAO();
-    else
-        setupVBO();
-}
-
-void ParticleSystemQuad::setupVBOandVAO()
-{
     releaseBuffers();
-    GL::bindVAO(0);
-    GLExtensions::genVertexArrays(1, &_vaoName);
-    GL::bindVAO(_vaoName);
-    glGenBuffers(2, _buffersVBO);
-
-    const GLsizei stride = sizeof(V3F_C4B_T2F);
-    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadBytes * size_t(_totalParticles)), _quads,
-                 GL_DYNAMIC_DRAW);
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
-
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kIndexBytes * size_t(_totalParticles)), _indices,
-                 GL_STATIC_DRAW);
-
-    // The element binding belongs to the VAO: unbind the VAO first.
-    GL::bindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    _bufferQuads = _totalParticles;
-}
-
-void ParticleSystemQuad::setupVBO()
-{
-    releaseBuffers();
-    GL::bindVAO(0);
-    glGenBuffers(2, _buffersVBO);
-    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadBytes * size_t(_totalParticles)), _quads,
-                 GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kIndexBytes * size_t(_totalParticles)), _indices,
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    _bufferQuads = _totalParticles;
+    if (_buffers.create(kQuadLayout, _quads, kQuadBytes * size_t(_totalParticles), GL_DYNAMIC_DRAW, _indices,
+                        kIndexBytes * size_t(_totalParticles)))
+        _bufferQuads = _totalParticles;
 }
 
 void ParticleSystemQuad::listenRendererRecreated(EventCustom*)
 {
     // The old names died with the old context.
-    _buffersVBO[0] = _buffersVBO[1] = 0;
-    _vaoName = 0;
+    _buffers.forget();
+    _bufferQuads = 0;
     if (!_batchNode)
         setupBuffers();
 }
@@ -343,14 +289,12 @@ void ParticleSystemQuad::updateQuadWithParticle(Particle* particle, const Vec2& 
 
 void ParticleSystemQuad::postStep()
 {
-    if (!_quads || !_buffersVBO[0])
+    if (!_quads || !_buffers.isCreated())
         return;
     const int count = std::min(_totalParticles, _bufferQuads);
     if (count <= 0)
         return;
-    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(kQuadBytes * size_t(count)), _quads);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    _buffers.update(0, _quads, kQuadBytes * size_t(count));
 }
 
 void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_t)

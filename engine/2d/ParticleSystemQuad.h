@@ -7,6 +7,7 @@
 
 #include "2d/ParticleSystem.h"
 #include "renderer/QuadCommand.h"
+#include "renderer/VertexStream.h"
 #include "renderer/VertexTypes.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ public:
     // Own quads (null while in a batch node); getTotalParticles() of them.
     const V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
     const uint16_t* getIndices() const { return _indices; }
-    unsigned int getVertexBuffer() const { return _buffersVBO[0]; }
+    unsigned int getVertexBuffer() const { return _buffers.getVertexBuffer(); }
     // Quads written by the last update.
     int getParticleIdx() const { return _particleIdx; }
 
@@ -60,17 +61,14 @@ protected:
     void freeMemory();
     void initIndices();
     void setupBuffers();
-    void setupVBOandVAO();
-    void setupVBO();
     void releaseBuffers();
 
     V3F_C4B_T2F_Quad* _quads = nullptr;
     uint16_t* _indices = nullptr;
-    unsigned int _vaoName = 0;
-    unsigned int _buffersVBO[2] = {0, 0};
+    // The GL copy of the quads, with the indices.
+    VertexStream _buffers;
     // Quads held by the vertex buffer (its size when it was made).
     int _bufferQuads = 0;
-    bool _useVAO = false;
     QuadCommand _quadCommand;
 };
 

@@ -6,6 +6,7 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "renderer/VertexLayout.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -339,32 +340,24 @@ void ProgressTimer::onDraw(const Mat4& transform, uint32_t)
 
     const BlendFunc& blend = _sprite->getBlendFunc();
     GL::blendFunc(blend.src, blend.dst);
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     GL::bindTexture2D(_sprite->getTexture() ? _sprite->getTexture()->getName() : 0);
 
-    GL::bindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    const GLsizei stride = sizeof(V2F_C4B_T2F);
-    const char* base = reinterpret_cast<const char*>(_vertexData);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride, base);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(V2F_C4B_T2F, texCoords));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          base + offsetof(V2F_C4B_T2F, colors));
+    GL::bindClientVertices(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    GL::vertexAttribPointers(VertexLayout::posColorTex2D(), _vertexData);
 
     Renderer* counter = Renderer::getCountingRenderer();
     if (_type == Type::RADIAL) {
-        glDrawArrays(GL_TRIANGLE_FAN, 0, _vertexDataCount);
+        GL::drawArrays(GL_TRIANGLE_FAN, 0, _vertexDataCount);
         if (counter)
             counter->addDrawnBatches(1, _vertexDataCount);
     } else if (_type == Type::BAR) {
         if (!_reverseDirection) {
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, _vertexDataCount);
+            GL::drawArrays(GL_TRIANGLE_STRIP, 0, _vertexDataCount);
             if (counter)
                 counter->addDrawnBatches(1, _vertexDataCount);
         } else {
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, _vertexDataCount / 2);
-            glDrawArrays(GL_TRIANGLE_STRIP, 4, _vertexDataCount / 2);
+            GL::drawArrays(GL_TRIANGLE_STRIP, 0, _vertexDataCount / 2);
+            GL::drawArrays(GL_TRIANGLE_STRIP, 4, _vertexDataCount / 2);
             if (counter)
                 counter->addDrawnBatches(2, _vertexDataCount);
         }

@@ -11,6 +11,7 @@
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "renderer/VertexLayout.h"
 
 #include <chipmunk/chipmunk_structs.h>
 
@@ -117,14 +118,12 @@ void PhysicsDebugNode::onDraw(const Mat4& transform)
         return;
     program->use();
     program->setUniformsForBuiltinsWithMatrix(transform);
-    GL::bindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_COLOR);
+    GL::bindClientVertices(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_COLOR);
     const GLsizei stride = sizeof(Vertex);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, stride, &_vertices[0].x);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &_vertices[0].r);
+    GL::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, false, stride, &_vertices[0].x);
+    GL::vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, true, stride, &_vertices[0].r);
     GL::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(_vertices.size()));
+    GL::drawArrays(GL_TRIANGLES, 0, GLsizei(_vertices.size()));
     if (Renderer* counting = Renderer::getCountingRenderer())
         counting->addDrawnBatches(1, ssize_t(_vertices.size()));
 }

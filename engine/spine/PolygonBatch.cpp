@@ -3,6 +3,7 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "renderer/VertexLayout.h"
 
 #include <GLES2/gl2.h>
 
@@ -66,18 +67,9 @@ void PolygonBatch::flush()
     if (!_verticesCount)
         return;
     cc::GL::bindTexture2D(_texture ? _texture->getName() : 0);
-    cc::GL::bindVAO(0);
-    cc::GL::enableVertexAttribs(cc::GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    const char* base = reinterpret_cast<const char*>(_vertices);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(cc::V2F_C4B_T2F),
-                          base + offsetof(cc::V2F_C4B_T2F, vertices));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(cc::V2F_C4B_T2F),
-                          base + offsetof(cc::V2F_C4B_T2F, colors));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(cc::V2F_C4B_T2F),
-                          base + offsetof(cc::V2F_C4B_T2F, texCoords));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glDrawElements(GL_TRIANGLES, _trianglesCount, GL_UNSIGNED_SHORT, _triangles);
+    cc::GL::bindClientVertices(cc::GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    cc::GL::vertexAttribPointers(cc::VertexLayout::posColorTex2D(), _vertices);
+    cc::GL::drawClientElements(GL_TRIANGLES, _trianglesCount, GL_UNSIGNED_SHORT, _triangles);
     if (cc::Renderer* renderer = cc::Renderer::getCountingRenderer())
         renderer->addDrawnBatches(1, _verticesCount);
     _verticesCount = 0;

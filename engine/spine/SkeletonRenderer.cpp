@@ -17,6 +17,7 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "renderer/VertexLayout.h"
 
 #include <GLES2/gl2.h>
 
@@ -276,7 +277,7 @@ void SkeletonRenderer::renderSkeleton(const cc::Mat4& transform, uint32_t)
         director->loadMatrix(cc::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, transform);
         if (_debugSlots) {
             cc::DrawPrimitives::drawColor4B(0, 0, 255, 255);
-            glLineWidth(1);
+            cc::GL::lineWidth(1);
             for (Slot* slot : skeleton.drawOrder) {
                 if (!slot->attachment || slot->attachment->type != AttachmentType::Region)
                     continue;
@@ -289,7 +290,7 @@ void SkeletonRenderer::renderSkeleton(const cc::Mat4& transform, uint32_t)
             }
         }
         if (_debugBones) {
-            glLineWidth(2);
+            cc::GL::lineWidth(2);
             cc::DrawPrimitives::drawColor4B(255, 0, 0, 255);
             for (const auto& bone : skeleton.bones) {
                 const float x = bone->data.length * bone->a + bone->worldX;
@@ -304,7 +305,7 @@ void SkeletonRenderer::renderSkeleton(const cc::Mat4& transform, uint32_t)
                 if (i == 0)
                     cc::DrawPrimitives::drawColor4B(0, 255, 0, 255);
             }
-            glLineWidth(1);
+            cc::GL::lineWidth(1);
         }
         director->popMatrix(cc::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     }
