@@ -22,9 +22,7 @@ bool VertexStream::create(const VertexLayout& layout, const void* vertices, size
     if (indexBytes)
         glGenBuffers(1, &_ibo);
     if (!_vbo || (indexBytes && !_ibo)) {
-        if (_vao)
-            GL::bindVAO(0);
-        release();
+        release(); // unbinds the VAO too
         return false;
     }
     glBindBuffer(GL_ARRAY_BUFFER, _vbo);
