@@ -147,16 +147,26 @@ void Node::reorderChild(Node* child, int zOrder)
         log("reorderChild: null child");
         return;
     }
-    _reorderChildDirty = true;
-    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    stampReorderedChild(_reorderChildDirty, child);
     child->_setLocalZOrder(zOrder);
+}
+
+void Node::stampReorderedChild(bool& listDirty, Node* child)
+{
+    listDirty = true;
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
 }
 
 void Node::sortAllChildren()
 {
-    if (_reorderChildDirty) {
-        std::sort(_children.data().begin(), _children.data().end(), nodeComparisonLess);
-        _reorderChildDirty = false;
+    sortChildList(_children, _reorderChildDirty);
+}
+
+void Node::sortChildList(Vector<Node*>& list, bool& listDirty)
+{
+    if (listDirty) {
+        std::sort(list.data().begin(), list.data().end(), nodeComparisonLess);
+        listDirty = false;
     }
 }
 
@@ -397,23 +407,16 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
 {
     if (!checkNewChild(child, "addChild"))
         return;
-    if (_children.empty())
-        _children.reserve(4);
-
     _transformUpdated = true;
-    _reorderChildDirty = true;
-    _children.pushBack(child);
     child->_setLocalZOrder(localZOrder);
-
     if (setTag)
         child->setTag(tag);
     else
         child->setName(name);
+    appendChild(_children, _reorderChildDirty, child);
 
-    child->setParent(this);
-    child->setOrderOfArrival(s_globalOrderOfArrival++);
-
-    // A child that enters a physics scene brings its bodies into the world.
+    // A child that enters a physics scene brings its bodies into the world,
+    // placed where the child now is.
     if (Scene::getPhysicsSceneCount() > 0) {
         Scene* scene = getScene();
         if (scene != nullptr && scene->getPhysicsWorld() != nullptr) {
@@ -424,6 +427,21 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         }
     }
 
+    enterAddedChild(child);
+}
+
+void Node::appendChild(Vector<Node*>& list, bool& listDirty, Node* child)
+{
+    if (list.empty())
+        list.reserve(4);
+    listDirty = true;
+    list.pushBack(child);
+    child->setParent(this);
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+}
+
+void Node::enterAddedChild(Node* child)
+{
     if (_running) {
         child->onEnter();
         if (_isTransitionFinished)
@@ -438,7 +456,12 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
 
 Node* Node::getChildByTag(int tag) const
 {
-    for (Node* child : _children)
+    return findChildByTag(_children, tag);
+}
+
+Node* Node::findChildByTag(const Vector<Node*>& list, int tag)
+{
+    for (Node* child : list)
         if (child && child->_tag == tag)
             return child;
     return nullptr;
@@ -570,11 +593,7 @@ void Node::removeFromParentAndCleanup(bool cleanup)
 
 void Node::removeChild(Node* child, bool cleanup)
 {
-    if (_children.empty())
-        return;
-    ssize_t index = _children.getIndex(child);
-    if (index != -1)
-        detachChild(child, index, cleanup);
+    removeChildFromList(_children, child, cleanup);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup)
@@ -591,43 +610,47 @@ void Node::removeChildByName(const std::string& name, bool cleanup)
 
 void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
-    // Work on a snapshot: callbacks of exiting children may touch this list.
-    Vector<Node*> children = _children;
-    for (Node* child : children) {
-        if (_running) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (s_physicsBodyNodeCount > 0)
-            child->removeFromPhysicsWorld();
-        if (cleanup)
-            child->cleanup();
-        child->setParent(nullptr);
-    }
-    _children.clear();
+    removeAllFromList(_children, cleanup);
 }
 
-void Node::detachChild(Node* child, ssize_t index, bool doCleanup)
+void Node::detachChild(Node* child, bool cleanup)
 {
-    // Keep the child alive and find it again afterwards: exit callbacks may
-    // rearrange the children.
-    child->retain();
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
-    // The bodies of the whole subtree leave their worlds (a walk worth making
-    // only while some node carries a body).
+    // The whole subtree's bodies leave their worlds, not only the child's
+    // own: a descendant's body left in the world would keep simulating a
+    // node that is no longer in the scene.
     if (s_physicsBodyNodeCount > 0)
         child->removeFromPhysicsWorld();
-    if (doCleanup)
+    if (cleanup)
         child->cleanup();
     child->setParent(nullptr);
-    if (index >= _children.size() || _children.at(index) != child)
-        index = _children.getIndex(child);
+}
+
+void Node::removeChildFromList(Vector<Node*>& list, Node* child, bool cleanup)
+{
+    if (list.empty())
+        return;
+    ssize_t index = list.getIndex(child);
+    if (index == -1)
+        return;
+    child->retain();
+    detachChild(child, cleanup);
+    if (index >= list.size() || list.at(index) != child)
+        index = list.getIndex(child);
     if (index != -1)
-        _children.erase(index);
+        list.erase(index);
     child->release();
+}
+
+void Node::removeAllFromList(Vector<Node*>& list, bool cleanup)
+{
+    Vector<Node*> children = list;
+    for (Node* child : children)
+        detachChild(child, cleanup);
+    list.clear();
 }
 
 // ---- identity ----
@@ -660,9 +683,7 @@ void Node::onEnter()
     if (_onEnterCallback)
         _onEnterCallback();
     _isTransitionFinished = false;
-    // Index loop: a child's onEnter may add children.
-    for (ssize_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->onEnter();
+    forEachChild(_children, &Node::onEnter);
     resume();
     _running = true;
     sendNodeScriptEvent(kNodeOnEnter);
@@ -673,8 +694,7 @@ void Node::onEnterTransitionDidFinish()
     if (_onEnterTransitionDidFinishCallback)
         _onEnterTransitionDidFinishCallback();
     _isTransitionFinished = true;
-    for (ssize_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->onEnterTransitionDidFinish();
+    forEachChild(_children, &Node::onEnterTransitionDidFinish);
     sendNodeScriptEvent(kNodeOnEnterTransitionDidFinish);
 }
 
@@ -682,8 +702,7 @@ void Node::onExitTransitionDidStart()
 {
     if (_onExitTransitionDidStartCallback)
         _onExitTransitionDidStartCallback();
-    for (ssize_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->onExitTransitionDidStart();
+    forEachChild(_children, &Node::onExitTransitionDidStart);
     sendNodeScriptEvent(kNodeOnExitTransitionDidStart);
 }
 
@@ -693,8 +712,7 @@ void Node::onExit()
         _onExitCallback();
     pause();
     _running = false;
-    for (ssize_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->onExit();
+    forEachChild(_children, &Node::onExit);
     sendNodeScriptEvent(kNodeOnExit);
 }
 
@@ -704,8 +722,13 @@ void Node::cleanup()
     unscheduleAllCallbacks();
     if (_scriptType != kScriptTypeNone)
         ScriptEngineManager::sendNodeEventToLua(this, kNodeOnCleanup);
-    for (ssize_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->cleanup();
+    forEachChild(_children, &Node::cleanup);
+}
+
+void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
+{
+    for (ssize_t i = 0; i < list.size(); ++i)
+        (list.at(i)->*step)();
 }
 
 // ---- visit ----
@@ -743,44 +766,38 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
     if (!_children.empty()) {
         sortAllChildren();
-        // A child may remove itself (or a sibling) while it is visited: hold
-        // it for the length of its visit. The walk goes on by index.
         const bool planar = MathUtil::isPlanarAffine(_modelViewTransform.m);
-        auto visitChild = [&](Node* child) {
-            if (child->_children.empty() && child->isPlainLeaf()) {
-                child->visitAsPlainLeaf(renderer, _modelViewTransform, flags, planar);
-                return;
-            }
-            child->retain();
-            child->visit(renderer, _modelViewTransform, flags);
-            child->release();
-        };
-        auto prefetchAhead = [this](ssize_t i) {
-            if (i + kFrameStatePrefetchAhead < _children.size())
-                if (Node* ahead = _children.at(i + kFrameStatePrefetchAhead))
-                    prefetchFrameState(ahead);
-        };
-        ssize_t i = 0;
-        for (; i < _children.size(); ++i) {
-            Node* child = _children.at(i);
-            if (child && child->_localZOrder < 0) {
-                prefetchAhead(i);
-                visitChild(child);
-            } else {
-                break;
-            }
-        }
+        const ssize_t i = visitChildList(_children, 0, true, renderer, flags, planar);
         if (visibleByCamera)
             draw(renderer, _modelViewTransform, flags);
-        for (; i < _children.size(); ++i) {
-            prefetchAhead(i);
-            visitChild(_children.at(i));
-        }
+        visitChildList(_children, i, false, renderer, flags, planar);
     } else if (visibleByCamera) {
         draw(renderer, _modelViewTransform, flags);
     }
 
     director->popModelView();
+}
+
+ssize_t Node::visitChildList(const Vector<Node*>& list, ssize_t index, bool belowZero, Renderer* renderer,
+                             uint32_t flags, bool planar)
+{
+    // The walk goes on by index: a visited child may change the list.
+    for (; index < list.size(); ++index) {
+        Node* child = list.at(index);
+        if (belowZero && !(child && child->_localZOrder < 0))
+            break;
+        if (index + kFrameStatePrefetchAhead < list.size())
+            if (Node* ahead = list.at(index + kFrameStatePrefetchAhead))
+                prefetchFrameState(ahead);
+        if (child->_children.empty() && child->isPlainLeaf()) {
+            child->visitAsPlainLeaf(renderer, _modelViewTransform, flags, planar);
+            continue;
+        }
+        child->retain();
+        child->visit(renderer, _modelViewTransform, flags);
+        child->release();
+    }
+    return index;
 }
 
 void Node::visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags,
@@ -1281,10 +1298,14 @@ void Node::updateDisplayedOpacity(uint8_t parentOpacity)
 {
     _displayedOpacity = uint8_t(_realOpacity * parentOpacity / 255.0);
     updateColor();
-    if (_cascadeOpacityEnabled) {
-        for (Node* child : _children)
-            child->updateDisplayedOpacity(_displayedOpacity);
-    }
+    if (_cascadeOpacityEnabled)
+        passDisplayedOpacity(_children, _displayedOpacity);
+}
+
+void Node::passDisplayedOpacity(const Vector<Node*>& list, uint8_t opacity)
+{
+    for (Node* child : list)
+        child->updateDisplayedOpacity(opacity);
 }
 
 void Node::setCascadeOpacityEnabled(bool enabled)
@@ -1309,8 +1330,7 @@ void Node::updateCascadeOpacity()
 void Node::disableCascadeOpacity()
 {
     _displayedOpacity = _realOpacity;
-    for (Node* child : _children)
-        child->updateDisplayedOpacity(255);
+    passDisplayedOpacity(_children, 255);
 }
 
 void Node::setColor(const Color3B& color)
@@ -1325,10 +1345,14 @@ void Node::updateDisplayedColor(const Color3B& parentColor)
     _displayedColor.g = uint8_t(_realColor.g * parentColor.g / 255.0);
     _displayedColor.b = uint8_t(_realColor.b * parentColor.b / 255.0);
     updateColor();
-    if (_cascadeColorEnabled) {
-        for (Node* child : _children)
-            child->updateDisplayedColor(_displayedColor);
-    }
+    if (_cascadeColorEnabled)
+        passDisplayedColor(_children, _displayedColor);
+}
+
+void Node::passDisplayedColor(const Vector<Node*>& list, const Color3B& color)
+{
+    for (Node* child : list)
+        child->updateDisplayedColor(color);
 }
 
 void Node::setCascadeColorEnabled(bool enabled)
@@ -1352,8 +1376,7 @@ void Node::updateCascadeColor()
 
 void Node::disableCascadeColor()
 {
-    for (Node* child : _children)
-        child->updateDisplayedColor(Color3B::WHITE);
+    passDisplayedColor(_children, Color3B::WHITE);
 }
 
 void Node::setCameraMask(unsigned short mask, bool applyChildren)

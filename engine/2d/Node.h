@@ -350,7 +350,50 @@ protected:
     // that already has a parent, and this node or one of its ancestors.
     bool checkNewChild(const Node* child, const char* operation) const;
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
-    void detachChild(Node* child, ssize_t index, bool doCleanup);
+
+    // Child-list steps shared by the children and the lists a subclass keeps
+    // beside them (a protected node's protected children). `listDirty` is
+    // the list's mark that it must be sorted before the next visit.
+    //
+    // Adding a checked child whose z-order and tag or name are set: the list
+    // takes it and is marked for sorting, the child takes this node as its
+    // parent and the next arrival stamp. The caller then brings its bodies
+    // into a physics world, as its list requires, and calls enterAddedChild:
+    // the child enters when this node runs, and the cascade reaches it.
+    void appendChild(Vector<Node*>& list, bool& listDirty, Node* child);
+    void enterAddedChild(Node* child);
+    // Marks the list for sorting and gives the child the next arrival stamp:
+    // among children of equal z-order it now sorts last. The caller sets the
+    // new z-order.
+    static void stampReorderedChild(bool& listDirty, Node* child);
+    // Sorts the list by local z-order, then arrival, when it is marked.
+    static void sortChildList(Vector<Node*>& list, bool& listDirty);
+    static Node* findChildByTag(const Vector<Node*>& list, int tag);
+    // Taking a child out: a running node's child exits, the bodies of its
+    // subtree leave their worlds (a walk worth making only while some node
+    // carries a body), the child is cleaned up on request and loses its
+    // parent. detachChild does all but touching the list.
+    void detachChild(Node* child, bool cleanup);
+    // Does nothing when the child is not in the list. The child is kept
+    // alive and found again after its callbacks, which may rearrange the
+    // list.
+    void removeChildFromList(Vector<Node*>& list, Node* child, bool cleanup);
+    // Works on a snapshot: callbacks of exiting children may touch the list.
+    void removeAllFromList(Vector<Node*>& list, bool cleanup);
+    // Calls a life-cycle step on each child by index: a step may add
+    // children to the list.
+    static void forEachChild(const Vector<Node*>& list, void (Node::*step)());
+    static void passDisplayedOpacity(const Vector<Node*>& list, uint8_t opacity);
+    static void passDisplayedColor(const Vector<Node*>& list, const Color3B& color);
+    // The children's part of the visit, with this node's model-view as their
+    // parent transform (`planar`: it is a plane transform). Visits the list
+    // from `index` on; with `belowZero`, only the children of negative local
+    // z-order (the head of the sorted list, drawn before this node) and stops
+    // at the first other. Returns where it stopped. Each child is held for
+    // the length of its visit (it may remove itself or a sibling); a plain
+    // leaf is visited without holding it or pushing its matrix.
+    ssize_t visitChildList(const Vector<Node*>& list, ssize_t index, bool belowZero, Renderer* renderer,
+                           uint32_t flags, bool planar);
     // The path is enumerateChildren's name, compiled: count patterns, one
     // per level.
     bool enumerateLevel(const NodeNameMatcher* path, size_t count, const std::function<bool(Node*)>& callback) const;

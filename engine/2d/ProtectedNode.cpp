@@ -4,19 +4,7 @@
 #include "2d/Scene.h"
 #include "2d/SceneContext.h"
 
-#include <algorithm>
-
 namespace cc {
-
-namespace {
-
-bool protectedChildLess(Node* a, Node* b)
-{
-    return a->getLocalZOrder() < b->getLocalZOrder() ||
-           (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
-}
-
-} // namespace
 
 ProtectedNode::ProtectedNode() = default;
 
@@ -52,16 +40,15 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
 {
     if (!checkNewChild(child, "addProtectedChild"))
         return;
-    if (_protectedChildren.empty())
-        _protectedChildren.reserve(4);
-
-    _reorderProtectedChildDirty = true;
-    _protectedChildren.pushBack(child);
+    // Unlike an ordinary child's, the z-order goes through the public
+    // setter (which tells the event dispatcher).
     child->setLocalZOrder(localZOrder);
     child->setTag(tag);
-    child->setParent(this);
-    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    appendChild(_protectedChildren, _reorderProtectedChildDirty, child);
 
+    // Unlike an ordinary child's, the bodies join the world of the nearest
+    // physics scene at or above this node, as they are: the child's
+    // transform is not pushed into them first.
     if (Scene::getPhysicsSceneCount() > 0) {
         for (Node* n = this; n != nullptr; n = n->getParent()) {
             auto* scene = dynamic_cast<Scene*>(n);
@@ -72,54 +59,19 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
         }
     }
 
-    if (_running) {
-        child->onEnter();
-        if (_isTransitionFinished)
-            child->onEnterTransitionDidFinish();
-    }
-
-    if (_cascadeColorEnabled)
-        updateCascadeColor();
-    if (_cascadeOpacityEnabled)
-        updateCascadeOpacity();
+    enterAddedChild(child);
 }
 
 Node* ProtectedNode::getProtectedChildByTag(int tag)
 {
-    for (Node* child : _protectedChildren)
-        if (child && child->getTag() == tag)
-            return child;
-    return nullptr;
-}
-
-void ProtectedNode::detachProtectedChild(Node* child, bool cleanup)
-{
-    if (_running) {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    // The whole subtree's bodies leave their worlds, not only the child's
-    // own: a descendant's body left in the world would keep simulating a
-    // node that is no longer in the scene.
-    if (s_physicsBodyNodeCount > 0)
-        child->removeFromPhysicsWorld();
-    if (cleanup)
-        child->cleanup();
-    child->setParent(nullptr);
+    return findChildByTag(_protectedChildren, tag);
 }
 
 void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
 {
-    if (_protectedChildren.empty() || child == nullptr)
+    if (child == nullptr)
         return;
-    if (_protectedChildren.getIndex(child) == -1)
-        return;
-    // Exit callbacks may rearrange the list: keep the child alive and find it
-    // again afterwards.
-    child->retain();
-    detachProtectedChild(child, cleanup);
-    _protectedChildren.eraseObject(child);
-    child->release();
+    removeChildFromList(_protectedChildren, child, cleanup);
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup)
@@ -135,28 +87,22 @@ void ProtectedNode::removeAllProtectedChildren()
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
 {
-    // Work on a snapshot: callbacks of exiting children may touch the list.
-    Vector<Node*> children = _protectedChildren;
-    for (Node* child : children)
-        detachProtectedChild(child, cleanup);
-    _protectedChildren.clear();
+    removeAllFromList(_protectedChildren, cleanup);
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder)
 {
+    // Unlike reorderChild: a null child is ignored without a log line, and
+    // the z-order goes through the public setter.
     if (child == nullptr)
         return;
-    _reorderProtectedChildDirty = true;
-    child->setOrderOfArrival(s_globalOrderOfArrival++);
+    stampReorderedChild(_reorderProtectedChildDirty, child);
     child->setLocalZOrder(localZOrder);
 }
 
 void ProtectedNode::sortAllProtectedChildren()
 {
-    if (_reorderProtectedChildDirty) {
-        std::sort(_protectedChildren.data().begin(), _protectedChildren.data().end(), protectedChildLess);
-        _reorderProtectedChildDirty = false;
-    }
+    sortChildList(_protectedChildren, _reorderProtectedChildDirty);
 }
 
 void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
@@ -169,100 +115,78 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
     SceneContext* director = SceneContext::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    director->pushModelView(_modelViewTransform);
 
     sortAllChildren();
     sortAllProtectedChildren();
 
-    ssize_t i = 0;
-    for (; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        if (child && child->getLocalZOrder() < 0)
-            child->visit(renderer, _modelViewTransform, flags);
-        else
-            break;
-    }
-    ssize_t j = 0;
-    for (; j < _protectedChildren.size(); ++j) {
-        Node* child = _protectedChildren.at(j);
-        if (child && child->getLocalZOrder() < 0)
-            child->visit(renderer, _modelViewTransform, flags);
-        else
-            break;
-    }
-
+    // The ordinary, then the protected children of negative z-order; this
+    // node; then the rest of the protected, then of the ordinary children.
+    const bool planar = MathUtil::isPlanarAffine(_modelViewTransform.m);
+    const ssize_t i = visitChildList(_children, 0, true, renderer, flags, planar);
+    const ssize_t j = visitChildList(_protectedChildren, 0, true, renderer, flags, planar);
     draw(renderer, _modelViewTransform, flags);
+    visitChildList(_protectedChildren, j, false, renderer, flags, planar);
+    visitChildList(_children, i, false, renderer, flags, planar);
 
-    for (; j < _protectedChildren.size(); ++j)
-        _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
-    for (; i < _children.size(); ++i)
-        _children.at(i)->visit(renderer, _modelViewTransform, flags);
-
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->popModelView();
 }
+
+// The life cycle and the colour reach the protected children after the
+// node and its ordinary children.
 
 void ProtectedNode::cleanup()
 {
     Node::cleanup();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->cleanup();
+    forEachChild(_protectedChildren, &Node::cleanup);
 }
 
 void ProtectedNode::onEnter()
 {
     Node::onEnter();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onEnter();
+    forEachChild(_protectedChildren, &Node::onEnter);
 }
 
 void ProtectedNode::onEnterTransitionDidFinish()
 {
     Node::onEnterTransitionDidFinish();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onEnterTransitionDidFinish();
+    forEachChild(_protectedChildren, &Node::onEnterTransitionDidFinish);
 }
 
 void ProtectedNode::onExit()
 {
     Node::onExit();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onExit();
+    forEachChild(_protectedChildren, &Node::onExit);
 }
 
 void ProtectedNode::onExitTransitionDidStart()
 {
     Node::onExitTransitionDidStart();
-    for (ssize_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onExitTransitionDidStart();
+    forEachChild(_protectedChildren, &Node::onExitTransitionDidStart);
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity)
 {
     Node::updateDisplayedOpacity(parentOpacity);
-    for (Node* child : _protectedChildren)
-        child->updateDisplayedOpacity(_displayedOpacity);
+    passDisplayedOpacity(_protectedChildren, _displayedOpacity);
 }
 
 void ProtectedNode::updateDisplayedColor(const Color3B& parentColor)
 {
     Node::updateDisplayedColor(parentColor);
-    for (Node* child : _protectedChildren)
-        child->updateDisplayedColor(_displayedColor);
+    passDisplayedColor(_protectedChildren, _displayedColor);
 }
 
 void ProtectedNode::disableCascadeOpacity()
 {
     Node::disableCascadeOpacity();
-    for (Node* child : _protectedChildren)
-        child->updateDisplayedOpacity(255);
+    passDisplayedOpacity(_protectedChildren, 255);
 }
 
 void ProtectedNode::disableCascadeColor()
 {
     Node::disableCascadeColor();
-    for (Node* child : _protectedChildren)
-        child->updateDisplayedColor(Color3B::WHITE);
+    passDisplayedColor(_protectedChildren, Color3B::WHITE);
 }
 
 } // namespace cc

@@ -48,10 +48,6 @@ public:
     ~ProtectedNode() override;
 
 protected:
-    // The removal steps shared by the single and the bulk removal (all but
-    // taking the child out of the list).
-    void detachProtectedChild(Node* child, bool cleanup);
-
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty = false;
 };
