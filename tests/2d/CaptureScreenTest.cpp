@@ -9,6 +9,7 @@
 #include "platform/linux/GLViewImpl.h"
 #include "platform/HostPaths.h"
 #include "support/TestSupport.h"
+#include "support/DirectorClockSupport.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -29,12 +30,7 @@ protected:
         view = GLViewImpl::createHeadless("capture", Rect(0, 0, 32, 16));
         ASSERT_NE(nullptr, view);
         director = Director::getInstance();
-        director->setClock([this](struct timeval* tv) {
-            micros += 16667;
-            tv->tv_sec = micros / 1000000;
-            tv->tv_usec = micros % 1000000;
-            return true;
-        });
+        director->setClock(corvid::test::steppingClock(1000000 + corvid::test::kFrameMicros));
         director->setOpenGLView(view);
         glClearColor(0, 1, 0, 1);
         director->runWithScene(Scene::create());
@@ -50,7 +46,6 @@ protected:
     corvid::test::TempDir dir;
     GLViewImpl* view = nullptr;
     Director* director = nullptr;
-    long long micros = 1000000;
 };
 
 } // namespace

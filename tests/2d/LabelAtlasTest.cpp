@@ -6,6 +6,7 @@
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "renderer/TextureAtlas.h"
+#include "support/DirectorClockSupport.h"
 
 #include <cstdio>
 #include <memory>
@@ -140,13 +141,7 @@ TEST_F(LabelAtlasTest, DirectorStatisticsLabelsDrawTheBuiltInSheet)
 TEST_F(LabelAtlasTest, StatisticsFollowTheFrames)
 {
     Director* director = Director::getInstance();
-    auto frames = std::make_shared<long>(0);
-    director->setClock([frames](struct timeval* now) {
-        const long usec = 1000000L + (*frames)++ * 16667L;
-        now->tv_sec = usec / 1000000L;
-        now->tv_usec = usec % 1000000L;
-        return true;
-    });
+    director->setClock(corvid::test::steppingClock());
     // The first frame shown with statistics builds the labels.
     director->setDisplayStats(true);
     Scene* scene = Scene::create();

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include "renderer/TextureAtlas.h"
+#include "support/DirectorClockSupport.h"
 
 using namespace cc;
 using namespace corvid::test;
@@ -310,18 +311,9 @@ TEST_F(LabelTest, PurgedAtlasRebuildsLabelsOnAndOffStage)
     Scene* scene = Scene::create();
     scene->addChild(onStage);
     Director* director = Director::getInstance();
-    auto frames = std::make_shared<long>(0);
-    director->setClock([frames](struct timeval* now) {
-        const long usec = 1000000L + (*frames)++ * 16667L;
-        now->tv_sec = usec / 1000000L;
-        now->tv_usec = usec % 1000000L;
-        return true;
-    });
     // As with a view: events flow.
     director->getEventDispatcher()->setEnabled(true);
-    director->runWithScene(scene);
-    director->drawScene();
-    director->drawScene();
+    corvid::test::enterScene(scene);
     ASSERT_TRUE(onStage->isRunning());
     // Fill more than one page.
     std::string many;

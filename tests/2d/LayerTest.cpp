@@ -20,6 +20,7 @@
 #include "support/TestSupport.h"
 
 #include "SceneRenderSupport.h"
+#include "support/DirectorClockSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -157,17 +158,8 @@ protected:
     {
         Director* director = Director::getInstance();
         director->getEventDispatcher()->setEnabled(true);
-        auto frames = std::make_shared<long>(0);
-        director->setClock([frames](struct timeval* now) {
-            long usec = 1000000L + (*frames)++ * 16667L;
-            now->tv_sec = usec / 1000000L;
-            now->tv_usec = usec % 1000000L;
-            return true;
-        });
         Scene* scene = Scene::create();
-        director->runWithScene(scene);
-        director->drawScene();
-        director->drawScene();
+        corvid::test::enterScene(scene);
         EXPECT_TRUE(scene->isRunning());
         return scene;
     }

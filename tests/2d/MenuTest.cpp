@@ -18,6 +18,7 @@
 #include "base/ScriptSupport.h"
 #include "platform/linux/GLViewImpl.h"
 #include "support/TestSupport.h"
+#include "support/DirectorClockSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -91,11 +92,7 @@ protected:
         view = GLViewImpl::createHeadless("menu", Rect(0, 0, kW, kH));
         ASSERT_NE(nullptr, view);
         director = Director::getInstance();
-        director->setClock([this](struct timeval* tv) {
-            tv->tv_sec = micros / 1000000;
-            tv->tv_usec = micros % 1000000;
-            return true;
-        });
+        director->setClock(corvid::test::readingClock(clock.micros));
         director->setOpenGLView(view);
         // Points map to pixels exactly, so touches on edges stay on them.
         director->setProjection(Director::Projection::_2D);
@@ -117,7 +114,7 @@ protected:
     // One director frame `seconds` after the last.
     void frame(double seconds)
     {
-        micros += (long long)std::llround(seconds * 1e6);
+        clock.advance(seconds);
         director->mainLoop();
     }
     // Touches at window points (GL orientation: y up), as the platform
@@ -154,7 +151,7 @@ protected:
     GLViewImpl* view = nullptr;
     Director* director = nullptr;
     Scene* scene = nullptr;
-    long long micros = 1000000;
+    corvid::test::ManualClock clock;
     MenuLog log;
     MenuProbeItem* a = nullptr;
     MenuProbeItem* b = nullptr;

@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 
 #include "SceneRenderSupport.h"
+#include "support/DirectorClockSupport.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -387,13 +388,7 @@ TEST_F(SceneCameraTest, TheDirectorsFrameRendersEveryCamera)
     GLViewImpl* view = GLViewImpl::createHeadless("scene", Rect(0, 0, 64, 64));
     ASSERT_NE(nullptr, view);
     Director* director = Director::getInstance();
-    long long micros = 1000000;
-    director->setClock([&micros](struct timeval* tv) {
-        micros += 16667;
-        tv->tv_sec = micros / 1000000;
-        tv->tv_usec = micros % 1000000;
-        return true;
-    });
+    director->setClock(corvid::test::steppingClock(1000000 + corvid::test::kFrameMicros));
     director->setOpenGLView(view);
     director->setProjection(Director::Projection::_2D);
     director->runWithScene(twoCameraScene());

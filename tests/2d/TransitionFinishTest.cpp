@@ -12,6 +12,7 @@
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
 #include "renderer/Renderer.h"
+#include "support/DirectorClockSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,7 @@ protected:
     {
         fx = std::make_unique<RenderFixture>();
         ASSERT_TRUE(fx->ctx.ok());
-        director = Director::getInstance();
-        director->setWinSize(Size(kSize, kSize));
-        director->setProjection(Director::Projection::_2D);
-        glViewport(0, 0, kSize, kSize);
-        director->getRenderer()->initGLView();
-        director->setClock([this](struct timeval* tv) {
-            tv->tv_sec = micros / 1000000;
-            tv->tv_usec = micros % 1000000;
-            return true;
-        });
+        director = corvid::test::directorOverContext(kSize, clock.micros);
     }
     void TearDown() override
     {
@@ -51,7 +43,7 @@ protected:
 
     void tick()
     {
-        micros += 62500; // 1/16 s
+        clock.micros += 62500; // 1/16 s
         director->mainLoop();
     }
     // Scene A running and settled.
@@ -93,7 +85,7 @@ protected:
 
     std::unique_ptr<RenderFixture> fx;
     Director* director = nullptr;
-    long long micros = 1000000;
+    corvid::test::ManualClock clock;
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "renderer/Renderer.h"
+#include "support/DirectorClockSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -83,16 +84,7 @@ protected:
     {
         fx = std::make_unique<RenderFixture>();
         ASSERT_TRUE(fx->ctx.ok());
-        director = Director::getInstance();
-        director->setWinSize(Size(kSize, kSize));
-        director->setProjection(Director::Projection::_2D);
-        glViewport(0, 0, kSize, kSize);
-        director->getRenderer()->initGLView();
-        director->setClock([this](struct timeval* tv) {
-            tv->tv_sec = micros / 1000000;
-            tv->tv_usec = micros % 1000000;
-            return true;
-        });
+        director = corvid::test::directorOverContext(kSize, clock.micros);
         // Input is on once a view exists; these tests have none.
         director->getEventDispatcher()->setEnabled(true);
         listener = EventListenerCustom::create("probe", [this](EventCustom*) { ++heard; });
@@ -108,10 +100,7 @@ protected:
     // One frame after `seconds`, drawn over black.
     void tick(double seconds = 1.0 / 16)
     {
-        micros += (long long)std::llround(seconds * 1e6);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        director->mainLoop();
+        corvid::test::frameOverBlack(clock, seconds);
     }
     // True when a probe event reaches its listener now.
     bool inputOn()
@@ -145,7 +134,7 @@ protected:
 
     std::unique_ptr<RenderFixture> fx;
     Director* director = nullptr;
-    long long micros = 1000000;
+    corvid::test::ManualClock clock;
     Log log;
     EventListenerCustom* listener = nullptr;
     int heard = 0;

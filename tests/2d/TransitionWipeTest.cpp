@@ -22,6 +22,7 @@
 #include "base/EventListenerCustom.h"
 #include "renderer/Renderer.h"
 #include "support/TestSupport.h"
+#include "support/DirectorClockSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -71,16 +72,7 @@ protected:
     {
         fx = std::make_unique<RenderFixture>();
         ASSERT_TRUE(fx->ctx.ok());
-        director = Director::getInstance();
-        director->setWinSize(Size(kSize, kSize));
-        director->setProjection(Director::Projection::_2D);
-        glViewport(0, 0, kSize, kSize);
-        director->getRenderer()->initGLView();
-        director->setClock([this](struct timeval* tv) {
-            tv->tv_sec = micros / 1000000;
-            tv->tv_usec = micros % 1000000;
-            return true;
-        });
+        director = corvid::test::directorOverContext(kSize, clock.micros);
         director->getEventDispatcher()->setEnabled(true);
         auto* listener = EventListenerCustom::create("wipe probe", [this](EventCustom*) { ++heard; });
         director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
@@ -94,10 +86,7 @@ protected:
 
     void tick(double seconds = 1.0 / 16)
     {
-        micros += (long long)std::llround(seconds * 1e6);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        director->mainLoop();
+        corvid::test::frameOverBlack(clock, seconds);
     }
     bool inputOn()
     {
@@ -139,7 +128,7 @@ protected:
 
     std::unique_ptr<RenderFixture> fx;
     Director* director = nullptr;
-    long long micros = 1000000;
+    corvid::test::ManualClock clock;
     int heard = 0;
 };
 

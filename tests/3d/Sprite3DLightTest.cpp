@@ -14,6 +14,7 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/MeshCommand.h"
 #include "renderer/Renderer.h"
+#include "support/DirectorClockSupport.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -191,13 +192,7 @@ TEST_F(Sprite3DLightTest, MeshDrawsAreLitByTheRunningScenesLights)
     GLViewImpl* view = GLViewImpl::createHeadless("lights", Rect(0, 0, kSprite3DLightSize, kSprite3DLightSize));
     ASSERT_NE(nullptr, view);
     Director* director = Director::getInstance();
-    long long micros = 1000000;
-    director->setClock([&micros](struct timeval* tv) {
-        micros += 16667;
-        tv->tv_sec = micros / 1000000;
-        tv->tv_usec = micros % 1000000;
-        return true;
-    });
+    director->setClock(corvid::test::steppingClock(1000000 + corvid::test::kFrameMicros));
     director->setOpenGLView(view);
 
     Scene* scene = Scene::create();

@@ -22,6 +22,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "support/TestSupport.h"
+#include "support/DirectorClockSupport.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -131,12 +132,7 @@ protected:
         view = GLViewImpl::createHeadless("sprite3d", Rect(0, 0, kSprite3DView, kSprite3DView));
         ASSERT_NE(nullptr, view);
         director = Director::getInstance();
-        director->setClock([this](struct timeval* tv) {
-            micros += 16667;
-            tv->tv_sec = micros / 1000000;
-            tv->tv_usec = micros % 1000000;
-            return true;
-        });
+        director->setClock(corvid::test::steppingClock(1000000 + corvid::test::kFrameMicros));
         director->setOpenGLView(view);
         scene = Scene::create();
         camera = Camera::createPerspective(60, 1, 1, 100);
@@ -193,7 +189,6 @@ protected:
 
     GLViewImpl* view = nullptr;
     Director* director = nullptr;
-    long long micros = 1000000;
     Scene* scene = nullptr;
     Camera* camera = nullptr;
     NodeDatas nodes;

@@ -9,6 +9,7 @@
 #include "base/EventListenerTouch.h"
 #include "base/EventTouch.h"
 #include "base/Touch.h"
+#include "support/DirectorClockSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,23 +22,7 @@ using namespace cc;
 
 namespace {
 
-// Makes the scene the running one through the director's own frame: the
-// first frame after runWithScene is skipped (zero delta), the second
-// switches to the scene and enters it. The clock steps 1/60 s per frame.
-inline void enterScene(cc::Scene* scene)
-{
-    cc::Director* director = cc::Director::getInstance();
-    auto frames = std::make_shared<long>(0);
-    director->setClock([frames](struct timeval* now) {
-        long usec = 1000000L + (*frames)++ * 16667L;
-        now->tv_sec = usec / 1000000L;
-        now->tv_usec = usec % 1000000L;
-        return true;
-    });
-    director->runWithScene(scene);
-    director->drawScene();
-    director->drawScene();
-}
+using corvid::test::enterScene;
 
 using Names = std::vector<std::string>;
 using Code = EventTouch::EventCode;

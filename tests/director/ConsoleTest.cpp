@@ -16,6 +16,7 @@
 #include "base/Utils.h"
 #include "platform/FileUtils.h"
 #include "support/TestSupport.h"
+#include "support/DirectorClockSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -628,11 +629,7 @@ TEST_F(ConsoleTest, SceneGraphReport)
 
     Director* director = Director::getInstance();
     long long micros = 1000000;
-    director->setClock([&micros](struct timeval* tv) {
-        tv->tv_sec = micros / 1000000;
-        tv->tv_usec = micros % 1000000;
-        return true;
-    });
+    director->setClock(corvid::test::readingClock(micros));
     Scene* scene = Scene::create();
     Node* a = Node::create();
     a->setTag(1);

@@ -10,6 +10,7 @@
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/Scheduler.h"
+#include "support/DirectorClockSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,7 @@ using namespace cc;
 
 namespace {
 
-// A clock the test moves by hand, in microseconds.
-struct ManualClock {
-    long long micros = 1000000;
-    void advance(double seconds) { micros += (long long)std::llround(seconds * 1e6); }
-    Director::Clock fn()
-    {
-        return [this](struct timeval* tv) {
-            tv->tv_sec = micros / 1000000;
-            tv->tv_usec = micros % 1000000;
-            return true;
-        };
-    }
-};
+using corvid::test::ManualClock;
 
 class Journal : public Scene {
 public:

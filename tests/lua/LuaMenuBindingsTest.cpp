@@ -14,6 +14,7 @@
 #include "lua/LuaConversions.h"
 #include "platform/linux/GLViewImpl.h"
 #include "support/TestSupport.h"
+#include "support/DirectorClockSupport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -59,11 +60,7 @@ protected:
         view = GLViewImpl::createHeadless("menu", Rect(0, 0, kW, kH));
         ASSERT_NE(nullptr, view);
         director = Director::getInstance();
-        director->setClock([this](struct timeval* tv) {
-            tv->tv_sec = micros / 1000000;
-            tv->tv_usec = micros % 1000000;
-            return true;
-        });
+        director->setClock(corvid::test::readingClock(clock.micros));
         director->setOpenGLView(view);
         director->setProjection(Director::Projection::_2D);
         Scene* scene = Scene::create();
@@ -76,7 +73,7 @@ protected:
     }
     void frame()
     {
-        micros += 16667;
+        clock.micros += 16667;
         director->mainLoop();
     }
     // A touch at a window point (y up), as the platform delivers it (y down).
@@ -95,7 +92,7 @@ protected:
 
     GLViewImpl* view = nullptr;
     Director* director = nullptr;
-    long long micros = 1000000;
+    corvid::test::ManualClock clock;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "2d/Sprite.h"
 #include "base/EventDispatcher.h"
 #include "platform/Image.h"
+#include "support/DirectorClockSupport.h"
 
 #include <algorithm>
 #include <fstream>
@@ -562,13 +563,7 @@ TEST_F(SnbTest, RenderTextureDrawnFromLuaHoldsThePixelsDrawn)
 TEST_F(SnbTest, UnpairedCapturesFromScriptsLeaveTheFramesAlone)
 {
     Director* director = Director::getInstance();
-    long long micros = 1000000;
-    director->setClock([&micros](struct timeval* tv) {
-        micros += 16667;
-        tv->tv_sec = micros / 1000000;
-        tv->tv_usec = micros % 1000000;
-        return true;
-    });
+    director->setClock(corvid::test::steppingClock(1000000 + corvid::test::kFrameMicros));
     director->getEventDispatcher()->setEnabled(true);
     ASSERT_EQ(run(R"(
         keep = {}
@@ -743,13 +738,7 @@ TEST_F(SnbTest, RenderTextureSizesThatCannotBeHeldGiveNil)
 TEST_F(SnbTest, HostileCallsRaiseOrReturn)
 {
     Director* director = Director::getInstance();
-    long long micros = 1000000;
-    director->setClock([&micros](struct timeval* tv) {
-        micros += 16667;
-        tv->tv_sec = micros / 1000000;
-        tv->tv_usec = micros % 1000000;
-        return true;
-    });
+    director->setClock(corvid::test::steppingClock(1000000 + corvid::test::kFrameMicros));
     director->getEventDispatcher()->setEnabled(true);
     // Image saves take any path: the hammer's texts land in the temporary
     // folder.

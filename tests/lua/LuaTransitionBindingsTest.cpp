@@ -15,6 +15,7 @@
 #include "2d/TransitionScene.h"
 #include "lua/tolua.h"
 #include "renderer/Renderer.h"
+#include "support/DirectorClockSupport.h"
 
 #include <cstdio>
 #include <memory>
@@ -35,25 +36,13 @@ protected:
     {
         ASSERT_TRUE(gl.ctx.ok());
         LuaBundleTest::SetUp();
-        Director* director = Director::getInstance();
-        director->setWinSize(Size(kSize, kSize));
-        director->setProjection(Director::Projection::_2D);
-        glViewport(0, 0, kSize, kSize);
-        director->getRenderer()->initGLView();
-        director->setClock([this](struct timeval* tv) {
-            tv->tv_sec = micros / 1000000;
-            tv->tv_usec = micros % 1000000;
-            return true;
-        });
+        corvid::test::directorOverContext(kSize, clock.micros);
     }
 
     // One frame 1/16 s after the last, drawn over black.
     void tick()
     {
-        micros += 62500;
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        Director::getInstance()->mainLoop();
+        corvid::test::frameOverBlack(clock, 1.0 / 16);
     }
 
     // Runs a blue scene `a` from Lua and lets it settle.
@@ -74,7 +63,7 @@ protected:
     // Declared first: destroyed after the director (TearDown) and the
     // objects of the test's pool.
     corvid::test::RenderFixture gl;
-    long long micros = 1000000;
+    corvid::test::ManualClock clock;
 };
 
 struct LtrClass {

@@ -5,6 +5,7 @@
 #include "PhysicsTestSupport.h"
 
 #include "2d/Sprite.h"
+#include "support/DirectorClockSupport.h"
 
 #include <cmath>
 
@@ -134,22 +135,10 @@ TEST_F(PhysicsNodeTest, ABodyMovesBetweenNodesAndANewBodyReplacesTheOld)
     EXPECT_TRUE(world->getAllBodies().empty());
 }
 
-struct ManualClock {
-    long long micros = 1000000;
-    Director::Clock fn()
-    {
-        return [this](struct timeval* tv) {
-            tv->tv_sec = micros / 1000000;
-            tv->tv_usec = micros % 1000000;
-            return true;
-        };
-    }
-};
-
 TEST_F(PhysicsNodeTest, ARunningScenesWorldStepsWithTheDirector)
 {
     Director* director = Director::getInstance();
-    ManualClock clock;
+    corvid::test::ManualClock clock;
     director->setClock(clock.fn());
     Node* node = Node::create();
     node->setPosition(Vec2(100, 500));

@@ -14,6 +14,7 @@
 #include "renderer/GLStateCache.h"
 #include "support/GLTestContext.h"
 #include "support/TestSupport.h"
+#include "support/DirectorClockSupport.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -517,12 +518,7 @@ TEST_F(GLProgramTest, TimeUniformsFollowTheDirectorsFrames)
 
     // 16 frames at half a second each: t = 8.
     Director* director = Director::getInstance();
-    long seconds = 1000;
-    director->setClock([&](struct timeval* now) {
-        now->tv_sec = seconds++;
-        now->tv_usec = 0;
-        return true;
-    });
+    director->setClock(corvid::test::steppingClock(1000 * 1000000LL, 1000000));
     director->setAnimationInterval(0.5);
     director->drawScene(); // sets the clock's start
     while (director->getTotalFrames() < 16)
