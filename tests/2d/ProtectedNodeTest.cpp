@@ -1,15 +1,20 @@
 // Protected children: hidden from the ordinary child operations but entered,
 // exited, cleaned up, coloured and drawn with their node; the drawing order
 // between ordinary and protected children; a camera mask that hides a whole
-// protected subtree; and the parent link of children that outlive the node.
+// protected subtree; sprites among the protected children drawn where their
+// and the node's moves put them; and the parent link of children that
+// outlive the node.
 #include "2d/Camera.h"
 #include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
+#include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
 #include "base/ScriptSupport.h"
 #include "renderer/Renderer.h"
 #include "support/TestSupport.h"
+
+#include "SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -324,4 +329,45 @@ TEST_F(ProtectedNodeTest, DestroyingTheNodeClearsItsProtectedChildrensParent)
     fresh->addChild(part);
     EXPECT_EQ(fresh, part->getParent());
     part->release();
+}
+
+using ProtectedNodeSpriteTest = corvid::test::SpriteRenderTest;
+
+// Sprites are drawn by the children's shared visit, which takes a shortcut
+// for childless sprites: their moves and the node's must still reach the
+// pixels, for protected and ordinary children alike.
+TEST_F(ProtectedNodeSpriteTest, SpriteChildrenFollowTheirMovesAndTheNodes)
+{
+    const uint32_t red = corvid::test::rgba(255, 0, 0);
+    const uint32_t green = corvid::test::rgba(0, 255, 0);
+    ProtectedNode* owner = ProtectedNode::create();
+    owner->setPosition(8, 8);
+    Sprite* part = Sprite::createWithTexture(solid(4, 4, Color4B(0, 255, 0, 255)));
+    part->setAnchorPoint(Vec2::ZERO);
+    part->setPosition(20, 0);
+    owner->addProtectedChild(part, 1);
+    Sprite* child = Sprite::createWithTexture(solid(4, 4, Color4B(255, 0, 0, 255)));
+    child->setAnchorPoint(Vec2::ZERO);
+    owner->addChild(child, -1);
+
+    struct Step {
+        const char* what;
+        Vec2 owner, part;
+        int partX, partY, childX, childY;
+    } steps[] = {
+        {"first frame", {8, 8}, {20, 0}, 28, 8, 8, 8},
+        {"the part moved", {8, 8}, {30, 20}, 38, 28, 8, 8},
+        {"the node moved", {0, 2}, {30, 20}, 30, 22, 0, 2},
+    };
+    for (const Step& step : steps) {
+        owner->setPosition(step.owner);
+        part->setPosition(step.part);
+        frame(owner, 0);
+        for (int d : {0, 3}) {
+            EXPECT_EQ(green, px(step.partX + d, step.partY + d)) << step.what;
+            EXPECT_EQ(red, px(step.childX + d, step.childY + d)) << step.what;
+        }
+        EXPECT_EQ(kBackground, px(step.partX - 1, step.partY)) << step.what;
+        EXPECT_EQ(kBackground, px(step.partX + 4, step.partY + 4)) << step.what;
+    }
 }
