@@ -430,30 +430,6 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     enterAddedChild(child);
 }
 
-void Node::appendChild(Vector<Node*>& list, bool& listDirty, Node* child)
-{
-    if (list.empty())
-        list.reserve(4);
-    listDirty = true;
-    list.pushBack(child);
-    child->setParent(this);
-    child->setOrderOfArrival(s_globalOrderOfArrival++);
-}
-
-void Node::enterAddedChild(Node* child)
-{
-    if (_running) {
-        child->onEnter();
-        if (_isTransitionFinished)
-            child->onEnterTransitionDidFinish();
-    }
-
-    if (_cascadeColorEnabled)
-        updateCascadeColor();
-    if (_cascadeOpacityEnabled)
-        updateCascadeOpacity();
-}
-
 Node* Node::getChildByTag(int tag) const
 {
     return findChildByTag(_children, tag);

@@ -360,6 +360,7 @@ protected:
     // parent and the next arrival stamp. The caller then brings its bodies
     // into a physics world, as its list requires, and calls enterAddedChild:
     // the child enters when this node runs, and the cascade reaches it.
+    // Both inline, below the class: adding stays one call.
     void appendChild(Vector<Node*>& list, bool& listDirty, Node* child);
     void enterAddedChild(Node* child);
     // Marks the list for sorting and gives the child the next arrival stamp:
@@ -594,6 +595,29 @@ protected:
         y += sy * -anchorPoint.x + cx * -anchorPoint.y;
     }
     return {cy * _scaleX, sy * _scaleX, -sx * _scaleY, cx * _scaleY, x, y};
+}
+
+inline void Node::appendChild(Vector<Node*>& list, bool& listDirty, Node* child)
+{
+    if (list.empty())
+        list.reserve(4);
+    listDirty = true;
+    list.pushBack(child);
+    child->setParent(this);
+    child->setOrderOfArrival(s_globalOrderOfArrival++);
+}
+
+inline void Node::enterAddedChild(Node* child)
+{
+    if (_running) {
+        child->onEnter();
+        if (_isTransitionFinished)
+            child->onEnterTransitionDidFinish();
+    }
+    if (_cascadeColorEnabled)
+        updateCascadeColor();
+    if (_cascadeOpacityEnabled)
+        updateCascadeOpacity();
 }
 
 } // namespace cc
