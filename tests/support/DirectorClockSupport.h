@@ -5,7 +5,7 @@
 // without a view, and a scene entered through the director's own frames.
 
 #include "2d/Scene.h"
-#include "base/Director.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 
 #include <GLES2/gl2.h>
