@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 
@@ -75,6 +76,9 @@ bool ProgressTimer::allocVertexData(int count)
 
 void ProgressTimer::setPercentage(float percentage)
 {
+    // Not a number is no progress: it would otherwise reach the vertices.
+    if (std::isnan(percentage))
+        percentage = 0.0f;
     if (_percentage != percentage) {
         _percentage = clampf(percentage, 0.0f, 100.0f);
         updateProgress();

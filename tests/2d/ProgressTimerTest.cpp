@@ -6,6 +6,8 @@
 
 #include "2d/ProgressTimer.h"
 
+#include <cmath>
+
 using namespace cc;
 using namespace corvid::test;
 
@@ -102,6 +104,19 @@ TEST_F(ProgressTimerTest, RadialVertexCountsFollowTheSweep)
 
     t->setMidpoint(Vec2(2, -1));
     EXPECT_TRUE(Vec2(1, 0) == t->getMidpoint());
+}
+
+TEST_F(ProgressTimerTest, NotANumberIsNoProgress)
+{
+    ProgressTimer* t = timer();
+    for (ProgressTimer::Type type : {ProgressTimer::Type::RADIAL, ProgressTimer::Type::BAR}) {
+        t->setType(type);
+        t->setPercentage(40);
+        t->setPercentage(std::nanf(""));
+        EXPECT_EQ(0.0f, t->getPercentage());
+        frame(t);
+        EXPECT_EQ(size_t(0), count(drawn()));
+    }
 }
 
 TEST_F(ProgressTimerTest, SettingChangesRebuildTheGeometryAtOnce)
