@@ -149,7 +149,8 @@ TEST_F(DisplayLinkFixture, FixedDeltaAdvancesEveryFrameByExactlyTheDelta)
 // A view that counts how often its window events are polled.
 class DisplayLinkPollCountingView : public GLView {
 public:
-    void end() override {}
+    // As a real view: the director's end hands back its reference.
+    void end() override { release(); }
     bool isOpenGLReady() override { return true; }
     void swapBuffers() override {}
     void setIMEKeyboardState(bool) override {}
