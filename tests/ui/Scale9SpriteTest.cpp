@@ -1,0 +1,236 @@
+// The nine-slice sprite drawn headless on Mesa (points = pixels) and read
+// back. The expected frames come from ImageMagick: the image cut by the cap
+// insets with -crop, stretched with -sample and put together with
+// -composite (tests/fixtures/ui/nine_slice.py). Textures sample nearest, as
+// -sample does.
+
+#include "renderer/RendererTestSupport.h"
+#include "support/TestSupport.h"
+
+#include "2d/Sprite.h"
+#include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "ui/Scale9Sprite.h"
+
+#include <cmath>
+#include <sstream>
+
+using cc::Rect;
+using cc::Size;
+using cc::Vec2;
+using cc::ui::Scale9Sprite;
+
+namespace {
+
+constexpr int kNineW = 256;
+constexpr int kNineH = 128;
+
+std::string nineScript() { return corvid::test::fixture("ui/nine_slice.py"); }
+
+class Scale9SpriteRenderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        inputs = new corvid::test::TempDir();
+        ASSERT_EQ(corvid::test::run("python3 " + nineScript() + " images " + inputs->path()), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete inputs;
+        inputs = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ctx = std::make_unique<corvid::test::GLTestContext>(kNineW, kNineH);
+        ASSERT_TRUE(ctx->ok());
+        cc::GLExtensions::reload();
+        corvid::test::gatherGPUInfo(false);
+        cc::GL::invalidateStateCache();
+        cc::Director* director = cc::Director::getInstance();
+        director->setWinSize(Size(kNineW, kNineH));
+        director->setProjection(cc::Director::Projection::_2D);
+        glViewport(0, 0, kNineW, kNineH);
+        renderer = director->getRenderer();
+        renderer->initGLView();
+    }
+    void TearDown() override
+    {
+        cc::SpriteFrameCache::destroyInstance();
+        cc::PoolManager::getInstance()->getCurrentPool()->clear();
+        cc::GLProgramStateCache::destroyInstance();
+        cc::GLProgramCache::destroyInstance();
+        cc::Director::destroyInstance();
+        cc::GL::invalidateStateCache();
+        cc::GLExtensions::reset();
+        ctx.reset();
+    }
+
+    static std::string input(const std::string& name) { return inputs->file(name); }
+
+    // The node centred in the window, drawn over black; RGBA top row first.
+    std::string draw(cc::Node* node)
+    {
+        node->setPosition(kNineW / 2.0f, kNineH / 2.0f);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        node->visit(renderer, cc::Mat4::IDENTITY, cc::VISIT_TRANSFORM_DIRTY);
+        renderer->render();
+        const std::vector<uint8_t> px = ctx->readPixels();
+        std::string top(px.size(), '\0');
+        const size_t row = size_t(kNineW) * 4;
+        for (int y = 0; y < kNineH; ++y)
+            std::memcpy(&top[size_t(y) * row], &px[size_t(kNineH - 1 - y) * row], row);
+        return top;
+    }
+
+    // ImageMagick's composition of `image` cut by `insets` at `size`.
+    std::string expected(const std::string& image, const Rect& insets, Size size, bool flipX, bool flipY)
+    {
+        corvid::test::TempDir out;
+        std::ostringstream cmd;
+        cmd << "python3 " << nineScript() << " compose " << out.file("e.rgba") << ' ' << image << ' '
+            << insets.origin.x << ' ' << insets.origin.y << ' ' << insets.size.width << ' ' << insets.size.height
+            << ' ' << size.width << ' ' << size.height << ' ' << flipX << ' ' << flipY << ' ' << kNineW << ' '
+            << kNineH;
+        EXPECT_EQ(corvid::test::run(cmd.str()), 0) << cmd.str();
+        return corvid::test::readFile(out.file("e.rgba"));
+    }
+
+    // Pixel-for-pixel comparison naming the first differing pixel.
+    static ::testing::AssertionResult sameFrame(const std::string& got, const std::string& want)
+    {
+        if (got.size() != want.size())
+            return ::testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size();
+        for (size_t i = 0; i < got.size(); i += 4) {
+            if (std::memcmp(&got[i], &want[i], 4) != 0) {
+                const size_t p = i / 4;
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "(%zu, %zu) from the top: got %02x%02x%02x%02x, want %02x%02x%02x%02x",
+                              p % kNineW, p / kNineW, uint8_t(got[i]), uint8_t(got[i + 1]), uint8_t(got[i + 2]),
+                              uint8_t(got[i + 3]), uint8_t(want[i]), uint8_t(want[i + 1]), uint8_t(want[i + 2]),
+                              uint8_t(want[i + 3]));
+                return ::testing::AssertionFailure() << buf;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    static void nearest(Scale9Sprite* node)
+    {
+        ASSERT_NE(node->getSprite(), nullptr);
+        node->getSprite()->getTexture()->setAliasTexParameters();
+    }
+
+    static corvid::test::TempDir* inputs;
+    std::unique_ptr<corvid::test::GLTestContext> ctx;
+    cc::Renderer* renderer = nullptr;
+};
+
+corvid::test::TempDir* Scale9SpriteRenderTest::inputs = nullptr;
+
+struct NineCase {
+    float w, h;
+    bool flipX, flipY;
+};
+// Sizes with every band edge on a whole pixel: the original size, larger,
+// exactly the caps (the centre collapses), and below the caps (the centre
+// and edges mirror, the corners overlap).
+const NineCase kNineCases[] = {
+    {90, 60, false, false}, {200, 100, false, false}, {120, 50, true, false}, {200, 100, true, true},
+    {60, 40, false, false}, {40, 30, false, false},   {40, 30, true, true},   {20, 10, false, true},
+};
+
+TEST_F(Scale9SpriteRenderTest, NineRegionsMatchTheComposition)
+{
+    for (const Rect& insets : {Rect::ZERO, Rect(30, 20, 30, 20), Rect(20, 15, 45, 25)}) {
+        for (const NineCase& c : kNineCases) {
+            SCOPED_TRACE(::testing::Message() << "insets " << insets.origin.x << "," << insets.origin.y << " size "
+                                              << c.w << "x" << c.h << " flip " << c.flipX << c.flipY);
+            Scale9Sprite* node = Scale9Sprite::create(insets, input("nine.png"));
+            ASSERT_NE(node, nullptr);
+            nearest(node);
+            node->setPreferredSize(Size(c.w, c.h));
+            node->setFlippedX(c.flipX);
+            node->setFlippedY(c.flipY);
+            // The default thirds when no insets are given.
+            const Rect used = insets.equals(Rect::ZERO) ? Rect(30, 20, 30, 20) : insets;
+            EXPECT_TRUE(sameFrame(draw(node), expected(input("nine.png"), used, Size(c.w, c.h), c.flipX, c.flipY)));
+        }
+    }
+}
+
+// The same picture, trimmed of its transparent border and stored rotated in
+// a sheet, slices as the untrimmed file does.
+TEST_F(Scale9SpriteRenderTest, TrimmedRotatedFrameDrawsAsTheUntrimmedImage)
+{
+    cc::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(input("sheet.plist"));
+    cc::SpriteFrame* frame = cc::SpriteFrameCache::getInstance()->getSpriteFrameByName("nine.png");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->isRotated());
+    frame->getTexture()->setAliasTexParameters();
+
+    const Rect insets(34, 25, 30, 20); // the nine regions' own edges in the padded image
+    for (const NineCase& c : kNineCases) {
+        const Size size(c.w + 10, c.h + 10);
+        SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " flip " << c.flipX << c.flipY);
+        Scale9Sprite* fromSheet = Scale9Sprite::createWithSpriteFrameName("nine.png", insets);
+        ASSERT_NE(fromSheet, nullptr);
+        EXPECT_EQ(fromSheet->getOriginalSize().width, 100);
+        EXPECT_EQ(fromSheet->getOriginalSize().height, 70);
+        fromSheet->setPreferredSize(size);
+        fromSheet->setFlippedX(c.flipX);
+        fromSheet->setFlippedY(c.flipY);
+        const std::string want = expected(input("padded.png"), insets, size, c.flipX, c.flipY);
+        EXPECT_TRUE(sameFrame(draw(fromSheet), want));
+
+        Scale9Sprite* fromFile = Scale9Sprite::create(insets, input("padded.png"));
+        nearest(fromFile);
+        fromFile->setPreferredSize(size);
+        fromFile->setFlippedX(c.flipX);
+        fromFile->setFlippedY(c.flipY);
+        EXPECT_TRUE(sameFrame(draw(fromFile), want));
+    }
+}
+
+// Cap insets whose centre has no width (or height) leave nothing to stretch
+// along that axis: it scales by 0, the far column (row) meets the near one,
+// and no slice gets a NaN position.
+TEST_F(Scale9SpriteRenderTest, ZeroCentreSideScalesThatAxisByZero)
+{
+    for (const Rect& insets : {Rect(30, 20, 0, 20), Rect(30, 20, 30, 0), Rect(90, 60, 0, 0)}) {
+        SCOPED_TRACE(::testing::Message() << insets.size.width << "x" << insets.size.height);
+        Scale9Sprite* node = Scale9Sprite::create(insets, input("nine.png"));
+        nearest(node);
+        node->setPreferredSize(Size(120, 80));
+        const std::string got = draw(node);
+        for (cc::Node* slice : node->getSlices()) {
+            EXPECT_TRUE(std::isfinite(slice->getPositionX()) && std::isfinite(slice->getPositionY()));
+            EXPECT_TRUE(std::isfinite(slice->getScaleX()) && std::isfinite(slice->getScaleY()));
+        }
+        EXPECT_TRUE(sameFrame(got, expected(input("nine.png"), insets, Size(120, 80), false, false)));
+    }
+}
+
+TEST_F(Scale9SpriteRenderTest, MissingFileGivesAnEmptyNode)
+{
+    corvid::test::LogCapture log;
+    Scale9Sprite* node = Scale9Sprite::create(input("absent.png"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getSprite(), nullptr);
+    EXPECT_TRUE(node->getSlices().empty());
+    EXPECT_EQ(node->getContentSize().width, 0);
+    node->setPreferredSize(Size(40, 40));
+    const std::string got = draw(node);
+    std::string black;
+    for (int i = 0; i < kNineW * kNineH; ++i)
+        black += std::string("\0\0\0\xff", 4);
+    EXPECT_TRUE(sameFrame(got, black));
+    EXPECT_EQ(Scale9Sprite::createWithSpriteFrameName("no such frame"), nullptr);
+    EXPECT_TRUE(log.contains("Could not allocate Scale9Sprite()"));
+}
+
+} // namespace
