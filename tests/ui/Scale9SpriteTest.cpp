@@ -215,6 +215,110 @@ TEST_F(Scale9SpriteRenderTest, ZeroCentreSideScalesThatAxisByZero)
     }
 }
 
+// Default thirds for zero cap insets, and the layout of a stretched node:
+// corners at their size, the right column and top row pushed out, the
+// centre scaled by what is left over.
+TEST_F(Scale9SpriteRenderTest, ZeroCapInsetsSliceIntoThirdsAndStretch)
+{
+    Scale9Sprite* node = Scale9Sprite::create(input("nine.png"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getSlices().size(), 9);
+    EXPECT_TRUE(node->getCapInsets().equals(Rect::ZERO));
+    EXPECT_TRUE(node->getContentSize().equals(Size(90, 60)));
+    node->setCapInsets(Rect::ZERO);
+    EXPECT_EQ(node->getInsetRight(), 90);
+    EXPECT_EQ(node->getInsetBottom(), 60);
+
+    node->setPreferredSize(Size(200, 100));
+    node->prepareSlicesForVisit();
+    float maxLeft = 0, maxBottom = 0;
+    for (cc::Node* slice : node->getSlices()) {
+        const Rect box = slice->getBoundingBox();
+        EXPECT_TRUE(box.size.width == 30 || box.size.width == 140) << box.size.width;
+        EXPECT_TRUE(box.size.height == 20 || box.size.height == 60) << box.size.height;
+        maxLeft = std::max(maxLeft, box.origin.x);
+        maxBottom = std::max(maxBottom, box.origin.y);
+    }
+    EXPECT_EQ(maxLeft, 170);
+    EXPECT_EQ(maxBottom, 80);
+}
+
+// Cap insets and the four insets describe the same cut; changing either
+// keeps the node's size.
+TEST_F(Scale9SpriteRenderTest, InsetsFollowCapInsets)
+{
+    Scale9Sprite* node = Scale9Sprite::create(input("nine.png"));
+    node->setPreferredSize(Size(150, 80));
+    node->setCapInsets(Rect(30, 20, 25, 15));
+    EXPECT_EQ(node->getInsetLeft(), 30);
+    EXPECT_EQ(node->getInsetTop(), 20);
+    EXPECT_EQ(node->getInsetRight(), 35);
+    EXPECT_EQ(node->getInsetBottom(), 25);
+    EXPECT_TRUE(node->getContentSize().equals(Size(150, 80)));
+    EXPECT_TRUE(node->getPreferredSize().equals(Size(90, 60)));
+
+    node->setInsetLeft(10);
+    EXPECT_TRUE(node->getCapInsets().equals(Rect(10, 20, 45, 15)));
+    node->setInsetBottom(5);
+    EXPECT_TRUE(node->getCapInsets().equals(Rect(10, 20, 45, 35)));
+    EXPECT_TRUE(node->getContentSize().equals(Size(150, 80)));
+}
+
+// Flipping turns the sign of the node's own scale only; callers see the
+// scale they set.
+TEST_F(Scale9SpriteRenderTest, FlippingKeepsTheReportedScale)
+{
+    Scale9Sprite* node = Scale9Sprite::create(input("nine.png"));
+    node->setScaleX(2);
+    node->setFlippedX(true);
+    EXPECT_EQ(node->getScaleX(), 2);
+    EXPECT_EQ(node->cc::Node::getScaleX(), -2);
+    node->setScale(3);
+    EXPECT_EQ(node->getScale(), 3);
+    EXPECT_EQ(node->cc::Node::getScaleX(), -3);
+    EXPECT_EQ(node->cc::Node::getScaleY(), 3);
+    node->setFlippedY(true);
+    EXPECT_EQ(node->getScaleY(), 3);
+    EXPECT_EQ(node->cc::Node::getScaleY(), -3);
+    node->setFlippedX(false);
+    EXPECT_EQ(node->cc::Node::getScaleX(), 3);
+}
+
+// With nine-slicing off the source is drawn once at its natural size, placed
+// by its anchor in the content box; back on, the slices come back at the
+// original size.
+TEST_F(Scale9SpriteRenderTest, SlicingOffDrawsTheSourceUnscaled)
+{
+    Scale9Sprite* node = Scale9Sprite::create(input("nine.png"));
+    nearest(node);
+    node->setPreferredSize(Size(200, 100));
+    node->setScale9Enabled(false);
+    EXPECT_TRUE(node->getSlices().empty());
+    const std::string natural = expected(input("nine.png"), Rect(30, 20, 30, 20), Size(90, 60), false, false);
+    EXPECT_TRUE(sameFrame(draw(node), natural));
+
+    node->setScale9Enabled(true);
+    EXPECT_EQ(node->getSlices().size(), 9);
+    EXPECT_TRUE(node->getContentSize().equals(Size(90, 60)));
+    EXPECT_TRUE(sameFrame(draw(node), natural));
+}
+
+// Opacity and colour reach the slices whatever the cascade flags; a new
+// image keeps the node's opacity and colour.
+TEST_F(Scale9SpriteRenderTest, OpacityAndColourReachTheSlices)
+{
+    Scale9Sprite* node = Scale9Sprite::create(input("nine.png"));
+    node->setOpacity(128);
+    node->setColor(cc::Color3B(255, 0, 0));
+    node->setCapInsets(Rect(10, 10, 20, 20)); // a second image set-up: new slices
+    ASSERT_EQ(node->getSlices().size(), 9);
+    for (cc::Node* slice : node->getSlices()) {
+        EXPECT_EQ(slice->getDisplayedOpacity(), 128);
+        EXPECT_EQ(slice->getDisplayedColor().g, 0);
+    }
+    EXPECT_EQ(node->getSprite()->getDisplayedOpacity(), 128);
+}
+
 TEST_F(Scale9SpriteRenderTest, MissingFileGivesAnEmptyNode)
 {
     corvid::test::LogCapture log;
