@@ -218,6 +218,26 @@ TEST_F(Scale9SpriteRenderTest, ZeroCentreSideScalesThatAxisByZero)
 // Default thirds for zero cap insets, and the layout of a stretched node:
 // corners at their size, the right column and top row pushed out, the
 // centre scaled by what is left over.
+// Cap insets inside the transparent border of a trimmed frame: the pieces
+// that lie wholly in the border are not made, and the rest still draw where
+// the untrimmed image has them.
+TEST_F(Scale9SpriteRenderTest, PiecesOutsideTheTrimmedAreaAreNotMade)
+{
+    cc::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(input("sheet.plist"));
+    cc::SpriteFrame* frame = cc::SpriteFrameCache::getInstance()->getSpriteFrameByName("nine.png");
+    ASSERT_NE(frame, nullptr);
+    frame->getTexture()->setAliasTexParameters();
+    const Rect insets(3, 4, 87, 56); // left column and top row in the border
+    for (const Size& size : {Size(100, 70), Size(200, 100)}) {
+        SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+        Scale9Sprite* node = Scale9Sprite::createWithSpriteFrame(frame, insets);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->getSlices().size(), 4);
+        node->setPreferredSize(size);
+        EXPECT_TRUE(sameFrame(draw(node), expected(input("padded.png"), insets, size, false, false)));
+    }
+}
+
 TEST_F(Scale9SpriteRenderTest, ZeroCapInsetsSliceIntoThirdsAndStretch)
 {
     Scale9Sprite* node = Scale9Sprite::create(input("nine.png"));
