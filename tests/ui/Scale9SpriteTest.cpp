@@ -339,6 +339,23 @@ TEST_F(Scale9SpriteRenderTest, OpacityAndColourReachTheSlices)
     EXPECT_EQ(node->getSprite()->getDisplayedOpacity(), 128);
 }
 
+// Entering and exiting reach the slices; slices thrown away by a new image
+// set-up while running exit first.
+TEST_F(Scale9SpriteRenderTest, LifeCycleReachesTheSlices)
+{
+    Scale9Sprite* node = Scale9Sprite::create(input("nine.png"));
+    node->onEnter();
+    ASSERT_EQ(node->getSlices().size(), 9);
+    for (cc::Node* slice : node->getSlices())
+        EXPECT_TRUE(slice->isRunning());
+    cc::Node* old = node->getSlices().at(0);
+    old->retain();
+    node->setCapInsets(Rect(10, 10, 20, 20));
+    EXPECT_FALSE(old->isRunning());
+    old->release();
+    node->onExit();
+}
+
 TEST_F(Scale9SpriteRenderTest, MissingFileGivesAnEmptyNode)
 {
     corvid::test::LogCapture log;
