@@ -262,14 +262,18 @@ void Scale9Sprite::createSlices()
 {
     const float W = _originalSize.width;
     const float H = _originalSize.height;
+    // Where the trimmed area lies in the original frame: the trim offset
+    // counts y up, so it gives the left and the bottom border; the pieces
+    // are cut y down, from the top border.
     const float px = std::ceil(_offset.x + (W - _spriteRect.size.width) * 0.5f);
-    const float py = std::ceil(_offset.y + (H - _spriteRect.size.height) * 0.5f);
+    const float pb = std::ceil(_offset.y + (H - _spriteRect.size.height) * 0.5f);
+    const float py = H - _spriteRect.size.height - pb;
 
     if (_capInsetsInternal.equals(Rect::ZERO))
         _capInsetsInternal = Rect(W / 3, H / 3, W / 3, H / 3);
 
     const Rect original = _spriteFrameRotated
-                              ? Rect(_spriteRect.origin.x - py, _spriteRect.origin.y - px, W, H)
+                              ? Rect(_spriteRect.origin.x - pb, _spriteRect.origin.y - px, W, H)
                               : Rect(_spriteRect.origin.x - px, _spriteRect.origin.y - py, W, H);
 
     const float l = _capInsetsInternal.origin.x;

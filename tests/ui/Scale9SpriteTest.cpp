@@ -163,36 +163,51 @@ TEST_F(Scale9SpriteRenderTest, NineRegionsMatchTheComposition)
     }
 }
 
-// The same picture, trimmed of its transparent border and stored rotated in
-// a sheet, slices as the untrimmed file does.
-TEST_F(Scale9SpriteRenderTest, TrimmedRotatedFrameDrawsAsTheUntrimmedImage)
+// The same picture, trimmed of its transparent border and stored in a sheet,
+// slices as the untrimmed file does. The uneven borders tell the top from the
+// bottom and the left from the right: the frame's trim offset counts y up,
+// the texture rectangle y down.
+struct S9TrimCase {
+    const char* frame;
+    bool rotated;
+    const char* image;
+    Rect insets; // the nine regions' own edges in the untrimmed image
+};
+const S9TrimCase kS9TrimCases[] = {
+    {"nine.png", true, "padded.png", Rect(34, 25, 30, 20)},
+    {"uneven_rotated.png", true, "uneven.png", Rect(37, 28, 30, 20)},
+    {"uneven_upright.png", false, "uneven.png", Rect(37, 28, 30, 20)},
+};
+
+TEST_F(Scale9SpriteRenderTest, TrimmedFramesDrawAsTheUntrimmedImage)
 {
     cc::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(input("sheet.plist"));
-    cc::SpriteFrame* frame = cc::SpriteFrameCache::getInstance()->getSpriteFrameByName("nine.png");
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(frame->isRotated());
-    frame->getTexture()->setAliasTexParameters();
+    for (const S9TrimCase& t : kS9TrimCases) {
+        cc::SpriteFrame* frame = cc::SpriteFrameCache::getInstance()->getSpriteFrameByName(t.frame);
+        ASSERT_NE(frame, nullptr) << t.frame;
+        ASSERT_EQ(frame->isRotated(), t.rotated) << t.frame;
+        frame->getTexture()->setAliasTexParameters();
+        for (const NineCase& c : kNineCases) {
+            const Size size(c.w + 10, c.h + 10);
+            SCOPED_TRACE(::testing::Message() << t.frame << " " << size.width << "x" << size.height << " flip "
+                                              << c.flipX << c.flipY);
+            Scale9Sprite* fromSheet = Scale9Sprite::createWithSpriteFrameName(t.frame, t.insets);
+            ASSERT_NE(fromSheet, nullptr);
+            EXPECT_EQ(fromSheet->getOriginalSize().width, 100);
+            EXPECT_EQ(fromSheet->getOriginalSize().height, 70);
+            fromSheet->setPreferredSize(size);
+            fromSheet->setFlippedX(c.flipX);
+            fromSheet->setFlippedY(c.flipY);
+            const std::string want = expected(input(t.image), t.insets, size, c.flipX, c.flipY);
+            EXPECT_TRUE(sameFrame(draw(fromSheet), want));
 
-    const Rect insets(34, 25, 30, 20); // the nine regions' own edges in the padded image
-    for (const NineCase& c : kNineCases) {
-        const Size size(c.w + 10, c.h + 10);
-        SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " flip " << c.flipX << c.flipY);
-        Scale9Sprite* fromSheet = Scale9Sprite::createWithSpriteFrameName("nine.png", insets);
-        ASSERT_NE(fromSheet, nullptr);
-        EXPECT_EQ(fromSheet->getOriginalSize().width, 100);
-        EXPECT_EQ(fromSheet->getOriginalSize().height, 70);
-        fromSheet->setPreferredSize(size);
-        fromSheet->setFlippedX(c.flipX);
-        fromSheet->setFlippedY(c.flipY);
-        const std::string want = expected(input("padded.png"), insets, size, c.flipX, c.flipY);
-        EXPECT_TRUE(sameFrame(draw(fromSheet), want));
-
-        Scale9Sprite* fromFile = Scale9Sprite::create(insets, input("padded.png"));
-        nearest(fromFile);
-        fromFile->setPreferredSize(size);
-        fromFile->setFlippedX(c.flipX);
-        fromFile->setFlippedY(c.flipY);
-        EXPECT_TRUE(sameFrame(draw(fromFile), want));
+            Scale9Sprite* fromFile = Scale9Sprite::create(t.insets, input(t.image));
+            nearest(fromFile);
+            fromFile->setPreferredSize(size);
+            fromFile->setFlippedX(c.flipX);
+            fromFile->setFlippedY(c.flipY);
+            EXPECT_TRUE(sameFrame(draw(fromFile), want));
+        }
     }
 }
 
