@@ -6,6 +6,7 @@
 #include "2d/Camera.h"
 #include "2d/Layer.h"
 #include "2d/Scene.h"
+#include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
 #include "base/EventDispatcher.h"
@@ -404,4 +405,59 @@ TEST_F(SceneCameraTest, TheDirectorsFrameRendersEveryCamera)
     });
     // One draw call per camera pass: the red layer, then the green one.
     EXPECT_EQ(2, director->getRenderer()->getDrawnBatches());
+}
+
+TEST_F(SceneCameraTest, OnlyTheRunningScenesDefaultCameraCulls)
+{
+    GLViewImpl* view = GLViewImpl::createHeadless("culling", Rect(0, 0, 64, 64));
+    ASSERT_NE(nullptr, view);
+    Director* director = Director::getInstance();
+    director->setClock(corvid::test::steppingClock(1000000 + corvid::test::kFrameMicros));
+    director->setOpenGLView(view);
+    director->setProjection(Director::Projection::_2D);
+    // A sprite left of the window, where the default camera does not look.
+    auto offScreen = [] {
+        Sprite* sprite = Sprite::create();
+        sprite->setTextureRect(Rect(0, 0, 16, 16));
+        sprite->setColor(Color3B(255, 0, 0));
+        sprite->setAnchorPoint(Vec2::ZERO);
+        sprite->setPosition(-40, 20);
+        return sprite;
+    };
+
+    // The running scene's default camera culls it.
+    Scene* first = Scene::create();
+    Sprite* culled = offScreen();
+    first->addChild(culled);
+    director->runWithScene(first);
+    director->mainLoop(); // skipped: zero delta
+    director->mainLoop();
+    EXPECT_FALSE(culled->isInsideBounds());
+    EXPECT_EQ(0, director->getRenderer()->getDrawnBatches());
+
+    // In the next running scene a second camera, looking 48 points to the
+    // left, sees it: only the default camera culls.
+    Scene* second = Scene::create();
+    Sprite* seen = offScreen();
+    seen->setCameraMask(2);
+    second->addChild(seen);
+    Camera* camera = Camera::createOrthographic(64, 64, -1024, 1024);
+    camera->setCameraFlag(2);
+    camera->setPosition(-48, 0);
+    second->addChild(camera);
+    director->replaceScene(second);
+    director->mainLoop();
+    ASSERT_EQ(second, director->getRunningScene());
+    EXPECT_TRUE(seen->isInsideBounds());
+    EXPECT_EQ(1, director->getRenderer()->getDrawnBatches());
+
+    std::vector<uint8_t> pixels = view->getHostView()->readPixels();
+    ASSERT_EQ(size_t(64 * 64 * 4), pixels.size());
+    auto pixel = [&](int x, int y) {
+        size_t i = (size_t(y) * 64 + size_t(x)) * 4;
+        return rgba(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
+    };
+    // 8..24 across and 20..36 up in the second camera's view.
+    EXPECT_EQ(rgba(255, 0, 0), pixel(16, 28));
+    EXPECT_EQ(rgba(0, 0, 0), pixel(40, 28));
 }
