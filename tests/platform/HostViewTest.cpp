@@ -10,6 +10,8 @@
 #include "base/EventListenerAcceleration.h"
 #include "base/EventListenerTouch.h"
 #include "base/EventTouch.h"
+#include "base/EventKeyboard.h"
+#include "base/EventListenerKeyboard.h"
 #include "base/IMEDelegate.h"
 #include "base/IMEDispatcher.h"
 #include "base/Touch.h"
@@ -700,6 +702,27 @@ TEST_F(HostViewFixture, InputScriptPlaysBackFrameByFrame)
     EXPECT_EQ(sunk, std::vector<double>{0.75});
     EXPECT_EQ(samples.size(), 1u);
     field.detachWithIME();
+}
+
+TEST_F(HostViewFixture, DPadKeysReachTheKeyboardListenersAsPressAndRelease)
+{
+    HostView* host = HostView::create(headlessConfig(10, 10));
+    ASSERT_NE(host, nullptr);
+    std::vector<std::pair<int, bool>> keys;
+    auto* listener = EventListenerKeyboard::create();
+    listener->onKeyPressed = [&](EventKeyboard::KeyCode code, Event*) { keys.emplace_back(int(code), true); };
+    listener->onKeyReleased = [&](EventKeyboard::KeyCode code, Event*) { keys.emplace_back(int(code), false); };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+
+    // No keyboard focus is needed: the D-pad is not text entry.
+    InputInjector input(host);
+    ASSERT_TRUE(input.loadScript("1 key dpad-left\n2 key dpad-right\n2 key dpad-up\n3 key dpad-down\n"));
+    input.playFrame(3);
+    EXPECT_EQ(keys, (std::vector<std::pair<int, bool>>{
+                        {159, true}, {159, false}, {160, true}, {160, false}, {161, true}, {161, false}, {162, true},
+                        {162, false}}));
+    Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    EXPECT_FALSE(input.loadScript("1 key dpad-centre\n"));
 }
 
 TEST_F(HostViewFixture, MalformedInputScriptsAreRefusedWhole)

@@ -1,6 +1,8 @@
 #include "platform/linux/HostView.h"
 
 #include "director/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventKeyboard.h"
 #include "base/IMEDelegate.h"
 #include "base/IMEDispatcher.h"
 #include "base/Log.h"
@@ -189,7 +191,21 @@ struct HostViewGlfw {
         (void)scancode;
         (void)mods;
         HostView* view = viewOf(window);
-        if (!view || (action != GLFW_PRESS && action != GLFW_REPEAT))
+        if (!view)
+            return;
+        if (key == GLFW_KEY_LEFT || key == GLFW_KEY_RIGHT || key == GLFW_KEY_UP || key == GLFW_KEY_DOWN) {
+            // A held arrow repeats nothing: the D-pad gives one press and
+            // one release.
+            if (action == GLFW_REPEAT)
+                return;
+            const HostView::DPad direction = key == GLFW_KEY_LEFT    ? HostView::DPad::LEFT
+                                             : key == GLFW_KEY_RIGHT ? HostView::DPad::RIGHT
+                                             : key == GLFW_KEY_UP    ? HostView::DPad::UP
+                                                                     : HostView::DPad::DOWN;
+            HostView::pressDPad(direction, action == GLFW_PRESS);
+            return;
+        }
+        if (action == GLFW_RELEASE)
             return;
         if (key == GLFW_KEY_BACKSPACE)
             view->pressKey(HostView::Key::BACKSPACE);
@@ -543,9 +559,36 @@ Rect HostView::convertRectFromViewToSurface(const Rect& rect) const
 void HostView::pollEvents()
 {
 #ifdef CORVID_HAVE_GLFW
-    if (_window)
-        glfwPollEvents();
+    if (!_window)
+        return;
+    glfwPollEvents();
+    // A gamepad's D-pad: its buttons' changes since the last poll.
+    GLFWgamepadstate state;
+    unsigned held = 0;
+    if (glfwJoystickIsGamepad(GLFW_JOYSTICK_1) && glfwGetGamepadState(GLFW_JOYSTICK_1, &state)) {
+        const int buttons[] = {GLFW_GAMEPAD_BUTTON_DPAD_LEFT, GLFW_GAMEPAD_BUTTON_DPAD_RIGHT, GLFW_GAMEPAD_BUTTON_DPAD_UP,
+                               GLFW_GAMEPAD_BUTTON_DPAD_DOWN};
+        for (unsigned i = 0; i < 4; ++i) {
+            if (state.buttons[buttons[i]] == GLFW_PRESS)
+                held |= 1u << i;
+        }
+    }
+    const unsigned changed = held ^ _gamepadDPad;
+    _gamepadDPad = held;
+    for (unsigned i = 0; i < 4; ++i) {
+        if (changed & (1u << i))
+            pressDPad(DPad(i), (held & (1u << i)) != 0);
+    }
 #endif
+}
+
+void HostView::pressDPad(DPad direction, bool pressed)
+{
+    static const EventKeyboard::KeyCode codes[] = {
+        EventKeyboard::KeyCode::KEY_DPAD_LEFT, EventKeyboard::KeyCode::KEY_DPAD_RIGHT,
+        EventKeyboard::KeyCode::KEY_DPAD_UP, EventKeyboard::KeyCode::KEY_DPAD_DOWN};
+    EventKeyboard event(codes[int(direction)], pressed);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
 void HostView::requestClose()

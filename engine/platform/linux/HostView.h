@@ -168,6 +168,18 @@ public:
     void typeCharacter(uint32_t codepoint);
     void pressKey(Key key);
 
+    // The game controller's D-pad, which the phone reported as key codes
+    // 159-162: arrow keys and a gamepad's D-pad here. A press or release
+    // reaches the director's event dispatcher as a keyboard event, whoever
+    // holds the keyboard.
+    enum class DPad {
+        LEFT,
+        RIGHT,
+        UP,
+        DOWN,
+    };
+    static void pressDPad(DPad direction, bool pressed);
+
     // ---- the keyboard's frames ----
     enum class KeyboardNotification {
         WILL_SHOW,
@@ -230,6 +242,8 @@ private:
 
     GLView* _glView = nullptr;
     void* _window = nullptr;
+    // The gamepad D-pad buttons held at the last poll, a bit per DPad.
+    unsigned _gamepadDPad = 0;
     bool _shouldClose = false;
     bool _mouseDown = false;
     float _mouseX = 0;

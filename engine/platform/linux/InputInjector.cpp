@@ -237,9 +237,23 @@ bool InputInjector::loadScript(const std::string& text)
                 }
             } else if (opWord == "key") {
                 command.op = Op::KEY;
+                static const struct {
+                    const char* name;
+                    HostView::DPad dpad;
+                } dpads[] = {{"dpad-left", HostView::DPad::LEFT},
+                             {"dpad-right", HostView::DPad::RIGHT},
+                             {"dpad-up", HostView::DPad::UP},
+                             {"dpad-down", HostView::DPad::DOWN}};
                 ok = args.size() == 1 && (args[0] == "backspace" || args[0] == "enter");
                 if (ok)
                     command.key = args[0] == "backspace" ? HostView::Key::BACKSPACE : HostView::Key::ENTER;
+                for (const auto& d : dpads) {
+                    if (args.size() == 1 && args[0] == d.name) {
+                        command.op = Op::DPAD;
+                        command.dpad = d.dpad;
+                        ok = true;
+                    }
+                }
             } else if (opWord == "accel") {
                 command.op = Op::ACCEL;
                 ok = args.size() == 3 || args.size() == 4;
@@ -306,6 +320,11 @@ void InputInjector::play(const Command& command)
         break;
     case Op::KEY:
         pressKey(command.key);
+        break;
+    case Op::DPAD:
+        // A D-pad press in one frame: pressed, then released.
+        HostView::pressDPad(command.dpad, true);
+        HostView::pressDPad(command.dpad, false);
         break;
     case Op::ACCEL:
         acceleration(command.values[0], command.values[1], command.values[2], command.values[3]);

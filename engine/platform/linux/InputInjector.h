@@ -11,6 +11,8 @@
 //   FRAME cancel ID X Y [...]          touches are cancelled
 //   FRAME text SOME TEXT               UTF-8 text typed (rest of the line)
 //   FRAME key backspace|enter          an editing key
+//   FRAME key dpad-left|dpad-right|dpad-up|dpad-down
+//                                      a D-pad press and release
 //   FRAME accel X Y Z [TIMESTAMP]      an accelerometer sample (in g)
 //   FRAME focus on|off                 the window gains or loses focus
 //   FRAME iconify on|off               the window is iconified or restored
@@ -75,6 +77,7 @@ private:
         CANCEL,
         TEXT,
         KEY,
+        DPAD,
         ACCEL,
         FOCUS,
         ICONIFY,
@@ -85,6 +88,7 @@ private:
         Touches touches;
         std::string text;
         HostView::Key key = HostView::Key::BACKSPACE;
+        HostView::DPad dpad = HostView::DPad::LEFT;
         double values[4] = {0, 0, 0, 0};
         bool flag = false;
     };
