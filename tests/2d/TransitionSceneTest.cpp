@@ -17,6 +17,7 @@
 #include "base/EventListenerCustom.h"
 #include "renderer/Renderer.h"
 #include "support/DirectorClockSupport.h"
+#include "support/JournalScene.h"
 
 #include <gtest/gtest.h>
 
@@ -33,48 +34,15 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// A scene filled with one colour that writes its notifications to a log.
-class Journal : public Scene {
-public:
-    static Journal* make(Log* log, const std::string& name, Color4B colour = Color4B(0, 0, 255, 255))
-    {
-        auto* s = new Journal();
-        s->init();
-        s->_log = log;
-        s->setName(name);
-        s->addChild(LayerColor::create(colour));
-        s->autorelease();
-        return s;
-    }
-    void onEnter() override
-    {
-        Scene::onEnter();
-        _log->push_back(getName() + ".enter");
-    }
-    void onEnterTransitionDidFinish() override
-    {
-        Scene::onEnterTransitionDidFinish();
-        _log->push_back(getName() + ".enterDone");
-    }
-    void onExitTransitionDidStart() override
-    {
-        Scene::onExitTransitionDidStart();
-        _log->push_back(getName() + ".exitStart");
-    }
-    void onExit() override
-    {
-        Scene::onExit();
-        _log->push_back(getName() + ".exit");
-    }
-    void cleanup() override
-    {
-        Scene::cleanup();
-        _log->push_back(getName() + ".cleanup");
-    }
+using corvid::test::JournalScene;
 
-private:
-    Log* _log = nullptr;
-};
+// A scene filled with one colour that writes its notifications to a log.
+JournalScene* colourJournal(Log* log, const std::string& name, Color4B colour = Color4B(0, 0, 255, 255))
+{
+    JournalScene* s = JournalScene::make(log, name);
+    s->addChild(LayerColor::create(colour));
+    return s;
+}
 
 class TransitionSceneTest : public ::testing::Test {
 protected:
@@ -111,9 +79,9 @@ protected:
         return heard > before;
     }
     // Starts scene A and lets it settle (the first frame is skipped).
-    Journal* start()
+    JournalScene* start()
     {
-        Journal* a = Journal::make(&log, "A");
+        JournalScene* a = colourJournal(&log, "A");
         director->runWithScene(a);
         tick();
         tick();
@@ -154,7 +122,7 @@ bool transitionNear(uint32_t a, uint32_t b, int tol)
 TEST_F(TransitionSceneTest, HandOverSendsEachNotificationOnceAndTurnsInputOffForItsDuration)
 {
     start();
-    Journal* b = Journal::make(&log, "B", Color4B(255, 0, 0, 255));
+    JournalScene* b = colourJournal(&log, "B", Color4B(255, 0, 0, 255));
     TransitionScene* t = TransitionMoveInR::create(0.5f, b);
     ASSERT_NE(nullptr, t);
     director->replaceScene(t);
@@ -176,8 +144,8 @@ TEST_F(TransitionSceneTest, HandOverSendsEachNotificationOnceAndTurnsInputOffFor
 
 TEST_F(TransitionSceneTest, PushedTransitionKeepsTheOldSceneAndNoSceneMeansAnEmptyOne)
 {
-    Journal* a = start();
-    Journal* b = Journal::make(&log, "B");
+    JournalScene* a = start();
+    JournalScene* b = colourJournal(&log, "B");
     director->pushScene(TransitionFade::create(0.25f, b));
     runUntil(b);
     ASSERT_EQ(b, director->getRunningScene());
@@ -192,7 +160,7 @@ TEST_F(TransitionSceneTest, PushedTransitionKeepsTheOldSceneAndNoSceneMeansAnEmp
 
 TEST_F(TransitionSceneTest, TransitionWithoutARunningSceneStartsFromAnEmptyOne)
 {
-    Journal* b = Journal::make(&log, "B");
+    JournalScene* b = colourJournal(&log, "B");
     TransitionScene* t = TransitionFlipY::create(0.25f, b);
     ASSERT_NE(nullptr, t);
     ASSERT_NE(nullptr, t->getOutScene());
@@ -206,13 +174,13 @@ TEST_F(TransitionSceneTest, TransitionWithoutARunningSceneStartsFromAnEmptyOne)
 TEST_F(TransitionSceneTest, ReplacingARunningTransitionEntersTheNewScene)
 {
     start();
-    Journal* b = Journal::make(&log, "B");
+    JournalScene* b = colourJournal(&log, "B");
     b->retain(); // checked after the abandoned transition let it go
     director->replaceScene(TransitionSlideInL::create(1.0f, b));
     tick();
     tick();
     log.clear();
-    Journal* c = Journal::make(&log, "C"); // made after the frames drained the pool
+    JournalScene* c = colourJournal(&log, "C"); // made after the frames drained the pool
     c->retain();
     director->replaceScene(c);
     tick();
@@ -228,12 +196,12 @@ TEST_F(TransitionSceneTest, ReplacingARunningTransitionEntersTheNewScene)
 
     // A transition replacing a transition.
     log.clear();
-    Journal* d = Journal::make(&log, "D");
+    JournalScene* d = colourJournal(&log, "D");
     d->retain();
     director->replaceScene(TransitionFade::create(1.0f, d));
     tick();
     tick();
-    Journal* e = Journal::make(&log, "E");
+    JournalScene* e = colourJournal(&log, "E");
     director->replaceScene(TransitionMoveInL::create(0.25f, e));
     runUntil(e);
     EXPECT_EQ(e, director->getRunningScene());
@@ -278,7 +246,7 @@ TEST_F(TransitionSceneTest, EveryFamilyEndsWithTheInSceneRunningAndReset)
     for (const auto& [name, make] : families) {
         Scene* out = director->getRunningScene();
         out->retain();
-        Journal* in = Journal::make(&log, name);
+        JournalScene* in = colourJournal(&log, name);
         TransitionScene* t = make(1.0f, in);
         ASSERT_NE(nullptr, t) << name;
         director->replaceScene(t);
@@ -300,7 +268,7 @@ TEST_F(TransitionSceneTest, EveryFamilyEndsWithTheInSceneRunningAndReset)
 TEST_F(TransitionSceneTest, JumpZoomInSceneWaitsOffScreenAtHalfSizeForTheFirstHalf)
 {
     start();
-    Journal* b = Journal::make(&log, "B");
+    JournalScene* b = colourJournal(&log, "B");
     director->replaceScene(TransitionJumpZoom::create(1.0f, b));
     tick(); // enters
     for (int i = 0; i < 7; ++i) {
@@ -316,7 +284,7 @@ TEST_F(TransitionSceneTest, MoveInREdgeIsWhereTheEasedMovePutsIt)
 {
     const uint32_t BLUE = corvid::test::rgba(0, 0, 255), RED = corvid::test::rgba(255, 0, 0);
     start(); // A is blue
-    Journal* b = Journal::make(&log, "B", Color4B(255, 0, 0, 255));
+    JournalScene* b = colourJournal(&log, "B", Color4B(255, 0, 0, 255));
     director->replaceScene(TransitionMoveInR::create(1.0f, b));
     tick(); // the transition enters; its move starts at the next update
     tick(); // first step: the in scene at x = 64, all blue
@@ -341,7 +309,7 @@ TEST_F(TransitionSceneTest, MoveInREdgeIsWhereTheEasedMovePutsIt)
 TEST_F(TransitionSceneTest, FadePixelsBlendSceneAndColourAndEndOnTheInSceneAlone)
 {
     // The in scene alone, drawn before the transition.
-    Journal* b = Journal::make(&log, "B", Color4B(255, 0, 0, 255));
+    JournalScene* b = colourJournal(&log, "B", Color4B(255, 0, 0, 255));
     b->retain(); // outlives the pool drains of the frames below
     b->onEnter(); // cameras join a scene as it enters
     b->render(director->getRenderer());

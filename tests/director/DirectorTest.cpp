@@ -11,6 +11,7 @@
 #include "base/EventListenerCustom.h"
 #include "base/Scheduler.h"
 #include "support/DirectorClockSupport.h"
+#include "support/JournalScene.h"
 
 #include <gtest/gtest.h>
 
@@ -24,46 +25,7 @@ namespace {
 
 using corvid::test::ManualClock;
 
-class Journal : public Scene {
-public:
-    static Journal* make(std::vector<std::string>* log, const std::string& name)
-    {
-        auto* s = new Journal();
-        s->init();
-        s->_log = log;
-        s->setName(name);
-        s->autorelease();
-        return s;
-    }
-    void onEnter() override
-    {
-        Scene::onEnter();
-        _log->push_back(getName() + ".enter");
-    }
-    void onEnterTransitionDidFinish() override
-    {
-        Scene::onEnterTransitionDidFinish();
-        _log->push_back(getName() + ".enterDone");
-    }
-    void onExitTransitionDidStart() override
-    {
-        Scene::onExitTransitionDidStart();
-        _log->push_back(getName() + ".exitStart");
-    }
-    void onExit() override
-    {
-        Scene::onExit();
-        _log->push_back(getName() + ".exit");
-    }
-    void cleanup() override
-    {
-        Scene::cleanup();
-        _log->push_back(getName() + ".cleanup");
-    }
-
-private:
-    std::vector<std::string>* _log = nullptr;
-};
+using Journal = corvid::test::JournalScene;
 
 // Counts scheduler updates and their deltas.
 class UpdateProbe : public Ref {
