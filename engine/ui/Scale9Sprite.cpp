@@ -7,6 +7,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "base/Log.h"
 #include "math/AffineTransform.h"
+#include "math/MathUtil.h"
 #include "renderer/Texture2D.h"
 
 #include <algorithm>
@@ -428,40 +429,24 @@ void Scale9Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32
         n->release();
     };
 
-    ssize_t i = 0;
-    for (; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        if (!child || child->getLocalZOrder() >= 0)
-            break;
-        visitOne(child);
-    }
-
+    // Slices and children go through the node's own child walk: slices are
+    // plain leaf sprites, visited without holding them or pushing a matrix.
+    const bool planar = MathUtil::isPlanarAffine(_modelViewTransform.m);
+    const ssize_t i = visitChildList(_children, 0, true, renderer, flags, planar);
     ssize_t j = 0;
-    if (_scale9Enabled) {
-        for (; j < _sliceList.size(); ++j) {
-            Node* slice = _sliceList.at(j);
-            if (!slice || slice->getLocalZOrder() >= 0)
-                break;
-            visitOne(slice);
-        }
-    } else if (_scale9Image && _scale9Image->getLocalZOrder() < 0) {
+    if (_scale9Enabled)
+        j = visitChildList(_sliceList, 0, true, renderer, flags, planar);
+    else if (_scale9Image && _scale9Image->getLocalZOrder() < 0)
         visitOne(_scale9Image);
-    }
 
     if (isVisitableByVisitingCamera())
         draw(renderer, _modelViewTransform, flags);
 
-    if (_scale9Enabled) {
-        for (; j < _sliceList.size(); ++j)
-            if (Node* slice = _sliceList.at(j))
-                visitOne(slice);
-    } else if (_scale9Image && _scale9Image->getLocalZOrder() >= 0) {
+    if (_scale9Enabled)
+        visitChildList(_sliceList, j, false, renderer, flags, planar);
+    else if (_scale9Image && _scale9Image->getLocalZOrder() >= 0)
         visitOne(_scale9Image);
-    }
-
-    for (; i < _children.size(); ++i)
-        if (Node* child = _children.at(i))
-            visitOne(child);
+    visitChildList(_children, i, false, renderer, flags, planar);
 
     director->popModelView();
 }
