@@ -1,0 +1,526 @@
+// The focus search inside layouts: stepping to the previous or next child
+// along a linear layout, wrapping when it loops, climbing to the enclosing
+// layout at its ends or across its direction, and passing the focus into a
+// child layout to the child nearest to (or farthest from) the focused
+// widget.
+//
+// Every search ends: candidates are taken strictly in the search direction,
+// a child layout that holds no widget the focus could reach is skipped like
+// a widget whose focus is off (entering it would hand the search straight
+// back and choose it again), and the walks along the children are bounded by
+// their count.
+
+#include "ui/Layout.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+namespace cc::ui {
+
+namespace {
+
+bool isLayout(const Node* node)
+{
+    return dynamic_cast<const Layout*>(node) != nullptr;
+}
+
+// A distance truncated toward zero to a 32-bit integer, saturating (NaN
+// gives 0).
+float truncatedDistance(float d)
+{
+    if (std::isnan(d))
+        return 0.0f;
+    if (d >= 2147483647.0f)
+        return 2147483647.0f;
+    if (d <= -2147483648.0f)
+        return -2147483648.0f;
+    return float(int32_t(d));
+}
+
+// Moves the focus. The gaining widget stays alive until the autorelease
+// pool drains, so that the callers up the search, and whoever asked, can
+// still look at it when a focus listener removed it.
+Widget* moveFocus(Widget* losing, Widget* gaining)
+{
+    gaining->retain();
+    gaining->autorelease();
+    Widget::dispatchFocusChange(losing, gaining);
+    return gaining;
+}
+
+// Holds a layout for a scope.
+class LayoutHold {
+public:
+    explicit LayoutHold(Layout* layout) : _layout(layout)
+    {
+        if (_layout)
+            _layout->retain();
+    }
+    ~LayoutHold()
+    {
+        if (_layout)
+            _layout->release();
+    }
+    LayoutHold(const LayoutHold&) = delete;
+    LayoutHold& operator=(const LayoutHold&) = delete;
+
+private:
+    Layout* _layout;
+};
+
+} // namespace
+
+// ---- what the focus can reach ----
+
+bool Layout::isFocusTarget(Node* node) const
+{
+    auto* widget = dynamic_cast<Widget*>(node);
+    if (!widget || !widget->isFocusEnabled())
+        return false;
+    auto* layout = dynamic_cast<Layout*>(widget);
+    return !layout || layout->hasFocusTarget();
+}
+
+bool Layout::hasFocusTarget() const
+{
+    for (Node* child : _children)
+        if (isFocusTarget(child))
+            return true;
+    return false;
+}
+
+// ---- geometry ----
+
+Size Layout::getLayoutAccumulatedSize() const
+{
+    Size size;
+    int widgetCount = 0;
+    for (Node* child : _children) {
+        if (auto* layout = dynamic_cast<Layout*>(child)) {
+            const Size inner = layout->getLayoutAccumulatedSize();
+            size.width += inner.width;
+            size.height += inner.height;
+        } else if (auto* widget = dynamic_cast<Widget*>(child)) {
+            ++widgetCount;
+            Margin margin;
+            if (LayoutParameter* parameter = widget->getLayoutParameter())
+                margin = parameter->getMargin();
+            const Size& content = widget->getContentSize();
+            size.width += content.width + (margin.left + margin.right) * 0.5f;
+            size.height += content.height + (margin.top + margin.bottom) * 0.5f;
+        }
+    }
+    if (widgetCount >= 1) {
+        if (_layoutType == Type::VERTICAL)
+            size.width /= float(widgetCount);
+        else if (_layoutType == Type::HORIZONTAL)
+            size.height /= float(widgetCount);
+    }
+    return size;
+}
+
+Vec2 Layout::getWorldCenterPoint(Widget* widget) const
+{
+    auto* layout = dynamic_cast<Layout*>(widget);
+    const Size size = layout ? layout->getLayoutAccumulatedSize() : widget->getContentSize();
+    return widget->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.5f));
+}
+
+float Layout::calculateNearestDistance(Widget* baseWidget) const
+{
+    float distance = FLT_MAX;
+    for (Node* child : _children) {
+        float length;
+        if (auto* layout = dynamic_cast<Layout*>(child)) {
+            length = layout->calculateNearestDistance(baseWidget);
+        } else if (auto* widget = dynamic_cast<Widget*>(child); widget && widget->isFocusEnabled()) {
+            length = (getWorldCenterPoint(widget) - getWorldCenterPoint(baseWidget)).length();
+        } else {
+            continue;
+        }
+        length = truncatedDistance(length);
+        if (length < distance)
+            distance = length;
+    }
+    return distance;
+}
+
+float Layout::calculateFarthestDistance(Widget* baseWidget) const
+{
+    float distance = -FLT_MAX;
+    for (Node* child : _children) {
+        float length;
+        if (auto* layout = dynamic_cast<Layout*>(child)) {
+            length = layout->calculateFarthestDistance(baseWidget);
+        } else if (auto* widget = dynamic_cast<Widget*>(child); widget && widget->isFocusEnabled()) {
+            length = (getWorldCenterPoint(widget) - getWorldCenterPoint(baseWidget)).length();
+        } else {
+            continue;
+        }
+        length = truncatedDistance(length);
+        if (length > distance)
+            distance = length;
+    }
+    return distance;
+}
+
+// ---- choosing the child that receives the focus ----
+
+int Layout::findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
+{
+    // Until a distance wins, the first child the focus can reach (not
+    // child 0, which may be one it cannot reach).
+    int index = 0;
+    int first = -1;
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        if (isFocusTarget(_children.at(i))) {
+            first = int(i);
+            break;
+        }
+    }
+    if (first >= 0)
+        index = first;
+    if (!baseWidget || baseWidget == this)
+        return index;
+    if (int32_t(direction) < 0 || int32_t(direction) > 3)
+        return 0;
+
+    float distance = FLT_MAX;
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        if (!isFocusTarget(child))
+            continue;
+        auto* widget = static_cast<Widget*>(child);
+        auto* layout = dynamic_cast<Layout*>(widget);
+        const float length = layout ? layout->calculateNearestDistance(baseWidget)
+                                    : (getWorldCenterPoint(widget) - getWorldCenterPoint(baseWidget)).length();
+        if (length < distance) {
+            distance = length;
+            index = int(i);
+        }
+    }
+    return index;
+}
+
+int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
+{
+    int index = 0;
+    int first = -1;
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        if (isFocusTarget(_children.at(i))) {
+            first = int(i);
+            break;
+        }
+    }
+    if (first >= 0)
+        index = first;
+    if (!baseWidget || baseWidget == this)
+        return index;
+    if (int32_t(direction) < 0 || int32_t(direction) > 3)
+        return 0;
+
+    float distance = -FLT_MAX;
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        if (!isFocusTarget(child))
+            continue;
+        auto* widget = static_cast<Widget*>(child);
+        auto* layout = dynamic_cast<Layout*>(widget);
+        const float length = layout ? layout->calculateFarthestDistance(baseWidget)
+                                    : (getWorldCenterPoint(widget) - getWorldCenterPoint(baseWidget)).length();
+        if (length > distance) {
+            distance = length;
+            index = int(i);
+        }
+    }
+    return index;
+}
+
+Widget* Layout::findFirstNonLayoutWidget()
+{
+    for (Node* child : _children) {
+        if (auto* layout = dynamic_cast<Layout*>(child)) {
+            if (Widget* widget = layout->findFirstNonLayoutWidget())
+                return widget;
+        } else if (auto* widget = dynamic_cast<Widget*>(child)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+void Layout::findProperSearchingFunctor(FocusDirection direction, Widget* baseWidget)
+{
+    if (!baseWidget)
+        return;
+    Widget* first = findFirstNonLayoutWidget();
+    if (!first)
+        return;
+    const Vec2 previous = getWorldCenterPoint(baseWidget);
+    const Vec2 widget = getWorldCenterPoint(first);
+    bool nearest;
+    switch (direction) {
+    case FocusDirection::LEFT:
+        nearest = previous.x > widget.x;
+        break;
+    case FocusDirection::RIGHT:
+        nearest = !(previous.x > widget.x);
+        break;
+    case FocusDirection::UP:
+        nearest = previous.y < widget.y;
+        break;
+    case FocusDirection::DOWN:
+        nearest = previous.y > widget.y;
+        break;
+    default:
+        return;
+    }
+    if (nearest)
+        onPassFocusToChild = [this](FocusDirection d, Widget* base) { return findNearestChildWidgetIndex(d, base); };
+    else
+        onPassFocusToChild = [this](FocusDirection d, Widget* base) { return findFarthestChildWidgetIndex(d, base); };
+}
+
+Widget* Layout::getChildWidgetByIndex(ssize_t index) const
+{
+    const ssize_t count = _children.size();
+    for (ssize_t i = std::max<ssize_t>(index, 0); i < count; ++i)
+        if (auto* widget = dynamic_cast<Widget*>(_children.at(i)))
+            return widget;
+    for (ssize_t i = 0; i < std::min(index, count); ++i)
+        if (auto* widget = dynamic_cast<Widget*>(_children.at(i)))
+            return widget;
+    return nullptr;
+}
+
+Widget* Layout::passFocusToChild(FocusDirection direction, Widget* current)
+{
+    if (!hasFocusTarget())
+        return this;
+    Widget* base = Widget::getCurrentFocusedWidget();
+    findProperSearchingFunctor(direction, base);
+    const int index = onPassFocusToChild ? onPassFocusToChild(direction, base) : 0;
+    Widget* child = getChildWidgetByIndex(index);
+    if (!child)
+        return this;
+    if (auto* layout = dynamic_cast<Layout*>(child)) {
+        layout->_isFocusPassing = true;
+        return layout->findNextFocusedWidget(direction, layout);
+    }
+    return moveFocus(current, child);
+}
+
+// ---- stepping along a linear layout ----
+
+bool Layout::isLastWidgetInContainer(Widget* widget, FocusDirection direction) const
+{
+    auto* parent = dynamic_cast<Layout*>(widget->getParent());
+    if (!parent)
+        return true;
+    const Vector<Node*>& children = parent->getChildren();
+    const ssize_t index = children.getIndex(widget);
+    const ssize_t last = children.size() - 1;
+    switch (parent->getLayoutType()) {
+    case Type::HORIZONTAL:
+        switch (direction) {
+        case FocusDirection::LEFT:
+            return index == 0 && isLastWidgetInContainer(parent, direction);
+        case FocusDirection::RIGHT:
+            return index == last && isLastWidgetInContainer(parent, direction);
+        case FocusDirection::UP:
+        case FocusDirection::DOWN:
+            return isLastWidgetInContainer(parent, direction);
+        default:
+            return false;
+        }
+    case Type::VERTICAL:
+        switch (direction) {
+        case FocusDirection::LEFT:
+        case FocusDirection::RIGHT:
+            return isLastWidgetInContainer(parent, direction);
+        case FocusDirection::UP:
+            return index == 0 && isLastWidgetInContainer(parent, direction);
+        case FocusDirection::DOWN:
+            return index == last && isLastWidgetInContainer(parent, direction);
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+bool Layout::isWidgetAncestorSupportLoopFocus(Widget* widget, FocusDirection direction) const
+{
+    for (Node* node = widget->getParent(); node; node = node->getParent()) {
+        auto* layout = dynamic_cast<Layout*>(node);
+        if (!layout)
+            return false;
+        if (!layout->isLoopFocus())
+            continue;
+        switch (layout->getLayoutType()) {
+        case Type::VERTICAL:
+            if (direction == FocusDirection::UP || direction == FocusDirection::DOWN)
+                return true;
+            break;
+        case Type::HORIZONTAL:
+            if (direction == FocusDirection::LEFT || direction == FocusDirection::RIGHT)
+                return true;
+            break;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+Widget* Layout::giveUpFocusSearch(Widget* current) const
+{
+    return isLayout(current) ? current : Widget::getCurrentFocusedWidget();
+}
+
+Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* current)
+{
+    // Each step moves strictly backwards, wrapping at most once around a
+    // looping layout, so the child count bounds the walk.
+    for (ssize_t step = 0; step <= _children.size(); ++step) {
+        Widget* candidate = nullptr;
+        const ssize_t index = _children.getIndex(current);
+        for (ssize_t i = index - 1; index >= 1 && i >= 0 && !candidate; --i)
+            candidate = dynamic_cast<Widget*>(_children.at(i));
+        if (!candidate) {
+            // The first widget of this layout, or not one of its children.
+            if (_loopFocus) {
+                if (!hasFocusTarget())
+                    return giveUpFocusSearch(current);
+                for (ssize_t i = _children.size() - 1; i >= 0 && !candidate; --i)
+                    candidate = dynamic_cast<Widget*>(_children.at(i));
+            } else {
+                if (!isLastWidgetInContainer(current, direction) || isWidgetAncestorSupportLoopFocus(this, direction))
+                    return Widget::findNextFocusedWidget(direction, this);
+                return giveUpFocusSearch(current);
+            }
+        }
+        if (!candidate)
+            return current;
+        if (!isFocusTarget(candidate)) {
+            current = candidate;
+            continue;
+        }
+        if (auto* layout = dynamic_cast<Layout*>(candidate)) {
+            layout->_isFocusPassing = true;
+            return layout->findNextFocusedWidget(direction, layout);
+        }
+        return moveFocus(current, candidate);
+    }
+    return giveUpFocusSearch(current);
+}
+
+Widget* Layout::getNextFocusedWidget(FocusDirection direction, Widget* current)
+{
+    for (ssize_t step = 0; step <= _children.size(); ++step) {
+        Widget* candidate = nullptr;
+        const ssize_t index = _children.getIndex(current);
+        bool atEnd = false;
+        if (index < 0) {
+            candidate = getChildWidgetByIndex(0);
+        } else {
+            for (ssize_t i = index + 1; i < _children.size() && !candidate; ++i)
+                candidate = dynamic_cast<Widget*>(_children.at(i));
+            atEnd = !candidate;
+        }
+        if (atEnd) {
+            // The last widget of this layout.
+            if (_loopFocus) {
+                if (!hasFocusTarget())
+                    return giveUpFocusSearch(current);
+                candidate = getChildWidgetByIndex(0);
+            } else {
+                if (!isLastWidgetInContainer(current, direction) || isWidgetAncestorSupportLoopFocus(this, direction))
+                    return Widget::findNextFocusedWidget(direction, this);
+                return giveUpFocusSearch(current);
+            }
+        }
+        if (!candidate)
+            return current;
+        if (!isFocusTarget(candidate)) {
+            current = candidate;
+            continue;
+        }
+        if (auto* layout = dynamic_cast<Layout*>(candidate)) {
+            layout->_isFocusPassing = true;
+            return layout->findNextFocusedWidget(direction, layout);
+        }
+        return moveFocus(current, candidate);
+    }
+    return giveUpFocusSearch(current);
+}
+
+// ---- the search ----
+
+Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current)
+{
+    if (_isFocusPassing || isFocused()) {
+        auto* parent = dynamic_cast<Layout*>(_parent);
+        LayoutHold holdParent(parent);
+        _isFocusPassing = false;
+        if (_passFocusToChild) {
+            Widget* widget = passFocusToChild(direction, current);
+            if (isLayout(widget) && parent) {
+                parent->_isFocusPassing = true;
+                return parent->findNextFocusedWidget(direction, this);
+            }
+            return widget;
+        }
+        if (parent) {
+            parent->_isFocusPassing = true;
+            return parent->findNextFocusedWidget(direction, this);
+        }
+        return this;
+    }
+
+    if (!current)
+        return nullptr;
+    if (!current->isFocused() && !isLayout(current))
+        return current;
+
+    switch (_layoutType) {
+    case Type::VERTICAL:
+        switch (direction) {
+        case FocusDirection::DOWN:
+            return getNextFocusedWidget(direction, current);
+        case FocusDirection::UP:
+            return getPreviousFocusedWidget(direction, current);
+        case FocusDirection::LEFT:
+        case FocusDirection::RIGHT:
+            break;
+        default:
+            return current;
+        }
+        break;
+    case Type::HORIZONTAL:
+        switch (direction) {
+        case FocusDirection::RIGHT:
+            return getNextFocusedWidget(direction, current);
+        case FocusDirection::LEFT:
+            return getPreviousFocusedWidget(direction, current);
+        case FocusDirection::UP:
+        case FocusDirection::DOWN:
+            break;
+        default:
+            return current;
+        }
+        break;
+    default:
+        return current;
+    }
+
+    // Across the layout's direction: the enclosing layout decides.
+    if (!isLastWidgetInContainer(this, direction) || isWidgetAncestorSupportLoopFocus(current, direction))
+        return Widget::findNextFocusedWidget(direction, this);
+    return current;
+}
+
+} // namespace cc::ui
