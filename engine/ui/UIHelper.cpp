@@ -1,8 +1,31 @@
 #include "ui/UIHelper.h"
 
+#include "ui/PercentLayoutComponent.h"
+#include "ui/Widget.h"
+
 namespace cc::ui {
 
 namespace {
+
+bool s_layoutSystemActive = true;
+
+// The first widget of the tree under `root`, root first, for which `match`
+// holds.
+template <class Match>
+Widget* seekWidget(Widget* root, const Match& match)
+{
+    if (!root)
+        return nullptr;
+    if (match(root))
+        return root;
+    for (Node* node : root->getChildren()) {
+        if (auto* child = dynamic_cast<Widget*>(node)) {
+            if (Widget* found = seekWidget(child, match))
+                return found;
+        }
+    }
+    return nullptr;
+}
 
 // Byte length of the character that `lead` starts, or 0 when it starts none.
 size_t utf8CharLength(unsigned char lead)
@@ -53,6 +76,53 @@ std::string Helper::getSubStringOfUTF8String(const std::string& str, std::string
     if (begin == std::string::npos)
         return "";
     return str.substr(begin, end - begin);
+}
+
+Widget* Helper::seekWidgetByTag(Widget* root, int tag)
+{
+    return seekWidget(root, [tag](Widget* w) { return w->getTag() == tag; });
+}
+
+Widget* Helper::seekWidgetByName(Widget* root, const std::string& name)
+{
+    return seekWidget(root, [&name](Widget* w) { return w->getName() == name; });
+}
+
+Widget* Helper::seekActionWidgetByActionTag(Widget* root, int tag)
+{
+    return seekWidget(root, [tag](Widget* w) { return w->getActionTag() == tag; });
+}
+
+void Helper::changeLayoutSystemActiveState(bool active)
+{
+    s_layoutSystemActive = active;
+}
+
+bool Helper::isLayoutSystemActive()
+{
+    return s_layoutSystemActive;
+}
+
+void Helper::doLayout(Node* node)
+{
+    if (!s_layoutSystemActive || !node)
+        return;
+    // A copy: applying a component may reorder or remove the children.
+    const Vector<Node*> children = node->getChildren();
+    for (Node* child : children) {
+        // A component of that name that is not a percent layout component
+        // is someone else's: left alone.
+        auto* component =
+            dynamic_cast<PercentLayoutComponent*>(child->getComponent(PercentLayoutComponent::COMPONENT_NAME));
+        if (!component || !child->getParent())
+            continue;
+        if (component->isUsingPositionPercent())
+            component->setPositionPercent(Vec2(component->getPositionPercent()));
+        else if (component->getReferenceCorner() != PercentLayoutComponent::ReferenceCorner::BOTTOM_LEFT)
+            component->setPosition(Vec2(component->getPosition()));
+        if (component->isUsingSizePercent())
+            component->setSizePercent(Vec2(component->getSizePercent()));
+    }
 }
 
 } // namespace cc::ui
