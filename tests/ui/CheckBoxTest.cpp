@@ -7,6 +7,7 @@
 
 #include "2d/Sprite.h"
 #include "ui/CheckBox.h"
+#include "ui/Layout.h"
 
 #include <vector>
 
@@ -14,6 +15,7 @@ using cc::Rect;
 using cc::Size;
 using cc::Vec2;
 using cc::ui::CheckBox;
+using cc::ui::Layout;
 using cc::ui::Widget;
 using corvid::test::ControlStage;
 using corvid::test::rgba;
@@ -21,6 +23,22 @@ using corvid::test::rgba;
 namespace {
 
 using CheckBoxLog = std::vector<std::string>;
+
+// What holds the box: a plain node, or a layout clipping to the whole stage
+// by the stencil or the scissor box.
+enum class CheckBoxParent { NODE, STENCIL, SCISSOR };
+
+cc::Node* checkBoxParent(CheckBoxParent kind)
+{
+    if (kind == CheckBoxParent::NODE)
+        return cc::Node::create();
+    Layout* layout = Layout::create();
+    layout->setClippingType(kind == CheckBoxParent::STENCIL ? Layout::ClippingType::STENCIL
+                                                            : Layout::ClippingType::SCISSOR);
+    layout->setClippingEnabled(true);
+    layout->setContentSize(Size(ControlStage::kW, ControlStage::kH));
+    return layout;
+}
 
 // Records whether it has been destroyed, and lets the test end a touch on
 // the highlighted box directly.
@@ -58,9 +76,9 @@ protected:
 
     static std::string input(const std::string& name) { return inputs->file(name); }
 
-    // A 40 x 40 box centred at (160, 128) in a plain parent node, logging
-    // its touch, click, check-box and editor events.
-    CheckBox* loggedBox(CheckBox* box = nullptr)
+    // A 40 x 40 box centred at (160, 128) in a parent of the given kind,
+    // logging its touch, click, check-box and editor events.
+    CheckBox* loggedBox(CheckBox* box = nullptr, CheckBoxParent kind = CheckBoxParent::NODE)
     {
         if (!box)
             box = CheckBox::create();
@@ -73,7 +91,7 @@ protected:
         box->addClickEventListener([this](cc::Ref*) { log.push_back("click"); });
         box->addEventListener([this](cc::Ref*, CheckBox::EventType t) { log.push_back("box" + std::to_string(int(t))); });
         box->addCCSEventListener([this](cc::Ref*, int code) { log.push_back("ccs" + std::to_string(code)); });
-        cc::Node* parent = cc::Node::create();
+        cc::Node* parent = checkBoxParent(kind);
         parent->addChild(box);
         stage.scene->addChild(parent);
         stage.frame(); // drains the autorelease pool: the parent holds the box
@@ -116,23 +134,25 @@ TEST_F(CheckBoxStageTest, TouchSequencesToggleAfterTheTouchAndClickCallbacks)
         {"cancelled", false, {{O::DOWN, 160, 128}, {O::CANCEL, 160, 128}}, {"t0", "t3"}, false},
         {"begins outside", false, {{O::DOWN, 139, 128}, {O::UP, 160, 128}}, {}, false},
     };
-    for (const CheckBoxCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        CheckBox* box = loggedBox();
-        box->setSelected(c.selectedBefore);
-        log.clear();
-        for (const CheckBoxStep& s : c.steps) {
-            switch (s.op) {
-            case O::DOWN: stage.down(s.x, s.y); break;
-            case O::MOVE: stage.move(s.x, s.y); break;
-            case O::UP: stage.up(s.x, s.y); break;
-            case O::CANCEL: stage.cancel(s.x, s.y); break;
+    for (CheckBoxParent kind : {CheckBoxParent::NODE, CheckBoxParent::STENCIL, CheckBoxParent::SCISSOR}) {
+        for (const CheckBoxCase& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", parent kind " << int(kind));
+            CheckBox* box = loggedBox(nullptr, kind);
+            box->setSelected(c.selectedBefore);
+            log.clear();
+            for (const CheckBoxStep& s : c.steps) {
+                switch (s.op) {
+                case O::DOWN: stage.down(s.x, s.y); break;
+                case O::MOVE: stage.move(s.x, s.y); break;
+                case O::UP: stage.up(s.x, s.y); break;
+                case O::CANCEL: stage.cancel(s.x, s.y); break;
+                }
             }
+            EXPECT_EQ(log, c.want);
+            EXPECT_EQ(box->isSelected(), c.selectedAfter);
+            EXPECT_EQ(box->getVirtualRenderer()->getParent(), box);
+            box->getParent()->removeFromParent();
         }
-        EXPECT_EQ(log, c.want);
-        EXPECT_EQ(box->isSelected(), c.selectedAfter);
-        EXPECT_EQ(box->getVirtualRenderer()->getParent(), box);
-        box->getParent()->removeFromParent();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "2d/Sprite.h"
 #include "2d/SpriteFrameCache.h"
 #include "base/Touch.h"
+#include "ui/Layout.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/Slider.h"
 
@@ -20,6 +21,7 @@
 using cc::Rect;
 using cc::Size;
 using cc::Vec2;
+using cc::ui::Layout;
 using cc::ui::Scale9Sprite;
 using cc::ui::Slider;
 using cc::ui::Widget;
@@ -69,9 +71,10 @@ protected:
     static std::string input(const std::string& name) { return inputs->file(name); }
 
     // A slider of the 200 x 20 bar (stretched to `width` when given) centred
-    // at (160, 128) in a plain parent node, its ball 20 x 20 red, green when
+    // at (160, 128) in a plain parent node (or a layout clipping to the
+    // whole stage with the stencil), its ball 20 x 20 red, green when
     // pressed, blue when disabled; each report logs the percent.
-    Slider* loggedSlider(float width = -1, Slider* slider = nullptr)
+    Slider* loggedSlider(float width = -1, Slider* slider = nullptr, bool inClippingLayout = false)
     {
         if (!slider)
             slider = Slider::create();
@@ -87,6 +90,12 @@ protected:
             reports.push_back(static_cast<Slider*>(sender)->getPercent());
         });
         cc::Node* parent = cc::Node::create();
+        if (inClippingLayout) {
+            Layout* layout = Layout::create();
+            layout->setClippingEnabled(true);
+            layout->setContentSize(Size(ControlStage::kW, ControlStage::kH));
+            parent = layout;
+        }
         parent->addChild(slider);
         stage.scene->addChild(parent);
         stage.frame(); // fits the renderers; the parent holds the slider
@@ -129,31 +138,34 @@ TEST_F(SliderStageTest, DragsInOnePointStepsGiveTheModelsPercents)
         int start;
         float grabAt; // from the ball's centre
     } cases[] = {{-1, 0, 3}, {300, 40, -10}, {173, 100, 10}, {0, 0, 5}, {-1, 50, 11}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "width " << c.width << " start " << c.start << " grab " << c.grabAt);
-        Slider* slider = loggedSlider(c.width);
-        slider->setPercent(c.start);
-        const float length = c.width < 0 ? 200 : c.width;
-        const float origin = 160 - length / 2;
-        std::vector<float> xs = {origin + c.start / 100.0f * length + c.grabAt};
-        for (float x = xs[0]; x >= origin - 30; x -= 1)
-            xs.push_back(x);
-        for (float x = origin - 30; x <= origin + length + 30; x += 1)
-            xs.push_back(x);
-        for (float x = origin + length + 30; x >= origin + length / 2; x -= 1)
-            xs.push_back(x);
-        reports.clear();
-        stage.down(xs[0], 128);
-        for (size_t i = 1; i < xs.size(); ++i)
-            stage.move(xs[i], i % 2 ? 128 : 158); // off the ball's line too
-        stage.up(xs.back(), 128);
-        const std::vector<int> want = modelled(length, origin, c.start, xs);
-        EXPECT_EQ(reports, want);
-        if (c.grabAt <= 10)
-            EXPECT_EQ(reports.size(), xs.size());
-        else
-            EXPECT_TRUE(reports.empty());
-        slider->getParent()->removeFromParent();
+    for (bool clipped : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "width " << c.width << " start " << c.start << " grab " << c.grabAt
+                                              << (clipped ? " in a clipping layout" : ""));
+            Slider* slider = loggedSlider(c.width, nullptr, clipped);
+            slider->setPercent(c.start);
+            const float length = c.width < 0 ? 200 : c.width;
+            const float origin = 160 - length / 2;
+            std::vector<float> xs = {origin + c.start / 100.0f * length + c.grabAt};
+            for (float x = xs[0]; x >= origin - 30; x -= 1)
+                xs.push_back(x);
+            for (float x = origin - 30; x <= origin + length + 30; x += 1)
+                xs.push_back(x);
+            for (float x = origin + length + 30; x >= origin + length / 2; x -= 1)
+                xs.push_back(x);
+            reports.clear();
+            stage.down(xs[0], 128);
+            for (size_t i = 1; i < xs.size(); ++i)
+                stage.move(xs[i], i % 2 ? 128 : 158); // off the ball's line too
+            stage.up(xs.back(), 128);
+            const std::vector<int> want = modelled(length, origin, c.start, xs);
+            EXPECT_EQ(reports, want);
+            if (c.grabAt <= 10)
+                EXPECT_EQ(reports.size(), xs.size());
+            else
+                EXPECT_TRUE(reports.empty());
+            slider->getParent()->removeFromParent();
+        }
     }
 }
 
