@@ -9,15 +9,15 @@
 #include "base/EventKeyboard.h"
 #include "base/EventListenerKeyboard.h"
 #include "director/Director.h"
+#include "ui/Layout.h"
 
 namespace cc::ui {
 
 namespace {
 
-// A focus container that searches its children.
-bool isLayout(Widget*)
+bool isLayout(Widget* widget)
 {
-    return false;
+    return dynamic_cast<Layout*>(widget) != nullptr;
 }
 
 class HoldFocusWidget {

@@ -7,6 +7,7 @@
 #include "base/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
 #include "base/Touch.h"
+#include "ui/Layout.h"
 
 namespace cc::ui {
 
@@ -27,9 +28,10 @@ private:
 };
 
 // A layout that clips its children.
-bool isClippingWidget(Widget*)
+bool isClippingWidget(Widget* widget)
 {
-    return false;
+    auto* layout = dynamic_cast<Layout*>(widget);
+    return layout && layout->isClippingEnabled();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "director/Director.h"
 #include "platform/linux/HostView.h"
 #include "platform/linux/InputInjector.h"
+#include "ui/Layout.h"
 #include "ui/Widget.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,44 @@ TEST_F(WidgetFocusTest, AFocusMoveIsAnnouncedToTheGainingWidgetFirst)
     EXPECT_EQ(events.back(), "A>B");
 }
 
+// A focus-changed callback that destroys the other widget of the move, or
+// its own: the rest of the move still finds both alive.
+TEST_F(WidgetFocusTest, FocusCallbacksMayDestroyTheWidgetsOfTheMove)
+{
+    struct Case {
+        const char* name;
+        bool gainingDestroysLosing;
+        std::vector<std::string> callbacks;
+        bool bKeepsFocus;
+    };
+    const Case cases[] = {
+        {"gaining widget destroys the losing one", true, {"B:A>B", "A:A>B"}, true},
+        {"losing widget destroys the gaining one", false, {"B:A>B", "A:A>B"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget* a = make("A");
+        Widget* b = make("B");
+        a->requestFocus();
+        callbacks.clear();
+        events.clear();
+        Widget* actor = c.gainingDestroysLosing ? b : a;
+        Widget* victim = c.gainingDestroysLosing ? a : b;
+        auto logged = actor->onFocusChanged;
+        actor->onFocusChanged = [this, logged, victim](Widget* lose, Widget* get) {
+            logged(lose, get);
+            destroy(victim);
+        };
+        b->requestFocus();
+        EXPECT_EQ(callbacks, c.callbacks);
+        EXPECT_EQ(events, std::vector<std::string>{"A>B"});
+        EXPECT_EQ(Widget::getCurrentFocusedWidget(), c.bKeepsFocus ? b : nullptr);
+        for (Widget* w : held)
+            w->release();
+        held.clear();
+    }
+}
+
 TEST_F(WidgetFocusTest, TheNextFocusCallbackIsAskedTwiceWhenItAnswers)
 {
     Widget* a = make("A");
@@ -211,6 +250,29 @@ TEST_F(WidgetFocusTest, DpadKeysMoveTheFocusAlongTheNextFocusCallbacks)
     Widget::enableDpadNavigation(true);
     key("left");
     EXPECT_EQ(events, std::vector<std::string>{"M>L"});
+}
+
+TEST_F(WidgetFocusTest, AWidgetInALayoutLeavesTheSearchToTheLayout)
+{
+    // A row layout of two widgets: without a next-focus answer the focused
+    // widget asks its layout, which steps to the sibling.
+    auto* row = cc::ui::Layout::create();
+    row->retain();
+    row->setLayoutType(cc::ui::Layout::Type::HORIZONTAL);
+    Widget* a = make("A");
+    Widget* b = make("B");
+    row->addChild(a);
+    row->addChild(b);
+    a->requestFocus();
+    Widget::enableDpadNavigation(true);
+    events.clear();
+    key("right");
+    EXPECT_EQ(events, std::vector<std::string>{"A>B"});
+    EXPECT_EQ(Widget::getCurrentFocusedWidget(), b);
+
+    Widget::enableDpadNavigation(false);
+    row->removeAllChildren();
+    row->release();
 }
 
 TEST_F(WidgetFocusTest, DestroyingTheFocusedWidgetEndsNavigation)

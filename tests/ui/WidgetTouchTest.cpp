@@ -13,6 +13,7 @@
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/InputInjector.h"
 #include "support/DirectorClockSupport.h"
+#include "ui/Layout.h"
 #include "ui/Widget.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,55 @@ TEST_F(WidgetTouchTest, TouchesAreNotClaimedUnderADisabledOrHiddenAncestor)
     }
 }
 
+TEST_F(WidgetTouchTest, EveryClippingLayoutAboveMustContainTheTouch)
+{
+    // outer: clipping layout over world 0..60; middle: plain widget;
+    // inner: clipping layout over world 40..100; target: world 30..70.
+    auto* outer = cc::ui::Layout::create();
+    outer->setContentSize(Size(60, 60));
+    outer->setClippingEnabled(true);
+    parent->addChild(outer);
+    Widget* middle = Widget::create();
+    middle->ignoreContentAdaptWithSize(false);
+    middle->setContentSize(Size(100, 100));
+    middle->setAnchorPoint(Vec2(0, 0));
+    outer->addChild(middle);
+    auto* inner = cc::ui::Layout::create();
+    inner->setContentSize(Size(60, 60));
+    inner->setPosition(Vec2(40, 40));
+    inner->setClippingEnabled(true);
+    middle->addChild(inner);
+    Widget* target = Widget::create();
+    target->ignoreContentAdaptWithSize(false);
+    target->setContentSize(Size(40, 40));
+    target->setPosition(Vec2(10, 10));
+    target->setTouchEnabled(true);
+    target->addTouchEventListener([this](cc::Ref*, Widget::TouchEventType type) { types.push_back(int(type)); });
+    inner->addChild(target);
+
+    struct Case {
+        const char* name;
+        bool outerClips;
+        float x, y;
+        bool claimed;
+    };
+    const Case cases[] = {
+        {"inside every clipping layout", true, 50, 50, true},
+        {"outside the inner layout", true, 35, 35, false},
+        {"outside the outer layout", true, 65, 65, false},
+        {"outer layout not clipping", false, 65, 65, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outer->setClippingEnabled(c.outerClips);
+        types.clear();
+        std::ostringstream steps;
+        steps << "d " << c.x << " " << c.y << " u " << c.x << " " << c.y;
+        play(steps.str(), target);
+        EXPECT_EQ(types, (c.claimed ? std::vector<int>{0, 2} : std::vector<int>{}));
+    }
+}
+
 TEST_F(WidgetTouchTest, PropagationOffKeepsThePhasesFromTheParent)
 {
     Widget* target = addTarget();
@@ -302,7 +352,7 @@ TEST_F(WidgetTouchTest, SwallowingFollowsTheListener)
 TEST_F(WidgetTouchTest, AParentRemovingTheChildMidTouchLeavesItAliveToTheEnd)
 {
     std::vector<std::string> journal;
-    Widget* target = addTarget(TouchJournalWidget::create(&journal));
+    addTarget(TouchJournalWidget::create(&journal));
     parent->onDescendant = [this, &journal](Widget::TouchEventType type, Widget* sender) {
         if (type == Widget::TouchEventType::ENDED) {
             journal.push_back("removed");
@@ -310,7 +360,7 @@ TEST_F(WidgetTouchTest, AParentRemovingTheChildMidTouchLeavesItAliveToTheEnd)
         }
     };
     cc::PoolManager::getInstance()->getCurrentPool()->clear(); // the parent holds the only reference
-    play("d 50 50 u 50 50", target);
+    play("d 50 50 u 50 50", parent); // the target is gone by the end
     EXPECT_EQ(journal, (std::vector<std::string>{"removed", "released", "destroyed"}));
     EXPECT_EQ(types, (std::vector<int>{0, 2}));
     EXPECT_EQ(clicks, 1);
