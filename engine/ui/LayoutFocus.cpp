@@ -80,7 +80,7 @@ bool Layout::isFocusTarget(Node* node) const
     if (!widget || !widget->isFocusEnabled())
         return false;
     auto* layout = dynamic_cast<Layout*>(widget);
-    return !layout || layout->hasFocusTarget();
+    return !layout || (layout->isPassFocusToChild() && layout->hasFocusTarget());
 }
 
 bool Layout::hasFocusTarget() const
@@ -319,16 +319,23 @@ bool Layout::isLastWidgetInContainer(Widget* widget, FocusDirection direction) c
     auto* parent = dynamic_cast<Layout*>(widget->getParent());
     if (!parent)
         return true;
+    // First and last among the parent's widgets, as the steps along it
+    // count them: nodes that are not widgets are no place to move to.
     const Vector<Node*>& children = parent->getChildren();
     const ssize_t index = children.getIndex(widget);
-    const ssize_t last = children.size() - 1;
+    bool first = true, last = true;
+    for (ssize_t i = 0; i < children.size(); ++i) {
+        if (i == index || !dynamic_cast<Widget*>(children.at(i)))
+            continue;
+        (i < index ? first : last) = false;
+    }
     switch (parent->getLayoutType()) {
     case Type::HORIZONTAL:
         switch (direction) {
         case FocusDirection::LEFT:
-            return index == 0 && isLastWidgetInContainer(parent, direction);
+            return first && isLastWidgetInContainer(parent, direction);
         case FocusDirection::RIGHT:
-            return index == last && isLastWidgetInContainer(parent, direction);
+            return last && isLastWidgetInContainer(parent, direction);
         case FocusDirection::UP:
         case FocusDirection::DOWN:
             return isLastWidgetInContainer(parent, direction);
@@ -341,9 +348,9 @@ bool Layout::isLastWidgetInContainer(Widget* widget, FocusDirection direction) c
         case FocusDirection::RIGHT:
             return isLastWidgetInContainer(parent, direction);
         case FocusDirection::UP:
-            return index == 0 && isLastWidgetInContainer(parent, direction);
+            return first && isLastWidgetInContainer(parent, direction);
         case FocusDirection::DOWN:
-            return index == last && isLastWidgetInContainer(parent, direction);
+            return last && isLastWidgetInContainer(parent, direction);
         default:
             return false;
         }
