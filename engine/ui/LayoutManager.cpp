@@ -134,41 +134,53 @@ void RelativeLayoutManager::collectWidgets(LayoutProtocol* layout)
 void RelativeLayoutManager::doLayout(LayoutProtocol* layout)
 {
     collectWidgets(layout);
-    // The first collected widget of each relative name (its index); names
-    // do not change during a pass.
-    std::unordered_map<std::string, size_t> byName;
-    byName.reserve(_parameters.size());
-    for (size_t i = 0; i < _parameters.size(); ++i)
-        byName.emplace(_parameters[i]->getRelativeName(), i);
+    const size_t count = _parameters.size();
+    // Each widget's sibling: the first collected widget whose relative name
+    // is the one it names (none for an empty name). Names do not change
+    // during a pass, so this is resolved once.
+    constexpr size_t kNone = size_t(-1);
+    std::vector<size_t> siblings(count, kNone);
+    {
+        std::unordered_map<std::string, size_t> byName;
+        byName.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            byName.emplace(_parameters[i]->getRelativeName(), i);
+        for (size_t i = 0; i < count; ++i) {
+            const std::string& relativeTo = _parameters[i]->getRelativeToWidgetName();
+            if (relativeTo.empty())
+                continue;
+            auto found = byName.find(relativeTo);
+            if (found != byName.end())
+                siblings[i] = found->second;
+        }
+    }
     const Size layoutSize = layout->getLayoutAreaSize();
 
-    while (_passesLeft > 0) {
-        bool placedAny = false;
-        for (size_t i = 0; i < _parameters.size(); ++i) {
+    // The widgets not yet placed, in child order.
+    std::vector<size_t> waiting(count);
+    for (size_t i = 0; i < count; ++i)
+        waiting[i] = i;
+    while (_passesLeft > 0 && !waiting.empty()) {
+        size_t kept = 0;
+        for (size_t i : waiting) {
             RelativeLayoutParameter* parameter = _parameters[i];
-            if (parameter->isPlaced())
-                continue;
             _widget = _widgetChildren.at(ssize_t(i));
-            _relativeWidgetLP = nullptr;
-            const std::string& relativeTo = parameter->getRelativeToWidgetName();
-            Widget* sibling = nullptr;
-            if (!relativeTo.empty()) {
-                auto found = byName.find(relativeTo);
-                if (found != byName.end()) {
-                    sibling = _widgetChildren.at(ssize_t(found->second));
-                    _relativeWidgetLP = _parameters[found->second];
-                }
-            }
-            if (!placeAgainstSibling(layoutSize, sibling, parameter))
+            const size_t s = siblings[i];
+            _relativeWidgetLP = s == kNone ? nullptr : _parameters[s];
+            Widget* sibling = s == kNone ? nullptr : _widgetChildren.at(ssize_t(s));
+            if (!placeAgainstSibling(layoutSize, sibling, parameter)) {
+                waiting[kept++] = i;
                 continue;
+            }
             applyMargins(parameter);
             _widget->setPosition(Vec2(_finalPositionX, _finalPositionY));
             parameter->setPlaced(true);
-            placedAny = true;
         }
         --_passesLeft;
         // A pass that placed nothing leaves everything as it found it, so no
         // later pass could place anything either.
+        const bool placedAny = kept < waiting.size();
+        waiting.resize(kept);
         if (!placedAny)
             break;
     }
