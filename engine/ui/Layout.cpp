@@ -2,23 +2,11 @@
 
 #include "2d/DrawNode.h"
 #include "2d/Layer.h"
+#include "ui/LayoutManager.h"
 #include "ui/LayoutParameter.h"
 #include "ui/Scale9Sprite.h"
 
 namespace cc::ui {
-
-namespace {
-
-// The layout managers are not in this library yet: until they are, no
-// layout type has a manager and children keep their own positions.
-LayoutManager* createLayoutManager(Layout::Type)
-{
-    return nullptr;
-}
-
-void runLayoutManager(LayoutManager*, LayoutProtocol*) {}
-
-} // namespace
 
 Layout::Layout() = default;
 
@@ -134,7 +122,16 @@ void Layout::setLayoutType(Type type)
 
 LayoutManager* Layout::newLayoutManager()
 {
-    return createLayoutManager(_layoutType);
+    switch (_layoutType) {
+    case Type::VERTICAL:
+        return LinearVerticalLayoutManager::create();
+    case Type::HORIZONTAL:
+        return LinearHorizontalLayoutManager::create();
+    case Type::RELATIVE:
+        return RelativeLayoutManager::create();
+    default:
+        return nullptr;
+    }
 }
 
 Size Layout::getLayoutAreaSize() const
@@ -153,7 +150,7 @@ void Layout::doLayout()
         return;
     sortAllChildren();
     if (LayoutManager* manager = newLayoutManager())
-        runLayoutManager(manager, this);
+        manager->doLayout(this);
     _doLayoutDirty = false;
 }
 

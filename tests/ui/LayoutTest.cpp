@@ -9,6 +9,7 @@
 #include "2d/Sprite.h"
 #include "renderer/Texture2D.h"
 #include "ui/Layout.h"
+#include "ui/LayoutManager.h"
 #include "ui/LayoutParameter.h"
 #include "ui/Scale9Sprite.h"
 
@@ -75,6 +76,55 @@ TEST_F(LayoutContainerTest, NewLayoutAndTheParametersItGivesWidgetChildren)
     // Other nodes are added as they are.
     layout->addChild(Node::create(), 0, 7);
     EXPECT_EQ(layout->getChildrenCount(), 4);
+}
+
+TEST_F(LayoutContainerTest, LaidOutOncePerChangeByTheManagerOfItsType)
+{
+    const struct {
+        Layout::Type type;
+        const std::type_info* manager;
+    } types[] = {{Layout::Type::ABSOLUTE, nullptr},
+                 {Layout::Type::VERTICAL, &typeid(ui::LinearVerticalLayoutManager)},
+                 {Layout::Type::HORIZONTAL, &typeid(ui::LinearHorizontalLayoutManager)},
+                 {Layout::Type::RELATIVE, &typeid(ui::RelativeLayoutManager)},
+                 {Layout::Type(9), nullptr}};
+    for (const auto& t : types) {
+        Layout* layout = Layout::create();
+        layout->setLayoutType(t.type);
+        ui::LayoutManager* manager = layout->newLayoutManager();
+        if (!t.manager)
+            EXPECT_EQ(manager, nullptr) << int(t.type);
+        else
+            EXPECT_TRUE(manager && typeid(*manager) == *t.manager) << int(t.type);
+    }
+
+    // A vertical layout 100 high places its 10 x 20 children from the top.
+    Layout* column = keep(Layout::create());
+    column->setContentSize(Size(50, 100));
+    column->setLayoutType(Layout::Type::VERTICAL);
+    Widget* a = Widget::create();
+    a->setContentSize(Size(10, 20));
+    column->addChild(a);
+    frame(column);
+    EXPECT_EQ(a->getPosition(), Vec2(5, 90));
+    // Not again while nothing changed; a request, a new child or a resize
+    // lays it out again.
+    a->setPosition(Vec2(1, 1));
+    frame(column);
+    EXPECT_EQ(a->getPosition(), Vec2(1, 1));
+    column->requestDoLayout();
+    frame(column);
+    EXPECT_EQ(a->getPosition(), Vec2(5, 90));
+    Widget* b = Widget::create();
+    b->setContentSize(Size(10, 20));
+    a->setPosition(Vec2(1, 1));
+    column->addChild(b);
+    frame(column);
+    EXPECT_EQ(a->getPosition(), Vec2(5, 90));
+    EXPECT_EQ(b->getPosition(), Vec2(5, 70));
+    column->setContentSize(Size(50, 60));
+    column->forceDoLayout();
+    EXPECT_EQ(a->getPosition(), Vec2(5, 50));
 }
 
 TEST_F(LayoutContainerTest, ColourTypeKeepsOneLayerOfItsKind)
