@@ -156,6 +156,37 @@ TEST_F(CheckBoxStageTest, TouchSequencesToggleAfterTheTouchAndClickCallbacks)
     }
 }
 
+// A touch on the box is not claimed where a clipping layout above it hides
+// it, nor under a disabled parent widget.
+TEST_F(CheckBoxStageTest, NoClaimOutsideAClippingParentOrUnderADisabledOne)
+{
+    // The layout clips to x 0..170; the box spans 140..180.
+    CheckBox* box = loggedBox(nullptr, CheckBoxParent::NODE);
+    Layout* clip = Layout::create();
+    clip->setClippingEnabled(true);
+    clip->setContentSize(Size(170, ControlStage::kH));
+    box->getParent()->addChild(clip);
+    box->retain();
+    box->removeFromParent();
+    clip->addChild(box);
+    box->release();
+    log.clear();
+    stage.down(175, 128);
+    stage.up(175, 128);
+    EXPECT_TRUE(log.empty());
+    stage.down(165, 128);
+    stage.up(175, 128);
+    EXPECT_EQ(log, (CheckBoxLog{"t0", "t2", "click", "box0", "ccs0"}));
+
+    log.clear();
+    clip->setClippingEnabled(false);
+    clip->setEnabled(false);
+    stage.down(160, 128);
+    stage.up(160, 128);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(box->isSelected());
+}
+
 // The looks read back at a corner of the box (background) and at its
 // centre (where the cross lies): grey box, yellow pressed box, dark
 // disabled box, red cross, blue disabled cross.

@@ -207,6 +207,33 @@ TEST_F(SliderStageTest, OnlyTheBallIsGrabbedAndKeepsThePressedLook)
     EXPECT_EQ(reports.size(), 2u);
 }
 
+// Only the part of the ball inside a clipping layout above the slider can
+// be grabbed.
+TEST_F(SliderStageTest, BallOutsideAClippingParentIsNotGrabbed)
+{
+    // The ball at percent 0 spans x 50..70; the layout clips to 65..512.
+    Slider* slider = loggedSlider();
+    Layout* clip = Layout::create();
+    clip->setClippingEnabled(true);
+    clip->setClippingType(Layout::ClippingType::SCISSOR);
+    clip->setPosition(Vec2(65, 0));
+    clip->setContentSize(Size(ControlStage::kW - 65, ControlStage::kH));
+    slider->getParent()->addChild(clip);
+    slider->retain();
+    slider->removeFromParent();
+    slider->setPosition(Vec2(160 - 65, 128));
+    clip->addChild(slider);
+    slider->release();
+    stage.down(62, 128);
+    stage.move(100, 128);
+    stage.up(100, 128);
+    EXPECT_TRUE(reports.empty());
+    stage.down(68, 128);
+    stage.move(100, 128);
+    stage.up(100, 128);
+    EXPECT_EQ(reports, (std::vector<int>{4, 20}));
+}
+
 // The progress image over the bar at 25 percent is its left quarter, equal
 // to ImageMagick's cut over the bar; a trimmed frame at 100 percent keeps to
 // its own rectangle of the sheet, upright or stored turned.
