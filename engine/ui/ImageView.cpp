@@ -3,8 +3,6 @@
 #include "2d/Sprite.h"
 #include "ui/Scale9Sprite.h"
 
-#include <new>
-
 namespace cc::ui {
 
 ImageView::ImageView() : _imageTextureSize(_contentSize) {}

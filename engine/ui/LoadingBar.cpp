@@ -1,5 +1,6 @@
 #include "ui/LoadingBar.h"
 
+#include "2d/Sprite.h"
 #include "ui/Scale9Sprite.h"
 
 #include <algorithm>

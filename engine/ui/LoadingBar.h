@@ -4,10 +4,13 @@
 // is cut to the share of its width; with nine-slicing the bar is given a
 // shorter preferred width instead.
 
-#include "2d/Sprite.h"
 #include "ui/Widget.h"
 
 #include <string>
+
+namespace cc {
+class Sprite;
+}
 
 namespace cc::ui {
 
