@@ -207,8 +207,8 @@ TEST_F(LayoutFocusTest, MovesWithinAndBetweenLayouts)
     EXPECT_EQ(move(b, Dir::RIGHT), e);
     EXPECT_EQ(move(d, Dir::LEFT), a);
 
-    // Equal distances: the lower index. x is 50 for both, either side of
-    // the focused widget's centre.
+    // Equal distances: the lower index. The twins' centres (120, 120) and
+    // (120, 20) lie 50 above and below c's (20, 70), moved there.
     Layout* twins = layout("t", Layout::Type::VERTICAL, Vec2(100, 0));
     Widget* upper = widget("u", Vec2(0, 100));
     Widget* lower = widget("l", Vec2(0, 0));

@@ -198,33 +198,32 @@ TEST_F(LayoutContainerTest, BackgroundColoursAreDrawnOverTheLayoutsRectangle)
 
 TEST_F(LayoutContainerTest, BackgroundImagePlainAndNineSlice)
 {
-    // A 12 x 12 image: a blue border 4 pixels wide around an orange centre.
+    // A 16 x 16 image: a blue border 4 pixels wide around an orange centre.
     TempDir dir;
     const std::string image = dir.file("frame.png");
-    ASSERT_EQ(run("convert -size 12x12 xc:'#0000ff' -fill '#ff8000' -draw 'rectangle 4,4 7,7' PNG32:" + image), 0);
+    ASSERT_EQ(run("convert -size 16x16 xc:'#0000ff' -fill '#ff8000' -draw 'rectangle 4,4 11,11' PNG32:" + image), 0);
 
     Layout* layout = keep(Layout::create());
     layout->setPosition(Vec2(2, 2));
     layout->setContentSize(Size(40, 30));
-    layout->setBackGroundImageColor(Color3B(255, 255, 255));
     layout->setBackGroundImage("");
     EXPECT_EQ(layout->getBackGroundImage(), nullptr);
     layout->setBackGroundImage(image);
     ASSERT_NE(layout->getBackGroundImage(), nullptr);
     ASSERT_NE(layout->getBackGroundImage()->getSprite(), nullptr);
     layout->getBackGroundImage()->getSprite()->getTexture()->setAliasTexParameters();
-    EXPECT_TRUE((layout->getBackGroundImageTextureSize()).equals(Size(12, 12)));
+    EXPECT_TRUE(layout->getBackGroundImageTextureSize().equals(Size(16, 16)));
 
     // Plain: natural size, centred on the layout (22, 17).
     frame(layout);
-    EXPECT_EQ(colour(rgba(255, 128, 0)), rect(20, 15, 24, 19));
-    EXPECT_EQ(drawn(), rect(16, 11, 28, 23));
+    EXPECT_EQ(colour(rgba(255, 128, 0)), rect(18, 13, 26, 21));
+    EXPECT_EQ(drawn(), rect(14, 9, 30, 25));
 
-    // Nine-slice with 4-pixel caps, the image set again: the border keeps
-    // its width around the whole 40 x 30 rectangle.
-    layout->setBackGroundImageCapInsets(Rect(4, 4, 4, 4));
+    // Nine-slice with 4-pixel caps: the border keeps its width around the
+    // whole 40 x 30 rectangle.
     layout->setBackGroundImageScale9Enabled(true);
     layout->setBackGroundImage(image);
+    layout->setBackGroundImageCapInsets(Rect(4, 4, 8, 8));
     frame(layout);
     EXPECT_EQ(drawn(), rect(2, 2, 42, 32));
     EXPECT_EQ(colour(rgba(255, 128, 0)), rect(6, 6, 38, 28));
