@@ -11,7 +11,6 @@
 
 namespace cc {
 
-int ClippingNode::s_visitDepth = 0;
 
 namespace {
 
@@ -106,11 +105,11 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 
     // Each nesting level takes one stencil bit: deeper than the buffer has
     // bits, the children are drawn without clipping.
-    const int stencilBits = StencilLayers::getStencilBits();
-    if (s_visitDepth >= stencilBits) {
+    StencilLayers* layers = &renderer->getStencilLayers();
+    if (!layers->enterVisit()) {
         if (!_warnedTooDeep) {
-            log("ClippingNode: nested %d deep with %d stencil bits: drawn without clipping", s_visitDepth + 1,
-                stencilBits);
+            log("ClippingNode: nested %d deep with %d stencil bits: drawn without clipping",
+                layers->getVisitDepth() + 1, StencilLayers::getStencilBits());
             _warnedTooDeep = true;
         }
         Node::visit(renderer, parentTransform, parentFlags);
@@ -122,11 +121,13 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
-    _stencilLayers = &renderer->getStencilLayers();
+    // The commands below point at this node until the renderer has run
+    // them, which may be after a script removed it.
+    renderer->retainUntilRendered(this);
+    _stencilLayers = layers;
     _groupCommand.init(_globalZOrder);
     renderer->addCommand(&_groupCommand);
     renderer->pushGroup(_groupCommand.getRenderQueueID());
-    ++s_visitDepth;
 
     _beforeVisitCmd.init(_globalZOrder);
     _beforeVisitCmd.func = [this]() { onBeforeVisit(); };
@@ -175,7 +176,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     _afterVisitCmd.func = [this]() { onAfterVisit(); };
     renderer->addCommand(&_afterVisitCmd);
 
-    --s_visitDepth;
+    layers->leaveVisit();
     renderer->popGroup();
     director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }

@@ -68,10 +68,6 @@ protected:
     CustomCommand _beforeVisitCmd;
     CustomCommand _afterDrawStencilCmd;
     CustomCommand _afterVisitCmd;
-
-    // Clipping nodes being visited right now (visit time), to find nodes
-    // nested deeper than the stencil bits.
-    static int s_visitDepth;
 };
 
 } // namespace cc

@@ -34,6 +34,20 @@ public:
     // Nothing when no layer is open.
     void endLayer();
 
+    // Visit time: the stencil clippers (clipping nodes and clipping layouts)
+    // being visited now, nested. Each takes one bit, so a clipper nested
+    // deeper than the buffer has bits draws unclipped: enterVisit() is then
+    // false and counts nothing; otherwise leaveVisit() ends the visit.
+    bool enterVisit()
+    {
+        if (_visitDepth >= getStencilBits())
+            return false;
+        ++_visitDepth;
+        return true;
+    }
+    void leaveVisit() { --_visitDepth; }
+    int getVisitDepth() const { return _visitDepth; }
+
 private:
     struct Saved {
         bool stencilEnabled = false;
@@ -50,6 +64,7 @@ private:
     void clearLayerBit(uint32_t bit, bool inverted);
 
     int _layer = -1;
+    int _visitDepth = 0;
     Saved _saved[MAX_LAYERS];
 };
 

@@ -5,7 +5,6 @@
 
 #include "ui/Layout.h"
 
-#include "2d/ClippingNode.h"
 #include "2d/DrawNode.h"
 #include "2d/SceneContext.h"
 #include "base/Log.h"
@@ -16,17 +15,6 @@
 #include "renderer/StencilLayers.h"
 
 namespace cc::ui {
-
-namespace {
-
-// Stencil layouts and clipping nodes nest in one count of stencil levels
-// being visited, so that together they never ask for more bits than the
-// buffer has.
-struct StencilVisitDepth : ClippingNode {
-    static int& value() { return s_visitDepth; }
-};
-
-} // namespace
 
 void Layout::setClippingEnabled(bool enabled)
 {
@@ -104,11 +92,13 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
 
     // One stencil bit per nesting level: deeper than the buffer has bits,
     // the content is drawn without clipping.
-    int& depth = StencilVisitDepth::value();
-    const int stencilBits = StencilLayers::getStencilBits();
-    if (depth >= stencilBits) {
+    // Clipping nodes and stencil layouts nest in one count, so that together
+    // they never ask for more bits than the buffer has.
+    StencilLayers* layers = &renderer->getStencilLayers();
+    if (!layers->enterVisit()) {
         if (!_warnedTooDeep) {
-            log("Layout: nested %d deep with %d stencil bits: drawn without clipping", depth + 1, stencilBits);
+            log("Layout: nested %d deep with %d stencil bits: drawn without clipping", layers->getVisitDepth() + 1,
+                StencilLayers::getStencilBits());
             _warnedTooDeep = true;
         }
         ProtectedNode::visit(renderer, parentTransform, parentFlags);
@@ -122,12 +112,10 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     // The commands below point at this layout until the renderer has run
     // them, which may be after a script removed it.
     renderer->retainUntilRendered(this);
-    StencilLayers* layers = &renderer->getStencilLayers();
 
     _groupCommand.init(_globalZOrder);
     renderer->addCommand(&_groupCommand);
     renderer->pushGroup(_groupCommand.getRenderQueueID());
-    ++depth;
 
     _beforeVisitCmdStencil.init(_globalZOrder);
     _beforeVisitCmdStencil.func = [layers]() { layers->beginLayer(false); };
@@ -153,7 +141,7 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     _afterVisitCmdStencil.func = [layers]() { layers->endLayer(); };
     renderer->addCommand(&_afterVisitCmdStencil);
 
-    --depth;
+    layers->leaveVisit();
     renderer->popGroup();
     director->popModelView();
 }
