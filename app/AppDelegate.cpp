@@ -12,6 +12,7 @@
 #include "physics/PhysicsWorld.h"
 #include "platform/GLView.h"
 #include "platform/linux/GLViewImpl.h"
+#include "ui/UIRegistry.h"
 
 #include <cstdlib>
 #include <string>
@@ -79,6 +80,8 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // Scenes made with a physics world need the physics hooks installed.
     registerPhysics();
+    // The UI widgets' class names, for the editor readers.
+    cc::ui::registerWidgetTypes();
 
     // 3. The Lua engine (its stack builds the Lua API), made the script
     // engine of the process.

@@ -67,7 +67,7 @@ AREAS = {
     # physics; the program (host) sits on it.
     "app": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
                    "scripting/lua/bindings/network", "scripting/lua/bindings/physics",
-                   "engine/audio", "engine/physics"),
+                   "engine/audio", "engine/physics", "engine/ui"),
     "host": CORE + ("app",),
 }
 

@@ -1,6 +1,11 @@
 #include "ui/UIRegistry.h"
 
 #include "base/ObjectFactory.h"
+#include "ui/CheckBox.h"
+#include "ui/ImageView.h"
+#include "ui/Layout.h"
+#include "ui/LoadingBar.h"
+#include "ui/Slider.h"
 #include "ui/Widget.h"
 
 namespace cc::ui {
@@ -12,7 +17,9 @@ void registerWidgetTypes()
         ObjectFactory::Instance create;
     };
     static const Row rows[] = {
-        {"Widget", &Widget::createInstance},
+        {"Widget", &Widget::createInstance},         {"Layout", &Layout::createInstance},
+        {"ImageView", &ImageView::createInstance},   {"LoadingBar", &LoadingBar::createInstance},
+        {"CheckBox", &CheckBox::createInstance},     {"Slider", &Slider::createInstance},
     };
     // A record made from a name and a create function registers itself.
     for (const Row& row : rows)

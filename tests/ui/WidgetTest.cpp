@@ -5,13 +5,19 @@
 #include "base/AutoreleasePool.h"
 #include "base/ObjectFactory.h"
 #include "director/Director.h"
+#include "ui/CheckBox.h"
+#include "ui/ImageView.h"
+#include "ui/Layout.h"
 #include "ui/LayoutParameter.h"
+#include "ui/LoadingBar.h"
+#include "ui/Slider.h"
 #include "ui/UIRegistry.h"
 #include "ui/Widget.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using cc::Node;
@@ -354,6 +360,16 @@ TEST_F(WidgetBaseTest, TheFactoryMakesWidgetsByName)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->getDescription(), "Widget");
     EXPECT_TRUE(w->isIgnoreContentAdaptWithSize());
+    // Every registered name makes its own class.
+    const std::pair<const char*, bool (*)(cc::Ref*)> kinds[] = {
+        {"Layout", [](cc::Ref* r) { return dynamic_cast<cc::ui::Layout*>(r) != nullptr; }},
+        {"ImageView", [](cc::Ref* r) { return dynamic_cast<cc::ui::ImageView*>(r) != nullptr; }},
+        {"LoadingBar", [](cc::Ref* r) { return dynamic_cast<cc::ui::LoadingBar*>(r) != nullptr; }},
+        {"CheckBox", [](cc::Ref* r) { return dynamic_cast<cc::ui::CheckBox*>(r) != nullptr; }},
+        {"Slider", [](cc::Ref* r) { return dynamic_cast<cc::ui::Slider*>(r) != nullptr; }},
+    };
+    for (const auto& [name, isKind] : kinds)
+        EXPECT_TRUE(isKind(cc::ObjectFactory::getInstance()->createObject(name))) << name;
     cc::ObjectFactory::destroyInstance();
 }
 
