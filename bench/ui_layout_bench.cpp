@@ -6,7 +6,6 @@
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
 #include "ui/Boxes.h"
-#include "ui/LayoutManager.h"
 #include "ui/LayoutParameter.h"
 #include "ui/Widget.h"
 
@@ -28,16 +27,15 @@ Widget* child(float w, float h)
     return widget;
 }
 
-// A layout pass as the layout runs it: the children sorted, a new manager
-// of the layout's kind, its placement, and the manager's release.
-template <class Manager>
+// Layout passes as the layout runs them (forced, as a change of a child
+// would): the children sorted, a new manager of the layout's kind, its
+// placement, and the manager's release.
 void runPasses(benchmark::State& state, cc::ui::Layout* box)
 {
     box->retain();
     cc::PoolManager::getInstance()->getCurrentPool()->clear();
     for (auto _ : state) {
-        box->sortAllChildren();
-        Manager::create()->doLayout(box);
+        box->forceDoLayout();
         cc::PoolManager::getInstance()->getCurrentPool()->clear();
     }
     benchmark::DoNotOptimize(box->getChildren().back()->getPositionY());
@@ -57,7 +55,7 @@ void BM_VBoxPass(benchmark::State& state)
         w->setLayoutParameter(p);
         box->addChild(w);
     }
-    runPasses<cc::ui::LinearVerticalLayoutManager>(state, box);
+    runPasses(state, box);
     cc::Director::destroyInstance();
     cc::PoolManager::getInstance()->getCurrentPool()->clear();
 }
@@ -85,7 +83,7 @@ void relativeChain(benchmark::State& state, bool forward)
         w->setLayoutParameter(p);
         box->addChild(w);
     }
-    runPasses<cc::ui::RelativeLayoutManager>(state, box);
+    runPasses(state, box);
     cc::Director::destroyInstance();
     cc::PoolManager::getInstance()->getCurrentPool()->clear();
 }

@@ -177,16 +177,37 @@ protected:
     // ---- focus search ----
     Size getLayoutAccumulatedSize() const;
     Vec2 getWorldCenterPoint(Widget* widget) const;
-    float calculateNearestDistance(Widget* baseWidget) const;
-    float calculateFarthestDistance(Widget* baseWidget) const;
-    int findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
-    int findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+    float calculateDistance(Widget* baseWidget, bool nearest) const;
+    float calculateNearestDistance(Widget* baseWidget) const { return calculateDistance(baseWidget, true); }
+    float calculateFarthestDistance(Widget* baseWidget) const { return calculateDistance(baseWidget, false); }
+    // The child that receives the focus coming from `baseWidget`: the one
+    // nearest to it (farthest from it).
+    int findChildWidgetIndex(FocusDirection direction, Widget* baseWidget, bool nearest);
+    int findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
+    {
+        return findChildWidgetIndex(direction, baseWidget, true);
+    }
+    int findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
+    {
+        return findChildWidgetIndex(direction, baseWidget, false);
+    }
     void findProperSearchingFunctor(FocusDirection direction, Widget* baseWidget);
     Widget* findFirstNonLayoutWidget();
     Widget* passFocusToChild(FocusDirection direction, Widget* current);
     Widget* getChildWidgetByIndex(ssize_t index) const;
-    Widget* getPreviousFocusedWidget(FocusDirection direction, Widget* current);
-    Widget* getNextFocusedWidget(FocusDirection direction, Widget* current);
+    // The first widget child from index `from` on (back from it).
+    Widget* widgetAlong(ssize_t from, bool forward) const;
+    // The widget that receives the focus moving from `current` to the next
+    // child (forward) or the previous one.
+    Widget* getFocusedWidgetAlong(FocusDirection direction, Widget* current, bool forward);
+    Widget* getPreviousFocusedWidget(FocusDirection direction, Widget* current)
+    {
+        return getFocusedWidgetAlong(direction, current, false);
+    }
+    Widget* getNextFocusedWidget(FocusDirection direction, Widget* current)
+    {
+        return getFocusedWidgetAlong(direction, current, true);
+    }
     bool isLastWidgetInContainer(Widget* widget, FocusDirection direction) const;
     bool isWidgetAncestorSupportLoopFocus(Widget* widget, FocusDirection direction) const;
     bool isFocusTarget(Node* node) const;

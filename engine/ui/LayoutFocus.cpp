@@ -128,39 +128,22 @@ Vec2 Layout::getWorldCenterPoint(Widget* widget) const
     return widget->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.5f));
 }
 
-float Layout::calculateNearestDistance(Widget* baseWidget) const
+// The nearest (or farthest) distance from a focusable widget inside this
+// layout to `baseWidget`, each truncated to a whole number of points.
+float Layout::calculateDistance(Widget* baseWidget, bool nearest) const
 {
-    float distance = FLT_MAX;
+    float distance = nearest ? FLT_MAX : -FLT_MAX;
     for (Node* child : _children) {
         float length;
         if (auto* layout = dynamic_cast<Layout*>(child)) {
-            length = layout->calculateNearestDistance(baseWidget);
+            length = layout->calculateDistance(baseWidget, nearest);
         } else if (auto* widget = dynamic_cast<Widget*>(child); widget && widget->isFocusEnabled()) {
             length = (getWorldCenterPoint(widget) - getWorldCenterPoint(baseWidget)).length();
         } else {
             continue;
         }
         length = truncatedDistance(length);
-        if (length < distance)
-            distance = length;
-    }
-    return distance;
-}
-
-float Layout::calculateFarthestDistance(Widget* baseWidget) const
-{
-    float distance = -FLT_MAX;
-    for (Node* child : _children) {
-        float length;
-        if (auto* layout = dynamic_cast<Layout*>(child)) {
-            length = layout->calculateFarthestDistance(baseWidget);
-        } else if (auto* widget = dynamic_cast<Widget*>(child); widget && widget->isFocusEnabled()) {
-            length = (getWorldCenterPoint(widget) - getWorldCenterPoint(baseWidget)).length();
-        } else {
-            continue;
-        }
-        length = truncatedDistance(length);
-        if (length > distance)
+        if (nearest ? length < distance : length > distance)
             distance = length;
     }
     return distance;
@@ -168,69 +151,32 @@ float Layout::calculateFarthestDistance(Widget* baseWidget) const
 
 // ---- choosing the child that receives the focus ----
 
-int Layout::findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
+int Layout::findChildWidgetIndex(FocusDirection direction, Widget* baseWidget, bool nearest)
 {
     // Until a distance wins, the first child the focus can reach (not
     // child 0, which may be one it cannot reach).
     int index = 0;
-    int first = -1;
     for (ssize_t i = 0; i < _children.size(); ++i) {
         if (isFocusTarget(_children.at(i))) {
-            first = int(i);
-            break;
-        }
-    }
-    if (first >= 0)
-        index = first;
-    if (!baseWidget || baseWidget == this)
-        return index;
-    if (int32_t(direction) < 0 || int32_t(direction) > 3)
-        return 0;
-
-    float distance = FLT_MAX;
-    for (ssize_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        if (!isFocusTarget(child))
-            continue;
-        auto* widget = static_cast<Widget*>(child);
-        auto* layout = dynamic_cast<Layout*>(widget);
-        const float length = layout ? layout->calculateNearestDistance(baseWidget)
-                                    : (getWorldCenterPoint(widget) - getWorldCenterPoint(baseWidget)).length();
-        if (length < distance) {
-            distance = length;
             index = int(i);
-        }
-    }
-    return index;
-}
-
-int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
-{
-    int index = 0;
-    int first = -1;
-    for (ssize_t i = 0; i < _children.size(); ++i) {
-        if (isFocusTarget(_children.at(i))) {
-            first = int(i);
             break;
         }
     }
-    if (first >= 0)
-        index = first;
     if (!baseWidget || baseWidget == this)
         return index;
     if (int32_t(direction) < 0 || int32_t(direction) > 3)
         return 0;
 
-    float distance = -FLT_MAX;
+    float distance = nearest ? FLT_MAX : -FLT_MAX;
     for (ssize_t i = 0; i < _children.size(); ++i) {
         Node* child = _children.at(i);
         if (!isFocusTarget(child))
             continue;
         auto* widget = static_cast<Widget*>(child);
         auto* layout = dynamic_cast<Layout*>(widget);
-        const float length = layout ? layout->calculateFarthestDistance(baseWidget)
+        const float length = layout ? layout->calculateDistance(baseWidget, nearest)
                                     : (getWorldCenterPoint(widget) - getWorldCenterPoint(baseWidget)).length();
-        if (length > distance) {
+        if (nearest ? length < distance : length > distance) {
             distance = length;
             index = int(i);
         }
@@ -388,66 +334,37 @@ Widget* Layout::giveUpFocusSearch(Widget* current) const
     return isLayout(current) ? current : Widget::getCurrentFocusedWidget();
 }
 
-Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* current)
+Widget* Layout::widgetAlong(ssize_t from, bool forward) const
 {
-    // Each step moves strictly backwards, wrapping at most once around a
-    // looping layout, so the child count bounds the walk.
-    for (ssize_t step = 0; step <= _children.size(); ++step) {
-        Widget* candidate = nullptr;
-        const ssize_t index = _children.getIndex(current);
-        for (ssize_t i = index - 1; index >= 1 && i >= 0 && !candidate; --i)
-            candidate = dynamic_cast<Widget*>(_children.at(i));
-        if (!candidate) {
-            // The first widget of this layout, or not one of its children.
-            if (_loopFocus) {
-                if (!hasFocusTarget())
-                    return giveUpFocusSearch(current);
-                for (ssize_t i = _children.size() - 1; i >= 0 && !candidate; --i)
-                    candidate = dynamic_cast<Widget*>(_children.at(i));
-            } else {
-                if (!isLastWidgetInContainer(current, direction) || isWidgetAncestorSupportLoopFocus(this, direction))
-                    return Widget::findNextFocusedWidget(direction, this);
-                return giveUpFocusSearch(current);
-            }
-        }
-        if (!candidate)
-            return current;
-        if (!isFocusTarget(candidate)) {
-            current = candidate;
-            continue;
-        }
-        if (auto* layout = dynamic_cast<Layout*>(candidate)) {
-            layout->_isFocusPassing = true;
-            return layout->findNextFocusedWidget(direction, layout);
-        }
-        return moveFocus(current, candidate);
-    }
-    return giveUpFocusSearch(current);
+    for (ssize_t i = from; i >= 0 && i < _children.size(); i += forward ? 1 : -1)
+        if (auto* widget = dynamic_cast<Widget*>(_children.at(i)))
+            return widget;
+    return nullptr;
 }
 
-Widget* Layout::getNextFocusedWidget(FocusDirection direction, Widget* current)
+Widget* Layout::getFocusedWidgetAlong(FocusDirection direction, Widget* current, bool forward)
 {
+    // Each step moves strictly on in one direction, wrapping at most once
+    // around a looping layout, so the child count bounds the walk.
     for (ssize_t step = 0; step <= _children.size(); ++step) {
-        Widget* candidate = nullptr;
         const ssize_t index = _children.getIndex(current);
-        bool atEnd = false;
-        if (index < 0) {
-            candidate = getChildWidgetByIndex(0);
+        Widget* candidate;
+        if (forward && index < 0) {
+            // Not one of this layout's children: its first widget.
+            candidate = widgetAlong(0, true);
         } else {
-            for (ssize_t i = index + 1; i < _children.size() && !candidate; ++i)
-                candidate = dynamic_cast<Widget*>(_children.at(i));
-            atEnd = !candidate;
-        }
-        if (atEnd) {
-            // The last widget of this layout.
-            if (_loopFocus) {
+            candidate = widgetAlong(index + (forward ? 1 : -1), forward);
+            if (!candidate) {
+                // The last widget this way along the layout.
+                if (!_loopFocus) {
+                    if (!isLastWidgetInContainer(current, direction) ||
+                        isWidgetAncestorSupportLoopFocus(this, direction))
+                        return Widget::findNextFocusedWidget(direction, this);
+                    return giveUpFocusSearch(current);
+                }
                 if (!hasFocusTarget())
                     return giveUpFocusSearch(current);
-                candidate = getChildWidgetByIndex(0);
-            } else {
-                if (!isLastWidgetInContainer(current, direction) || isWidgetAncestorSupportLoopFocus(this, direction))
-                    return Widget::findNextFocusedWidget(direction, this);
-                return giveUpFocusSearch(current);
+                candidate = widgetAlong(forward ? 0 : _children.size() - 1, forward);
             }
         }
         if (!candidate)

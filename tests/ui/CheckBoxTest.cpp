@@ -59,23 +59,8 @@ private:
     bool* _destroyed = nullptr;
 };
 
-class CheckBoxStageTest : public ::testing::Test {
+class CheckBoxStageTest : public corvid::test::ControlStageTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        inputs = new corvid::test::TempDir();
-        ASSERT_EQ(corvid::test::controlImages("images " + inputs->path()), 0);
-    }
-    static void TearDownTestSuite()
-    {
-        delete inputs;
-        inputs = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(stage.open()); }
-    void TearDown() override { stage.close(); }
-
-    static std::string input(const std::string& name) { return inputs->file(name); }
-
     // A 40 x 40 box centred at (160, 128) in a parent of the given kind,
     // logging its touch, click, check-box and editor events.
     CheckBox* loggedBox(CheckBox* box = nullptr, CheckBoxParent kind = CheckBoxParent::NODE)
@@ -98,12 +83,8 @@ protected:
         return box;
     }
 
-    static corvid::test::TempDir* inputs;
-    ControlStage stage;
     CheckBoxLog log;
 };
-
-corvid::test::TempDir* CheckBoxStageTest::inputs = nullptr;
 
 enum class CheckBoxOp { DOWN, MOVE, UP, CANCEL };
 struct CheckBoxStep {

@@ -101,6 +101,29 @@ inline int controlImages(const std::string& args)
     return run("/usr/bin/python3 " + fixture("ui/control_images.py") + " " + args);
 }
 
+// A suite on the stage: the control images made once for the suite, the
+// stage opened around each test.
+class ControlStageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        inputs = new TempDir();
+        ASSERT_EQ(controlImages("images " + inputs->path()), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete inputs;
+        inputs = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(stage.open()); }
+    void TearDown() override { stage.close(); }
+
+    static std::string input(const std::string& name) { return inputs->file(name); }
+
+    inline static TempDir* inputs = nullptr;
+    ControlStage stage;
+};
+
 // ImageMagick's picture of `image` cut to (cx, cy, cw, ch) (y down),
 // mirrored left to right when asked, over a black stage with its top-left
 // corner at (x, y) from the stage's top-left: RGBA, top row first.

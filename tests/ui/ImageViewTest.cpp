@@ -14,33 +14,13 @@ using cc::Size;
 using cc::Vec2;
 using cc::ui::ImageView;
 using cc::ui::Scale9Sprite;
-using corvid::test::ControlStage;
 
 namespace {
 
-class ImageViewStageTest : public ::testing::Test {
+class ImageViewStageTest : public corvid::test::ControlStageTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        inputs = new corvid::test::TempDir();
-        ASSERT_EQ(corvid::test::controlImages("images " + inputs->path()), 0);
-    }
-    static void TearDownTestSuite()
-    {
-        delete inputs;
-        inputs = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(stage.open()); }
-    void TearDown() override { stage.close(); }
-
-    static std::string input(const std::string& name) { return inputs->file(name); }
     static Scale9Sprite* rendererOf(ImageView* view) { return static_cast<Scale9Sprite*>(view->getVirtualRenderer()); }
-
-    static corvid::test::TempDir* inputs;
-    ControlStage stage;
 };
-
-corvid::test::TempDir* ImageViewStageTest::inputs = nullptr;
 
 // Ignoring its size (the default), the view takes the image's size and
 // draws it unscaled and centred; given a size, the image is scaled to it.

@@ -14,7 +14,6 @@
 #include "renderer/TextureCache.h"
 #include "ui/Boxes.h"
 #include "ui/ImageView.h"
-#include "ui/LayoutManager.h"
 #include "ui/LayoutParameter.h"
 
 #include <map>
@@ -49,23 +48,6 @@ struct LmBox {
 };
 
 std::string lmName(const std::string& field) { return field == "-" ? "" : field; }
-
-// Every layout of the tree laid out by the manager of its type, parents
-// first, as each layout does when it is visited.
-void lmLayOutTree(cc::Node* node)
-{
-    if (auto* layout = dynamic_cast<Layout*>(node)) {
-        layout->sortAllChildren();
-        switch (layout->getLayoutType()) {
-        case Layout::Type::VERTICAL: cc::ui::LinearVerticalLayoutManager::create()->doLayout(layout); break;
-        case Layout::Type::HORIZONTAL: cc::ui::LinearHorizontalLayoutManager::create()->doLayout(layout); break;
-        case Layout::Type::RELATIVE: cc::ui::RelativeLayoutManager::create()->doLayout(layout); break;
-        default: break;
-        }
-    }
-    for (cc::Node* child : node->getChildren())
-        lmLayOutTree(child);
-}
 
 class LayoutManagerRenderTest : public ::testing::Test {
 protected:
@@ -156,8 +138,8 @@ protected:
     {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
+        // Entering marks every layout for layout; the visit lays it out.
         root->onEnter();
-        lmLayOutTree(root);
         root->visit(renderer, cc::Mat4::IDENTITY, cc::VISIT_TRANSFORM_DIRTY);
         renderer->render();
         root->onExit();

@@ -6,7 +6,6 @@
 
 #include "support/TestSupport.h"
 #include "ui/Boxes.h"
-#include "ui/LayoutManager.h"
 #include "ui/LayoutParameter.h"
 #include "ui/Widget.h"
 
@@ -18,19 +17,6 @@ using cc::ui::RelativeLayoutParameter;
 using cc::ui::Widget;
 
 namespace {
-
-// One layout pass by the manager of the layout's type, as the layout runs
-// it: children sorted, then placed.
-void lmtLayOut(cc::ui::Layout* layout)
-{
-    layout->sortAllChildren();
-    switch (layout->getLayoutType()) {
-    case cc::ui::Layout::Type::VERTICAL: cc::ui::LinearVerticalLayoutManager::create()->doLayout(layout); break;
-    case cc::ui::Layout::Type::HORIZONTAL: cc::ui::LinearHorizontalLayoutManager::create()->doLayout(layout); break;
-    case cc::ui::Layout::Type::RELATIVE: cc::ui::RelativeLayoutManager::create()->doLayout(layout); break;
-    default: break;
-    }
-}
 
 class LayoutManagerTest : public ::testing::Test {
 protected:
@@ -91,7 +77,7 @@ TEST_F(LayoutManagerTest, LinearExamples)
     cc::ui::VBox* column = cc::ui::VBox::create(Size(100, 300));
     Widget* a = linear(column, 50, 100, Vec2(0.5f, 0.5f), 6);
     Widget* b = linear(column, 50, 100, Vec2(0.5f, 0.5f), 6);
-    lmtLayOut(column);
+    column->forceDoLayout();
     EXPECT_AT(a, 50, 250);
     EXPECT_AT(b, 50, 150);
 
@@ -101,7 +87,7 @@ TEST_F(LayoutManagerTest, LinearExamples)
     Widget* c = linear(row, 40, 30, Vec2::ZERO, 0, Margin(0, 0, 10, 0));
     Widget* d = linear(row, 60, 50, Vec2::ZERO, 0);
     Widget* e = linear(row, 20, 10, Vec2::ZERO, 4, Margin(0, 5, 0, 0));
-    lmtLayOut(row);
+    row->forceDoLayout();
     EXPECT_AT(c, 0, 70);
     EXPECT_AT(d, 50, 50);
     EXPECT_AT(e, 110, -5);
@@ -120,8 +106,8 @@ TEST_F(LayoutManagerTest, VerticalKeepsPositionPercentHorizontalRefreshesIt)
     row->onEnter();
     inColumn->setPositionPercent(Vec2(0.5f, 0.5f));
     inRow->setPositionPercent(Vec2(0.5f, 0.5f));
-    lmtLayOut(column);
-    lmtLayOut(row);
+    column->forceDoLayout();
+    row->forceDoLayout();
     EXPECT_AT(inColumn, 0, 180);
     EXPECT_AT_PERCENT(inColumn, 0.5f, 0.5f);
     EXPECT_AT(inRow, 0, 180);
@@ -153,7 +139,7 @@ TEST_F(LayoutManagerTest, OtherChildrenAreSkipped)
             other->setLayoutParameter(RelativeLayoutParameter::create());
         Widget* placed = box(10, 10);
         layout->addChild(placed);
-        lmtLayOut(layout);
+        layout->forceDoLayout();
         EXPECT_AT(plain, 7, 8);
         EXPECT_AT(other, 9, 10);
         EXPECT_AT(placed, 0, 90); // first in line, top left
@@ -189,7 +175,7 @@ TEST_F(LayoutManagerTest, RelativeToASibling)
         relative(layout, 40, 20, Vec2(0.5f, 0.5f), 5, "", ""); // unnamed
         Widget* child = relative(layout, 20, 10, Vec2::ZERO, c.align, "", c.relativeTo, c.margin);
         child->setPosition(Vec2(55, 66));
-        lmtLayOut(layout);
+        layout->forceDoLayout();
         EXPECT_AT(child, c.x, c.y);
     }
 }
@@ -210,7 +196,7 @@ TEST_F(LayoutManagerTest, RelativePasses)
     // The first sibling of a name is the one used.
     Widget* twin = relative(layout, 30, 30, Vec2::ZERO, 9, "base", "");
     Widget* onBase = relative(layout, 10, 10, Vec2::ZERO, 10, "", "base");
-    lmtLayOut(layout);
+    layout->forceDoLayout();
     EXPECT_AT(base, 5, 5);
     EXPECT_AT(later, 25, 15);
     EXPECT_AT(p, 1, 2);
@@ -222,7 +208,7 @@ TEST_F(LayoutManagerTest, RelativePasses)
     // Every pass starts afresh: a second one follows the new size.
     layout->setContentSize(Size(300, 100));
     base->getLayoutParameter()->setMargin(Margin(50, 0, 0, 5));
-    lmtLayOut(layout);
+    layout->forceDoLayout();
     EXPECT_AT(base, 50, 5);
     EXPECT_AT(later, 70, 15);
     EXPECT_AT(twin, 270, 0);
@@ -240,7 +226,7 @@ TEST_F(LayoutManagerTest, ChainAgainstTheChildOrderNeedsEveryPass)
         chain.push_back(relative(layout, 10, 10, Vec2::ZERO, last ? 9 : 15, "w" + std::to_string(i),
                                  last ? "" : "w" + std::to_string(i + 1)));
     }
-    lmtLayOut(layout);
+    layout->forceDoLayout();
     for (int i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
         EXPECT_AT(chain[size_t(i)], 390 - 10 * (n - 1 - i), 0);

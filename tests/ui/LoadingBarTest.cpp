@@ -18,36 +18,16 @@ using cc::Size;
 using cc::Vec2;
 using cc::ui::LoadingBar;
 using cc::ui::Scale9Sprite;
-using corvid::test::ControlStage;
 
 namespace {
 
-class LoadingBarStageTest : public ::testing::Test {
+class LoadingBarStageTest : public corvid::test::ControlStageTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        inputs = new corvid::test::TempDir();
-        ASSERT_EQ(corvid::test::controlImages("images " + inputs->path()), 0);
-    }
-    static void TearDownTestSuite()
-    {
-        delete inputs;
-        inputs = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(stage.open()); }
-    void TearDown() override { stage.close(); }
-
-    static std::string input(const std::string& name) { return inputs->file(name); }
     static Scale9Sprite* barOf(LoadingBar* bar) { return static_cast<Scale9Sprite*>(bar->getVirtualRenderer()); }
     static float cutWidth(LoadingBar* bar) { return barOf(bar)->getSprite()->getTextureRect().size.width; }
     // The cut of a 200-wide image at `percent`, in the bar's float arithmetic.
     static float cutOf(float percent) { return percent / 100.0f * 200.0f; }
-
-    static corvid::test::TempDir* inputs;
-    ControlStage stage;
 };
-
-corvid::test::TempDir* LoadingBarStageTest::inputs = nullptr;
 
 // The 200 x 20 bar centred at (160, 128) spans x 60..260 and rows 118..138
 // from the top. At 25 percent the left 50 columns show, from the left edge,

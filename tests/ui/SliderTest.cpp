@@ -53,23 +53,8 @@ private:
     bool* _destroyed = nullptr;
 };
 
-class SliderStageTest : public ::testing::Test {
+class SliderStageTest : public corvid::test::ControlStageTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        inputs = new corvid::test::TempDir();
-        ASSERT_EQ(corvid::test::controlImages("images " + inputs->path()), 0);
-    }
-    static void TearDownTestSuite()
-    {
-        delete inputs;
-        inputs = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(stage.open()); }
-    void TearDown() override { stage.close(); }
-
-    static std::string input(const std::string& name) { return inputs->file(name); }
-
     // A slider of the 200 x 20 bar (stretched to `width` when given) centred
     // at (160, 128) in a plain parent node (or a layout clipping to the
     // whole stage with the stencil), its ball 20 x 20 red, green when
@@ -121,12 +106,8 @@ protected:
         return out;
     }
 
-    static corvid::test::TempDir* inputs;
-    ControlStage stage;
     std::vector<int> reports;
 };
-
-corvid::test::TempDir* SliderStageTest::inputs = nullptr;
 
 // One-point steps from beyond the left end to beyond the right end and
 // back: every move is reported, and the percents are the model's. A width
