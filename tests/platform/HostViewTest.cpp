@@ -573,6 +573,71 @@ TEST_F(HostViewFixture, KeyboardFramesAreConvertedToDesignUnits)
     EXPECT_TRUE(sameRect(host->getCaretRect(), Rect::ZERO));
 }
 
+TEST_F(HostViewFixture, ScriptedKeyboardPostsFramesOfItsHeight)
+{
+    // 320 x 480 points at scale 2, design 320 x 480: points are design units.
+    HostView* host = HostView::create(headlessConfig(320, 480, 2.0f));
+    ASSERT_NE(host, nullptr);
+    GLViewImpl* glView = GLViewImpl::createWithEAGLView(host);
+    ASSERT_NE(glView, nullptr);
+    glView->setDesignResolutionSize(320, 480, ResolutionPolicy::SHOW_ALL);
+    TextField field;
+    InputInjector input(host);
+
+    // The text input's own keyboard is zero-high.
+    glView->setIMEKeyboardState(true);
+    EXPECT_TRUE(sameRect(field.lastShow.end, Rect(0, 0, 320, 0)));
+
+    ASSERT_TRUE(input.loadScript("1 keyboard show 216\n2 keyboard hide\n"));
+    field.notes.clear();
+    input.playFrame(1);
+    EXPECT_EQ(field.notes, (std::vector<std::string>{"willShow", "didShow"}));
+    EXPECT_TRUE(sameRect(field.lastShow.begin, Rect(0, -216, 320, 216)));
+    EXPECT_TRUE(sameRect(field.lastShow.end, Rect(0, 0, 320, 216)));
+    EXPECT_FLOAT_EQ(host->getKeyboardHeight(), 216);
+    input.playFrame(2);
+    EXPECT_EQ(field.notes, (std::vector<std::string>{"willShow", "didShow", "willHide", "didHide"}));
+    EXPECT_FALSE(host->isKeyboardShown());
+    EXPECT_FLOAT_EQ(host->getKeyboardHeight(), 0);
+
+    // A height shown before the text input opens is the input's keyboard.
+    glView->setIMEKeyboardState(false);
+    input.keyboard(true, 100);
+    glView->setIMEKeyboardState(true);
+    EXPECT_TRUE(sameRect(field.lastShow.end, Rect(0, 0, 320, 100)));
+    glView->setIMEKeyboardState(false);
+}
+
+TEST_F(HostViewFixture, TouchesInsideTheEditingFieldKeepIt)
+{
+    HostView* host = HostView::create(headlessConfig(320, 480));
+    ASSERT_NE(host, nullptr);
+    GLViewImpl* glView = GLViewImpl::createWithEAGLView(host);
+    ASSERT_NE(glView, nullptr);
+    struct Field : HostView::NativeTextField {
+        bool first = true;
+        bool isFirstResponder() const override { return first; }
+        void resignFirstResponder() override { first = false; }
+        Rect getFrame() const override { return Rect(10, 10, 100, 30); }
+    } native;
+    host->addSubview(&native);
+    glView->setIMEKeyboardState(true);
+    InputInjector input(host);
+    const struct {
+        float x, y;
+        bool keeps;
+    } touches[] = {{10, 10, true}, {60, 25, true}, {110, 40, true}, {111, 25, false}, {60, 9, false}};
+    for (const auto& t : touches) {
+        SCOPED_TRACE(std::to_string(t.x) + "," + std::to_string(t.y));
+        native.first = true;
+        input.touchesBegan({{1, t.x, t.y}});
+        input.touchesEnded({{1, t.x, t.y}});
+        EXPECT_EQ(native.first, t.keeps);
+    }
+    host->removeSubview(&native);
+    glView->setIMEKeyboardState(false);
+}
+
 // ---- life cycle ----
 
 using Life = HostView::LifecycleEvent;
@@ -744,6 +809,12 @@ TEST_F(HostViewFixture, MalformedInputScriptsAreRefusedWhole)
         "1 accel 1 2 3 4 5",
         "1 focus maybe",
         "1 text \xC3",
+        "1 keyboard",
+        "1 keyboard show",
+        "1 keyboard show -5",
+        "1 keyboard show 1e9",
+        "1 keyboard hide 3",
+        "1 keyboard open 5",
         "99999999999 up 1 2 3",
     };
     for (const char* line : bad) {

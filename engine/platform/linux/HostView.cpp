@@ -625,7 +625,7 @@ void HostView::forwardTouches(int phase, const PlatformTouch* touches, size_t co
     if (!touches || count == 0)
         return;
     if (phase == PHASE_BEGAN && _isKeyboardShown)
-        handleTouchesAfterKeyboardShow();
+        handleTouchesAfterKeyboardShow(touches, count);
 
     // One event carries at most MAX_EVENT_TOUCHES touches; the rest are
     // dropped rather than written past the arrays.
@@ -669,13 +669,19 @@ void HostView::removeSubview(NativeTextField* field)
     _subviews.erase(std::remove(_subviews.begin(), _subviews.end(), field), _subviews.end());
 }
 
-void HostView::handleTouchesAfterKeyboardShow()
+void HostView::handleTouchesAfterKeyboardShow(const PlatformTouch* touches, size_t count)
 {
     for (NativeTextField* field : _subviews) {
-        if (field->isFirstResponder()) {
-            field->resignFirstResponder();
-            return;
+        if (!field->isFirstResponder())
+            continue;
+        const Rect frame = field->getFrame();
+        for (size_t i = 0; i < count; ++i) {
+            if (!frame.containsPoint(Vec2(touches[i].x, touches[i].y))) {
+                field->resignFirstResponder();
+                return;
+            }
         }
+        return;
     }
 }
 
@@ -768,16 +774,30 @@ void HostView::pressKey(Key key)
 
 void HostView::postSyntheticKeyboard(bool show)
 {
-    // No on-screen keyboard here: its frame is a line along the bottom of the
-    // view, so nothing needs to move out of its way.
-    Rect keyboard(0, _frame.size.height, _frame.size.width, 0);
+    // No on-screen keyboard here: unless a script showed one, its frame is a
+    // line along the bottom of the view, so nothing needs to move out of its
+    // way.
+    const float w = _frame.size.width, h = _frame.size.height, k = _keyboardHeight;
+    const Rect below(0, h, w, k), up(0, h - k, w, k);
     if (show) {
-        onKeyboardNotification(KeyboardNotification::WILL_SHOW, keyboard, keyboard, 0);
-        onKeyboardNotification(KeyboardNotification::DID_SHOW, keyboard, keyboard, 0);
+        onKeyboardNotification(KeyboardNotification::WILL_SHOW, below, up, 0);
+        onKeyboardNotification(KeyboardNotification::DID_SHOW, below, up, 0);
     } else {
-        onKeyboardNotification(KeyboardNotification::WILL_HIDE, keyboard, keyboard, 0);
-        onKeyboardNotification(KeyboardNotification::DID_HIDE, keyboard, keyboard, 0);
+        onKeyboardNotification(KeyboardNotification::WILL_HIDE, up, below, 0);
+        onKeyboardNotification(KeyboardNotification::DID_HIDE, up, below, 0);
     }
+}
+
+void HostView::showKeyboard(float height)
+{
+    _keyboardHeight = height > 0 ? height : 0;
+    postSyntheticKeyboard(true);
+}
+
+void HostView::hideKeyboard()
+{
+    postSyntheticKeyboard(false);
+    _keyboardHeight = 0;
 }
 
 void HostView::onKeyboardNotification(KeyboardNotification name, const Rect& beginFrame, const Rect& endFrame, double duration)

@@ -138,11 +138,15 @@ public:
         virtual ~NativeTextField() = default;
         virtual bool isFirstResponder() const = 0;
         virtual void resignFirstResponder() = 0;
+        // In points of the view, y downwards; touches inside it are the
+        // field's own and do not resign it.
+        virtual Rect getFrame() const { return Rect::ZERO; }
     };
     void addSubview(NativeTextField* field);
     void removeSubview(NativeTextField* field);
-    // Resigns the first native text field that holds the keyboard.
-    void handleTouchesAfterKeyboardShow();
+    // Resigns the first native text field that holds the keyboard when one
+    // of the beginning touches lies outside its frame.
+    void handleTouchesAfterKeyboardShow(const PlatformTouch* touches, size_t count);
 
     // ---- text input (the view as the keyboard's client) ----
     bool canBecomeFirstResponder();
@@ -192,6 +196,14 @@ public:
     void onKeyboardNotification(KeyboardNotification name, const Rect& beginFrame, const Rect& endFrame, double duration);
     bool isKeyboardShown() const { return _isKeyboardShown; }
     const Rect& getCaretRect() const { return _caretRect; }
+    // The on-screen keyboard as input scripts play it: shows a keyboard of
+    // `height` points along the bottom of the view (its show notifications),
+    // or hides it again (its hide notifications). The keyboard that opens
+    // and closes with the text input has this height, zero until a script
+    // shows one.
+    void showKeyboard(float height);
+    void hideKeyboard();
+    float getKeyboardHeight() const { return _keyboardHeight; }
     // Moves the view up by `distance` design units to uncover an edit box
     // (0 moves it back).
     void doAnimationWhenKeyboardMoveWithDuration(float duration, float distance);
@@ -265,6 +277,7 @@ private:
     bool _hasKeyboardShowNotification = false;
     KeptNotification _keyboardShowNotification{};
     bool _isKeyboardShown = false;
+    float _keyboardHeight = 0;
 
     bool _active = true;
     bool _focused = true;

@@ -179,6 +179,16 @@ void InputInjector::iconify(bool iconified)
         _view->windowIconified(iconified);
 }
 
+void InputInjector::keyboard(bool show, float height)
+{
+    if (!_view)
+        return;
+    if (show)
+        _view->showKeyboard(height);
+    else
+        _view->hideKeyboard();
+}
+
 void InputInjector::setAccelerometerSink(AccelerometerSink sink)
 {
     s_accelerometerSink = std::move(sink);
@@ -262,6 +272,15 @@ bool InputInjector::loadScript(const std::string& text)
             } else if (opWord == "focus" || opWord == "iconify") {
                 command.op = opWord == "focus" ? Op::FOCUS : Op::ICONIFY;
                 ok = args.size() == 1 && parseOnOff(args[0], command.flag);
+            } else if (opWord == "keyboard") {
+                // show HEIGHT (points, 0 to 100 000) or hide.
+                command.op = Op::KEYBOARD;
+                command.flag = !args.empty() && args[0] == "show";
+                if (command.flag)
+                    ok = args.size() == 2 && parseDouble(args[1], command.values[0]) && command.values[0] >= 0 &&
+                         command.values[0] <= 100000;
+                else
+                    ok = args.size() == 1 && args[0] == "hide";
             } else {
                 log("InputInjector: line %d: unknown command \"%s\"", lineNumber, opWord.c_str());
                 return false;
@@ -334,6 +353,9 @@ void InputInjector::play(const Command& command)
         break;
     case Op::ICONIFY:
         iconify(command.flag);
+        break;
+    case Op::KEYBOARD:
+        keyboard(command.flag, float(command.values[0]));
         break;
     }
 }

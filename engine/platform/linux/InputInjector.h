@@ -16,6 +16,8 @@
 //   FRAME accel X Y Z [TIMESTAMP]      an accelerometer sample (in g)
 //   FRAME focus on|off                 the window gains or loses focus
 //   FRAME iconify on|off               the window is iconified or restored
+//   FRAME keyboard show HEIGHT|hide    an on-screen keyboard HEIGHT points high
+//                                      shows along the bottom, or hides
 // FRAME is the number of display-link ticks run before the command plays.
 
 #include "platform/linux/HostView.h"
@@ -55,6 +57,8 @@ public:
     void acceleration(double x, double y, double z, double timestamp);
     void focus(bool focused);
     void iconify(bool iconified);
+    // The on-screen keyboard shows `height` points high, or hides.
+    void keyboard(bool show, float height);
 
     static void setAccelerometerSink(AccelerometerSink sink);
 
@@ -81,6 +85,7 @@ private:
         ACCEL,
         FOCUS,
         ICONIFY,
+        KEYBOARD,
     };
     struct Command {
         unsigned int frame = 0;
