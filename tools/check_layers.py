@@ -56,7 +56,7 @@ AREAS = {
     "engine/network": CORE,
     "engine/extension": CORE + ("engine/network",),
     "engine/spine": CORE,
-    "engine/ui": CORE,
+    "engine/ui": CORE + ("engine/network",),
     # The Lua runtime, and each binding module beside it, linked to the
     # runtime and the engine area it binds.
     "scripting/lua": CORE,
