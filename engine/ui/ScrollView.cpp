@@ -207,6 +207,8 @@ const Size& ScrollView::getInnerContainerSize() const
 
 void ScrollView::setInnerContainerSize(const Size& size)
 {
+    // Its scroll steps report.
+    HoldView hold(this);
     const Size old = _innerContainer->getContentSize();
     const float viewW = _contentSize.width;
     const float viewH = _contentSize.height;
@@ -589,6 +591,8 @@ void ScrollView::startAutoScrollToDestination(const Vec2& destination, float tim
     _autoScrollDestination = destination;
     if (!(time > 0.0f)) {
         // No time to travel: speed and acceleration would divide by zero.
+        // The edge check may report.
+        HoldView hold(this);
         jumpToDestination(destination);
         stopAutoScroll();
         return;
@@ -916,6 +920,9 @@ void ScrollView::copyClassProperties(Widget* model)
     if (!view)
         return;
     Layout::copyClassProperties(model);
+    // The layout version copies the model's own layout type; the view's is
+    // its inner container's.
+    setLayoutType(view->getLayoutType());
     setInnerContainerSize(view->getInnerContainerSize());
     setDirection(view->_direction);
     _bounceEnabled = view->_bounceEnabled;
