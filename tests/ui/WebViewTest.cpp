@@ -231,10 +231,15 @@ TEST_F(WebViewTest, HistoryFrameAndStrings)
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(web->hasWebView());
     EXPECT_FALSE(web->canGoBack());
+    // A script makes the view and runs nothing.
+    web->evaluateJS("location.href = 'about:x'");
+    frames(2);
+    EXPECT_TRUE(web->hasWebView());
+    EXPECT_TRUE(log.empty());
 
     web->setFrame(10, 20, 300, 200);
     web->setFrame(10, 20, 300, 200);
-    EXPECT_EQ(web->getFrameChanges(), 1);
+    EXPECT_EQ(web->getFrameChanges(), 1); // the first frame and no second
     web->setFrame(10, 20, 300, 201);
     EXPECT_EQ(web->getFrameChanges(), 2);
     web->setVisible(false);
