@@ -304,7 +304,8 @@ const ScrollCase kScrollCases[] = {
      "scroll bottom 1 1; frames 65; scroll top 0.5 0; frames 35; scroll pv 0.4 1 30; frames 30;"
      "scroll pv 0.3 0 70; frames 25; scroll ph 0.2 0 50; frames 3;"
      "jump pv 100; jump pv 0; jump topleft; scroll topleft 1 0; frames 2;"
-     "scroll bottom 0 1; frames 2; scroll top -1 0; frames 2; jump bottom; jump top; jump right; jump left"},
+     "scroll bottom 0 1; frames 2; scroll top -1 0; frames 2; jump bottom; jump top; jump right; jump left;"
+     "jump pv 150; frames 1; jump pv -50; frames 1"},
     {"scroll-to forms, both directions with bounce: corners, percents, a destination past the range",
      "size 200 150; dir 3; bounce 1; inner 500 400;"
      "scroll bottomright 0.5 1; frames 35; scroll topleft 0.3 0; frames 20; scroll pboth 0.4 0 50 25; frames 30;"
@@ -314,7 +315,7 @@ const ScrollCase kScrollCases[] = {
     {"horizontal scroll-to and jump percents; corners ignored",
      "size 200 150; dir 2; bounce 0; inner 700 150;"
      "scroll right 0.6 1; frames 40; scroll ph 0.5 0 25; frames 35; scroll bottomright 1 0; frames 2;"
-     "jump ph 100; jump ph 50; jump pboth 10 10; scroll left 0.1 0; frames 10"},
+     "jump ph 100; jump ph 50; jump pboth 10 10; scroll left 0.1 0; frames 10; jump ph -30; jump ph 130"},
     {"direction none: steps report but nothing moves; a later direction takes effect",
      "size 200 150; dir 0; bounce 0; inner 200 400;"
      "down 100 100; frames 1; drag 0 10 3; up 100 130; frames 3;"
@@ -546,6 +547,21 @@ TEST_F(ScrollViewStageTest, CloneCopiesTheViewAndItsContent)
     EXPECT_EQ(copy->getChildren().at(0)->getParent(), copy->getInnerContainer());
     copy->setInnerContainerSize(Size(300, 300));
     EXPECT_GT(called, 0) << "the event callback was copied";
+}
+
+TEST_F(ScrollViewStageTest, LinearLayoutsLetTheInnerContainerMoveTheFocus)
+{
+    ScrollView* view = ScrollView::create();
+    view->setContentSize(Size(100, 100));
+    Widget* first = Widget::create();
+    Widget* second = Widget::create();
+    view->addChild(first);
+    view->addChild(second);
+    first->requestFocus();
+    // Absolute: the widget behaviour keeps the focus where it is.
+    EXPECT_EQ(view->findNextFocusedWidget(Widget::FocusDirection::DOWN, first), first);
+    view->setLayoutType(Layout::Type::VERTICAL);
+    EXPECT_EQ(view->findNextFocusedWidget(Widget::FocusDirection::DOWN, first), second);
 }
 
 // The content moves under the clipped window: a red top half and blue bottom
