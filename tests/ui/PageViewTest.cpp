@@ -7,6 +7,7 @@
 #include "ControlStage.h"
 
 #include "base/Touch.h"
+#include "ui/Button.h"
 #include "ui/Layout.h"
 #include "ui/PageView.h"
 
@@ -17,6 +18,7 @@
 
 using cc::Size;
 using cc::Vec2;
+using cc::ui::Button;
 using cc::ui::Layout;
 using cc::ui::PageView;
 using cc::ui::Widget;
@@ -333,26 +335,23 @@ TEST_F(PageViewStageTest, RemovingABoundaryPageDuringAGlideLeavesItAlone)
     }
 }
 
-// A touch beginning on a widget inside a page: the widget keeps its
+// A touch beginning on a button inside a page: the button keeps its
 // highlight while the finger stays within 5 points horizontally and the row
-// does not move; past that the widget lets go and the row follows the
+// does not move; past that the button lets go and the row follows the
 // finger's last step. The release glides back and reports one turn; the
-// widget reports a cancel, never a release. The view takes its own touches
+// button reports a cancel, never a release. The view takes its own touches
 // again afterwards.
 TEST_F(PageViewStageTest, AWidgetInAPageKeepsItsHighlightTo5Points)
 {
     PageView* view = pagedView(2);
-    Widget* button = Widget::create();
-    button->setContentSize(Size(60, 40));
-    button->setAnchorPoint(Vec2::ZERO);
-    button->setPosition(Vec2(100, 30));
-    button->setTouchEnabled(true);
+    // 40 x 40, centred at world (150, 70).
+    Button* button = Button::create(input("box.png"), input("box_sel.png"));
+    button->setPosition(Vec2(130, 50));
     std::vector<int> touches;
     button->addTouchEventListener([&](cc::Ref*, Widget::TouchEventType t) { touches.push_back(int(t)); });
     view->addWidgetToPage(button, 0, false);
     stage.frame();
 
-    // The button spans world x 120..180, y 50..90.
     stage.down(150, 70);
     EXPECT_TRUE(button->isHighlighted());
     for (int dx = 1; dx <= 5; ++dx) {
