@@ -66,7 +66,10 @@ EditBoxImplLinux::~EditBoxImplLinux()
 {
     if (_systemControl) {
         // Silent: the box is being destroyed, nothing may report from it.
+        // The field resigns while it is still ours, so a view moved for the
+        // keyboard moves back.
         _systemControl->setDelegate(nullptr);
+        _systemControl->removeFromSuperview();
         _systemControl.reset();
     }
     // The labels are retained apart from the box's children, so that
@@ -275,10 +278,10 @@ void EditBoxImplLinux::setPlaceHolder(const char* placeHolder)
 
 void EditBoxImplLinux::doAnimationWhenKeyboardMove(float duration, float distance)
 {
-    if (distance < 0 || _editState) {
-        if (HostView* host = hostView())
-            host->doAnimationWhenKeyboardMoveWithDuration(duration, distance);
-    }
+    // Only the box whose field is in the view moves it (and back).
+    HostView* host = _systemControl ? _systemControl->getSuperview() : nullptr;
+    if (host && (distance < 0 || _editState))
+        host->doAnimationWhenKeyboardMoveWithDuration(duration, distance);
 }
 
 void EditBoxImplLinux::openKeyboard()
@@ -434,7 +437,7 @@ void EditBoxImplLinux::queueScriptEvent(const char* eventName)
     _editBox->retain();
     std::shared_ptr<EditBox> box(_editBox, [](EditBox* b) { b->release(); });
     std::string name = eventName;
-    Director::getInstance()->getScheduler()->performFunctionInMainThread([box, name] {
+    _editBox->getScheduler()->performFunctionInMainThread([box, name] {
         const int handler = box->getScriptEditBoxHandler();
         ScriptEngineProtocol* engine = ScriptEngineManager::peekScriptEngine();
         if (handler == 0 || !engine)
@@ -456,7 +459,7 @@ bool EditBoxImplLinux::textFieldShouldBeginEditing(HostTextField*)
         // posted again on the next tick, so this box moves the view too.
         _editBox->retain();
         std::shared_ptr<EditBox> box(_editBox, [](EditBox* b) { b->release(); });
-        Director::getInstance()->getScheduler()->performFunctionInMainThread([box] {
+        _editBox->getScheduler()->performFunctionInMainThread([box] {
             if (HostView* view = hostView())
                 view->doAnimationWhenAnotherEditBeClicked();
         });
