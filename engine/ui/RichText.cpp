@@ -1,0 +1,346 @@
+#include "ui/RichText.h"
+
+#include "2d/Label.h"
+#include "2d/Sprite.h"
+#include "base/StringUtils.h"
+#include "platform/FileUtils.h"
+#include "ui/UIHelper.h"
+
+#include <algorithm>
+
+namespace cc::ui {
+
+// ---- elements ----
+
+bool RichElement::init(int tag, const Color3B& color, uint8_t opacity)
+{
+    _tag = tag;
+    _color = color;
+    _opacity = opacity;
+    return true;
+}
+
+RichElementText* RichElementText::create(int tag, const Color3B& color, uint8_t opacity, const std::string& text,
+                                         const std::string& fontName, float fontSize)
+{
+    return createWith<RichElementText>(
+        [&](RichElementText* e) { return e->init(tag, color, opacity, text, fontName, fontSize); });
+}
+
+bool RichElementText::init(int tag, const Color3B& color, uint8_t opacity, const std::string& text,
+                           const std::string& fontName, float fontSize)
+{
+    RichElement::init(tag, color, opacity);
+    _text = text;
+    _fontName = fontName;
+    _fontSize = fontSize;
+    return true;
+}
+
+RichElementImage* RichElementImage::create(int tag, const Color3B& color, uint8_t opacity,
+                                           const std::string& filePath)
+{
+    return createWith<RichElementImage>([&](RichElementImage* e) { return e->init(tag, color, opacity, filePath); });
+}
+
+bool RichElementImage::init(int tag, const Color3B& color, uint8_t opacity, const std::string& filePath)
+{
+    RichElement::init(tag, color, opacity);
+    _filePath = filePath;
+    return true;
+}
+
+RichElementCustomNode::~RichElementCustomNode()
+{
+    if (_customNode)
+        _customNode->release();
+}
+
+RichElementCustomNode* RichElementCustomNode::create(int tag, const Color3B& color, uint8_t opacity,
+                                                     Node* customNode)
+{
+    return createWith<RichElementCustomNode>(
+        [&](RichElementCustomNode* e) { return e->init(tag, color, opacity, customNode); });
+}
+
+bool RichElementCustomNode::init(int tag, const Color3B& color, uint8_t opacity, Node* customNode)
+{
+    RichElement::init(tag, color, opacity);
+    if (customNode)
+        customNode->retain();
+    if (_customNode)
+        _customNode->release();
+    _customNode = customNode;
+    return true;
+}
+
+// ---- rich text ----
+
+RichText::RichText() = default;
+
+RichText::~RichText()
+{
+    _richElements.clear();
+    _elementRenders.clear();
+}
+
+RichText* RichText::create()
+{
+    return createWith<RichText>([](RichText* w) { return w->init(); });
+}
+
+Ref* RichText::createInstance() { return create(); }
+
+bool RichText::init() { return Widget::init(); }
+
+std::string RichText::getDescription() const { return "RichText"; }
+
+void RichText::createRenderers()
+{
+    _elementRenderersContainer = Node::create();
+    _elementRenderersContainer->setAnchorPoint(Vec2(0.5f, 0.5f));
+    addProtectedChild(_elementRenderersContainer, 0, -1);
+}
+
+void RichText::setAnchorPoint(const Vec2& point)
+{
+    Widget::setAnchorPoint(point);
+    if (_elementRenderersContainer)
+        _elementRenderersContainer->setAnchorPoint(point);
+}
+
+Size RichText::getVirtualRendererSize() const
+{
+    return _elementRenderersContainer ? _elementRenderersContainer->getContentSize() : Size::ZERO;
+}
+
+void RichText::ignoreContentAdaptWithSize(bool ignore)
+{
+    if (_ignoreSize == ignore)
+        return;
+    _formatTextDirty = true;
+    Widget::ignoreContentAdaptWithSize(ignore);
+}
+
+void RichText::insertElement(RichElement* element, int index)
+{
+    if (!element || index < 0 || index > _richElements.size())
+        return;
+    _richElements.insert(index, element);
+    _formatTextDirty = true;
+}
+
+void RichText::pushBackElement(RichElement* element)
+{
+    if (!element)
+        return;
+    _richElements.pushBack(element);
+    _formatTextDirty = true;
+}
+
+void RichText::removeElement(int index)
+{
+    if (index < 0 || index >= _richElements.size())
+        return;
+    _richElements.erase(index);
+    _formatTextDirty = true;
+}
+
+void RichText::removeElement(RichElement* element)
+{
+    if (!element || !_richElements.contains(element))
+        return;
+    _richElements.eraseObject(element);
+    _formatTextDirty = true;
+}
+
+void RichText::adaptRenderers() { formatText(); }
+
+Label* RichText::makeLabel(const std::string& text, const std::string& fontName, float fontSize)
+{
+    if (FileUtils::getInstance()->isFileExist(fontName))
+        return Label::createWithTTF(text, fontName, fontSize, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP);
+    return Label::createWithSystemFont(text, fontName, fontSize, Size::ZERO, TextHAlignment::LEFT,
+                                       TextVAlignment::TOP);
+}
+
+void RichText::addNewLine()
+{
+    _leftSpaceWidth = _customSize.width;
+    _elementRenders.emplace_back();
+}
+
+void RichText::pushToContainer(Node* renderer)
+{
+    if (_elementRenders.empty())
+        addNewLine();
+    _elementRenders.back().pushBack(renderer);
+}
+
+void RichText::formatText()
+{
+    if (!_formatTextDirty)
+        return;
+    _elementRenderersContainer->removeAllChildren();
+    _elementRenders.clear();
+    const bool ignore = _ignoreSize;
+    addNewLine();
+    // A snapshot: making a renderer runs no program code, but the elements
+    // stay alive for the whole pass whatever happens to the list.
+    const Vector<RichElement*> elements = _richElements;
+    for (RichElement* element : elements) {
+        const Color3B& color = element->getColor();
+        const uint8_t opacity = element->getOpacity();
+        switch (element->getType()) {
+        case RichElement::Type::TEXT: {
+            auto* text = static_cast<RichElementText*>(element);
+            if (ignore) {
+                if (Label* label = makeLabel(text->getText(), text->getFontName(), text->getFontSize())) {
+                    label->setColor(color);
+                    label->setOpacity(opacity);
+                    pushToContainer(label);
+                }
+            } else {
+                handleTextRenderer(text->getText(), text->getFontName(), text->getFontSize(), color, opacity);
+            }
+            break;
+        }
+        case RichElement::Type::IMAGE: {
+            auto* image = static_cast<RichElementImage*>(element);
+            Sprite* sprite = Sprite::create(image->getFilePath());
+            if (!sprite)
+                break;
+            if (ignore) {
+                sprite->setColor(color);
+                sprite->setOpacity(opacity);
+                pushToContainer(sprite);
+            } else {
+                handleNodeRenderer(sprite);
+            }
+            break;
+        }
+        case RichElement::Type::CUSTOM: {
+            Node* node = static_cast<RichElementCustomNode*>(element)->getCustomNode();
+            if (!node)
+                break;
+            if (ignore) {
+                node->setColor(color);
+                node->setOpacity(opacity);
+                pushToContainer(node);
+            } else {
+                handleNodeRenderer(node);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    formatRenderers();
+    _formatTextDirty = false;
+}
+
+void RichText::handleNodeRenderer(Node* renderer)
+{
+    const float width = renderer->getContentSize().width;
+    _leftSpaceWidth -= width;
+    if (_leftSpaceWidth < 0.0f) {
+        addNewLine();
+        pushToContainer(renderer);
+        _leftSpaceWidth -= width;
+    } else {
+        pushToContainer(renderer);
+    }
+}
+
+void RichText::handleTextRenderer(const std::string& text, const std::string& fontName, float fontSize,
+                                  const Color3B& color, uint8_t opacity)
+{
+    // Each pass either places the rest of the run, or places a leading piece
+    // and moves to a new line; a fresh line always takes at least one code
+    // point, so the run is used up within two passes per code point.
+    std::string rest = text;
+    for (;;) {
+        Label* label = makeLabel(rest, fontName, fontSize);
+        if (!label)
+            return;
+        const bool fresh = _elementRenders.back().empty();
+        const float width = label->getContentSize().width;
+        const float left = _leftSpaceWidth - width;
+        const long count = StringUtils::getCharacterCountInUTF8String(rest);
+        if (left >= 0.0f || (fresh && count <= 0)) {
+            _leftSpaceWidth = left;
+            label->setColor(color);
+            label->setOpacity(opacity);
+            pushToContainer(label);
+            return;
+        }
+        _leftSpaceWidth = left;
+        // The share of the code points in proportion to the width that
+        // fitted, clamped to [0, count] in float before the conversion: the
+        // left space can already be negative (after an over-wide image) and
+        // the width can be 0.
+        const float share = float(count) * (left / width + 1.0f);
+        long k = 0;
+        if (share >= float(count))
+            k = count;
+        else if (share > 0.0f)
+            k = long(share);
+        if (k < 1 && fresh)
+            k = 1;
+        if (k >= 1) {
+            const std::string head = Helper::getSubStringOfUTF8String(rest, 0, size_t(k));
+            if (Label* piece = makeLabel(head, fontName, fontSize)) {
+                piece->setColor(color);
+                piece->setOpacity(opacity);
+                pushToContainer(piece);
+            }
+        }
+        rest = k >= count ? std::string() : Helper::getSubStringOfUTF8String(rest, size_t(k), std::string::npos);
+        if (rest.empty())
+            return;
+        addNewLine();
+    }
+}
+
+void RichText::formatRenderers()
+{
+    if (_ignoreSize) {
+        float width = 0.0f;
+        float height = 0.0f;
+        for (Node* renderer : _elementRenders.front()) {
+            const Size& size = renderer->getContentSize();
+            renderer->setAnchorPoint(Vec2::ZERO);
+            renderer->setPosition(width, 0.0f);
+            _elementRenderersContainer->addChild(renderer, 1);
+            width += size.width;
+            height = std::max(height, size.height);
+        }
+        _elementRenderersContainer->setContentSize(Size(width, height));
+    } else {
+        std::vector<float> lineHeights(_elementRenders.size(), 0.0f);
+        for (size_t i = 0; i < _elementRenders.size(); ++i) {
+            for (Node* renderer : _elementRenders[i])
+                lineHeights[i] = std::max(lineHeights[i], renderer->getContentSize().height);
+        }
+        float y = _customSize.height;
+        for (size_t i = 0; i < _elementRenders.size(); ++i) {
+            y -= lineHeights[i] + _verticalSpace;
+            float x = 0.0f;
+            for (Node* renderer : _elementRenders[i]) {
+                renderer->setAnchorPoint(Vec2::ZERO);
+                renderer->setPosition(x, y);
+                _elementRenderersContainer->addChild(renderer, 1);
+                x += renderer->getContentSize().width;
+            }
+        }
+        _elementRenderersContainer->setContentSize(_contentSize);
+    }
+    _elementRenders.clear();
+
+    const Size size = _ignoreSize ? _elementRenderersContainer->getContentSize() : _customSize;
+    updateContentSizeForRenderer(size);
+    _elementRenderersContainer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
+}
+
+} // namespace cc::ui
