@@ -332,7 +332,12 @@ TEST_P(ScrollViewModelTest, PositionsAndEventsFollowTheModel)
     EXPECT_EQ(scenario.log(), scrollModel(scenario.script())) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, ScrollViewModelTest, ::testing::ValuesIn(kScrollCases));
+// Cases are named by their place in the table (the default name prints the
+// strings' addresses, which differ from run to run).
+INSTANTIATE_TEST_SUITE_P(Scenarios, ScrollViewModelTest, ::testing::ValuesIn(kScrollCases),
+                         [](const ::testing::TestParamInfo<ScrollCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 // A 200 x 150 vertical view at (40, 50) over 200 x 600 content, showing its
 // top, with an 80 x 40 button whose centre is at scene (140, 150).

@@ -5,12 +5,21 @@
 #include "base/AutoreleasePool.h"
 #include "base/ObjectFactory.h"
 #include "director/Director.h"
+#include "ui/Button.h"
 #include "ui/CheckBox.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
 #include "ui/LayoutParameter.h"
+#include "ui/ListView.h"
 #include "ui/LoadingBar.h"
+#include "ui/PageView.h"
+#include "ui/RichText.h"
+#include "ui/ScrollView.h"
 #include "ui/Slider.h"
+#include "ui/TextAtlas.h"
+#include "ui/TextBMFont.h"
+#include "ui/UIText.h"
+#include "ui/UITextField.h"
 #include "ui/UIRegistry.h"
 #include "ui/Widget.h"
 
@@ -367,6 +376,15 @@ TEST_F(WidgetBaseTest, TheFactoryMakesWidgetsByName)
         {"LoadingBar", [](cc::Ref* r) { return dynamic_cast<cc::ui::LoadingBar*>(r) != nullptr; }},
         {"CheckBox", [](cc::Ref* r) { return dynamic_cast<cc::ui::CheckBox*>(r) != nullptr; }},
         {"Slider", [](cc::Ref* r) { return dynamic_cast<cc::ui::Slider*>(r) != nullptr; }},
+        {"Button", [](cc::Ref* r) { return dynamic_cast<cc::ui::Button*>(r) != nullptr; }},
+        {"Text", [](cc::Ref* r) { return dynamic_cast<cc::ui::Text*>(r) != nullptr; }},
+        {"TextAtlas", [](cc::Ref* r) { return dynamic_cast<cc::ui::TextAtlas*>(r) != nullptr; }},
+        {"TextBMFont", [](cc::Ref* r) { return dynamic_cast<cc::ui::TextBMFont*>(r) != nullptr; }},
+        {"ScrollView", [](cc::Ref* r) { return dynamic_cast<cc::ui::ScrollView*>(r) != nullptr; }},
+        {"ListView", [](cc::Ref* r) { return dynamic_cast<cc::ui::ListView*>(r) != nullptr; }},
+        {"PageView", [](cc::Ref* r) { return dynamic_cast<cc::ui::PageView*>(r) != nullptr; }},
+        {"RichText", [](cc::Ref* r) { return dynamic_cast<cc::ui::RichText*>(r) != nullptr; }},
+        {"TextField", [](cc::Ref* r) { return dynamic_cast<cc::ui::TextField*>(r) != nullptr; }},
     };
     for (const auto& [name, isKind] : kinds)
         EXPECT_TRUE(isKind(cc::ObjectFactory::getInstance()->createObject(name))) << name;
