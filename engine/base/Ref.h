@@ -54,4 +54,26 @@ T* createWith(Init&& init)
     return nullptr;
 }
 
+// Holds a reference for the length of a scope: code run inside it (a
+// callback, a script) may drop every other reference, and the steps after
+// it still find the object alive. A null object holds nothing.
+class RefHold {
+public:
+    explicit RefHold(Ref* object) : _object(object)
+    {
+        if (_object)
+            _object->retain();
+    }
+    ~RefHold()
+    {
+        if (_object)
+            _object->release();
+    }
+    RefHold(const RefHold&) = delete;
+    RefHold& operator=(const RefHold&) = delete;
+
+private:
+    Ref* _object;
+};
+
 } // namespace cc

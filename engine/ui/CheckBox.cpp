@@ -6,19 +6,6 @@ namespace cc::ui {
 
 namespace {
 
-// Holds a reference for the lifetime of a scope: a callback run inside may
-// drop the last other one.
-class KeepAlive {
-public:
-    explicit KeepAlive(Ref* object) : _object(object) { _object->retain(); }
-    ~KeepAlive() { _object->release(); }
-    KeepAlive(const KeepAlive&) = delete;
-    KeepAlive& operator=(const KeepAlive&) = delete;
-
-private:
-    Ref* _object;
-};
-
 // Loads `name` into `sprite` unless it is empty or already the stored one;
 // false when nothing was done.
 bool loadInto(Sprite* sprite, const std::string& name, Widget::TextureResType type, std::string& storedName,
@@ -168,7 +155,7 @@ void CheckBox::reportTouchReleased()
 {
     // The touch and click callbacks may remove the box; the toggle after
     // them still runs on a live object.
-    KeepAlive keep(this);
+    RefHold keep(this);
     Widget::reportTouchReleased();
     if (_isSelected) {
         _isSelected = false;
@@ -184,7 +171,7 @@ void CheckBox::reportTouchReleased()
 void CheckBox::dispatchSelectChangedEvent(bool selected)
 {
     const EventType type = selected ? EventType::SELECTED : EventType::UNSELECTED;
-    KeepAlive keep(this);
+    RefHold keep(this);
     // Copies: a callback may replace or clear itself.
     if (ccCheckBoxCallback callback = _checkBoxEventCallback)
         callback(this, type);

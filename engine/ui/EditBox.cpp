@@ -6,23 +6,6 @@
 
 namespace cc::ui {
 
-namespace {
-
-// Holds the edit box while a timer step runs: the step may reach scripts
-// that remove it.
-class HoldEditBox {
-public:
-    explicit HoldEditBox(EditBox* box) : _box(box) { _box->retain(); }
-    ~HoldEditBox() { _box->release(); }
-    HoldEditBox(const HoldEditBox&) = delete;
-    HoldEditBox& operator=(const HoldEditBox&) = delete;
-
-private:
-    EditBox* _box;
-};
-
-} // namespace
-
 EditBox::EditBox() = default;
 
 EditBox::~EditBox()
@@ -280,7 +263,7 @@ void EditBox::onExit()
 
 void EditBox::updatePosition(float dt)
 {
-    HoldEditBox hold(this);
+    RefHold hold(this);
     if (_editBoxImpl)
         _editBoxImpl->updatePosition(dt);
 }

@@ -50,26 +50,6 @@ Widget* moveFocus(Widget* losing, Widget* gaining)
     return gaining;
 }
 
-// Holds a layout for a scope.
-class LayoutHold {
-public:
-    explicit LayoutHold(Layout* layout) : _layout(layout)
-    {
-        if (_layout)
-            _layout->retain();
-    }
-    ~LayoutHold()
-    {
-        if (_layout)
-            _layout->release();
-    }
-    LayoutHold(const LayoutHold&) = delete;
-    LayoutHold& operator=(const LayoutHold&) = delete;
-
-private:
-    Layout* _layout;
-};
-
 } // namespace
 
 // ---- what the focus can reach ----
@@ -388,7 +368,7 @@ Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current)
 {
     if (_isFocusPassing || isFocused()) {
         auto* parent = dynamic_cast<Layout*>(_parent);
-        LayoutHold holdParent(parent);
+        RefHold holdParent(parent);
         _isFocusPassing = false;
         if (_passFocusToChild) {
             Widget* widget = passFocusToChild(direction, current);

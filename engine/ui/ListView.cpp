@@ -5,23 +5,6 @@
 
 namespace cc::ui {
 
-namespace {
-
-// Holds the list for the length of a scope: a callback run inside it may
-// remove the list, and the steps after it still find it alive.
-class HoldList {
-public:
-    explicit HoldList(Ref* list) : _list(list) { _list->retain(); }
-    ~HoldList() { _list->release(); }
-    HoldList(const HoldList&) = delete;
-    HoldList& operator=(const HoldList&) = delete;
-
-private:
-    Ref* _list;
-};
-
-} // namespace
-
 ListView::ListView()
 {
     setTouchEnabled(true);
@@ -339,7 +322,7 @@ void ListView::onSizeChanged()
 
 void ListView::handleDescendantTouch(TouchEventType event, Widget* sender, Touch* touch)
 {
-    HoldList hold(this);
+    RefHold hold(this);
     ScrollView::handleDescendantTouch(event, sender, touch);
     if (event == TouchEventType::MOVED)
         return;
@@ -359,7 +342,7 @@ void ListView::handleDescendantTouch(TouchEventType event, Widget* sender, Touch
 
 void ListView::selectedItemEvent(TouchEventType event)
 {
-    HoldList hold(this);
+    RefHold hold(this);
     const EventType type = event == TouchEventType::BEGAN ? EventType::ITEM_PRESS_BEGAN : EventType::ITEM_PRESS_ENDED;
     // Copies: a handler may replace the callbacks.
     if (ccListViewCallback callback = _listViewEventCallback)

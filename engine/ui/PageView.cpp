@@ -9,19 +9,6 @@ namespace cc::ui {
 
 namespace {
 
-// Holds the view for the length of a scope: a callback run inside it may
-// remove the view, and the steps after it still find it alive.
-class HoldView {
-public:
-    explicit HoldView(Ref* view) : _view(view) { _view->retain(); }
-    ~HoldView() { _view->release(); }
-    HoldView(const HoldView&) = delete;
-    HoldView& operator=(const HoldView&) = delete;
-
-private:
-    Ref* _view;
-};
-
 // A glide to a page takes this long, whatever its length.
 constexpr float kGlideSeconds = 0.2f;
 
@@ -205,7 +192,7 @@ void PageView::scrollToPage(ssize_t index)
 
 void PageView::update(float dt)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     if (!_isAutoScrolling)
         return;
     const float step = _autoScrollSpeed * dt;
@@ -228,7 +215,7 @@ void PageView::update(float dt)
 
 void PageView::pageTurnedEvent()
 {
-    HoldView hold(this);
+    RefHold hold(this);
     // Copies: a callback may replace itself.
     if (ccPageViewCallback callback = _eventCallback)
         callback(this, EventType::PAGE_TURNED);
@@ -309,7 +296,7 @@ void PageView::processRelease()
 
 void PageView::onTouchMoved(Touch* touch, Event* unusedEvent)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     Widget::onTouchMoved(touch, unusedEvent);
     if (!_isInterceptTouch)
         processMove(touch);
@@ -317,7 +304,7 @@ void PageView::onTouchMoved(Touch* touch, Event* unusedEvent)
 
 void PageView::onTouchEnded(Touch* touch, Event* unusedEvent)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     Widget::onTouchEnded(touch, unusedEvent);
     if (!_isInterceptTouch)
         processRelease();
@@ -326,7 +313,7 @@ void PageView::onTouchEnded(Touch* touch, Event* unusedEvent)
 
 void PageView::onTouchCancelled(Touch* touch, Event* unusedEvent)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     Widget::onTouchCancelled(touch, unusedEvent);
     if (!_isInterceptTouch)
         processRelease();
@@ -335,7 +322,7 @@ void PageView::onTouchCancelled(Touch* touch, Event* unusedEvent)
 
 void PageView::handleDescendantTouch(TouchEventType event, Widget* sender, Touch* touch)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     switch (event) {
     case TouchEventType::BEGAN:
         _touchBeganPosition = touch->getLocation();

@@ -9,19 +9,6 @@ namespace cc::ui {
 
 namespace {
 
-// Holds the view for a whole entry point or report: a handler run inside it
-// may remove the view, and the steps after the handler still find it alive.
-class HoldView {
-public:
-    explicit HoldView(Ref* view) : _view(view) { _view->retain(); }
-    ~HoldView() { _view->release(); }
-    HoldView(const HoldView&) = delete;
-    HoldView& operator=(const HoldView&) = delete;
-
-private:
-    Ref* _view;
-};
-
 const Vec2 kUp(0.0f, 1.0f);
 const Vec2 kDown(0.0f, -1.0f);
 const Vec2 kLeft(-1.0f, 0.0f);
@@ -208,7 +195,7 @@ const Size& ScrollView::getInnerContainerSize() const
 void ScrollView::setInnerContainerSize(const Size& size)
 {
     // Its scroll steps report.
-    HoldView hold(this);
+    RefHold hold(this);
     const Size old = _innerContainer->getContentSize();
     const float viewW = _contentSize.width;
     const float viewH = _contentSize.height;
@@ -258,7 +245,7 @@ void ScrollView::addEventListener(const ccScrollViewCallback& callback)
 
 void ScrollView::reportEvent(EventType event)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     // Copies: a handler may replace the callbacks.
     if (ccScrollViewCallback callback = _eventCallback)
         callback(this, event);
@@ -270,7 +257,7 @@ void ScrollView::reportEvent(EventType event)
 
 bool ScrollView::scrollContentBy(float dx, float dy)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     reportEvent(EventType::SCROLL_STEP);
 
     const float topLimit = _bounceEnabled ? _bounceTopBoundary : _topBoundary;
@@ -359,7 +346,7 @@ bool ScrollView::scrollContentBy(float dx, float dy)
 
 bool ScrollView::onTouchBegan(Touch* touch, Event* unusedEvent)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     bool pass = Layout::onTouchBegan(touch, unusedEvent);
     if (!_isInterceptTouch && _hit)
         processPress();
@@ -368,7 +355,7 @@ bool ScrollView::onTouchBegan(Touch* touch, Event* unusedEvent)
 
 void ScrollView::onTouchMoved(Touch* touch, Event* unusedEvent)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     Layout::onTouchMoved(touch, unusedEvent);
     if (!_isInterceptTouch)
         processMove(touch);
@@ -376,7 +363,7 @@ void ScrollView::onTouchMoved(Touch* touch, Event* unusedEvent)
 
 void ScrollView::onTouchEnded(Touch* touch, Event* unusedEvent)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     Layout::onTouchEnded(touch, unusedEvent);
     if (!_isInterceptTouch)
         processRelease();
@@ -385,7 +372,7 @@ void ScrollView::onTouchEnded(Touch* touch, Event* unusedEvent)
 
 void ScrollView::onTouchCancelled(Touch* touch, Event* unusedEvent)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     Layout::onTouchCancelled(touch, unusedEvent);
     if (!_isInterceptTouch)
         processRelease();
@@ -394,7 +381,7 @@ void ScrollView::onTouchCancelled(Touch* touch, Event* unusedEvent)
 
 void ScrollView::handleDescendantTouch(TouchEventType event, Widget* sender, Touch* touch)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     switch (event) {
     case TouchEventType::BEGAN:
         _isInterceptTouch = true;
@@ -459,7 +446,7 @@ void ScrollView::processRelease()
 
 void ScrollView::update(float dt)
 {
-    HoldView hold(this);
+    RefHold hold(this);
     if (_autoScroll)
         autoScrollFrame(dt);
     if (_bouncing)
@@ -592,7 +579,7 @@ void ScrollView::startAutoScrollToDestination(const Vec2& destination, float tim
     if (!(time > 0.0f)) {
         // No time to travel: speed and acceleration would divide by zero.
         // The edge check may report.
-        HoldView hold(this);
+        RefHold hold(this);
         jumpToDestination(destination);
         stopAutoScroll();
         return;

@@ -11,19 +11,6 @@ namespace cc::ui {
 
 namespace {
 
-// Holds a reference for the lifetime of a scope: a callback run inside may
-// drop the last other one.
-class KeepAlive {
-public:
-    explicit KeepAlive(Ref* object) : _object(object) { _object->retain(); }
-    ~KeepAlive() { _object->release(); }
-    KeepAlive(const KeepAlive&) = delete;
-    KeepAlive& operator=(const KeepAlive&) = delete;
-
-private:
-    Ref* _object;
-};
-
 // Truncation towards zero that saturates at the int range; NaN gives 0.
 int saturatingTrunc(float v)
 {
@@ -198,7 +185,7 @@ void Slider::addEventListener(const ccSliderCallback& callback) { _eventCallback
 
 void Slider::percentChangedEvent()
 {
-    KeepAlive keep(this);
+    RefHold keep(this);
     // Copies: a callback may replace or clear itself.
     if (ccSliderCallback callback = _eventCallback)
         callback(this, EventType::ON_PERCENTAGE_CHANGED);
@@ -219,7 +206,7 @@ bool Slider::onTouchBegan(Touch* touch, Event* unusedEvent)
 {
     // The began callback may remove the slider; the percent and report
     // after it still run on a live object.
-    KeepAlive keep(this);
+    RefHold keep(this);
     const bool pass = Widget::onTouchBegan(touch, unusedEvent);
     if (_hit) {
         const Vec2 nsp = convertToNodeSpace(_touchBeganPosition);

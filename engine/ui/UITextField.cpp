@@ -11,19 +11,6 @@ namespace cc::ui {
 
 namespace {
 
-// Holds a widget for the length of a scope: a listener run inside it may
-// remove the widget and drop the last reference to it.
-class HoldTextField {
-public:
-    explicit HoldTextField(Ref* object) : _object(object) { _object->retain(); }
-    ~HoldTextField() { _object->release(); }
-    HoldTextField(const HoldTextField&) = delete;
-    HoldTextField& operator=(const HoldTextField&) = delete;
-
-private:
-    Ref* _object;
-};
-
 long codePoints(const std::string& text)
 {
     return StringUtils::getCharacterCountInUTF8String(text);
@@ -197,7 +184,7 @@ void TextField::updateSizeFromRenderer()
 
 void TextField::fireEvent(EventType type)
 {
-    HoldTextField hold(this);
+    RefHold hold(this);
     if (ccTextFieldCallback callback = _eventCallback)
         callback(this, type);
     if (ccWidgetEventCallback callback = _ccEventCallback)
@@ -208,7 +195,7 @@ void TextField::update(float)
 {
     // The listeners may remove the widget: it stays alive until every flag
     // of this frame is handled.
-    HoldTextField hold(this);
+    RefHold hold(this);
     if (getAttachWithIME()) {
         setAttachWithIME(false);
         fireEvent(EventType::ATTACH_WITH_IME);
@@ -245,7 +232,7 @@ bool TextField::onTouchBegan(Touch* touch, Event* unusedEvent)
 {
     // The began callback may remove the widget; the keyboard step after it
     // still needs the renderer.
-    HoldTextField hold(this);
+    RefHold hold(this);
     const bool pass = Widget::onTouchBegan(touch, unusedEvent);
     if (_hit)
         attachWithIME();

@@ -20,25 +20,6 @@ bool isLayout(Widget* widget)
     return dynamic_cast<Layout*>(widget) != nullptr;
 }
 
-class HoldFocusWidget {
-public:
-    explicit HoldFocusWidget(Widget* widget) : _widget(widget)
-    {
-        if (_widget)
-            _widget->retain();
-    }
-    ~HoldFocusWidget()
-    {
-        if (_widget)
-            _widget->release();
-    }
-    HoldFocusWidget(const HoldFocusWidget&) = delete;
-    HoldFocusWidget& operator=(const HoldFocusWidget&) = delete;
-
-private:
-    Widget* _widget;
-};
-
 } // namespace
 
 // Turns releases of the D-pad keys (159-162) into focus moves from the first
@@ -106,7 +87,7 @@ private:
         ++_handling;
         {
             Widget* first = _firstFocusedWidget;
-            HoldFocusWidget hold(first);
+            RefHold hold(first);
             Widget* next = first->findNextFocusedWidget(direction, first);
             // Once destroyed, the controller keeps no widget: the one found
             // may have gone with the focused widget.
@@ -204,8 +185,8 @@ void Widget::dispatchFocusChange(Widget* widgetLoseFocus, Widget* widgetGetFocus
 
     // Both stay alive for the whole move: a callback or focus listener may
     // remove either.
-    HoldFocusWidget holdLose(widgetLoseFocus);
-    HoldFocusWidget holdGet(widgetGetFocus);
+    RefHold holdLose(widgetLoseFocus);
+    RefHold holdGet(widgetGetFocus);
     // Copies: a callback may replace itself.
     if (widgetGetFocus) {
         if (auto callback = widgetGetFocus->onFocusChanged)

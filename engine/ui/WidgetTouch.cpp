@@ -13,20 +13,6 @@ namespace cc::ui {
 
 namespace {
 
-// Holds a widget for the length of a scope: a callback run inside it may
-// remove the widget from its parent or drop the program's reference, and the
-// steps after the callback still find it alive.
-class HoldWidget {
-public:
-    explicit HoldWidget(Widget* widget) : _widget(widget) { _widget->retain(); }
-    ~HoldWidget() { _widget->release(); }
-    HoldWidget(const HoldWidget&) = delete;
-    HoldWidget& operator=(const HoldWidget&) = delete;
-
-private:
-    Widget* _widget;
-};
-
 // A layout that clips its children.
 bool isClippingWidget(Widget* widget)
 {
@@ -48,19 +34,19 @@ void Widget::setTouchEnabled(bool enable)
         // Every entry point from the dispatcher holds the widget for its
         // whole run, subclass overrides included.
         _touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
-            HoldWidget hold(this);
+            RefHold hold(this);
             return onTouchBegan(touch, event);
         };
         _touchListener->onTouchMoved = [this](Touch* touch, Event* event) {
-            HoldWidget hold(this);
+            RefHold hold(this);
             onTouchMoved(touch, event);
         };
         _touchListener->onTouchEnded = [this](Touch* touch, Event* event) {
-            HoldWidget hold(this);
+            RefHold hold(this);
             onTouchEnded(touch, event);
         };
         _touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
-            HoldWidget hold(this);
+            RefHold hold(this);
             onTouchCancelled(touch, event);
         };
         _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
@@ -122,7 +108,7 @@ bool Widget::isAncestorsEnabledAndVisible() const
 
 bool Widget::onTouchBegan(Touch* touch, Event*)
 {
-    HoldWidget hold(this);
+    RefHold hold(this);
     _hit = false;
     if (isAncestorsEnabledAndVisible()) {
         _touchBeganPosition = touch->getLocation();
@@ -144,7 +130,7 @@ bool Widget::onTouchBegan(Touch* touch, Event*)
 
 void Widget::onTouchMoved(Touch* touch, Event*)
 {
-    HoldWidget hold(this);
+    RefHold hold(this);
     _touchMovePosition = touch->getLocation();
     setHighlighted(hitTest(_touchMovePosition));
 
@@ -158,7 +144,7 @@ void Widget::onTouchMoved(Touch* touch, Event*)
 
 void Widget::onTouchEnded(Touch* touch, Event*)
 {
-    HoldWidget hold(this);
+    RefHold hold(this);
     _touchEndPosition = touch->getLocation();
 
     if (_propagateTouchEvents) {
@@ -175,14 +161,14 @@ void Widget::onTouchEnded(Touch* touch, Event*)
 
 void Widget::onTouchCancelled(Touch*, Event*)
 {
-    HoldWidget hold(this);
+    RefHold hold(this);
     setHighlighted(false);
     reportTouchCancelled();
 }
 
 void Widget::reportTouchReleased()
 {
-    HoldWidget hold(this);
+    RefHold hold(this);
     if (ccWidgetTouchCallback callback = _touchEventCallback)
         callback(this, TouchEventType::ENDED);
     if (ccWidgetClickCallback click = _clickEventListener)
@@ -191,7 +177,7 @@ void Widget::reportTouchReleased()
 
 void Widget::reportTouchCancelled()
 {
-    HoldWidget hold(this);
+    RefHold hold(this);
     if (ccWidgetTouchCallback callback = _touchEventCallback)
         callback(this, TouchEventType::CANCELED);
 }

@@ -29,18 +29,6 @@ unsigned int toUnsigned(float value)
     return unsigned(value);
 }
 
-// Holds the edit box for the steps that end an edit.
-class HoldBox {
-public:
-    explicit HoldBox(EditBox* box) : _box(box) { _box->retain(); }
-    ~HoldBox() { _box->release(); }
-    HoldBox(const HoldBox&) = delete;
-    HoldBox& operator=(const HoldBox&) = delete;
-
-private:
-    EditBox* _box;
-};
-
 } // namespace
 
 EditBoxImpl* createEditBoxImpl(EditBox* editBox)
@@ -492,7 +480,7 @@ bool EditBoxImplLinux::textFieldShouldReturn(HostTextField* field)
 
 bool EditBoxImplLinux::textFieldShouldEndEditing(HostTextField*)
 {
-    HoldBox hold(_editBox);
+    RefHold hold(_editBox);
     _editState = false;
     refreshIdleLabels();
     queueScriptEvent("ended");
