@@ -227,8 +227,9 @@ TEST(VideoMp4Header, VersionsAndBoxSizes)
 {
     auto be = [](uint64_t v, int bytes) {
         std::string out;
+        // Big-endian; bytes above the eighth are zero.
         for (int i = bytes - 1; i >= 0; --i)
-            out += char((v >> (8 * i)) & 0xff);
+            out += char(i >= 8 ? 0 : (v >> (8 * i)) & 0xff);
         return out;
     };
     auto box = [&](const std::string& type, const std::string& body) { return be(8 + body.size(), 4) + type + body; };
