@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -74,6 +75,36 @@ inline void reportPair(benchmark::State& state, const double sums[2], double per
     state.counters["lua_" + unit] = sums[0] / per;
     state.counters["cpp_" + unit] = sums[1] / per;
     state.counters[ratio] = sums[0] / sums[1];
+}
+
+// Two sides drawn through `renderer`, one frame of each per iteration,
+// interleaved (after one warm-up frame of each: the driver compiles its
+// shader variants on first use). `nextFrame()` runs before each pair.
+// Reports "<a>_ms" and "<b>_ms" per frame, their ratio "<a>_over_<b>", and
+// each side's draw calls per frame, "<a>_draws" and "<b>_draws".
+template <class NextFrame, class Frame>
+void runDrawnPair(benchmark::State& state, cc::Renderer* renderer, const std::string& a, const std::string& b,
+                  NextFrame&& nextFrame, Frame&& frameOf)
+{
+    double ms[2] = {0, 0};
+    int64_t calls[2] = {0, 0};
+    nextFrame();
+    frameOf(0);
+    frameOf(1);
+    for (auto _ : state) {
+        nextFrame();
+        timeSides(ms, [&](int side) {
+            renderer->clearDrawStats();
+            frameOf(side);
+            calls[side] += renderer->getDrawnBatches();
+        });
+    }
+    const double n = double(state.iterations());
+    state.counters[a + "_ms"] = ms[0] / n;
+    state.counters[b + "_ms"] = ms[1] / n;
+    state.counters[a + "_over_" + b] = ms[0] / ms[1];
+    state.counters[a + "_draws"] = double(calls[0]) / n;
+    state.counters[b + "_draws"] = double(calls[1]) / n;
 }
 
 } // namespace corvid::bench

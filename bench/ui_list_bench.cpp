@@ -185,27 +185,7 @@ World* world()
 template <class Frame>
 void runPair(benchmark::State& state, World* w, Frame&& frameOf)
 {
-    double ms[2] = {0, 0};
-    int64_t calls[2] = {0, 0};
-    // One frame of each first: the driver compiles its shader variants on
-    // first use.
-    ++w->frame;
-    frameOf(0);
-    frameOf(1);
-    for (auto _ : state) {
-        ++w->frame;
-        corvid::bench::timeSides(ms, [&](int side) {
-            w->renderer->clearDrawStats();
-            frameOf(side);
-            calls[side] += w->renderer->getDrawnBatches();
-        });
-    }
-    const double n = double(state.iterations());
-    state.counters["list_ms"] = ms[0] / n;
-    state.counters["loop_ms"] = ms[1] / n;
-    state.counters["list_over_loop"] = ms[0] / ms[1];
-    state.counters["list_draws"] = double(calls[0]) / n;
-    state.counters["loop_draws"] = double(calls[1]) / n;
+    corvid::bench::runDrawnPair(state, w->renderer, "list", "loop", [w] { ++w->frame; }, frameOf);
     // How far the flicks have carried the list from its top so far.
     state.counters["scrolled_pts"] = double(w->list->getInnerContainer()->getPosition().y - w->topY);
 }

@@ -189,31 +189,10 @@ World* world()
     return corvid::bench::sharedWorld<World>("scale9 bench: no GL context");
 }
 
-// Runs both sides of one iteration, interleaved, adding each side's time
-// and draw calls.
 template <class Frame>
 void runPair(benchmark::State& state, World* w, Frame&& frameOf)
 {
-    double ms[2] = {0, 0};
-    int64_t calls[2] = {0, 0};
-    // One frame of each first: the driver compiles its shader variants on
-    // first use, and the slices are made on the first visit.
-    frameOf(0);
-    frameOf(1);
-    for (auto _ : state) {
-        ++w->frame;
-        corvid::bench::timeSides(ms, [&](int side) {
-            w->renderer->clearDrawStats();
-            frameOf(side);
-            calls[side] += w->renderer->getDrawnBatches();
-        });
-    }
-    const double n = double(state.iterations());
-    state.counters["scale9_ms"] = ms[0] / n;
-    state.counters["sprites_ms"] = ms[1] / n;
-    state.counters["scale9_over_sprites"] = ms[0] / ms[1];
-    state.counters["scale9_draws"] = double(calls[0]) / n;
-    state.counters["sprites_draws"] = double(calls[1]) / n;
+    corvid::bench::runDrawnPair(state, w->renderer, "scale9", "sprites", [w] { ++w->frame; }, frameOf);
 }
 
 void BM_Frame(benchmark::State& state)
