@@ -1,7 +1,9 @@
 #include "app/LuaModules.h"
 
 #include "lua/bindings/cc/LuaCoreBindings.h"
+#include "lua/bindings/extension/LuaExtensionModule.h"
 #include "lua/bindings/network/LuaWebSocket.h"
+#include "lua/bindings/ui/LuaUiModule.h"
 
 namespace cc {
 
@@ -13,6 +15,8 @@ void addLuaBindingModules()
     added = true;
     addCoreLuaModules();
     addLuaNetworkModule();
+    addLuaUiModule();
+    addLuaExtensionModule();
 }
 
 } // namespace cc

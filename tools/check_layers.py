@@ -63,10 +63,15 @@ AREAS = {
     "scripting/lua/bindings/cc": CORE + ("scripting/lua", "engine/3d"),
     "scripting/lua/bindings/network": ("scripting/lua", "engine/network"),
     "scripting/lua/bindings/physics": ("scripting/lua", "engine/physics"),
+    "scripting/lua/bindings/ui": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
+                                         "engine/ui", "engine/network"),
+    "scripting/lua/bindings/extension": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
+                                                "engine/ui", "engine/network", "engine/extension"),
     # The application registers the binding modules and drives sound and
     # physics; the program (host) sits on it.
     "app": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
                    "scripting/lua/bindings/network", "scripting/lua/bindings/physics",
+                   "scripting/lua/bindings/ui", "scripting/lua/bindings/extension",
                    "engine/audio", "engine/physics", "engine/ui"),
     "host": CORE + ("app",),
 }
