@@ -57,6 +57,7 @@ AREAS = {
     "engine/extension": CORE + ("engine/network",),
     "engine/spine": CORE,
     "engine/ui": CORE + ("engine/network",),
+    "engine/studio": CORE,
     # The Lua runtime, and each binding module beside it, linked to the
     # runtime and the engine area it binds.
     "scripting/lua": CORE,
