@@ -1,0 +1,73 @@
+#pragma once
+// A bone's process: blends from the bone's pose to a movement's first
+// keyframe, then walks the bone's keyframes, interpolating position, skew,
+// scale and colour between the two around the play head into the bone's
+// tween data, and applies what each keyframe reached carries (display,
+// z-order, blend function, a child armature's movement, frame events).
+
+#include "studio/ProcessBase.h"
+
+namespace ccs {
+
+class ArmatureAnimation;
+class Bone;
+class FrameData;
+class MovementBoneData;
+
+class Tween : public ProcessBase {
+public:
+    static Tween* create(Bone* bone);
+
+    Tween();
+    ~Tween() override;
+
+    virtual bool init(Bone* bone);
+
+    using ProcessBase::play;
+    // Starts the bone's keyframes of a movement: blend-in over durationTo
+    // frames from the bone's current pose, then passes of durationTween
+    // frames (scaled by the keyframes' own scale).
+    virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop,
+                      int tweenEasing);
+    virtual void gotoAndPlay(int frameIndex);
+    virtual void gotoAndPause(int frameIndex);
+
+    virtual void setMovementBoneData(MovementBoneData* data) { _movementBoneData = data; }
+    virtual const MovementBoneData* getMovementBoneData() const { return _movementBoneData; }
+
+    void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
+    ArmatureAnimation* getAnimation() const { return _animation; }
+
+    // The current span, for inspection.
+    int getFromIndex() const { return _fromIndex; }
+    int getToIndex() const { return _toIndex; }
+    int getFrameTweenEasing() const { return _frameTweenEasing; }
+
+protected:
+    void updateHandler() override;
+    // Finds the span around the played time (raising the events of the
+    // keyframes stepped over) and returns the eased percent within it.
+    virtual float updateFrameData(float currentPercent);
+    // Sets the span's start values and their differences to `to`, and
+    // applies the start keyframe.
+    virtual void setBetween(FrameData* from, FrameData* to, bool limit = true);
+    // Writes from + percent x between into node (the tween data when null).
+    virtual FrameData* tweenNodeTo(float percent, FrameData* node = nullptr);
+    virtual void tweenColorTo(float percent, FrameData* node);
+    virtual void arriveKeyFrame(FrameData* keyFrame);
+
+    MovementBoneData* _movementBoneData = nullptr; // not retained
+    FrameData* _tweenData = nullptr;               // the bone's
+    FrameData* _from = nullptr;                    // owned
+    FrameData* _between = nullptr;                 // owned
+    Bone* _bone = nullptr;
+    int _frameTweenEasing = 0;
+    int _betweenDuration = 0;
+    int _totalDuration = 0;
+    int _fromIndex = 0;
+    int _toIndex = 0;
+    ArmatureAnimation* _animation = nullptr;
+    bool _passLastFrame = false;
+};
+
+} // namespace ccs
