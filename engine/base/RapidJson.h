@@ -30,6 +30,7 @@
 #endif
 
 #include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/prettywriter.h>
@@ -38,3 +39,25 @@
 #if defined(__clang__)
 #pragma clang attribute pop
 #endif
+
+namespace cc {
+
+// Deepest nesting of arrays and objects an editor document may have.
+constexpr unsigned kJsonNestingLimit = 512;
+
+// Parses an editor document (armatures, layouts, scenes, action lists, ...)
+// into `doc`; every editor reader parses through here. The parser works
+// from its own heap stack, not one call per nesting level, so a deep file
+// cannot overflow the thread's stack, and a document nested deeper than
+// `nestingLimit` is refused before anything can walk it. `text` need not
+// end with a NUL. On failure `doc` is null, the result is false and
+// `error`, when given, receives the reason and its byte offset.
+bool parseJsonDocument(rapidjson::Document& doc, const char* text, size_t length, std::string* error = nullptr,
+                       unsigned nestingLimit = kJsonNestingLimit);
+inline bool parseJsonDocument(rapidjson::Document& doc, const std::string& text, std::string* error = nullptr,
+                              unsigned nestingLimit = kJsonNestingLimit)
+{
+    return parseJsonDocument(doc, text.data(), text.size(), error, nestingLimit);
+}
+
+} // namespace cc
