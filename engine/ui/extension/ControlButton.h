@@ -61,8 +61,9 @@ public:
     virtual Color3B getTitleColorForState(State state) const;
     virtual void setTitleColorForState(const Color3B& color, State state);
     virtual Node* getTitleLabelForState(State state);
-    // The node must offer the label protocol; other nodes (and null) are
-    // refused with a log line.
+    // Replaces the state's node (removed with cleanup) by this one, added
+    // hidden at z-order 1; the node it already holds only lays out again,
+    // and null only erases the entry.
     virtual void setTitleLabelForState(Node* label, State state);
     virtual void setTitleTTFForState(const std::string& fontName, State state);
     virtual const std::string& getTitleTTFForState(State state);
@@ -71,7 +72,7 @@ public:
     virtual void setTitleBMFontForState(const std::string& fntFile, State state);
     virtual const std::string& getTitleBMFontForState(State state);
     virtual ui::Scale9Sprite* getBackgroundSpriteForState(State state);
-    // A null sprite is refused with a log line.
+    // As for title nodes; the preferred size, when set, is given to it.
     virtual void setBackgroundSpriteForState(ui::Scale9Sprite* sprite, State state);
     virtual void setBackgroundSpriteFrameForState(SpriteFrame* spriteFrame, State state);
 
