@@ -1,0 +1,64 @@
+#pragma once
+// The sprite display of a bone. Its node transform is its transform in
+// armature space (the bone's world transform times the skin's own offset),
+// its quad is written in that space, and the armature's model-view carries
+// it to the screen when the armature draws it.
+
+#include "2d/Sprite.h"
+#include "math/Mat4.h"
+#include "studio/ArmatureDatas.h"
+
+#include <string>
+
+namespace ccs {
+
+class Armature;
+class Bone;
+
+class Skin : public cc::Sprite {
+public:
+    // An empty skin. Autoreleased; null when initialisation fails.
+    static Skin* create();
+    // A skin of the named frame of the sprite-frame cache; null when the
+    // frame is not cached.
+    static Skin* createWithSpriteFrameName(const std::string& name);
+    static Skin* create(const std::string& file);
+
+    Skin();
+    ~Skin() override;
+
+    // The display's own offset in bone space: sets the node properties from
+    // it and refreshes the armature-space transform.
+    virtual void setSkinData(const BaseData& data);
+    virtual const BaseData& getSkinData() const { return _skinData; }
+    // Stores the bone and, when the bone has one, its armature.
+    virtual void setBone(Bone* bone);
+    virtual Bone* getBone() const { return _bone; }
+    virtual const std::string& getDisplayName() const { return _displayName; }
+
+    bool initWithSpriteFrameName(const std::string& name) override;
+    bool initWithFile(const std::string& file) override;
+    using cc::Sprite::initWithFile;
+
+    // Node transform = bone world transform × skin transform.
+    void updateArmatureTransform();
+    // Corners of the quad in armature space.
+    void updateTransform() override;
+    using cc::Sprite::draw;
+    void draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags) override;
+    cc::Mat4 getNodeToWorldTransform() const override;
+    // The same with the translation moved to the anchor point.
+    cc::Mat4 getNodeToWorldTransformAR() const;
+
+    Armature* getArmature() const { return _armature; }
+
+protected:
+    BaseData _skinData;
+    Bone* _bone = nullptr;
+    Armature* _armature = nullptr;
+    cc::Mat4 _skinTransform;
+    std::string _displayName;
+    // The quad command is the sprite's own.
+};
+
+} // namespace ccs
