@@ -64,6 +64,15 @@ struct ArmatureLoadRequest {
     std::string plistPath;
 };
 
+// A record decoded from a file, handed to the data manager once the whole
+// file has been read (a broken file adds nothing).
+struct ParsedRecord {
+    enum Kind { ARMATURE, ANIMATION, TEXTURE };
+    Kind kind;
+    std::string name;
+    cc::Ref* record; // one reference, owned until handed over
+};
+
 // One file being parsed.
 struct ArmatureParseContext {
     ArmatureLoadRequest* request = nullptr; // set for an asynchronous load
@@ -73,6 +82,24 @@ struct ArmatureParseContext {
     std::string baseFilePath;
     float toolVersion = 0;
     float currentDataVersion = 0;
+    // What the file brought so far, in decoding order.
+    std::vector<ParsedRecord> parsed;
+
+    ArmatureParseContext() = default;
+    ArmatureParseContext(const ArmatureParseContext&) = delete;
+    ArmatureParseContext& operator=(const ArmatureParseContext&) = delete;
+    // Releases what was never handed over.
+    ~ArmatureParseContext();
+    // Takes over the record's reference.
+    void stage(ParsedRecord::Kind kind, const std::string& name, cc::Ref* record);
+    // The armature of that name this file brought last, else the data
+    // manager's (looked up under the data-manager mutex).
+    ArmatureData* findArmature(const std::string& name) const;
+    // Hands every staged record to the data manager, in order, each add and
+    // the release of the staged reference under the data-manager mutex.
+    void commit();
+    // Releases the staged records.
+    void discard();
 };
 
 class DataReaderHelper : public cc::Ref {
@@ -127,7 +154,7 @@ public:
     // Parsed results waiting for the main thread.
     size_t getResultCount();
     // Files parsed by the loader thread since the reader was made.
-    uint64_t getParsedCount() const;
+    uint64_t getParsedCount();
 
     // XML decoders. Each returns a new record (reference count 1) or null.
     static ArmatureData* decodeArmature(const tinyxml2::XMLElement* armatureXML, ArmatureParseContext* context);
@@ -156,8 +183,9 @@ public:
     static ContourData* decodeContour(const rapidjson::Value& json);
     static void decodeNode(BaseData* node, const rapidjson::Value& json, ArmatureParseContext* context);
 
-    // Compact binary decoders, over a bound loader. They return null (and
-    // the whole file is dropped) when a member read by position is missing.
+    // Compact binary decoders, over a bound loader. An armature object
+    // without the members read by position (1 to 3) gives null, and the
+    // whole file is dropped.
     static ArmatureData* decodeArmature(CompactLoader& loader, const stExpCompactNode* node,
                                         ArmatureParseContext* context);
     static BoneData* decodeBone(CompactLoader& loader, const stExpCompactNode* node, ArmatureParseContext* context);
@@ -183,6 +211,11 @@ protected:
 private:
     void startLoaderThread();
     void stopLoaderThread();
+    // (total - pending) / total, or 1 when no batch runs.
+    float batchFraction() const;
+    // Whether the sheets a file names are loaded: the request's flag, or
+    // the data manager's for a synchronous load.
+    static bool shouldAutoLoadSheets(const ArmatureParseContext* context);
 
     // Config paths in the order they were first loaded (main thread).
     std::vector<std::string> _configFileList;
@@ -194,10 +227,10 @@ private:
     std::mutex _resultQueueMutex;
     std::mutex _fileMutex;
 
-    uint64_t _pendingCount = 0;
+    uint64_t _pendingCount = 0; // main thread
     uint64_t _totalCount = 0;
     bool _needQuit = false; // written under _sleepMutex
-    bool _scheduled = false;
+    cc::Scheduler* _scheduler = nullptr; // retained while the per-frame step is scheduled
     uint64_t _parsedCount = 0; // under _resultQueueMutex
 
     // Made with the loader thread; both threads use them under their mutexes.
