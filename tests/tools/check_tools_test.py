@@ -96,8 +96,8 @@ class LayerCheckTest(TempTree):
         self.assertEqual(len(problems), 1)
         self.assertIn("corvid_spine links corvid_audio, corvid_engine", problems[0])
         self.write("engine/spine/CMakeLists.txt", text)
-        self.write("engine/studio/CMakeLists.txt", "corvid_engine_library(corvid_studio DIRS studio DEPS corvid_engine)\n")
-        self.assertIn("corvid_studio builds engine/studio, which has no row", " ".join(check_layers.check_cmake(self.root)))
+        self.write("engine/builder/CMakeLists.txt", "corvid_engine_library(corvid_builder DIRS builder DEPS corvid_engine)\n")
+        self.assertIn("corvid_builder builds engine/builder, which has no row", " ".join(check_layers.check_cmake(self.root)))
 
     def test_folder_without_a_row_fails(self):
         self.write("sdk/Ads.cpp", "")
