@@ -425,3 +425,50 @@ void registerModule(lua_State* L, const char* table, const std::vector<ClassDecl
 
 } // namespace lua
 } // namespace cc
+
+// ---- Lua functions held by the engine ----
+
+#include "lua/LuaEngine.h"
+#include "lua/LuaStack.h"
+
+namespace cc {
+namespace lua {
+
+namespace {
+lua_State* engineState()
+{
+    LuaEngine* engine = LuaEngine::peekInstance();
+    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
+    return stack ? stack->getLuaState() : nullptr;
+}
+} // namespace
+
+int ScriptFunction::copyScriptHandler(int id)
+{
+    lua_State* L = id > 0 ? engineState() : nullptr;
+    if (!L)
+        return 0;
+    // Balanced on the stack: a copy may be made inside a bound call.
+    toluafix_push_function(L, id);
+    int copy = lua_isfunction(L, -1) ? toluafix_register_function(L, lua_gettop(L), 0) : 0;
+    lua_pop(L, 1);
+    return copy;
+}
+
+void ScriptFunction::releaseScriptHandler(int id)
+{
+    if (lua_State* L = id > 0 ? engineState() : nullptr)
+        toluafix_remove_function(L, id);
+}
+
+lua_State* ScriptFunction::beginScriptCall(int id) { return id > 0 ? engineState() : nullptr; }
+
+void ScriptFunction::finishScriptCall(int id, int argc)
+{
+    LuaStack* stack = LuaEngine::peekInstance()->getLuaStack();
+    stack->executeFunctionByHandler(id, argc);
+    stack->clean();
+}
+
+} // namespace lua
+} // namespace cc

@@ -824,6 +824,89 @@ struct PushCount<P, std::void_t<decltype(P::count)>> {
 };
 } // namespace detail
 
+// A Lua function handed to the engine as a callback. It owns a handler id
+// of its own: a copy (a cloned widget copying its callbacks) takes a new id
+// for the same function, and the id is released when its holder drops the
+// callback (replaced, or destroyed with its object). Any value converts: a
+// function gets an id when the call is made, anything else is id 0, which
+// calls nothing. Calls run on the Lua engine's stack, whatever state the
+// function was registered from (a coroutine's state may be dead by then).
+class ScriptFunction {
+public:
+    ScriptFunction() = default;
+    explicit ScriptFunction(int id)
+        : _id(id)
+    {
+    }
+    ScriptFunction(const ScriptFunction& other)
+        : _id(copyScriptHandler(other._id))
+    {
+    }
+    ScriptFunction(ScriptFunction&& other) noexcept
+        : _id(other._id)
+    {
+        other._id = 0;
+    }
+    ScriptFunction& operator=(ScriptFunction other) noexcept
+    {
+        std::swap(_id, other._id);
+        return *this;
+    }
+    ~ScriptFunction() { releaseScriptHandler(_id); }
+
+    int id() const { return _id; }
+    // Hands the id to a holder that releases it itself.
+    int release()
+    {
+        int id = _id;
+        _id = 0;
+        return id;
+    }
+
+    // Calls the function with the values, each pushed as a result of its
+    // type is (objects as their own registered class). The callback may be
+    // replaced (and this object destroyed) while the function runs.
+    template <class... A>
+    void operator()(const A&... args) const
+    {
+        const int id = _id;
+        lua_State* L = beginScriptCall(id);
+        if (!L)
+            return;
+        (PushOf<A>::push(L, args), ...);
+        finishScriptCall(id, int(sizeof...(A)));
+    }
+
+    // A second id for the function of `id` (0 when it names none).
+    static int copyScriptHandler(int id);
+    static void releaseScriptHandler(int id);
+
+private:
+    // The engine's state when `id` is not 0 and an engine runs, else null.
+    static lua_State* beginScriptCall(int id);
+    static void finishScriptCall(int id, int argc);
+
+    int _id = 0;
+};
+
+template <>
+struct Arg<ScriptFunction> {
+    struct Store {
+        lua_State* L;
+        int index;
+    };
+    static bool read(lua_State* L, int lo, Store& out)
+    {
+        out = Store{L, lo};
+        return true;
+    }
+    static ScriptFunction get(const Store& s) { return ScriptFunction(toluafix_register_function(s.L, s.index, 0)); }
+};
+template <>
+struct ArgName<ScriptFunction> {
+    static constexpr const char* value = "function";
+};
+
 // ---- forms ----
 
 // Where a failed call attempt failed: the argument and the type expected
@@ -1073,6 +1156,27 @@ struct New {
             delete object;
             lua_pushnil(L);
         }
+        return 1;
+    }
+};
+
+// A constructor that also runs the plain init: for classes whose
+// initialiser has no Lua form, so that `new` gives a usable object (the
+// object is dropped, and nil pushed, when init fails).
+template <class T>
+struct NewInit : New<T> {
+    static int call(lua_State* L, void*, CallFailure&)
+    {
+        T* object = new (std::nothrow) T();
+        if (!object || !object->init()) {
+            if (object)
+                object->release();
+            lua_pushnil(L);
+            return 1;
+        }
+        object->autorelease();
+        Ref* ref = object;
+        toluafix_push_object(L, int(ref->_ID), &ref->_luaID, static_cast<void*>(object), LuaTypeOf<T>::name);
         return 1;
     }
 };
@@ -1330,6 +1434,13 @@ template <class T>
 MethodRow constructorRow(const char* luaName, const char* bindingName)
 {
     return row<SINGLE, 0>("new", New<T>{}).named(luaName, bindingName);
+}
+
+// The same with the plain init run (see NewInit).
+template <class T>
+MethodRow initConstructorRow(const char* luaName, const char* bindingName)
+{
+    return row<SINGLE, 0>("new", NewInit<T>{}).named(luaName, bindingName);
 }
 
 // ---- checked receivers, refused calls, array tables ----
