@@ -1,22 +1,109 @@
 #include "studio/BatchNode.h"
 
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
 #include "renderer/GroupCommand.h"
+#include "renderer/RenderContext.h"
+#include "renderer/Renderer.h"
+#include "studio/Armature.h"
 
 namespace ccs {
 
-BatchNode* BatchNode::create() { return cc::createWith<BatchNode>([](BatchNode* b) { return b->init(); }); }
+BatchNode* BatchNode::create()
+{
+    return cc::createWith<BatchNode>([](BatchNode* b) { return b->init(); });
+}
+
 BatchNode::BatchNode() = default;
+
 BatchNode::~BatchNode() = default;
-bool BatchNode::init() { return cc::Node::init(); }
-void BatchNode::addChild(cc::Node* child, int zOrder, int tag) { cc::Node::addChild(child, zOrder, tag); }
-void BatchNode::addChild(cc::Node* child, int zOrder, const std::string& name) { cc::Node::addChild(child, zOrder, name); }
-void BatchNode::adoptArmature(cc::Node*) {}
-void BatchNode::removeChild(cc::Node* child, bool cleanup) { cc::Node::removeChild(child, cleanup); }
+
+bool BatchNode::init()
+{
+    const bool ok = cc::Node::init();
+    setGLProgramState(cc::GLProgramState::getOrCreateWithGLProgramName(cc::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
+    return ok;
+}
+
+void BatchNode::addChild(cc::Node* child, int zOrder, int tag)
+{
+    cc::Node::addChild(child, zOrder, tag);
+    adoptArmature(child);
+}
+
+void BatchNode::addChild(cc::Node* child, int zOrder, const std::string& name)
+{
+    cc::Node::addChild(child, zOrder, name);
+    adoptArmature(child);
+}
+
+void BatchNode::adoptArmature(cc::Node* child)
+{
+    // Only a child the node took (a refused one keeps its own parent).
+    auto* armature = dynamic_cast<Armature*>(child);
+    if (!armature || armature->getParent() != this)
+        return;
+    armature->setBatchNode(this);
+    if (!_groupCommand)
+        _groupCommand.reset(new (std::nothrow) cc::GroupCommand());
+}
+
+void BatchNode::removeChild(cc::Node* child, bool cleanup)
+{
+    if (auto* armature = dynamic_cast<Armature*>(child)) {
+        if (armature->getParent() == this)
+            armature->setBatchNode(nullptr);
+    }
+    cc::Node::removeChild(child, cleanup);
+}
+
 void BatchNode::visit(cc::Renderer* renderer, const cc::Mat4& parentTransform, uint32_t parentFlags)
 {
-    cc::Node::visit(renderer, parentTransform, parentFlags);
+    if (!_visible || !isVisitableByVisitingCamera())
+        return;
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    cc::RenderContext* context = cc::RenderContext::getInstance();
+    context->pushMatrix(cc::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    context->loadMatrix(cc::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    sortAllChildren();
+    draw(renderer, _modelViewTransform, flags);
+    context->popMatrix(cc::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
-void BatchNode::draw(cc::Renderer*, const cc::Mat4&, uint32_t) {}
-bool BatchNode::generateGroupCommand(cc::Renderer*) { return false; }
+
+void BatchNode::draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags)
+{
+    bool pushed = false;
+    // By index, each child held through its visit: a visit may take
+    // children out of the list.
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        cc::Node* child = _children.at(i);
+        cc::RefHold hold(child);
+        if (dynamic_cast<Armature*>(child)) {
+            if (!pushed && generateGroupCommand(renderer))
+                pushed = true;
+            child->visit(renderer, transform, flags);
+        } else {
+            if (pushed) {
+                renderer->popGroup();
+                pushed = false;
+            }
+            child->visit(renderer, transform, flags);
+        }
+    }
+    if (pushed)
+        renderer->popGroup();
+}
+
+bool BatchNode::generateGroupCommand(cc::Renderer* renderer)
+{
+    if (!_groupCommand)
+        _groupCommand.reset(new (std::nothrow) cc::GroupCommand());
+    if (!_groupCommand)
+        return false;
+    _groupCommand->init(_globalZOrder);
+    renderer->addCommand(_groupCommand.get());
+    renderer->pushGroup(_groupCommand->getRenderQueueID());
+    return true;
+}
 
 } // namespace ccs

@@ -26,7 +26,7 @@ public:
     using cc::Node::addChild;
     void addChild(cc::Node* child, int zOrder, int tag) override;
     void addChild(cc::Node* child, int zOrder, const std::string& name) override;
-    void removeChild(cc::Node* child, bool cleanup) override;
+    void removeChild(cc::Node* child, bool cleanup = true) override;
     void visit(cc::Renderer* renderer, const cc::Mat4& parentTransform, uint32_t parentFlags) override;
     using cc::Node::visit;
     void draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags) override;
