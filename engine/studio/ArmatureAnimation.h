@@ -103,6 +103,9 @@ public:
     void movementEvent(Armature* armature, MovementEventType movementType, const std::string& movementID);
     // Starts the next movement of the list being played.
     void updateMovementList();
+    // Takes a tween out of the current movement (its bone leaves the
+    // armature).
+    void removeTween(Tween* tween) { _tweenList.eraseObject(tween); }
 
     bool isIgnoreFrameEvent() const { return _ignoreFrameEvent; }
     MovementData* getMovementData() const { return _movementData; }
