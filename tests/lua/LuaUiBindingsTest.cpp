@@ -215,3 +215,57 @@ TEST_F(LuaUiBindingsTest, ConversionsAndHandlers)
     EXPECT_EQ(eval("ccui.Widget:create():getCurrentFocusedWidget()"), "nil");
     EXPECT_EQ(eval("ccui.Helper:getSubStringOfUTF8String('h\xC3\xA9llo', 1, 3)"), "\xC3\xA9ll");
 }
+
+// Several-form functions pick their form by the argument types, in order;
+// optional texture kinds default to an image file.
+TEST_F(LuaUiBindingsTest, OverloadsPickTheirForms)
+{
+    setGlobal("png", corvid::test::fixture("images/png_rgba.png")); // 37 x 23
+    ASSERT_EQ(run(R"(
+        a = k(ccui.Scale9Sprite:create({x = 1, y = 2, width = 3, height = 4}, png))
+        b = k(ccui.Scale9Sprite:create(png, {x = 0, y = 0, width = 20, height = 10}))
+        c = ccui.Scale9Sprite:create(5)
+        local frame = a:getSprite():getSpriteFrame()
+        d = k(ccui.Scale9Sprite:create(png, {x = 0, y = 0, width = 37, height = 23}, {x = 5, y = 5, width = 5, height = 5}))
+        d:setSpriteFrame(frame)
+        e = k(ccui.EditBox:create({width = 50, height = 20}, ccui.Scale9Sprite:create(png)))
+        f = k(ccui.EditBox:create({width = 50, height = 20}, nil))
+        s1 = k(ccui.Slider:create()) s1:loadBarTexture(png)
+        s2 = k(ccui.Slider:create()) s2:loadBarTexture(png, 0)
+        cc.SpriteFrameCache:getInstance():addSpriteFrame(frame, "ui-bar")
+        s3 = k(ccui.Slider:create()) s3:loadBarTexture("ui-bar", 1)
+    )"),
+              "");
+    auto rect = [&](const char* e) {
+        return eval("(function(r) return r.x .. ',' .. r.y .. ',' .. r.width .. ',' .. r.height end)(" + std::string(e) + ")");
+    };
+    EXPECT_EQ(rect("a:getCapInsets()"), "1,2,3,4") << "(cap insets, file)";
+    EXPECT_EQ(eval("b:getOriginalSize().width .. 'x' .. b:getOriginalSize().height"), "20x10") << "(file, rect)";
+    EXPECT_EQ(rect("b:getCapInsets()"), "0,0,0,0");
+    // A number is taken as a file name; a missing file leaves an empty sprite.
+    EXPECT_EQ(eval("tolua.type(c) .. ' ' .. tostring(c:getSprite())"), "ccui.Scale9Sprite nil");
+    EXPECT_EQ(rect("d:getCapInsets()"), "0,0,0,0") << "a frame alone gives zero cap insets";
+    EXPECT_EQ(eval("tolua.type(e) .. ' ' .. tolua.type(f)"), "ccui.EditBox ccui.EditBox");
+    auto size = [&](const char* s) { return eval(std::string(s) + ":getVirtualRendererSize().width .. 'x' .. " + s + ":getVirtualRendererSize().height"); };
+    EXPECT_EQ(size("s1"), "37x23");
+    EXPECT_EQ(size("s2"), size("s1"));
+    EXPECT_EQ(size("s3"), "37x23") << "a frame name with kind 1";
+    // The buttons' loaders and creators alike; a two-name create leaves no
+    // disabled image.
+    ASSERT_EQ(run("bt = k(ccui.Button:create(png, png))"), "");
+    auto* bt = globalObject<ui::Button>("bt");
+    ASSERT_NE(bt, nullptr);
+    EXPECT_TRUE(bt->isNormalImageLoaded());
+    EXPECT_TRUE(bt->isPressedImageLoaded());
+    EXPECT_FALSE(bt->isDisabledImageLoaded());
+
+    // The click callback Lua cannot set is only cleared.
+    bool clicked = false;
+    bt->addClickEventListener([&](Ref*) { clicked = true; });
+    ASSERT_EQ(run("bt:addClickEventListener(function() error('called') end) bt:setPosition(20, 12)"), "");
+    Touch touch;
+    touch.setTouchInfo(0, 20, 12);
+    ASSERT_TRUE(bt->onTouchBegan(&touch, nullptr));
+    bt->onTouchEnded(&touch, nullptr);
+    EXPECT_FALSE(clicked);
+}
