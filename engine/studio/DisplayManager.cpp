@@ -183,6 +183,12 @@ void DisplayManager::removeDisplay(int index)
         setCurrentDecorativeDisplay(nullptr);
         _displayIndex = -1;
     }
+    // A particle system leaving the list leaves the armature too, whoever
+    // still holds it.
+    cc::Node* display = _decoDisplayList.at(index)->getDisplay();
+    Armature* armature = _bone ? _bone->getArmature() : nullptr;
+    if (display && armature && display->getParent() == armature && dynamic_cast<cc::ParticleSystem*>(display))
+        display->setParent(nullptr);
     _decoDisplayList.erase(index);
 }
 
