@@ -19,7 +19,8 @@
 // Forms: M<&C::method> (a member of the receiver), F<&function> (a free
 // function whose first parameter is the receiver), S<&function> (static:
 // argument 1 is the class table), G<&function> (a plain function of a
-// table, arguments from 1), New<T> (a constructor), Raw<fn, min, max> (a body
+// table, arguments from 1), New<T> (a constructor; NewInit<T> also runs the
+// plain init), Raw<fn, min, max> (a body
 // written by hand; the binder still checks the receiver and the count and
 // raises the row's texts). One thunk per row checks the receiver (type and
 // liveness), dispatches on the argument count, tries the forms of that
@@ -31,6 +32,8 @@
 // (strings are read as views and become std::string only for the call).
 // Object arguments must be live objects of the named type unless written as
 // Opt<T*>, which also takes nil, and a destroyed object, as null.
+// A ScriptFunction argument is a Lua function handed to the engine as a
+// callback that owns its handler id.
 
 #include "lua/LuaConversions.h"
 #include "lua/LuaNativeObjects.h"

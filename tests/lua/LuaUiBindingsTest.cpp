@@ -212,7 +212,11 @@ TEST_F(LuaUiBindingsTest, ConversionsAndHandlers)
     EXPECT_EQ(eval("sv:getDirection() .. lv:getDirection() .. tostring(lv:getItem(7)) .. #ccui.ListView:create():getItems()"),
               "31nil0");
     // Callbacks Lua cannot set only clear; no widget is focused yet.
-    EXPECT_EQ(eval("ccui.Widget:create():getCurrentFocusedWidget()"), "nil");
+    EXPECT_EQ(eval("ccui.Widget:getCurrentFocusedWidget()"), "nil");
+    ASSERT_EQ(run("fw = k(ccui.Text:create()) fw:requestFocus()"), "");
+    EXPECT_EQ(eval("tolua.type(ccui.Widget:create():getCurrentFocusedWidget()) .. tolua.type(ccui.Widget:getCurrentFocusedWidget())"),
+              "ccui.Textccui.Text");
+    ASSERT_EQ(run("fw:setFocused(false)"), "");
     EXPECT_EQ(eval("ccui.Helper:getSubStringOfUTF8String('h\xC3\xA9llo', 1, 3)"), "\xC3\xA9ll");
 }
 

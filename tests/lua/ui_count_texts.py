@@ -30,6 +30,7 @@ CASES = [
     ("ta:setProperty('a')", METHOD, "ccui.TextAtlas:setProperty", 1, 5),
     ("w:findNextFocusedWidget(1)", METHOD, "ccui.Widget:findNextFocusedWidget", 1, 2),
     ("t:enableShadow(1, 2, 3, 4)", METHOD, "ccui.Text:enableShadow", 4, 0),
+    ("ccui.Widget:getCurrentFocusedWidget(1)", METHOD, "ccui.Widget:getCurrentFocusedWidget", 1, 0),
     ("w:updateSizeAndPosition(1)", METHOD, "ccui.Widget:updateSizeAndPosition", 1, 0),
     ("l:setBackGroundColor({r = 1}, {r = 1}, {r = 1})", METHOD, "ccui.Layout:setBackGroundColor", 3, 1),
     ("l:setBackGroundColor(5)", METHOD, "ccui.Layout:setBackGroundColor", 1, 1),

@@ -112,8 +112,6 @@ void widgetAddTouchEventListener(Widget* self, ScriptFunction f)
 // Lua cannot give these a callback: the argument only clears the widget's.
 void widgetClearClickListener(Widget* self, AnyValue) { self->addClickEventListener(nullptr); }
 void widgetClearCCSListener(Widget* self, AnyValue) { self->addCCSEventListener(nullptr); }
-// The process-wide focused widget, asked through any widget.
-Widget* widgetCurrentFocused(Widget*) { return Widget::getCurrentFocusedWidget(); }
 // A nil parameter is ignored by the widget.
 void widgetSetLayoutParameter(Widget* self, Opt<LayoutParameter*> p) { self->setLayoutParameter(p); }
 
@@ -164,7 +162,9 @@ const MethodRow kWidgetRows[] = {
     row<SINGLE>("isBright", M<&Widget::isBright>{}),
     row<SINGLE>("setUnifySizeEnabled", M<&Widget::setUnifySizeEnabled>{}),
     row<SINGLE>("isPropagateTouchEvents", M<&Widget::isPropagateTouchEvents>{}),
-    row<SINGLE>("getCurrentFocusedWidget", F<widgetCurrentFocused>{}),
+    // The process-wide focused widget, asked through the class or any
+    // widget (argument 1 is not read); the count text of a method.
+    row<SINGLE>("getCurrentFocusedWidget", Ctor<&Widget::getCurrentFocusedWidget>{}),
     row<SINGLE>("hitTest", M<&Widget::hitTest>{}),
     row<SINGLE>("requestFocus", M<&Widget::requestFocus>{}),
     row<OVERLOADED, 0>("updateSizeAndPosition", M<widgetUpdate0>{}, M<widgetUpdate1>{}),
