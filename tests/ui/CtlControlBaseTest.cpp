@@ -25,7 +25,7 @@ using cc::extension::Control;
 using cc::extension::ControlMath;
 using cc::extension::HSV;
 using cc::extension::RGBA;
-using ET = cc::extension::Control::EventType;
+using CtlEvent = cc::extension::Control::EventType;
 
 namespace {
 
@@ -37,15 +37,15 @@ public:
         , _name(std::move(name))
     {
     }
-    void onEvent(cc::Ref* sender, ET bit)
+    void onEvent(cc::Ref* sender, CtlEvent bit)
     {
         _log->push_back(_name + " " + std::to_string(int(bit)));
         if (hook)
             hook(sender, bit);
     }
-    void onOther(cc::Ref*, ET bit) { _log->push_back(_name + " other " + std::to_string(int(bit))); }
+    void onOther(cc::Ref*, CtlEvent bit) { _log->push_back(_name + " other " + std::to_string(int(bit))); }
 
-    std::function<void(cc::Ref*, ET)> hook;
+    std::function<void(cc::Ref*, CtlEvent)> hook;
 
 private:
     std::vector<std::string>* _log;
@@ -125,11 +125,11 @@ protected:
     cc::Touch touch;
 };
 
-using Log = std::vector<std::string>;
+using CtlLog = std::vector<std::string>;
 
 // Each set bit reaches its own targets, in list order, with that bit alone;
 // a Lua control then sends one script event per set bit, each with the whole
-// mask (so the Lua side calls each of its handlers once per set bit). Bits
+// mask (so the Lua side calls each of its handlers once per set bit). CtlBits
 // above 8 are ignored; a control that is not Lua's sends no script event.
 TEST_F(CtlControlBaseTest, EachSetBitCallsItsTargetsThenOneScriptEventWithTheWholeMask)
 {
@@ -142,26 +142,26 @@ TEST_F(CtlControlBaseTest, EachSetBitCallsItsTargetsThenOneScriptEventWithTheWho
     CtlTarget* upInside = target("up");
     CtlTarget* both = target("both");
     for (Control* c : {control, plain}) {
-        c->addTargetAction(down, kCtlOnEvent, ET::TOUCH_DOWN);
-        c->addTargetAction(upInside, kCtlOnEvent, ET::TOUCH_UP_INSIDE);
-        c->addTargetAction(both, kCtlOnEvent, ET::TOUCH_DOWN | ET::TOUCH_UP_INSIDE);
+        c->addTargetAction(down, kCtlOnEvent, CtlEvent::TOUCH_DOWN);
+        c->addTargetAction(upInside, kCtlOnEvent, CtlEvent::TOUCH_UP_INSIDE);
+        c->addTargetAction(both, kCtlOnEvent, CtlEvent::TOUCH_DOWN | CtlEvent::TOUCH_UP_INSIDE);
     }
 
-    control->sendActionsForControlEvents(ET(33));
-    EXPECT_EQ(log, (Log{"down 1", "both 1", "up 32", "both 32"}));
+    control->sendActionsForControlEvents(CtlEvent(33));
+    EXPECT_EQ(log, (CtlLog{"down 1", "both 1", "up 32", "both 32"}));
     EXPECT_EQ(engine->events, (std::vector<std::pair<void*, int>>{{control, 33}, {control, 33}}));
 
     log.clear();
     engine->events.clear();
-    control->sendActionsForControlEvents(ET(1 << 9 | 1 << 12));
-    control->sendActionsForControlEvents(ET(1 << 9 | 32));
-    EXPECT_EQ(log, (Log{"up 32", "both 32"}));
+    control->sendActionsForControlEvents(CtlEvent(1 << 9 | 1 << 12));
+    control->sendActionsForControlEvents(CtlEvent(1 << 9 | 32));
+    EXPECT_EQ(log, (CtlLog{"up 32", "both 32"}));
     EXPECT_EQ(engine->events, (std::vector<std::pair<void*, int>>{{control, 1 << 9 | 32}}));
 
     log.clear();
     engine->events.clear();
-    plain->sendActionsForControlEvents(ET(33));
-    EXPECT_EQ(log, (Log{"down 1", "both 1", "up 32", "both 32"}));
+    plain->sendActionsForControlEvents(CtlEvent(33));
+    EXPECT_EQ(log, (CtlLog{"down 1", "both 1", "up 32", "both 32"}));
     EXPECT_TRUE(engine->events.empty());
 }
 
@@ -174,23 +174,23 @@ TEST_F(CtlControlBaseTest, TargetsEditingTheirListMidSendDoNotDisturbTheWalk)
     CtlTarget* grower = target("grow");
     CtlTarget* other = target("other");
     bool grown = false;
-    grower->hook = [&](cc::Ref*, ET) {
+    grower->hook = [&](cc::Ref*, CtlEvent) {
         if (grown)
             return;
         grown = true;
         for (int i = 0; i < 40; ++i)
-            control->addTargetAction(grower, kCtlOnOther, ET::VALUE_CHANGED);
-        control->removeTargetAction(other, nullptr, ET::VALUE_CHANGED);
+            control->addTargetAction(grower, kCtlOnOther, CtlEvent::VALUE_CHANGED);
+        control->removeTargetAction(other, nullptr, CtlEvent::VALUE_CHANGED);
     };
-    control->addTargetAction(grower, kCtlOnEvent, ET::VALUE_CHANGED);
-    control->addTargetAction(other, kCtlOnEvent, ET::VALUE_CHANGED);
+    control->addTargetAction(grower, kCtlOnEvent, CtlEvent::VALUE_CHANGED);
+    control->addTargetAction(other, kCtlOnEvent, CtlEvent::VALUE_CHANGED);
 
-    control->sendActionsForControlEvents(ET::VALUE_CHANGED);
-    EXPECT_EQ(log, (Log{"grow 256", "other 256"}));
+    control->sendActionsForControlEvents(CtlEvent::VALUE_CHANGED);
+    EXPECT_EQ(log, (CtlLog{"grow 256", "other 256"}));
 
     log.clear();
-    control->sendActionsForControlEvents(ET::VALUE_CHANGED);
-    Log want = {"grow 256"};
+    control->sendActionsForControlEvents(CtlEvent::VALUE_CHANGED);
+    CtlLog want = {"grow 256"};
     want.insert(want.end(), 40, "grow other 256");
     EXPECT_EQ(log, want);
 }
@@ -204,15 +204,15 @@ TEST_F(CtlControlBaseTest, RemovalMatchesByTargetAndActionWithNullAsAny)
         const char* name;
         int who;       // 0: a, 1: b, -1: null
         int action;    // 0: onEvent, 1: onOther, -1: null
-        ET mask;
-        Log left; // after sending 256 | 1 (bit 0 first)
+        CtlEvent mask;
+        CtlLog left; // after sending 256 | 1 (bit 0 first)
     } cases[] = {
-        {"exact pair, added twice", 0, 0, ET::VALUE_CHANGED, {"a 1", "b 256", "a other 256"}},
-        {"any action of a", 0, -1, ET::VALUE_CHANGED, {"a 1", "b 256"}},
-        {"onEvent of anyone", -1, 0, ET::VALUE_CHANGED, {"a 1", "a other 256"}},
-        {"everything of one bit", -1, -1, ET::VALUE_CHANGED, {"a 1"}},
-        {"no match", 1, 1, ET::VALUE_CHANGED, {"a 1", "a 256", "a 256", "b 256", "a other 256"}},
-        {"both bits", 0, 0, ET::VALUE_CHANGED | ET::TOUCH_DOWN, {"b 256", "a other 256"}},
+        {"exact pair, added twice", 0, 0, CtlEvent::VALUE_CHANGED, {"a 1", "b 256", "a other 256"}},
+        {"any action of a", 0, -1, CtlEvent::VALUE_CHANGED, {"a 1", "b 256"}},
+        {"onEvent of anyone", -1, 0, CtlEvent::VALUE_CHANGED, {"a 1", "a other 256"}},
+        {"everything of one bit", -1, -1, CtlEvent::VALUE_CHANGED, {"a 1"}},
+        {"no match", 1, 1, CtlEvent::VALUE_CHANGED, {"a 1", "a 256", "a 256", "b 256", "a other 256"}},
+        {"both bits", 0, 0, CtlEvent::VALUE_CHANGED | CtlEvent::TOUCH_DOWN, {"b 256", "a other 256"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,15 +220,15 @@ TEST_F(CtlControlBaseTest, RemovalMatchesByTargetAndActionWithNullAsAny)
         log.clear();
         CtlTarget* a = target("a");
         CtlTarget* b = target("b");
-        control->addTargetAction(a, kCtlOnEvent, ET::VALUE_CHANGED);
-        control->addTargetAction(a, kCtlOnEvent, ET::VALUE_CHANGED);
-        control->addTargetAction(b, kCtlOnEvent, ET::VALUE_CHANGED);
-        control->addTargetAction(a, kCtlOnOther, ET::VALUE_CHANGED);
-        control->addTargetAction(a, kCtlOnEvent, ET::TOUCH_DOWN);
+        control->addTargetAction(a, kCtlOnEvent, CtlEvent::VALUE_CHANGED);
+        control->addTargetAction(a, kCtlOnEvent, CtlEvent::VALUE_CHANGED);
+        control->addTargetAction(b, kCtlOnEvent, CtlEvent::VALUE_CHANGED);
+        control->addTargetAction(a, kCtlOnOther, CtlEvent::VALUE_CHANGED);
+        control->addTargetAction(a, kCtlOnEvent, CtlEvent::TOUCH_DOWN);
         CtlTarget* who = c.who < 0 ? nullptr : (c.who == 0 ? a : b);
         Control::Handler action = c.action < 0 ? nullptr : (c.action == 0 ? kCtlOnEvent : kCtlOnOther);
         control->removeTargetAction(who, action, c.mask);
-        control->sendActionsForControlEvents(ET::VALUE_CHANGED | ET::TOUCH_DOWN);
+        control->sendActionsForControlEvents(CtlEvent::VALUE_CHANGED | CtlEvent::TOUCH_DOWN);
         EXPECT_EQ(log, c.left);
     }
 }
@@ -243,12 +243,12 @@ TEST_F(CtlControlBaseTest, ControlOutlivesATargetThatDropsIt)
     cc::PoolManager::getInstance()->getCurrentPool()->clear(); // the scene holds it alone
     CtlTarget* dropper = target("drop");
     CtlTarget* later = target("later");
-    dropper->hook = [&](cc::Ref*, ET) { control->removeFromParent(); };
-    later->hook = [&](cc::Ref* sender, ET) { log.push_back(destroyed ? "dead" : std::to_string(int(static_cast<Control*>(sender)->getState()))); };
-    control->addTargetAction(dropper, kCtlOnEvent, ET::TOUCH_DOWN);
-    control->addTargetAction(later, kCtlOnEvent, ET::TOUCH_UP_INSIDE);
-    control->sendActionsForControlEvents(ET(33));
-    EXPECT_EQ(log, (Log{"drop 1", "later 32", "1"}));
+    dropper->hook = [&](cc::Ref*, CtlEvent) { control->removeFromParent(); };
+    later->hook = [&](cc::Ref* sender, CtlEvent) { log.push_back(destroyed ? "dead" : std::to_string(int(static_cast<Control*>(sender)->getState()))); };
+    control->addTargetAction(dropper, kCtlOnEvent, CtlEvent::TOUCH_DOWN);
+    control->addTargetAction(later, kCtlOnEvent, CtlEvent::TOUCH_UP_INSIDE);
+    control->sendActionsForControlEvents(CtlEvent(33));
+    EXPECT_EQ(log, (CtlLog{"drop 1", "later 32", "1"}));
     EXPECT_TRUE(destroyed);
 }
 

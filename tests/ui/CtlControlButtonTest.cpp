@@ -18,8 +18,8 @@ using cc::extension::ControlButton;
 using cc::ui::Scale9Sprite;
 using corvid::test::rgba;
 using corvid::test::stagePixel;
-using ET = cc::extension::Control::EventType;
-using State = cc::extension::Control::State;
+using CtlEvent = cc::extension::Control::EventType;
+using CtlState = cc::extension::Control::State;
 
 namespace {
 
@@ -43,7 +43,7 @@ private:
 // Logs every event bit the button sends.
 class CtlButtonLog : public cc::Ref {
 public:
-    void onEvent(cc::Ref*, ET bit) { bits.push_back(int(bit)); }
+    void onEvent(cc::Ref*, CtlEvent bit) { bits.push_back(int(bit)); }
     std::vector<int> bits;
 };
 
@@ -61,7 +61,7 @@ protected:
     {
         ControlButton* button = ControlButton::create(CtlTitle::make("go", Size(100, 20)), box());
         button->setPosition(Vec2(256, 128));
-        button->addTargetAction(events, Control::handler(&CtlButtonLog::onEvent), ET(511));
+        button->addTargetAction(events, Control::handler(&CtlButtonLog::onEvent), CtlEvent(511));
         (parent ? parent : stage.scene)->addChild(button);
         return button;
     }
@@ -71,7 +71,7 @@ protected:
     CtlButtonLog* events = new CtlButtonLog();
 };
 
-using Bits = std::vector<int>;
+using CtlBits = std::vector<int>;
 
 // A pressed touch dragged out and back: exit, outside, enter, inside, and
 // the touch-up bit by where it ends; a cancel sends its own bit. The
@@ -81,18 +81,18 @@ TEST_F(CtlControlButtonTest, DragOutAndBackGivesExitThenEnter)
     ControlButton* button = loggedButton();
     // 116 x 24 centred at (256, 128): x 198..314, y 116..140.
     stage.down(256, 128);
-    EXPECT_EQ(button->getState(), State::HIGHLIGHTED);
+    EXPECT_EQ(button->getState(), CtlState::HIGHLIGHTED);
     EXPECT_TRUE(button->isPushed());
     stage.move(260, 130);
     stage.move(400, 128);
-    EXPECT_EQ(button->getState(), State::NORMAL);
+    EXPECT_EQ(button->getState(), CtlState::NORMAL);
     stage.move(420, 128);
     stage.move(256, 128);
-    EXPECT_EQ(button->getState(), State::HIGHLIGHTED);
+    EXPECT_EQ(button->getState(), CtlState::HIGHLIGHTED);
     stage.move(257, 128);
     stage.move(450, 200);
     stage.up(450, 200);
-    EXPECT_EQ(events->bits, (Bits{1, 2, 16, 4, 8, 2, 16, 64}));
+    EXPECT_EQ(events->bits, (CtlBits{1, 2, 16, 4, 8, 2, 16, 64}));
     EXPECT_FALSE(button->isPushed());
 
     events->bits.clear();
@@ -100,8 +100,8 @@ TEST_F(CtlControlButtonTest, DragOutAndBackGivesExitThenEnter)
     stage.up(250, 130);
     stage.down(250, 130);
     stage.cancel(250, 130);
-    EXPECT_EQ(events->bits, (Bits{1, 32, 1, 128}));
-    EXPECT_EQ(button->getState(), State::NORMAL);
+    EXPECT_EQ(events->bits, (CtlBits{1, 32, 1, 128}));
+    EXPECT_EQ(button->getState(), CtlState::NORMAL);
 }
 
 // Zoom on touch down: 1.1 after 0.05 s, read back as a wider grey box;
@@ -143,7 +143,7 @@ TEST_F(CtlControlButtonTest, PressZoomsUnlessSelectedOrZoomOff)
     EXPECT_FALSE(button->isHighlighted());
     stage.move(450, 128);
     stage.up(450, 128);
-    EXPECT_EQ(events->bits, (Bits{1, 64}));
+    EXPECT_EQ(events->bits, (CtlBits{1, 64}));
 
     button->setSelected(false);
     button->setZoomOnTouchDown(false);
@@ -179,7 +179,7 @@ TEST_F(CtlControlButtonTest, DisabledHiddenOrUnderAHiddenParentRefusesTouches)
     }
     stage.down(256, 128);
     stage.up(256, 128);
-    EXPECT_EQ(events->bits, (Bits{1, 32}));
+    EXPECT_EQ(events->bits, (CtlBits{1, 32}));
 }
 
 // The title, colour and node of the current state, else NORMAL's; an empty
@@ -192,8 +192,8 @@ TEST_F(CtlControlButtonTest, TitlesAndBackgroundsFollowTheStateAndSizing)
     stage.scene->addChild(titled);
     auto* label = dynamic_cast<cc::Label*>(titled->getTitleLabel());
     ASSERT_TRUE(label);
-    titled->setTitleForState("Pressed", State::HIGHLIGHTED);
-    titled->setTitleColorForState(cc::Color3B(1, 2, 3), State::HIGHLIGHTED);
+    titled->setTitleForState("Pressed", CtlState::HIGHLIGHTED);
+    titled->setTitleColorForState(cc::Color3B(1, 2, 3), CtlState::HIGHLIGHTED);
     EXPECT_EQ(label->getString(), "Go");
     titled->setHighlighted(true);
     EXPECT_EQ(titled->getCurrentTitle(), "Pressed");
@@ -202,12 +202,12 @@ TEST_F(CtlControlButtonTest, TitlesAndBackgroundsFollowTheStateAndSizing)
     titled->setHighlighted(false);
     EXPECT_EQ(label->getString(), "Go");
     EXPECT_EQ(label->getColor(), cc::Color3B::WHITE);
-    titled->setTitleForState("", State::HIGHLIGHTED);
+    titled->setTitleForState("", CtlState::HIGHLIGHTED);
     titled->setHighlighted(true);
     EXPECT_EQ(label->getString(), "Go");
-    EXPECT_EQ(titled->getTitleForState(State::DISABLED), "Go");
-    EXPECT_EQ(titled->getTitleTTFForState(State::NORMAL), "Arial");
-    EXPECT_EQ(titled->getTitleTTFSizeForState(State::HIGHLIGHTED), 20);
+    EXPECT_EQ(titled->getTitleForState(CtlState::DISABLED), "Go");
+    EXPECT_EQ(titled->getTitleTTFForState(CtlState::NORMAL), "Arial");
+    EXPECT_EQ(titled->getTitleTTFSizeForState(CtlState::HIGHLIGHTED), 20);
 
     ControlButton* button = loggedButton();
     Scale9Sprite* background = button->getBackgroundSprite();
@@ -244,10 +244,10 @@ TEST_F(CtlControlButtonTest, StateNodesShowInTurnAndTakeOpacityAndColour)
     ControlButton* button = loggedButton();
     CtlTitle* pressedTitle = CtlTitle::make("", Size(40, 10));
     Scale9Sprite* pressedBox = box();
-    button->setTitleLabelForState(pressedTitle, State::HIGHLIGHTED);
-    button->setBackgroundSpriteForState(pressedBox, State::HIGHLIGHTED);
-    cc::Node* normalTitle = button->getTitleLabelForState(State::NORMAL);
-    Scale9Sprite* normalBox = button->getBackgroundSpriteForState(State::NORMAL);
+    button->setTitleLabelForState(pressedTitle, CtlState::HIGHLIGHTED);
+    button->setBackgroundSpriteForState(pressedBox, CtlState::HIGHLIGHTED);
+    cc::Node* normalTitle = button->getTitleLabelForState(CtlState::NORMAL);
+    Scale9Sprite* normalBox = button->getBackgroundSpriteForState(CtlState::NORMAL);
     EXPECT_FALSE(pressedTitle->isVisible());
     EXPECT_EQ(pressedTitle->getParent(), button);
     EXPECT_EQ(pressedTitle->getLocalZOrder(), 1);
@@ -279,11 +279,11 @@ TEST_F(CtlControlButtonTest, ResettingAStatesOwnNodeKeepsIt)
     ControlButton* button = loggedButton();
     CtlTitle* title = CtlTitle::make("", Size(40, 10));
     Scale9Sprite* background = box();
-    button->setTitleLabelForState(title, State::HIGHLIGHTED);
-    button->setBackgroundSpriteForState(background, State::HIGHLIGHTED);
+    button->setTitleLabelForState(title, CtlState::HIGHLIGHTED);
+    button->setBackgroundSpriteForState(background, CtlState::HIGHLIGHTED);
     cc::PoolManager::getInstance()->getCurrentPool()->clear(); // the button holds them alone
-    button->setTitleLabelForState(title, State::HIGHLIGHTED);
-    button->setBackgroundSpriteForState(background, State::HIGHLIGHTED);
+    button->setTitleLabelForState(title, CtlState::HIGHLIGHTED);
+    button->setBackgroundSpriteForState(background, CtlState::HIGHLIGHTED);
     EXPECT_EQ(title->getParent(), button);
     EXPECT_EQ(background->getParent(), button);
     stage.down(256, 128);
@@ -293,8 +293,8 @@ TEST_F(CtlControlButtonTest, ResettingAStatesOwnNodeKeepsIt)
     EXPECT_EQ(size(background).width, 56);
     stage.up(256, 128);
     // The same for the current state's.
-    cc::Node* normal = button->getTitleLabelForState(State::NORMAL);
-    button->setTitleLabelForState(normal, State::NORMAL);
+    cc::Node* normal = button->getTitleLabelForState(CtlState::NORMAL);
+    button->setTitleLabelForState(normal, CtlState::NORMAL);
     EXPECT_EQ(normal->getParent(), button);
     EXPECT_TRUE(normal->isVisible());
 }
@@ -316,7 +316,7 @@ TEST_F(CtlControlButtonTest, TitleNeedsTheLabelProtocolAndBackgroundDefaults)
     EXPECT_EQ(size(button).height, 14);
     ControlButton* plain = ControlButton::create();
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->getTitleTTFForState(State::NORMAL), "Helvetica");
+    EXPECT_EQ(plain->getTitleTTFForState(CtlState::NORMAL), "Helvetica");
 }
 
 } // namespace

@@ -69,7 +69,7 @@ protected:
     CtlValueLog values{[](cc::Ref* s) { return static_cast<ControlSlider*>(s)->getValue(); }};
 };
 
-using Values = std::vector<double>;
+using CtlValues = std::vector<double>;
 
 // A touch at 25 % of the track gives 0.25 and shows the progress image cut
 // at the thumb; a move to 75 % cuts it there; the release reports the value
@@ -85,7 +85,7 @@ TEST_F(CtlControlSliderTest, TouchAtAQuarterGivesAQuarterAndCutsTheBar)
     EXPECT_EQ(s->getValue(), 0.75f);
     EXPECT_TRUE(corvid::test::sameStagePicture(stage.picture(), expectedPicture(150)));
     stage.up(306, 140);
-    EXPECT_EQ(values.values, (Values{0.25, 0.75, 0.75}));
+    EXPECT_EQ(values.values, (CtlValues{0.25, 0.75, 0.75}));
     EXPECT_FALSE(s->isSelected());
     EXPECT_TRUE(s->getThumbSprite()->isVisible());
     EXPECT_FALSE(s->getSelectedThumbSprite()->isVisible());
@@ -151,7 +151,7 @@ TEST_F(CtlControlSliderTest, MissingSpritesZeroWidthAndZeroRange)
     values.watch(flat);
     stage.down(256, 128);
     stage.up(256, 128);
-    EXPECT_EQ(values.values, (Values{0, 0}));
+    EXPECT_EQ(values.values, (CtlValues{0, 0}));
 
     ControlSlider* s = slider();
     s->setMaximumValue(1e8f);
@@ -178,7 +178,7 @@ TEST_F(CtlControlSliderTest, TargetDroppingTheSliderAtTheEndOfATouch)
     stage.down(256, 128);
     values.hook = [](cc::Ref* sender) { static_cast<cc::Node*>(sender)->removeFromParent(); };
     stage.up(256, 128);
-    EXPECT_EQ(values.values, (Values{0.5, 0.5}));
+    EXPECT_EQ(values.values, (CtlValues{0.5, 0.5}));
     EXPECT_TRUE(destroyed);
     stage.frame();
 }

@@ -17,7 +17,7 @@ using cc::Color3B;
 using cc::Vec2;
 using cc::extension::ControlStepper;
 using corvid::test::CtlValueLog;
-using Part = cc::extension::ControlStepper::Part;
+using CtlPart = cc::extension::ControlStepper::Part;
 
 namespace {
 
@@ -90,7 +90,7 @@ protected:
     CtlValueLog values{[](cc::Ref* s) { return static_cast<ControlStepper*>(s)->getValue(); }};
 };
 
-using Values = std::vector<double>;
+using CtlValues = std::vector<double>;
 const Color3B kCtlDark(55, 55, 55), kCtlLight(147, 147, 147), kCtlGrey(166, 166, 166);
 
 // Labels grey at a bound; a tap on plus steps up (the touched half tinted
@@ -117,10 +117,10 @@ TEST_F(CtlControlStepperTest, TapsLabelsAndWrapping)
     s->setValue(0);
     values.values.clear();
     press(s, 20);
-    EXPECT_EQ(s->getTouchedPart(), Part::NONE);
+    EXPECT_EQ(s->getTouchedPart(), CtlPart::NONE);
     EXPECT_EQ(s->getMinusSprite()->getColor(), Color3B::WHITE);
     release(s, 20);
-    EXPECT_EQ(values.values, (Values{0}));
+    EXPECT_EQ(values.values, (CtlValues{0}));
 
     s->setValue(100);
     EXPECT_EQ(s->getPlusLabel()->getColor(), kCtlLight);
@@ -158,7 +158,7 @@ TEST_F(CtlControlStepperTest, HoldsStepAsTheTickModelSays)
         const float x = h.sign > 0 ? 60 : 20;
         press(s, x);
         std::vector<float> dts;
-        Values got;
+        CtlValues got;
         for (int i = 0; i < h.frames; ++i) {
             stage.frame();
             dts.push_back(stage.director->getDeltaTime());
@@ -171,7 +171,7 @@ TEST_F(CtlControlStepperTest, HoldsStepAsTheTickModelSays)
             after = h.wraps ? (after < 0 ? 100 : 0) : (after < 0 ? 0 : 100);
         release(s, x);
         EXPECT_EQ(s->getValue(), after);
-        Values reports = h.continuous ? want.second : Values{};
+        CtlValues reports = h.continuous ? want.second : CtlValues{};
         reports.push_back(s->getValue());
         EXPECT_EQ(values.values, reports);
         EXPECT_FALSE(want.second.empty());
@@ -191,7 +191,7 @@ TEST_F(CtlControlStepperTest, CancelEndsTheRepeat)
     for (int i = 0; i < 100; ++i)
         stage.frame();
     EXPECT_EQ(s->getValue(), 1);
-    EXPECT_EQ(s->getTouchedPart(), Part::NONE);
+    EXPECT_EQ(s->getTouchedPart(), CtlPart::NONE);
     EXPECT_EQ(s->getPlusSprite()->getColor(), Color3B::WHITE);
 }
 
@@ -209,7 +209,7 @@ TEST_F(CtlControlStepperTest, TargetDroppingTheStepperMidRepeatAndMissingSprites
     for (int i = 0; i < 60 && !destroyed; ++i)
         stage.frame();
     EXPECT_TRUE(destroyed);
-    EXPECT_EQ(values.values, (Values{1}));
+    EXPECT_EQ(values.values, (CtlValues{1}));
     for (int i = 0; i < 20; ++i)
         stage.frame();
     stage.up(300, 128);

@@ -47,7 +47,7 @@ protected:
     CtlValueLog values{[](cc::Ref* s) { return static_cast<ControlSwitch*>(s)->isOn() ? 1.0 : 0.0; }};
 };
 
-using Values = std::vector<double>;
+using CtlValues = std::vector<double>;
 
 // The off position is thumb width / 2 - on width = -75. A drag ends on the
 // side of the middle (x 50 of 100) where it is released, from either state.
@@ -72,7 +72,7 @@ TEST_F(CtlControlSwitchTest, DragsEndOnTheSideOfTheirRelease)
         EXPECT_TRUE(s->hasMoved());
         stage.up(206 + d.upX, 128);
         EXPECT_EQ(s->isOn(), d.on);
-        EXPECT_EQ(values.values, (Values{d.on ? 1.0 : 0.0}));
+        EXPECT_EQ(values.values, (CtlValues{d.on ? 1.0 : 0.0}));
         frames(14); // the 0.2 s slide
         EXPECT_EQ(s->getSwitchSprite()->getSliderXPosition(), d.on ? 0 : -75);
     }
@@ -95,7 +95,7 @@ TEST_F(CtlControlSwitchTest, TapSlidesAndThePictureIsClippedToTheMask)
     stage.down(256, 128);
     stage.up(256, 128);
     EXPECT_FALSE(s->isOn());
-    EXPECT_EQ(values.values, (Values{0}));
+    EXPECT_EQ(values.values, (CtlValues{0}));
     frames(6);
     const float mid = s->getSwitchSprite()->getSliderXPosition();
     EXPECT_LT(mid, 0);
@@ -108,7 +108,7 @@ TEST_F(CtlControlSwitchTest, TapSlidesAndThePictureIsClippedToTheMask)
     EXPECT_EQ(at(picture, 30, 32), black);
 
     s->setOn(false);
-    EXPECT_EQ(values.values, (Values{0, 0}));
+    EXPECT_EQ(values.values, (CtlValues{0, 0}));
 }
 
 // Disabled: drawn at 128, touches ignored, the state value untouched.
