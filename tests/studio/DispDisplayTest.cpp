@@ -411,4 +411,58 @@ TEST_F(DispDisplayTest, ParticleDisplays)
     survivor->release();
 }
 
+TEST_F(DispDisplayTest, TheTeamArmatureShowsEveryKindOfDisplay)
+{
+    // The team's armature file: sprite, nested-armature and particle
+    // displays, contours on the body's sub-texture.
+    ccs::ArmatureDataManager::getInstance()->addArmatureFileInfo(fixture("studio/armature/hero.ExportJson"));
+    ccs::Armature* hero = armature("hero");
+    ASSERT_NE(hero, nullptr);
+    const struct {
+        const char* bone;
+        const char* frame;
+    } sprites[] = {{"body", "hero-body.png"}, {"arm", "hero-arm.png"}, {"hand", "hero-hand.png"}};
+    for (const auto& s : sprites) {
+        SCOPED_TRACE(s.bone);
+        ccs::Bone* bone = hero->getBone(s.bone);
+        ASSERT_NE(bone, nullptr);
+        EXPECT_EQ(bone->getDisplayRenderNodeType(), ccs::DISPLAY_SPRITE);
+        EXPECT_EQ(dispSkinName(bone->getDisplayRenderNode()), s.frame);
+    }
+    // The body's pivot and its one contour of four vertices, carried
+    // through the body's display once the armature moved.
+    EXPECT_EQ(hero->getBone("body")->getDisplayRenderNode()->getAnchorPoint(), cc::Vec2(0.5f, 0.25f));
+    ccs::ColliderDetector* detector = hero->getBone("body")->getColliderDetector();
+    ASSERT_NE(detector, nullptr);
+    ASSERT_EQ(detector->getColliderBodyList().size(), 1);
+    hero->setPosition(30, 10);
+    refresh(hero);
+    const std::vector<cc::Vec2>& vertices = detector->getColliderBodyList().at(0)->getCalculatedVertexList();
+    ASSERT_EQ(vertices.size(), 4u);
+    EXPECT_NE(vertices[0], vertices[2]);
+    EXPECT_GT(vertices[0].x, 10.0f);
+
+    // "wave" shows display 1: the weapon armature on the arm, the sparks on
+    // the hand.
+    hero->getAnimation()->play("wave");
+    for (int i = 0; i < 3; ++i)
+        hero->update(1.0f / 60);
+    ccs::Bone* arm = hero->getBone("arm");
+    ccs::Bone* hand = hero->getBone("hand");
+    EXPECT_EQ(arm->getDisplayRenderNodeType(), ccs::DISPLAY_ARMATURE);
+    auto* weapon = dynamic_cast<ccs::Armature*>(arm->getDisplayRenderNode());
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(weapon->getName(), "weapon");
+    EXPECT_EQ(weapon->getParentBone(), arm);
+    EXPECT_EQ(arm->getChildArmature(), weapon);
+    EXPECT_EQ(dispSkinName(weapon->getBone("blade")->getDisplayRenderNode()), "weapon-blade.png");
+    EXPECT_EQ(hand->getDisplayRenderNodeType(), ccs::DISPLAY_PARTICLE);
+    auto* sparks = dynamic_cast<cc::ParticleSystemQuad*>(hand->getDisplayRenderNode());
+    ASSERT_NE(sparks, nullptr);
+    EXPECT_EQ(sparks->getParent(), hero);
+    const cc::Mat4 handWorld = hand->getNodeToArmatureTransform();
+    EXPECT_NEAR(sparks->getPositionX(), handWorld.m[12], 1e-3);
+    EXPECT_NEAR(sparks->getPositionY(), handWorld.m[13], 1e-3);
+}
+
 } // namespace
