@@ -19,15 +19,24 @@ namespace ccs {
 
 namespace {
 
-// One loader and node: the walking idiom of the form.
+// One loader and node: the walking idiom of the form. A member is matched
+// against several keys, so its name is looked up once.
 struct Node {
+    Node(CompactLoader& l, const stExpCompactNode* n) : loader(l), node(n) {}
+
     CompactLoader& loader;
     const stExpCompactNode* node;
+    mutable const char* cachedName = nullptr;
 
     int count() const { return node->getChildCount(); }
     const stExpCompactNode* children() const { return node->getChildren(&loader); }
-    Node child(int i) const { return Node{loader, children() + i}; }
-    const char* name() const { return node->getName(&loader); }
+    Node child(int i) const { return Node(loader, children() + i); }
+    const char* name() const
+    {
+        if (!cachedName)
+            cachedName = node->getName(&loader);
+        return cachedName;
+    }
     const char* value() const { return node->getValue(&loader); }
     int type() const { return node->getType(&loader); }
     bool is(const char* key) const { return std::strcmp(name(), key) == 0; }
@@ -109,7 +118,7 @@ void DataReaderHelper::addDataFromBinary(const unsigned char* bytes, size_t size
 ArmatureData* DataReaderHelper::decodeArmature(CompactLoader& loader, const stExpCompactNode* node,
                                                ArmatureParseContext* context)
 {
-    const Node armatureNode{loader, node};
+    const Node armatureNode(loader, node);
     // Members 1 to 3 by position: version, name, bones.
     if (armatureNode.count() < 4)
         return nullptr;
@@ -135,7 +144,7 @@ ArmatureData* DataReaderHelper::decodeArmature(CompactLoader& loader, const stEx
 BoneData* DataReaderHelper::decodeBone(CompactLoader& loader, const stExpCompactNode* node,
                                        ArmatureParseContext* context)
 {
-    const Node boneNode{loader, node};
+    const Node boneNode(loader, node);
     BoneData* bone = new BoneData();
     bone->init();
     decodeNode(bone, loader, node, context);
@@ -162,7 +171,7 @@ BoneData* DataReaderHelper::decodeBone(CompactLoader& loader, const stExpCompact
 DisplayData* DataReaderHelper::decodeBoneDisplay(CompactLoader& loader, const stExpCompactNode* node,
                                                  ArmatureParseContext* context)
 {
-    const Node displayNode{loader, node};
+    const Node displayNode(loader, node);
     // Member 1 is the type; a display without it there yields nothing.
     if (displayNode.count() < 2 || !displayNode.child(1).is("displayType"))
         return nullptr;
@@ -221,7 +230,7 @@ DisplayData* DataReaderHelper::decodeBoneDisplay(CompactLoader& loader, const st
 AnimationData* DataReaderHelper::decodeAnimation(CompactLoader& loader, const stExpCompactNode* node,
                                                  ArmatureParseContext* context)
 {
-    const Node animationNode{loader, node};
+    const Node animationNode(loader, node);
     AnimationData* animation = new AnimationData();
     for (int m = 0; m < animationNode.count(); ++m) {
         const Node member = animationNode.child(m);
@@ -242,7 +251,7 @@ AnimationData* DataReaderHelper::decodeAnimation(CompactLoader& loader, const st
 MovementData* DataReaderHelper::decodeMovement(CompactLoader& loader, const stExpCompactNode* node,
                                                ArmatureParseContext* context)
 {
-    const Node movementNode{loader, node};
+    const Node movementNode(loader, node);
     MovementData* movement = new MovementData();
     for (int m = 0; m < movementNode.count(); ++m) {
         const Node member = movementNode.child(m);
@@ -275,7 +284,7 @@ MovementData* DataReaderHelper::decodeMovement(CompactLoader& loader, const stEx
 MovementBoneData* DataReaderHelper::decodeMovementBone(CompactLoader& loader, const stExpCompactNode* node,
                                                        ArmatureParseContext* context)
 {
-    const Node boneNode{loader, node};
+    const Node boneNode(loader, node);
     MovementBoneData* movementBone = new MovementBoneData();
     movementBone->init();
     const bool durations = context->currentDataVersion < DATA_VERSION_COMBINED;
@@ -308,7 +317,7 @@ MovementBoneData* DataReaderHelper::decodeMovementBone(CompactLoader& loader, co
 FrameData* DataReaderHelper::decodeFrame(CompactLoader& loader, const stExpCompactNode* node,
                                          ArmatureParseContext* context)
 {
-    const Node frameNode{loader, node};
+    const Node frameNode(loader, node);
     FrameData* frame = new FrameData();
     decodeNode(frame, loader, node, context);
     std::vector<float> params;
@@ -358,7 +367,7 @@ FrameData* DataReaderHelper::decodeFrame(CompactLoader& loader, const stExpCompa
 TextureData* DataReaderHelper::decodeTexture(CompactLoader& loader, const stExpCompactNode* node,
                                              ArmatureParseContext* context)
 {
-    const Node textureNode{loader, node};
+    const Node textureNode(loader, node);
     TextureData* texture = new TextureData();
     texture->init();
     for (int m = 0; m < textureNode.count(); ++m) {
@@ -388,7 +397,7 @@ TextureData* DataReaderHelper::decodeTexture(CompactLoader& loader, const stExpC
 ContourData* DataReaderHelper::decodeContour(CompactLoader& loader, const stExpCompactNode* node,
                                              ArmatureParseContext*)
 {
-    const Node contourNode{loader, node};
+    const Node contourNode(loader, node);
     ContourData* contour = new ContourData();
     contour->init();
     for (int m = 0; m < contourNode.count(); ++m) {
@@ -410,7 +419,7 @@ ContourData* DataReaderHelper::decodeContour(CompactLoader& loader, const stExpC
 void DataReaderHelper::decodeNode(BaseData* node, CompactLoader& loader, const stExpCompactNode* compactNode,
                                   ArmatureParseContext* context)
 {
-    const Node n{loader, compactNode};
+    const Node n(loader, compactNode);
     // A colour object's four members by position: a, r, g, b.
     auto readColor = [node](const Node& color) {
         if (color.type() != kCompactObject || color.count() != 4)

@@ -198,25 +198,30 @@ TEST_F(FilesAsyncTest, DroppedRequestsReleaseTheirTargets)
 TEST_F(FilesAsyncTest, ManyLoadsInterleavedWithMainThreadLookups)
 {
     // Files of their own names, so that no look-up meets a record the
-    // loader replaces.
+    // loader replaces; a few hundred bones each keep the loader busy while
+    // the main thread polls.
     const int files = 24;
     std::vector<std::string> paths;
     for (int i = 0; i < files; ++i) {
-        paths.push_back(dir.file("f" + std::to_string(i) + (i % 3 == 0 ? ".xml" : i % 3 == 1 ? ".dat" : ".xml")));
-        corvid::test::writeFile(paths.back(), filesXmlArmature("n" + std::to_string(i)));
+        const std::string name = "n" + std::to_string(i);
+        std::string bones;
+        for (int b = 0; b < 300; ++b)
+            bones += "<b name=\"x" + std::to_string(b) + "\" parent=\"root\"/>";
+        std::string text = filesXmlArmature(name);
+        text.insert(text.find("</armature>"), bones);
+        paths.push_back(dir.file(name + (i % 2 ? ".xml" : ".dat")));
+        corvid::test::writeFile(paths.back(), text);
     }
     const std::string sync = dir.file("sync.xml");
     corvid::test::writeFile(sync, filesXmlArmature("sync"));
 
     ArmatureDataManager* manager = ArmatureDataManager::getInstance();
-    int seen = 0;
     for (int i = 0; i < files; ++i) {
         request(paths[size_t(i)]);
         // Look-ups and a synchronous load while the loader adds.
         for (int j = 0; j <= i; ++j) {
             if (ArmatureData* armature = manager->getArmatureData("n" + std::to_string(j))) {
                 EXPECT_NE(armature->getBoneData("tip"), nullptr);
-                ++seen;
             }
             manager->getAnimationData("n" + std::to_string(j));
             manager->getTextureData("n" + std::to_string(j) + "-t");
@@ -227,14 +232,21 @@ TEST_F(FilesAsyncTest, ManyLoadsInterleavedWithMainThreadLookups)
         if (i % 4 == 0)
             frame();
     }
+    // Poll as a loading screen would, with nothing else between.
+    const std::string last = "n" + std::to_string(files - 1);
+    for (long spins = 0; spins < 200000000 && !manager->getArmatureData(last); ++spins) {
+        manager->getTextureData(last + "-t");
+    }
     ASSERT_TRUE(waitParsed(uint64_t(files)));
     for (int i = 0; i < files && reader()->getPendingCount() > 0; ++i)
         frame();
     EXPECT_EQ(reader()->getPendingCount(), 0u);
     ASSERT_EQ(progress->calls.size(), size_t(files));
     EXPECT_FLOAT_EQ(progress->calls.back(), 1.0f);
-    for (int i = 0; i < files; ++i)
-        EXPECT_NE(manager->getArmatureData("n" + std::to_string(i)), nullptr) << i;
+    for (int i = 0; i < files; ++i) {
+        ArmatureData* armature = manager->getArmatureData("n" + std::to_string(i));
+        ASSERT_NE(armature, nullptr) << i;
+        EXPECT_EQ(armature->bones.size(), 302u);
+    }
     EXPECT_NE(manager->getArmatureData("sync"), nullptr);
-    (void)seen;
 }
