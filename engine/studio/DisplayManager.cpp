@@ -263,6 +263,12 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* decoDisplay)
         }
     } else if (auto* particles = dynamic_cast<cc::ParticleSystem*>(display)) {
         particles->resetSystem();
+    } else if (auto* skin = dynamic_cast<Skin*>(display)) {
+        // The skin's armature-space transform was last made when its bone
+        // may not have been placed yet (the display list is built before
+        // the bone's first update); a display shown on a still armature
+        // would otherwise wait for the next move.
+        skin->updateArmatureTransform();
     }
     if (_bone) {
         display->setColor(_bone->getDisplayedColor());

@@ -271,9 +271,13 @@ TEST_F(DispDisplayTest, ContainPointTestsTheSkinItself)
     ccs::Armature* a = armature("hit");
     ASSERT_NE(a, nullptr);
     a->setPosition(20, 20);
-    show(a, "b", 0);
     ccs::DisplayManager* m = manager(a, "b");
-    // The 12 x 12 skin is centred on the bone: world x 19..31, y 14..26.
+    // Shown on a still armature (no frame has run since), the skin sits on
+    // its bone at once: the 12 x 12 skin is centred on the bone, world
+    // x 19..31, y 14..26.
+    m->changeDisplayWithIndex(0, false);
+    EXPECT_TRUE(dispSame(m->getBoundingBox(), cc::Rect(-1, -6, 12, 12)));
+    show(a, "b", 0);
     EXPECT_TRUE(dispSame(m->getBoundingBox(), cc::Rect(-1, -6, 12, 12)));
     struct Case {
         float x, y;
