@@ -177,7 +177,6 @@ protected:
     float _maxScale = 0;
     Rect _parentScissorRect;
     bool _scissorRestored = false;
-    EventListenerTouchOneByOne* _scrollTouchListener = nullptr;
     CustomCommand _beforeDrawCommand;
     CustomCommand _afterDrawCommand;
 };

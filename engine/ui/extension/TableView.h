@@ -127,9 +127,19 @@ protected:
     void _addCellIfNecessary(TableViewCell* cell);
     // Sorts the used cells by index and rebuilds the index set from them.
     void _resyncUsedCells();
-    // Runs now, or after the update under way.
-    void runOrDefer(std::function<void()> change);
+    // The count, bounded by the positions of the last layout.
+    int64_t knownCells();
+    // False for -1, a negative index (logged) or one past the known cells.
+    bool checkIndex(int64_t idx, const char* operation);
+    // The data source's cell; null ones are logged.
+    TableViewCell* askCell(int64_t idx);
+    void doUpdateCell(int64_t idx);
+    void _resyncIndices();
+    // The changes asked for during the update that just ended.
+    void runDeferred();
     void setTouchedCell(TableViewCell* cell);
+
+    class UpdateScope;
 
     // Retained.
     TableViewCell* _touchedCell = nullptr;
@@ -145,6 +155,8 @@ protected:
     // An update is under way; changes asked for meanwhile wait in the queue.
     int _updating = 0;
     std::vector<std::function<void()>> _deferred;
+    // The table resets its own offset: fill at once.
+    bool _ownOffsetChange = false;
 };
 
 } // namespace cc::extension
