@@ -157,7 +157,7 @@ protected:
 };
 
 // Within float rounding of the transcription's, relative to the size.
-::testing::AssertionResult close(float actual, float expected)
+::testing::AssertionResult armClose(float actual, float expected)
 {
     const float tolerance = 2e-4f + 2e-5f * std::fabs(expected);
     if (std::fabs(actual - expected) <= tolerance)
@@ -253,14 +253,14 @@ void armPlayScenario(const ArmPoseTables& t, int s, int frames, ccs::Armature* a
             const ccs::FrameData* data = bones[size_t(b)]->getTweenData();
             const float tween[6] = {data->x, data->y, data->skewX, data->skewY, data->scaleX, data->scaleY};
             for (int i = 0; i < 6; ++i)
-                EXPECT_TRUE(close(tween[i], expected.tween[i])) << "tween field " << i;
+                EXPECT_TRUE(armClose(tween[i], expected.tween[i])) << "tween field " << i;
             const int colour[4] = {data->a, data->r, data->g, data->b};
             for (int i = 0; i < 4; ++i)
                 EXPECT_NEAR(colour[i], expected.colour[i], 1) << "colour channel " << i;
             const cc::Mat4 m = bones[size_t(b)]->getNodeToArmatureTransform();
             const float world[6] = {m.m[0], m.m[1], m.m[4], m.m[5], m.m[12], m.m[13]};
             for (int i = 0; i < 6; ++i)
-                EXPECT_TRUE(close(world[i], expected.world[i])) << "world entry " << i;
+                EXPECT_TRUE(armClose(world[i], expected.world[i])) << "world entry " << i;
         }
     }
 
