@@ -132,13 +132,33 @@ void ArmatureParseContext::stage(ParsedRecord::Kind kind, const std::string& nam
     parsed.push_back(ParsedRecord{kind, name, record});
 }
 
+namespace {
+
+ArmatureData* copyBoneParents(const ArmatureData* source)
+{
+    ArmatureData* copy = new ArmatureData();
+    copy->init();
+    copy->name = source->name;
+    for (const auto& entry : source->bones) {
+        BoneData* bone = new BoneData();
+        bone->name = entry.second->name;
+        bone->parentName = entry.second->parentName;
+        copy->addBoneData(bone);
+        bone->release();
+    }
+    return copy;
+}
+
+} // namespace
+
 ArmatureData* ArmatureParseContext::findArmature(const std::string& name) const
 {
     for (auto it = parsed.rbegin(); it != parsed.rend(); ++it)
         if (it->kind == ParsedRecord::ARMATURE && it->name == name)
-            return static_cast<ArmatureData*>(it->record);
+            return copyBoneParents(static_cast<ArmatureData*>(it->record));
     std::lock_guard<std::recursive_mutex> lock(DataReaderHelper::dataManagerMutex());
-    return ArmatureDataManager::getInstance()->getArmatureData(name);
+    const ArmatureData* stored = ArmatureDataManager::getInstance()->getArmatureData(name);
+    return stored ? copyBoneParents(stored) : nullptr;
 }
 
 void ArmatureParseContext::commit()

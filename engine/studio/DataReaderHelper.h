@@ -92,8 +92,10 @@ struct ArmatureParseContext {
     ~ArmatureParseContext();
     // Takes over the record's reference.
     void stage(ParsedRecord::Kind kind, const std::string& name, cc::Ref* record);
-    // The armature of that name this file brought last, else the data
-    // manager's (looked up under the data-manager mutex).
+    // The bone names and parents of the armature of that name this file
+    // brought last, else of the data manager's (copied under the
+    // data-manager mutex, so that the main thread may unload it meanwhile):
+    // a new record the caller releases, or null.
     ArmatureData* findArmature(const std::string& name) const;
     // Hands every staged record to the data manager, in order, each add and
     // the release of the staged reference under the data-manager mutex.

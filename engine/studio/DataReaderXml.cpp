@@ -146,6 +146,8 @@ AnimationData* DataReaderHelper::decodeAnimation(const XMLElement* animationXML,
         animation->addMovement(movement);
         movement->release();
     }
+    if (armature)
+        armature->release();
     return animation;
 }
 

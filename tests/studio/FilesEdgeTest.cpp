@@ -254,3 +254,26 @@ TEST(FilesEdgeTest, ReadersEdgeCases)
         c.check(path);
     }
 }
+
+TEST(FilesEdgeTest, XmlAnimationTakesItsBoneParentsFromAnEarlierFile)
+{
+    corvid::test::FilesManagerReset reset;
+    corvid::test::TempDir dir;
+    corvid::test::writeFile(dir.file("bones.xml"),
+                            "<skeleton version=\"2.0\"><armatures><armature name=\"a\"><b name=\"p\"/>"
+                            "<b name=\"c\" parent=\"p\"/></armature></armatures></skeleton>");
+    // The child's keyframe is written in the armature's space: at (3, 0)
+    // under a parent at (1, 0) it reads (2, 0).
+    corvid::test::writeFile(dir.file("moves.xml"),
+                            "<skeleton version=\"2.0\"><animations><animation name=\"a\"><mov name=\"m\">"
+                            "<b name=\"p\"><f cc_x=\"1\" dr=\"2\"/></b><b name=\"c\"><f cc_x=\"3\" dr=\"2\"/></b>"
+                            "</mov></animation></animations></skeleton>");
+    DataReaderHelper::getInstance()->addDataFromFile(dir.file("moves.xml"));
+    EXPECT_FLOAT_EQ(filesEdgeFrame("a", "m", "c", 0)->x, 3); // no armature yet: as written
+    ArmatureDataManager::getInstance()->removeArmatureFileInfo(dir.file("moves.xml"));
+
+    DataReaderHelper::getInstance()->addDataFromFile(dir.file("bones.xml"));
+    DataReaderHelper::getInstance()->addDataFromFile(dir.file("moves.xml"));
+    EXPECT_NEAR(filesEdgeFrame("a", "m", "c", 0)->x, 2, 1e-5);
+    EXPECT_FLOAT_EQ(filesEdgeFrame("a", "m", "p", 0)->x, 1);
+}
