@@ -474,6 +474,8 @@ TEST_F(ViewScrollStage, ViewDroppedDuringItsOwnWorkLivesToTheEnd)
         v->setContentSize(Size(200, 1000));
         v->setContentOffset(Vec2(0, -400));
         stage.scene->addChild(v);
+        // Only the scene holds the view from here on.
+        stage.frame();
         ViewRecorder recorder;
         auto drop = [&] {
             if (dropped)
