@@ -100,8 +100,11 @@ bool ControlColourPicker::init()
             colourPicker->release();
         return false;
     }
-    _huePicker = huePicker;
-    _colourPicker = colourPicker;
+    // The held references replace any from an earlier init.
+    setHuePicker(huePicker);
+    setcolourPicker(colourPicker);
+    huePicker->release();
+    colourPicker->release();
 
     _huePicker->addTargetAction(this, Control::handler(&ControlColourPicker::hueSliderValueChanged),
                                 Control::EventType::VALUE_CHANGED);
