@@ -3,7 +3,8 @@
 -- orders, the cells shown and where they lie equal the Python model's
 -- (bisect over numpy's cumulative sums). Then a grown count, a sprite
 -- given as a cell and a replaced user object, each with its log line, and
--- a tap and a drag on the cells (input.txt).
+-- a tap and a drag on the cells (input.txt). A captured frame of the
+-- table is compared with the blocks laid out in pictures.py.
 local check = require "check"
 local data = require "cases"
 
@@ -21,14 +22,26 @@ tv:setPosition(20, 40)
 scene:addChild(tv)
 tv:setDelegate()
 tv:registerScriptHandler(function(t, i) return heights[i + 1] or 0, data.viewWidth end, 6)
+-- Each cell is a colour block the height of its cell, its colour from its
+-- index (pictures.py draws the same).
+local function colourOf(i)
+    return {r = (i * 53) % 256, g = (i * 97) % 256, b = 255 - (i * 29) % 256, a = 255}
+end
 tv:registerScriptHandler(function(t, i)
     asked[#asked + 1] = i
     if i == spriteAt then return cc.Sprite:create() end
     local cell = t:dequeueCell()
     if not cell then
         cell = cc.TableViewCell:new()
+        local block = cc.LayerColor:create(colourOf(0), 1, 1)
+        block:setTag(1)
+        cell:addChild(block)
         made = made + 1
     end
+    local block = cell:getChildByTag(1)
+    local c = colourOf(i)
+    block:setColor({r = c.r, g = c.g, b = c.b})
+    block:setContentSize({width = data.viewWidth, height = heights[i + 1]})
     return cell
 end, 7)
 tv:registerScriptHandler(function() return count end, 8)
@@ -117,6 +130,9 @@ tv:reloadData()
 -- The table keeps its Lua delegate and data source when the script
 -- replaces its user object (nothing of them lives there).
 tv:setUserObject(cc.Node:create())
+-- The frame after the touches' set-up below (bottom-up, offset 0, all 120
+-- cells): pictures.py lays the blocks out by the same bisect model.
+check.captureAt(6, "table")
 local replaced = false
 local entry
 local frame = 0
