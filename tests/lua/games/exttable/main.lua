@@ -113,6 +113,21 @@ tv:setContentOffset({x = 0, y = 0})
 local _, atEnd = shown()
 check.eq(atEnd[#atEnd], count - 1, "the last of the grown cells is shown at the end")
 
+-- A count grown without a reload: the table keeps to the cells it laid out.
+count = #heights + 30
+tv:setContentOffset({x = 0, y = 5})
+tv:setContentOffset({x = 0, y = 0})
+local _, unreloaded = shown()
+release_print("EXT LOG count grown to " .. count .. " without a reload: the last cell shown is " .. unreloaded[#unreloaded])
+check.eq(unreloaded[#unreloaded], #heights - 1, "no cell past the last reload's count")
+-- A count beyond 2^24 is refused (the table logs it) and shows nothing.
+count = 2 ^ 24 + 1
+tv:reloadData()
+local _, refused = shown()
+release_print("EXT LOG count " .. count .. ": " .. #refused .. " cells shown")
+check.eq(#refused, 0, "a refused count shows no cells")
+count = #heights
+
 -- A sprite given as a cell counts as no cell: nothing is added for it.
 tv:setVerticalFillOrder(1)
 tv:reloadData()
