@@ -116,6 +116,36 @@ TEST_F(ArmDisplayTest, ColourReachesTheSkinsThroughTheTween)
     EXPECT_EQ(over->getColor(), cc::Color3B(255, 255, 255));
 }
 
+TEST_F(ArmDisplayTest, KeyframesShowAndHideDisplays)
+{
+    ccs::Armature* armature = pair();
+    ASSERT_TRUE(armature);
+    // "blink" (passes of 9 frames): the upper bone's display goes at frame
+    // 5 and comes back at 8.
+    ccs::FrameData* gone = frame(5);
+    gone->displayIndex = -1;
+    movement("pair", "blink", 10, true, 0, {"over"}, {frame(0), gone, frame(8), frame(9)})->durationTween = 9;
+    ccs::Bone* over = armature->getBone("over");
+    ccs::ArmatureAnimation* animation = armature->getAnimation();
+    animation->play("blink", 0);
+    // The bone the movement leaves out is hidden.
+    EXPECT_EQ(armature->getBone("under")->getDisplayRenderNode(), nullptr);
+
+    auto shownAfter = [&](int frames) {
+        for (int i = 0; i < frames; ++i)
+            armature->update(1.0f / 60);
+        return over->getDisplayRenderNode() != nullptr;
+    };
+    EXPECT_TRUE(shownAfter(4));  // frame 4
+    EXPECT_FALSE(shownAfter(1)); // frame 5
+    EXPECT_EQ(over->getDisplayRenderNodeType(), ccs::DISPLAY_NONE);
+    EXPECT_TRUE(shownAfter(3)); // frame 8
+
+    // A forced display stays through the keyframes.
+    over->changeDisplayWithIndex(0, true);
+    EXPECT_TRUE(shownAfter(8)); // through frame 5 of the next pass
+}
+
 TEST_F(ArmDisplayTest, SpeedScaleReachesTheChildArmature)
 {
     ccs::Armature* hero = keep(ccs::Armature::create("hero"));

@@ -680,6 +680,7 @@ SCENARIOS = [
     ("spin with a delayed bone, then a jump", 1.2, 70,
      [(0, "play", "spin", -1, -1, 0), (40, "goto", "", 5, 0, 0)]),
     ("a list of three, once", 1.2, 90, [(0, "names", "attack,idle,attack", 3, 0, 0)]),
+    ("walk, jumped during its blend-in", 1.2, 30, [(0, "play", "walk", -1, -1, 0), (3, "goto", "", 12, 0, 0)]),
     ("walk at four times the speed", 1.2, 24, [(0, "speed", "", 0, 0, 4.0), (0, "play", "walk", 0, -1, 0)]),
     ("walk, then attack blended from the walking pose", 1.2, 50,
      [(0, "play", "walk", 0, -1, 0), (17, "play", "attack", 5, -1, 0)]),
