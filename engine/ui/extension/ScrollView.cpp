@@ -31,11 +31,6 @@ constexpr float kBounceDuration = 0.15f;
 constexpr float kOutOfRangeDamping = 0.35f;
 // The action that animates the offset, so that the view can stop it.
 constexpr int kAnimatedOffsetTag = 0x5c501;
-
-float fclampf(float value, float lo, float hi)
-{
-    return std::max(lo, std::min(hi, value));
-}
 } // namespace
 
 ScrollView::ScrollView() = default;
