@@ -56,8 +56,12 @@ Bone::~Bone()
         _worldInfo->release();
     if (_boneData)
         _boneData->release();
-    if (_childArmature)
+    if (_childArmature) {
+        // A child armature kept elsewhere outlives its host bone.
+        if (_childArmature->getParentBone() == this)
+            _childArmature->setParentBone(nullptr);
         _childArmature->release();
+    }
 }
 
 bool Bone::init()

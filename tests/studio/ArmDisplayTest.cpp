@@ -1,11 +1,15 @@
 // The armature over real bone displays (the team's sprite sheet): content
 // size and anchor from the displays' bounding box, the hit test's choice
 // among overlapping bones, colour and opacity reaching the skins through
-// the bones' tween colour, and speed scales reaching a child armature.
+// the bones' tween colour, keyframes hiding and showing displays, and a
+// child armature taking its speed and place from its host bone and
+// outliving it.
 
 #include "studio/ArmTestSupport.h"
 
 #include "studio/Skin.h"
+
+#include <algorithm>
 
 using namespace corvid::test;
 
@@ -146,7 +150,7 @@ TEST_F(ArmDisplayTest, KeyframesShowAndHideDisplays)
     EXPECT_TRUE(shownAfter(8)); // through frame 5 of the next pass
 }
 
-TEST_F(ArmDisplayTest, SpeedScaleReachesTheChildArmature)
+TEST_F(ArmDisplayTest, ChildArmatureFollowsItsHostBone)
 {
     ccs::Armature* hero = keep(ccs::Armature::create("hero"));
     ASSERT_TRUE(hero);
@@ -181,6 +185,19 @@ TEST_F(ArmDisplayTest, SpeedScaleReachesTheChildArmature)
     EXPECT_NEAR(bladeWorld.m[13], armWorld.m[13], 1e-3f);
     EXPECT_NEAR(blade->getWorldInfo()->x, arm->getWorldInfo()->x, 1e-3f);
     EXPECT_NEAR(blade->getWorldInfo()->y, arm->getWorldInfo()->y, 1e-3f);
+
+    // The weapon kept elsewhere outlives the hero: it loses its host bone
+    // and stands alone.
+    keep(weapon);
+    for (cc::Ref* r : kept)
+        if (r == hero)
+            r->release();
+    kept.erase(std::find(kept.begin(), kept.end(), static_cast<cc::Ref*>(hero)));
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(weapon->getParentBone(), nullptr);
+    blade->setTransformDirty(true);
+    weapon->update(1.0f / 60);
+    EXPECT_NEAR(blade->getNodeToArmatureTransform().m[12], 0.0f, 1e-3f);
 }
 
 } // namespace
