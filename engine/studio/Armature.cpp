@@ -45,6 +45,11 @@ Armature::Armature() = default;
 
 Armature::~Armature()
 {
+    // Bones kept elsewhere outlive the armature and its animation.
+    for (auto& entry : _boneDic) {
+        entry.second->setArmature(nullptr);
+        entry.second->getTween()->setAnimation(nullptr);
+    }
     _boneDic.clear();
     _topBoneList.clear();
     if (_animation)

@@ -246,6 +246,21 @@ TEST_F(ArmArmatureTest, ArmatureKeepsItsDataWhenTheFileIsUnloaded)
     EXPECT_TRUE(destroyed);
 }
 
+TEST_F(ArmArmatureTest, BonesKeptElsewhereOutliveTheirArmature)
+{
+    registerArmature("short", {{"body", ""}});
+    movement("short", "bob", 10, true, 0, {"body"}, {frame(0, 0, 0, "up"), frame(10, 0, 8)});
+    ccs::Armature* armature = ccs::Armature::create("short");
+    ASSERT_TRUE(armature);
+    ccs::Bone* body = keep(armature->getBone("body"));
+    armature->getAnimation()->play("bob");
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    EXPECT_EQ(body->getArmature(), nullptr);
+    EXPECT_EQ(body->getTween()->getAnimation(), nullptr);
+    EXPECT_FLOAT_EQ(body->getNodeToWorldTransform().m[13], body->getNodeToArmatureTransform().m[13]);
+}
+
 TEST_F(ArmArmatureTest, HitTestSkipsChildrenThatAreNotBones)
 {
     registerArmature("hit", {{"body", ""}});
