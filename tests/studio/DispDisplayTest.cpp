@@ -460,6 +460,12 @@ TEST_F(DispDisplayTest, TheTeamArmatureShowsEveryKindOfDisplay)
     EXPECT_EQ(weapon->getParentBone(), arm);
     EXPECT_EQ(arm->getChildArmature(), weapon);
     EXPECT_EQ(dispSkinName(weapon->getBone("blade")->getDisplayRenderNode()), "weapon-blade.png");
+    // The weapon is not scheduled: its hosting bone plays it.
+    weapon->getAnimation()->play("spin");
+    const int spinStart = weapon->getAnimation()->getCurrentFrameIndex();
+    for (int i = 0; i < 4; ++i)
+        hero->update(1.0f / 60);
+    EXPECT_GT(weapon->getAnimation()->getCurrentFrameIndex(), spinStart);
     EXPECT_EQ(hand->getDisplayRenderNodeType(), ccs::DISPLAY_PARTICLE);
     auto* sparks = dynamic_cast<cc::ParticleSystemQuad*>(hand->getDisplayRenderNode());
     ASSERT_NE(sparks, nullptr);
