@@ -20,6 +20,11 @@ DisplayManager* DisplayManager::create(Bone* bone)
 
 DisplayManager::~DisplayManager()
 {
+    // Particle displays leave the armature with their bone: the armature
+    // may be going away itself (and then must not be asked anything).
+    for (DecorativeDisplay* decoDisplay : _decoDisplayList)
+        unlinkParticles(decoDisplay->getDisplay());
+    unlinkParticles(_displayRenderNode);
     _decoDisplayList.clear();
     if (_displayRenderNode) {
         detachRenderNode(_displayRenderNode);
@@ -54,16 +59,21 @@ void DisplayManager::initDisplayList(BoneData* boneData)
 
 void DisplayManager::detachRenderNode(cc::Node* node)
 {
-    // A particle system shown by a bone of an armature has the armature as
-    // its parent without being its child: asking the armature to remove it
-    // would do nothing (and during the armature's destruction must not be
-    // asked at all). Its link stays while the entry holds the system.
-    Armature* armature = _bone ? _bone->getArmature() : nullptr;
-    if (dynamic_cast<cc::ParticleSystem*>(node) && node->getParent() == armature) {
+    // A particle system shown by a bone has its armature as parent without
+    // being its child (no display is anyone's child): asking the parent to
+    // remove it would do nothing, and while the armature goes away must not
+    // be asked at all. Its link stays while the entry holds the system.
+    if (dynamic_cast<cc::ParticleSystem*>(node)) {
         node->cleanup();
         return;
     }
     node->removeFromParentAndCleanup(true);
+}
+
+void DisplayManager::unlinkParticles(cc::Node* node)
+{
+    if (node && node->getParent() && dynamic_cast<cc::ParticleSystem*>(node))
+        node->setParent(nullptr);
 }
 
 void DisplayManager::addDisplay(DisplayData* displayData, int index)
@@ -185,10 +195,7 @@ void DisplayManager::removeDisplay(int index)
     }
     // A particle system leaving the list leaves the armature too, whoever
     // still holds it.
-    cc::Node* display = _decoDisplayList.at(index)->getDisplay();
-    Armature* armature = _bone ? _bone->getArmature() : nullptr;
-    if (display && armature && display->getParent() == armature && dynamic_cast<cc::ParticleSystem*>(display))
-        display->setParent(nullptr);
+    unlinkParticles(_decoDisplayList.at(index)->getDisplay());
     _decoDisplayList.erase(index);
 }
 

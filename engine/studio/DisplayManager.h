@@ -85,9 +85,11 @@ public:
     virtual bool isForceChangeDisplay() const { return _forceChangeDisplay; }
 
 protected:
-    // Takes a render node out of what it was shown in: a particle system's
-    // link to the armature is cleared without asking the armature.
+    // Takes a render node out of what it was shown in; a particle system is
+    // only cleaned up (its armature is its parent, not its holder).
     void detachRenderNode(cc::Node* node);
+    // Clears a particle display's link to its armature.
+    static void unlinkParticles(cc::Node* node);
 
     cc::Vector<DecorativeDisplay*> _decoDisplayList;
     cc::Node* _displayRenderNode = nullptr;
