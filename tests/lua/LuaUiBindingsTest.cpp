@@ -82,7 +82,7 @@ TEST_F(LuaUiBindingsTest, WidgetListenersOwnTheirHandlerIds)
     ASSERT_TRUE(copy->onTouchBegan(&touch, nullptr));
     copy->onTouchEnded(&touch, nullptr);
     EXPECT_EQ(eval("table.concat(log, ',')"), "ccui.Button 0,ccui.Button 2");
-    ASSERT_EQ(run("keep = {} collectgarbage()"), "");
+    ASSERT_EQ(run("box:release() keep = {}"), ""); // the clone is released below
     copy->release();
     uiDrain();
     EXPECT_EQ(uiLiveHandlers(), before) << "the clone's id went with the clone";
