@@ -1,6 +1,6 @@
 // The colour picker on a running scene, drawn from its sprite sheet
 // (tests/fixtures/ui/extension/picker, made by
-// engine/ui/extension/resources/colour_picker_sheet.py): colours and HSV on
+// res/extensions/colour_picker_sheet.py): colours and HSV on
 // a 17 x 17 x 17 grid checked against colorsys
 // (tests/fixtures/ui/extension/views/picker_check.py), touches on the ring
 // and the square, the drawn ring, and pickers whose frames are missing or
@@ -383,12 +383,12 @@ TEST_F(PickerStage, OwnerDroppedOnItsReportFinishesTheReport)
 
 TEST_F(PickerStage, DrawnRingFitsTheTouchGeometry)
 {
-    // The engine's own sheet and the tests' copy are the same files.
+    // The sheet the demo game ships and the tests' copy are the same files.
     const std::string own = __FILE__;
     const std::string root = own.substr(0, own.rfind("/tests/ui/"));
     for (const char* ext : {".png", ".plist"}) {
         const std::string name = std::string("extensions/CCControlColourPickerSpriteSheet") + ext;
-        EXPECT_EQ(corvid::test::readFile(root + "/engine/ui/extension/resources/" + name),
+        EXPECT_EQ(corvid::test::readFile(root + "/res/" + name),
                   corvid::test::readFile(corvid::test::fixture("ui/extension/picker/" + name)))
             << name;
     }

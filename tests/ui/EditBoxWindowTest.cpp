@@ -11,6 +11,7 @@
 #include "platform/linux/HostView.h"
 #include "ui/EditBox.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/platform/EditBoxImpl.h"
 
 #include <gtest/gtest.h>
 

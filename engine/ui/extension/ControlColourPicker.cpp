@@ -19,22 +19,6 @@ constexpr const char* kSheetImage = "extensions/CCControlColourPickerSpriteSheet
 // sprites each side counted once) and the two sliders, with room to spare.
 constexpr ssize_t kSheetCapacity = 29;
 
-// The sheet as the game ships it (bundle and search paths), else the
-// engine's own copy beside this source file.
-std::string sheetFile(const char* name)
-{
-    FileUtils* files = FileUtils::getInstance();
-    if (files->isFileExist(name))
-        return name;
-    std::string here = __FILE__;
-    const size_t slash = here.find_last_of('/');
-    here = slash == std::string::npos ? std::string() : here.substr(0, slash + 1);
-    const std::string own = here + "resources/" + name;
-    if (files->isFileExist(own))
-        return own;
-    return name;
-}
-
 Color3B toColor3B(const RGBA& rgb)
 {
     return Color3B(uint8_t(rgb.r * 255), uint8_t(rgb.g * 255), uint8_t(rgb.b * 255));
@@ -69,9 +53,9 @@ bool ControlColourPicker::init()
     if (!Control::init())
         return false;
 
-    const std::string plist = sheetFile(kSheetPlist);
+    const std::string plist = kSheetPlist;
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plist);
-    SpriteBatchNode* sheet = SpriteBatchNode::create(sheetFile(kSheetImage), kSheetCapacity);
+    SpriteBatchNode* sheet = SpriteBatchNode::create(kSheetImage, kSheetCapacity);
     if (!sheet) {
         log("ControlColourPicker: no sprite sheet \"%s\"", kSheetImage);
         return false;

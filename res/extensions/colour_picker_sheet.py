@@ -4,7 +4,8 @@ listed with plistlib:
 
   colour_picker_sheet.py [DIR]
       writes DIR/extensions/CCControlColourPickerSpriteSheet.png and .plist
-      (DIR defaults to the folder of this script)
+      (DIR defaults to the game's resource folder, the parent of this
+      script's folder)
 
 The frames fit the picker's fixed geometry. The panel (206 x 186) is
 centred on the picker's origin, so its bottom-left corner is (-103, -93).
@@ -96,7 +97,7 @@ def draw(tmp):
 
 
 def main(argv):
-    out = argv[1] if len(argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    out = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     folder = os.path.join(out, "extensions")
     os.makedirs(folder, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
