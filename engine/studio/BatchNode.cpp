@@ -44,8 +44,8 @@ void BatchNode::adoptArmature(cc::Node* child)
     if (!armature || armature->getParent() != this)
         return;
     armature->setBatchNode(this);
-    if (!_groupCommand)
-        _groupCommand.reset(new (std::nothrow) cc::GroupCommand());
+    if (_groupCommands.empty())
+        _groupCommands.emplace_back(new (std::nothrow) cc::GroupCommand());
 }
 
 void BatchNode::removeChild(cc::Node* child, bool cleanup)
@@ -73,13 +73,14 @@ void BatchNode::visit(cc::Renderer* renderer, const cc::Mat4& parentTransform, u
 void BatchNode::draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags)
 {
     bool pushed = false;
+    size_t runs = 0;
     // By index, each child held through its visit: a visit may take
     // children out of the list.
     for (ssize_t i = 0; i < _children.size(); ++i) {
         cc::Node* child = _children.at(i);
         cc::RefHold hold(child);
         if (dynamic_cast<Armature*>(child)) {
-            if (!pushed && generateGroupCommand(renderer))
+            if (!pushed && generateGroupCommand(renderer, runs++))
                 pushed = true;
             child->visit(renderer, transform, flags);
         } else {
@@ -94,15 +95,16 @@ void BatchNode::draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t
         renderer->popGroup();
 }
 
-bool BatchNode::generateGroupCommand(cc::Renderer* renderer)
+bool BatchNode::generateGroupCommand(cc::Renderer* renderer, size_t run)
 {
-    if (!_groupCommand)
-        _groupCommand.reset(new (std::nothrow) cc::GroupCommand());
-    if (!_groupCommand)
+    while (_groupCommands.size() <= run)
+        _groupCommands.emplace_back(new (std::nothrow) cc::GroupCommand());
+    cc::GroupCommand* group = _groupCommands[run].get();
+    if (!group)
         return false;
-    _groupCommand->init(_globalZOrder);
-    renderer->addCommand(_groupCommand.get());
-    renderer->pushGroup(_groupCommand->getRenderQueueID());
+    group->init(_globalZOrder);
+    renderer->addCommand(group);
+    renderer->pushGroup(group->getRenderQueueID());
     return true;
 }
 

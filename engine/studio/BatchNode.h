@@ -7,6 +7,7 @@
 #include "2d/Node.h"
 
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace cc {
@@ -32,17 +33,23 @@ public:
     void draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t flags) override;
     using cc::Node::draw;
 
-    // Null until the first armature is added.
-    cc::GroupCommand* getGroupCommand() const { return _groupCommand.get(); }
+    // The group command of run `run` (0: the first run of armatures); null
+    // until an armature is added, and for runs not drawn yet.
+    cc::GroupCommand* getGroupCommand(size_t run = 0) const
+    {
+        return run < _groupCommands.size() ? _groupCommands[run].get() : nullptr;
+    }
 
 protected:
-    // The armature's link to this node, and the group command on the first.
+    // The armature's link to this node, and the first group command.
     void adoptArmature(cc::Node* child);
-    // Re-initialises the group command at the node's global z-order, adds it
-    // to the current queue and makes its queue current; false without one.
-    bool generateGroupCommand(cc::Renderer* renderer);
+    // Re-initialises run `run`'s group command at the node's global z-order,
+    // adds it to the current queue and makes its queue current; false
+    // without one. Each run has a command (and so a queue) of its own: one
+    // command added for two runs would draw its queue, both runs, twice.
+    bool generateGroupCommand(cc::Renderer* renderer, size_t run);
 
-    std::unique_ptr<cc::GroupCommand> _groupCommand;
+    std::vector<std::unique_ptr<cc::GroupCommand>> _groupCommands;
 };
 
 } // namespace ccs

@@ -2,6 +2,7 @@
 // calls, hostile calls on every function, and labels made from Lua that
 // equal the same labels made in C++.
 #include "LuaTestSupport.h"
+#include "lua/LuaConversions.h"
 #include "lua/tolua.h"
 
 #include "2d/SceneRenderSupport.h"

@@ -8,6 +8,7 @@
 
 #include "2d/ParticleSystemQuad.h"
 #include "studio/ColliderDetector.h"
+#include "studio/ArmatureAnimation.h"
 #include "studio/DisplayFactory.h"
 
 using namespace corvid::test;

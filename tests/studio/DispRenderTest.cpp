@@ -220,15 +220,20 @@ TEST_F(DispRenderTest, BatchNodeDrawsRunsOfArmaturesInOneGroup)
     for (ccs::Armature* a : armatures)
         EXPECT_EQ(a->getBatchNode(), batch);
 
+    renderer->clearDrawStats();
     dispFrame(batch, 0, 0, 0);
     ASSERT_EQ(groups.size(), 4u);
     // The first run in a group queue of its own, the probe between the runs
-    // in the main queue, the last run in the same group command's queue.
+    // in the main queue, the last run in its own group command's queue.
     EXPECT_NE(groups[0], 0);
     EXPECT_EQ(groups[1], groups[0]);
     EXPECT_EQ(groups[2], 0);
     EXPECT_NE(groups[3], 0);
-    EXPECT_EQ(groups[3], batch->getGroupCommand()->getRenderQueueID());
+    EXPECT_NE(groups[3], groups[0]);
+    EXPECT_EQ(groups[0], batch->getGroupCommand(0)->getRenderQueueID());
+    EXPECT_EQ(groups[3], batch->getGroupCommand(1)->getRenderQueueID());
+    // Four quads, each drawn once (one command for both runs drew them twice).
+    EXPECT_EQ(renderer->getDrawnVertices(), 4 * 6);
     // Back in the queue the visit started in.
     EXPECT_EQ(renderer->getCurrentGroup(), 0);
     // All four drawn: the quad's top-right quarter (green) of each.

@@ -6,6 +6,7 @@
 
 #include "2d/Label.h"
 #include "2d/Sprite.h"
+#include "base/Touch.h"
 #include "ui/extension/ControlSwitch.h"
 
 using cc::Vec2;
@@ -130,6 +131,17 @@ TEST_F(CtlControlSwitchTest, DisabledAndMissingSprites)
     EXPECT_EQ(ControlSwitch::create(cc::Sprite::create(ctlInput("none.png")), ok, ok, ok), nullptr);
     EXPECT_EQ(ControlSwitch::create(ok, ok, nullptr, ok), nullptr);
     EXPECT_TRUE(logs.contains("ControlSwitch: a sprite is missing"));
+
+    // A switch made without init (a script's `new`) has no sprites: touches
+    // handed to it directly are refused or ignored.
+    auto* bare = new ControlSwitch();
+    cc::Touch touch;
+    touch.setTouchInfo(0, 10, 10);
+    EXPECT_FALSE(bare->onTouchBegan(&touch, nullptr));
+    bare->onTouchMoved(&touch, nullptr);
+    bare->onTouchEnded(&touch, nullptr);
+    bare->onTouchCancelled(&touch, nullptr);
+    bare->release();
 }
 
 } // namespace

@@ -413,7 +413,7 @@ void ControlButton::needsLayout()
     if (_backgroundSprite) {
         if (_doesAdjustBackgroundImage) {
             _backgroundSprite->setContentSize(
-                Size(titleSize.width + float(_marginH * 2), titleSize.height + float(_marginV * 2)));
+                Size(titleSize.width + float(_marginH) * 2.0f, titleSize.height + float(_marginV) * 2.0f));
         } else {
             Size size = _backgroundSprite->getPreferredSize();
             if (size.width <= 0)

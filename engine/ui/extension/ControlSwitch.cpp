@@ -228,7 +228,8 @@ Vec2 ControlSwitch::locationFromTouch(Touch* touch)
 
 bool ControlSwitch::onTouchBegan(Touch* touch, Event*)
 {
-    if (!isTouchInside(touch) || !isEnabled() || !isVisible())
+    // A switch made without its sprites (never initialised) takes no touch.
+    if (!_switchSprite || !isTouchInside(touch) || !isEnabled() || !isVisible())
         return false;
     _moved = false;
     const Vec2 location = locationFromTouch(touch);
@@ -240,6 +241,8 @@ bool ControlSwitch::onTouchBegan(Touch* touch, Event*)
 
 void ControlSwitch::onTouchMoved(Touch* touch, Event*)
 {
+    if (!_switchSprite)
+        return;
     const Vec2 location = locationFromTouch(touch);
     _switchSprite->setSliderXPosition(location.x - _initialTouchXPosition);
     _moved = true;
@@ -247,6 +250,8 @@ void ControlSwitch::onTouchMoved(Touch* touch, Event*)
 
 void ControlSwitch::onTouchEnded(Touch* touch, Event*)
 {
+    if (!_switchSprite)
+        return;
     const Vec2 location = locationFromTouch(touch);
     _switchSprite->getThumbSprite()->setColor(Color3B::WHITE);
     if (_moved)
