@@ -10,6 +10,7 @@
 //                    a destroyed object included, is null
 //   OrDefault<R>     a record read by its reader (a size, a point); a value
 //                    that is not one leaves the record at its zero value
+//   AnyText          a string, a number's text, "" for anything else
 
 #include "lua/LuaBinder.h"
 #include "lua/tolua_fix.h"
@@ -47,6 +48,24 @@ struct Arg<OrZero<T>> {
 template <class T>
 struct ArgName<OrZero<T>> {
     static constexpr const char* value = "number";
+};
+
+// A text that any value gives: a string, a number's text, "" for anything
+// else.
+struct AnyText {
+    StringView text;
+};
+template <>
+struct Arg<AnyText> {
+    using Store = StringView;
+    static bool read(lua_State* L, int lo, Store& out)
+    {
+        out = StringView{"", 0};
+        if (lua_isstring(L, lo))
+            out.data = lua_tolstring(L, lo, &out.size);
+        return true;
+    }
+    static AnyText get(const Store& s) { return AnyText{s}; }
 };
 
 struct AnyFunction {

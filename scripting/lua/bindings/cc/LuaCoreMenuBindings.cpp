@@ -30,7 +30,7 @@ using HT = ScriptHandlerMgr::HandlerType;
 
 // Replaces the item's tap handler (the old function is released); a value
 // that is not a function leaves it without one.
-void menuItemRegisterTap(MenuItem* self, AnyHandler f)
+void menuItemRegisterTap(MenuItem* self, AnyFunction f)
 {
     ScriptHandlerMgr::getInstance()->registerScriptHandler(self, f.handler, HT::MENU_ITEM_TAP);
 }
