@@ -80,20 +80,8 @@ const MethodRow kScrollViewRows[] = {
 
 // The cell has no initialiser of its own in Lua, so `new` runs the node's
 // plain init as well (null when it fails).
-TableViewCell* tableViewCellNew()
-{
-    auto* cell = new (std::nothrow) TableViewCell();
-    if (cell && !cell->init()) {
-        delete cell;
-        cell = nullptr;
-    }
-    if (cell)
-        cell->autorelease();
-    return cell;
-}
-
 const MethodRow kTableViewCellRows[] = {
-    row<SINGLE>("new", Ctor<tableViewCellNew>{}).named("cc.TableViewCell:TableViewCell", "lua_cc_extension_TableViewCell_constructor"),
+    initConstructorRow<TableViewCell>("cc.TableViewCell:TableViewCell", "lua_cc_extension_TableViewCell_constructor"),
     row<SINGLE>("reset", M<&TableViewCell::reset>{}),
     row<SINGLE>("getIdx", M<&TableViewCell::getIdx>{}),
     row<SINGLE>("setIdx", M<&TableViewCell::setIdx>{}),
