@@ -125,6 +125,8 @@ void Bone::setArmature(Armature* armature)
         _armatureParentBone = _armature->getParentBone();
     } else {
         _armatureParentBone = nullptr;
+        if (_displayManager)
+            _displayManager->unlinkParticleDisplays();
     }
 }
 

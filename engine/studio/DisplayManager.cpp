@@ -22,9 +22,7 @@ DisplayManager::~DisplayManager()
 {
     // Particle displays leave the armature with their bone: the armature
     // may be going away itself (and then must not be asked anything).
-    for (DecorativeDisplay* decoDisplay : _decoDisplayList)
-        unlinkParticles(decoDisplay->getDisplay());
-    unlinkParticles(_displayRenderNode);
+    unlinkParticleDisplays();
     _decoDisplayList.clear();
     if (_displayRenderNode) {
         detachRenderNode(_displayRenderNode);
@@ -68,6 +66,13 @@ void DisplayManager::detachRenderNode(cc::Node* node)
         return;
     }
     node->removeFromParentAndCleanup(true);
+}
+
+void DisplayManager::unlinkParticleDisplays()
+{
+    for (DecorativeDisplay* decoDisplay : _decoDisplayList)
+        unlinkParticles(decoDisplay->getDisplay());
+    unlinkParticles(_displayRenderNode);
 }
 
 void DisplayManager::unlinkParticles(cc::Node* node)

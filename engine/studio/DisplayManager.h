@@ -84,6 +84,10 @@ public:
     virtual void setForceChangeDisplay(bool force) { _forceChangeDisplay = force; }
     virtual bool isForceChangeDisplay() const { return _forceChangeDisplay; }
 
+    // The bone left its armature (or the armature is going): particle
+    // displays, whose parent is the armature, let go of it.
+    void unlinkParticleDisplays();
+
 protected:
     // Takes a render node out of what it was shown in; a particle system is
     // only cleaned up (its armature is its parent, not its holder).

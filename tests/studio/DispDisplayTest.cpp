@@ -414,6 +414,21 @@ TEST_F(DispDisplayTest, ParticleDisplays)
     doomed->release();
     EXPECT_EQ(survivor->getParent(), nullptr);
     survivor->release();
+
+    // A bone kept past its armature: its shown particle leaves the armature too.
+    ccs::Armature* gone = ccs::Armature::create("sparks2");
+    ASSERT_NE(gone, nullptr);
+    gone->retain();
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    ccs::Bone* kept = gone->getBone("b");
+    kept->retain();
+    kept->changeDisplayWithIndex(0, false);
+    cc::Node* shown = kept->getDisplayRenderNode();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getParent(), gone);
+    gone->release();
+    EXPECT_EQ(shown->getParent(), nullptr);
+    kept->release();
 }
 
 TEST_F(DispDisplayTest, TheTeamArmatureShowsEveryKindOfDisplay)
