@@ -52,11 +52,11 @@ def move(x, y):
 
 
 def main():
-    spec = json.load(sys.stdin)
-    sheet = read_png(spec['sheet'])
-    width, height = spec['size']
-    background = spec['background']
-    bones = spec['bones']
+    scene = json.load(sys.stdin)
+    sheet = read_png(scene['sheet'])
+    width, height = scene['size']
+    background = scene['background']
+    bones = scene['bones']
     by_name = {b['name']: b for b in bones}
 
     world = {}
@@ -78,9 +78,9 @@ def main():
         return world[bone['name']]
 
     quads = []
-    armature = move(spec['armature']['x'], spec['armature']['y'])
+    armature = move(scene['armature']['x'], scene['armature']['y'])
     for index, bone in sorted(enumerate(bones), key=lambda ib: ib[1]['z']):
-        fx, fy, fw, fh = spec['frames'][bone['frame']]
+        fx, fy, fw, fh = scene['frames'][bone['frame']]
         px, py = bone['pivot']
         m = armature @ world_of(bone)[1] @ pose_matrix(bone['skin']) @ move(-px * fw, -py * fh)
         corners = [m @ numpy.array([cx, cy, 1.0]) for cx, cy in ((0, 0), (fw, 0), (fw, fh), (0, fh))]
