@@ -7,8 +7,10 @@
 #include "base/EventDispatcher.h"
 #include "base/Log.h"
 #include "base/ScriptSupport.h"
+#include "extra/MobClickCpp.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaNodeManager.h"
+#include "lua/bindings/extra/LuaExtraModule.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/GLView.h"
 #include "platform/linux/GLViewImpl.h"
@@ -96,21 +98,30 @@ bool AppDelegate::applicationDidFinishLaunching()
     step("register Lua modules");
     lua_module_register(L);
 
-    // 5. cjson, zlib, lfs (and the modules added later) into package.preload.
+    // 5. cjson, zlib, pack, lfs and lsqlite3 into package.preload.
     step("preload Lua C modules");
-    luaopen_lua_extensions_more(L);
+    registerPreloadedModules(L);
 
     // 6. Only while _G is a table: the node touch bindings, then the script
     // extensions.
     step("register script extensions");
     lua_getglobal(L, "_G");
-    if (lua_istable(L, -1))
+    if (lua_istable(L, -1)) {
         registerExtraNodeBindings(L);
+        registerExtraBindings(L);
+        registerFilterBindings(L);
+        registerVectorDrawingBindings(L);
+        // Adds to the class table the previous call made.
+        registerVectorDrawingManualBindings(L);
+        registerHelperFuncBindings(L);
+        registerStoreBindings(L);
+    }
     lua_pop(L, 1);
 
     // 7. register_umeng_lua_functions(L), then registerAppLuaFunctions(L)
     // (onPay, getPayList, Restored, ShowAds, getVerson).
     step("register analytics functions");
+    register_umeng_lua_functions(L);
     step("register app functions");
 
     // 8. The script key and signature (settings; never logged).
@@ -135,8 +146,8 @@ void AppDelegate::applicationDidEnterBackground()
 {
     Director* director = Director::getInstance();
 
-    // Analytics kit: its applicationDidEnterBackground hook.
     step("analytics background");
+    umeng::MobClickCpp::applicationDidEnterBackground();
 
     step("stop animation");
     director->stopAnimation();
@@ -163,8 +174,8 @@ void AppDelegate::applicationWillEnterForeground()
     step("start animation");
     director->startAnimation();
 
-    // Analytics kit: its applicationWillEnterForeground hook.
     step("analytics foreground");
+    umeng::MobClickCpp::applicationWillEnterForeground();
 
     step("resume audio");
     SimpleAudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();

@@ -12,8 +12,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # OpenGL ES 2.0 through EGL on Mesa (headless)
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxxhash-dev
-  # JSON
-  rapidjson-dev
+  # JSON; editor node files (FlatBuffers: runtime headers, the schema compiler,
+  # and Python's module for the fixture scripts); SQLite for lsqlite3
+  rapidjson-dev libflatbuffers-dev flatbuffers-compiler python3-flatbuffers libsqlite3-dev
   # system-font text
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   # Lua 5.1 and the C modules preloaded for scripts; luac5.1 for test chunks

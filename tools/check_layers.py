@@ -57,7 +57,9 @@ AREAS = {
     "engine/extension": CORE + ("engine/network",),
     "engine/spine": CORE,
     "engine/ui": CORE + ("engine/network",),
-    "engine/studio": CORE,
+    "engine/studio": CORE + ("engine/ui", "engine/audio"),
+    "engine/extra": CORE + ("engine/network",),
+    "engine/drawing": CORE,
     # The Lua runtime, and each binding module beside it, linked to the
     # runtime and the engine area it binds.
     "scripting/lua": CORE,
@@ -68,11 +70,14 @@ AREAS = {
                                          "engine/ui", "engine/network"),
     "scripting/lua/bindings/extension": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
                                                 "engine/ui", "engine/network", "engine/extension"),
+    "scripting/lua/bindings/extra": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
+                                            "engine/network", "engine/extra", "engine/drawing"),
     # The application registers the binding modules and drives sound and
     # physics; the program (host) sits on it.
     "app": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
                    "scripting/lua/bindings/network", "scripting/lua/bindings/physics",
                    "scripting/lua/bindings/ui", "scripting/lua/bindings/extension",
+                   "scripting/lua/bindings/extra", "engine/extra",
                    "engine/audio", "engine/physics", "engine/ui"),
     "host": CORE + ("app",),
 }

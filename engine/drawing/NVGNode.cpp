@@ -1,0 +1,3 @@
+// Vector drawing nodes.
+namespace cc::extension {
+} // namespace cc::extension

@@ -1,0 +1,3 @@
+#include "lua/bindings/extra/LuaExtraModule.h"
+
+extern "C" int luaopen_pack(lua_State*) { return 0; }

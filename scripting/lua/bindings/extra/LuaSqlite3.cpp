@@ -1,0 +1,3 @@
+#include "lua/bindings/extra/LuaExtraModule.h"
+
+extern "C" int luaopen_lsqlite3(lua_State*) { return 0; }
