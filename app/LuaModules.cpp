@@ -3,6 +3,7 @@
 #include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/bindings/extension/LuaExtensionModule.h"
 #include "lua/bindings/network/LuaWebSocket.h"
+#include "lua/bindings/spine/LuaSpineModule.h"
 #include "lua/bindings/ui/LuaUiModule.h"
 
 namespace cc {
@@ -17,6 +18,7 @@ void addLuaBindingModules()
     addLuaNetworkModule();
     addLuaUiModule();
     addLuaExtensionModule();
+    addLuaSpineModule();
 }
 
 } // namespace cc

@@ -70,6 +70,7 @@ AREAS = {
                                          "engine/ui", "engine/network"),
     "scripting/lua/bindings/extension": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
                                                 "engine/ui", "engine/network", "engine/extension"),
+    "scripting/lua/bindings/spine": CORE + ("scripting/lua", "engine/spine"),
     "scripting/lua/bindings/extra": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
                                             "engine/network", "engine/extra", "engine/drawing"),
     # The application registers the binding modules and drives sound and
@@ -77,7 +78,7 @@ AREAS = {
     "app": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
                    "scripting/lua/bindings/network", "scripting/lua/bindings/physics",
                    "scripting/lua/bindings/ui", "scripting/lua/bindings/extension",
-                   "scripting/lua/bindings/extra", "engine/extra",
+                   "scripting/lua/bindings/extra", "scripting/lua/bindings/spine", "engine/extra",
                    "engine/audio", "engine/physics", "engine/ui"),
     "host": CORE + ("app",),
 }

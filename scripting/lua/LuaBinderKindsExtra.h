@@ -11,6 +11,8 @@
 //   OrDefault<R>     a record read by its reader (a size, a point); a value
 //                    that is not one leaves the record at its zero value
 //   AnyText          a string, a number's text, "" for anything else
+//   HandlerFunction  a Lua function kept under a new handler id, as
+//                    LuaFunction, named "LUA_FUNCTION" in type-check texts
 
 #include "lua/LuaBinder.h"
 #include "lua/tolua_fix.h"
@@ -92,6 +94,19 @@ struct Arg<AnyFunction> {
 template <>
 struct ArgName<AnyFunction> {
     static constexpr const char* value = "function";
+};
+
+struct HandlerFunction : LuaFunction {
+};
+template <>
+struct Arg<HandlerFunction> {
+    using Store = Arg<LuaFunction>::Store;
+    static bool read(lua_State* L, int lo, Store& out) { return Arg<LuaFunction>::read(L, lo, out); }
+    static HandlerFunction get(const Store& s) { return HandlerFunction{Arg<LuaFunction>::get(s)}; }
+};
+template <>
+struct ArgName<HandlerFunction> {
+    static constexpr const char* value = "LUA_FUNCTION";
 };
 
 template <class T>
