@@ -1,0 +1,83 @@
+#include "studio/reader/GameMapReader.h"
+
+#include "studio/NodeFileSchema_generated.h"
+#include "studio/reader/NodeReader.h"
+#include "studio/reader/WidgetReader.h"
+
+#include "2d/TMXTiledMap.h"
+
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <string>
+
+namespace ccs {
+
+GameMapReader::GameMapReader() = default;
+GameMapReader::~GameMapReader() = default;
+
+GameMapReader* GameMapReader::getInstance()
+{
+    static GameMapReader* instance = new GameMapReader();
+    return instance;
+}
+
+cc::Ref* GameMapReader::createInstance()
+{
+    return getInstance();
+}
+
+// The common node options and the TMX file of the "FileData" child, always
+// stored as a file (its "Type" is not used).
+flatbuffers::Offset<flatbuffers::Table> GameMapReader::createOptionsWithFlatBuffers(
+    const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder)
+{
+    auto common = NodeReader::getInstance()->createOptionsWithFlatBuffers(objectData, builder);
+
+    std::string path;
+    std::string plistFile;
+    for (const tinyxml2::XMLElement* child = objectData->FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+        if (std::strcmp(child->Name(), "FileData") != 0)
+            continue;
+        for (const tinyxml2::XMLAttribute* attribute = child->FirstAttribute(); attribute;
+             attribute = attribute->Next()) {
+            if (std::strcmp(attribute->Name(), "Path") == 0)
+                path = attribute->Value();
+            else if (std::strcmp(attribute->Name(), "Plist") == 0)
+                plistFile = attribute->Value();
+        }
+    }
+
+    auto fileNameData = buildResourceEntry(*builder, path, plistFile, 0);
+    auto options = fb::CreateGameMapReaderOptions(*builder, flatbuffers::Offset<fb::CommonOptions>(common.o), fileNameData);
+    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+}
+
+void GameMapReader::setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions)
+{
+    auto* options = reinterpret_cast<const fb::GameMapReaderOptions*>(nodeOptions);
+    NodeReader::getInstance()->setPropsWithFlatBuffers(
+        node, reinterpret_cast<const flatbuffers::Table*>(options ? options->commonOptions() : nullptr));
+}
+
+// No node for a sprite-frame resource, an empty path or a file that does
+// not make a tile map.
+cc::Node* GameMapReader::createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions)
+{
+    auto* options = reinterpret_cast<const fb::GameMapReaderOptions*>(nodeOptions);
+    const fb::ResourceEntry* file = options ? options->fileNameData() : nullptr;
+    if (!file || file->resourceType() != 0 || !file->path() || file->path()->size() == 0)
+        return nullptr;
+    cc::Node* node = cc::TMXTiledMap::create(file->path()->str());
+    if (node)
+        setPropsWithFlatBuffers(node, nodeOptions);
+    return node;
+}
+
+bool GameMapReader::verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier, const flatbuffers::Table* nodeOptions)
+{
+    return verifier.VerifyTable(reinterpret_cast<const fb::GameMapReaderOptions*>(nodeOptions));
+}
+
+} // namespace ccs

@@ -1,0 +1,83 @@
+#include "studio/reader/ParticleReader.h"
+
+#include "studio/NodeFileSchema_generated.h"
+#include "studio/reader/NodeReader.h"
+#include "studio/reader/WidgetReader.h"
+
+#include "2d/ParticleSystemQuad.h"
+
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <string>
+
+namespace ccs {
+
+ParticleReader::ParticleReader() = default;
+ParticleReader::~ParticleReader() = default;
+
+ParticleReader* ParticleReader::getInstance()
+{
+    static ParticleReader* instance = new ParticleReader();
+    return instance;
+}
+
+cc::Ref* ParticleReader::createInstance()
+{
+    return getInstance();
+}
+
+// The common node options and the particle file of the "FileData" child, always
+// stored as a file (its "Type" is not used).
+flatbuffers::Offset<flatbuffers::Table> ParticleReader::createOptionsWithFlatBuffers(
+    const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder)
+{
+    auto common = NodeReader::getInstance()->createOptionsWithFlatBuffers(objectData, builder);
+
+    std::string path;
+    std::string plistFile;
+    for (const tinyxml2::XMLElement* child = objectData->FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+        if (std::strcmp(child->Name(), "FileData") != 0)
+            continue;
+        for (const tinyxml2::XMLAttribute* attribute = child->FirstAttribute(); attribute;
+             attribute = attribute->Next()) {
+            if (std::strcmp(attribute->Name(), "Path") == 0)
+                path = attribute->Value();
+            else if (std::strcmp(attribute->Name(), "Plist") == 0)
+                plistFile = attribute->Value();
+        }
+    }
+
+    auto fileNameData = buildResourceEntry(*builder, path, plistFile, 0);
+    auto options = fb::CreateParticleReaderOptions(*builder, flatbuffers::Offset<fb::CommonOptions>(common.o), fileNameData);
+    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+}
+
+void ParticleReader::setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions)
+{
+    auto* options = reinterpret_cast<const fb::ParticleReaderOptions*>(nodeOptions);
+    NodeReader::getInstance()->setPropsWithFlatBuffers(
+        node, reinterpret_cast<const flatbuffers::Table*>(options ? options->commonOptions() : nullptr));
+}
+
+// No node for a sprite-frame resource, an empty path or a file that does
+// not make a particle system.
+cc::Node* ParticleReader::createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions)
+{
+    auto* options = reinterpret_cast<const fb::ParticleReaderOptions*>(nodeOptions);
+    const fb::ResourceEntry* file = options ? options->fileNameData() : nullptr;
+    if (!file || file->resourceType() != 0 || !file->path() || file->path()->size() == 0)
+        return nullptr;
+    cc::Node* node = cc::ParticleSystemQuad::create(file->path()->str());
+    if (node)
+        setPropsWithFlatBuffers(node, nodeOptions);
+    return node;
+}
+
+bool ParticleReader::verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier, const flatbuffers::Table* nodeOptions)
+{
+    return verifier.VerifyTable(reinterpret_cast<const fb::ParticleReaderOptions*>(nodeOptions));
+}
+
+} // namespace ccs
