@@ -3,6 +3,7 @@
 // Base64 (RFC 4648 alphabet with padding) and MD5 digests. Stateless.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace cc {
