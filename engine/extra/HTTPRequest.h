@@ -15,12 +15,12 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 typedef void CURL;
-struct curl_httppost;
 
 namespace cc {
 namespace extra {
@@ -133,7 +133,7 @@ private:
     void onWorkerFinishedCheck(float dt);
     static size_t writeBody(char* data, size_t size, size_t count, void* self);
     static size_t writeHeader(char* data, size_t size, size_t count, void* self);
-    static int progress(void* self, double dlTotal, double dlNow, double ulTotal, double ulNow);
+    static int progress(void* self, int64_t dlTotal, int64_t dlNow, int64_t ulTotal, int64_t ulNow);
 
     std::string _url;
     HTTPRequestDelegate* _delegate = nullptr;
@@ -141,22 +141,25 @@ private:
     // 0 not started, 1 worker running, 2 worker finished.
     std::atomic<int> _workerPhase{0};
     CURL* _curl = nullptr;
-    curl_httppost* _formFirst = nullptr;
-    curl_httppost* _formLast = nullptr;
+    // Multipart parts (made into the handle's form by the worker).
+    struct FormPart {
+        std::string name;
+        std::string value; // the contents, or the file path
+        std::string contentType;
+        bool isFile;
+    };
+    std::vector<FormPart> _formParts;
     std::atomic<int> _state{STATE_IDLE};
     int _errorCode = 0;
     std::string _errorMessage;
     std::map<std::string, std::string> _postValues;
     std::vector<std::string> _requestHeaders;
     std::string _postData; // kept alive for the handle's POST fields
-    bool _hasPostData = false;
-    std::string _cookieRequest;
     long _statusCode = 0;
     std::vector<std::string> _responseHeaders;
     size_t _responseHeaderBytes = 0;
     std::vector<char> _body; // always followed by one zero byte
     size_t _bodyLength = 0;
-    bool _overLimit = false;
     std::string _cookies;
     std::atomic<double> _dlTotal{0}, _dlNow{0}, _ulTotal{0}, _ulNow{0};
     size_t _maxBody = DEFAULT_MAX_BODY_BYTES;
