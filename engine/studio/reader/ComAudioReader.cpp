@@ -64,9 +64,15 @@ flatbuffers::Offset<flatbuffers::Table> ComAudioReader::createOptionsWithFlatBuf
 
     auto nameString = builder->CreateString(name);
     auto fileNameData = buildResourceEntry(*builder, path, plistFile, 0);
-    auto options = fb::CreateComAudioReaderOptions(*builder, flatbuffers::Offset<fb::CommonOptions>(common.o),
-                                                   nameString, false, loop, volume, fileNameData);
-    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+    // Four-byte fields last id first, then the flags; enabled is false.
+    fb::ComAudioReaderOptionsBuilder options(*builder);
+    options.add_fileNameData(fileNameData);
+    options.add_volume(volume);
+    options.add_name(nameString);
+    options.add_commonOptions(flatbuffers::Offset<fb::CommonOptions>(common.o));
+    options.add_loop(loop);
+    options.add_enabled(false);
+    return flatbuffers::Offset<flatbuffers::Table>(options.Finish().o);
 }
 
 void ComAudioReader::setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions)

@@ -50,8 +50,10 @@ flatbuffers::Offset<flatbuffers::Table> GameMapReader::createOptionsWithFlatBuff
     }
 
     auto fileNameData = buildResourceEntry(*builder, path, plistFile, 0);
-    auto options = fb::CreateGameMapReaderOptions(*builder, flatbuffers::Offset<fb::CommonOptions>(common.o), fileNameData);
-    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+    fb::GameMapReaderOptionsBuilder options(*builder);
+    options.add_fileNameData(fileNameData);
+    options.add_commonOptions(flatbuffers::Offset<fb::CommonOptions>(common.o));
+    return flatbuffers::Offset<flatbuffers::Table>(options.Finish().o);
 }
 
 void GameMapReader::setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions)

@@ -50,8 +50,10 @@ flatbuffers::Offset<flatbuffers::Table> ParticleReader::createOptionsWithFlatBuf
     }
 
     auto fileNameData = buildResourceEntry(*builder, path, plistFile, 0);
-    auto options = fb::CreateParticleReaderOptions(*builder, flatbuffers::Offset<fb::CommonOptions>(common.o), fileNameData);
-    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+    fb::ParticleReaderOptionsBuilder options(*builder);
+    options.add_fileNameData(fileNameData);
+    options.add_commonOptions(flatbuffers::Offset<fb::CommonOptions>(common.o));
+    return flatbuffers::Offset<flatbuffers::Table>(options.Finish().o);
 }
 
 void ParticleReader::setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions)

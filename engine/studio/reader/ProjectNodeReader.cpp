@@ -45,9 +45,11 @@ flatbuffers::Offset<flatbuffers::Table> ProjectNodeReader::createOptionsWithFlat
         }
     }
 
-    auto options = fb::CreateProjectNodeReaderOptions(*builder, flatbuffers::Offset<fb::CommonOptions>(common.o),
-                                                      builder->CreateString(fileName));
-    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+    auto fileNameString = builder->CreateString(fileName);
+    fb::ProjectNodeReaderOptionsBuilder options(*builder);
+    options.add_fileName(fileNameString);
+    options.add_commonOptions(flatbuffers::Offset<fb::CommonOptions>(common.o));
+    return flatbuffers::Offset<flatbuffers::Table>(options.Finish().o);
 }
 
 void ProjectNodeReader::setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions)

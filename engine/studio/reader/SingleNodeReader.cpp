@@ -25,8 +25,9 @@ flatbuffers::Offset<flatbuffers::Table> SingleNodeReader::createOptionsWithFlatB
     const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder)
 {
     auto common = NodeReader::getInstance()->createOptionsWithFlatBuffers(objectData, builder);
-    auto options = fb::CreateSingleNodeReaderOptions(*builder, flatbuffers::Offset<fb::CommonOptions>(common.o));
-    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+    fb::SingleNodeReaderOptionsBuilder options(*builder);
+    options.add_commonOptions(flatbuffers::Offset<fb::CommonOptions>(common.o));
+    return flatbuffers::Offset<flatbuffers::Table>(options.Finish().o);
 }
 
 void SingleNodeReader::setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions)

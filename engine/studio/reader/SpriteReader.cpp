@@ -58,9 +58,11 @@ flatbuffers::Offset<flatbuffers::Table> SpriteReader::createOptionsWithFlatBuffe
     }
 
     auto fileNameData = buildResourceEntry(*builder, path, plistFile, resourceType);
-    auto options = fb::CreateSpriteReaderOptions(*builder, flatbuffers::Offset<fb::CommonOptions>(common.o),
-                                                 fileNameData);
-    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+    // Fields are added last id first, as in the other node tables.
+    fb::SpriteReaderOptionsBuilder options(*builder);
+    options.add_fileNameData(fileNameData);
+    options.add_commonOptions(flatbuffers::Offset<fb::CommonOptions>(common.o));
+    return flatbuffers::Offset<flatbuffers::Table>(options.Finish().o);
 }
 
 void SpriteReader::setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions)
