@@ -68,6 +68,11 @@ public:
     CSLoader();
     ~CSLoader();
 
+    // Registers the reader classes with the object factory by name ("NodeReader",
+    // "WidgetReader", the node and widget readers); the loader and the XML
+    // converter call it when they are made.
+    static void registerReaderClasses();
+
     void purge() {}
     // Binds the JSON class and component loaders (again).
     void init();
@@ -137,6 +142,8 @@ private:
     bool _recordJsonPath = true;
     std::string _jsonPath;
     std::string _monoCocos2dxVersion;
+    // Set when a JSON tree went deeper than kMaxTreeDepth; the read gives no node.
+    bool _treeTooDeep = false;
     // The first node made while reading a FlatBuffers tree (not owned).
     cc::Node* _rootNode = nullptr;
     // The node files being read, outermost first.

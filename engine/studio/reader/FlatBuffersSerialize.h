@@ -61,6 +61,8 @@ private:
                                                      const std::string& classType, int depth);
 
     bool _isSimulator = false;
+    // Set when the tree is too deep; the conversion then yields no builder.
+    bool _failed = false;
     std::vector<flatbuffers::Offset<flatbuffers::String>> _textures;
     std::vector<flatbuffers::Offset<flatbuffers::String>> _texturesPng;
     std::unique_ptr<flatbuffers::FlatBufferBuilder> _builder;

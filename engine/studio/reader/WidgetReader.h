@@ -71,6 +71,16 @@ void readCommonOptionsXml(const tinyxml2::XMLElement* objectData, flatbuffers::F
 // previews and a sprite frame (1) otherwise; anything else is a frame.
 int resourceTypeFromXml(const std::string& typeText);
 
+// Number texts of editor files, read as the standard conversions do
+// (leading space, sign, digits; 0 without any) but safely: an integer beyond
+// the int range saturates, and a decimal beyond the float range becomes the
+// largest float of its sign.
+int parseIntText(const char* text);
+float parseFloatText(const char* text);
+// A float from a file as an int: truncated toward zero, saturating at the
+// int range; NaN gives 0.
+int saturateToInt(double value);
+
 class WidgetReader : public cc::Ref, public WidgetReaderProtocol, public NodeReaderProtocol {
 public:
     WidgetReader();
@@ -115,10 +125,16 @@ public:
     std::string getResourcePath(CompactLoader* loader, stExpCompactNode* node,
                                 cc::ui::Widget::TextureResType texType);
 
-    // The binary JSON common keys; readers with their own loops call it for
-    // each child before their own keys. Returns true when the key was one of
-    // the common ones (including the colour, flip and anchor keys).
+    // The resource type of a binary resource node (its third child), 0 when
+    // the node has fewer than three children.
+    int getResourceType(CompactLoader* loader, stExpCompactNode* node);
+
+    // One child of a binary widget node against the common keys; returns
+    // whether it was one. Readers with their own loops call both for each
+    // child before their own keys; the colour keys (opacity, colours, flips,
+    // anchor point) are read only by those loops.
     bool setBasicPropFromBinary(cc::ui::Widget* widget, CompactLoader* loader, stExpCompactNode* child);
+    bool setColorPropFromBinary(cc::ui::Widget* widget, CompactLoader* loader, stExpCompactNode* child);
 
 protected:
     // Starts afresh when a new file began since this reader last read.

@@ -1,0 +1,137 @@
+// Loading one node file of 1 000 plain nodes (a root, 37 groups of 26
+// leaves, every node with a name, position, scale, colour, opacity and tag)
+// through the node file loader, file read included; each iteration drops
+// the tree again.
+//
+//   BM_LoadNodeFile/0   FlatBuffers (checked whole before it is read)
+//   BM_LoadNodeFile/1   JSON
+
+#include "studio/NodeFileSchema_generated.h"
+#include "studio/reader/CSLoader.h"
+#include "studio/reader/WidgetReader.h"
+
+#include "2d/Node.h"
+#include "base/AutoreleasePool.h"
+#include "platform/FileUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kGroups = 37;
+constexpr int kLeaves = 26;
+
+struct NodeFileBenchFiles {
+    std::string dir;
+    std::string paths[2];
+
+    NodeFileBenchFiles()
+    {
+        char pattern[] = "/tmp/corvid-nodefile-bench-XXXXXX";
+        dir = mkdtemp(pattern);
+        paths[0] = dir + "/tree.csb";
+        paths[1] = dir + "/tree.json";
+        write(paths[0], flatBuffers());
+        write(paths[1], json());
+    }
+    ~NodeFileBenchFiles()
+    {
+        for (const std::string& p : paths)
+            std::remove(p.c_str());
+        rmdir(dir.c_str());
+    }
+
+    static void write(const std::string& path, const std::string& bytes)
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+            std::abort();
+        std::fclose(f);
+    }
+
+    static flatbuffers::Offset<ccs::fb::NodeTree> node(flatbuffers::FlatBufferBuilder& b, int index,
+                                                       const std::vector<flatbuffers::Offset<ccs::fb::NodeTree>>& kids)
+    {
+        ccs::CommonOptionsValues v;
+        v.name = b.CreateString("n" + std::to_string(index));
+        v.tag = index;
+        v.positionX = float(index % 100);
+        v.positionY = float(index / 100);
+        v.scaleX = 1.5f;
+        v.colorR = 200;
+        v.alpha = 180;
+        const auto options = ccs::buildCommonOptions(b, v);
+        const auto holder = ccs::fb::CreateOptionsHolder(b, flatbuffers::Offset<ccs::fb::OptionsData>(options.o));
+        return ccs::fb::CreateNodeTree(b, b.CreateString("Node"), b.CreateVector(kids), holder, b.CreateString(""));
+    }
+
+    static std::string flatBuffers()
+    {
+        flatbuffers::FlatBufferBuilder b(1 << 16);
+        int index = 0;
+        std::vector<flatbuffers::Offset<ccs::fb::NodeTree>> groups;
+        for (int g = 0; g < kGroups; ++g) {
+            std::vector<flatbuffers::Offset<ccs::fb::NodeTree>> leaves;
+            for (int l = 0; l < kLeaves; ++l)
+                leaves.push_back(node(b, ++index, {}));
+            groups.push_back(node(b, ++index, leaves));
+        }
+        const auto root = node(b, 0, groups);
+        b.Finish(ccs::fb::CreateNodeFileRoot(b, b.CreateVector(std::vector<flatbuffers::Offset<flatbuffers::String>>()),
+                                             b.CreateVector(std::vector<flatbuffers::Offset<flatbuffers::String>>()),
+                                             root));
+        return std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize());
+    }
+
+    static std::string jsonNode(int index, const std::string& children)
+    {
+        return "{\"classname\": \"Node\", \"options\": {\"name\": \"n" + std::to_string(index) +
+               "\", \"tag\": " + std::to_string(index) + ", \"x\": " + std::to_string(index % 100) +
+               ", \"y\": " + std::to_string(index / 100) +
+               ", \"scaleX\": 1.5, \"colorR\": 200, \"opacity\": 180, \"visible\": true}, \"children\": [" +
+               children + "]}";
+    }
+
+    static std::string json()
+    {
+        int index = 0;
+        std::string groups;
+        for (int g = 0; g < kGroups; ++g) {
+            std::string leaves;
+            for (int l = 0; l < kLeaves; ++l)
+                leaves += (l ? ", " : "") + jsonNode(++index, "");
+            groups += (g ? ", " : "") + jsonNode(++index, leaves);
+        }
+        return "{\"engineVersion\": \"3.x\", \"nodeTree\": " + jsonNode(0, groups) + "}";
+    }
+};
+
+void BM_LoadNodeFile(benchmark::State& state)
+{
+    static NodeFileBenchFiles files;
+    const std::string& path = files.paths[state.range(0)];
+    size_t nodes = 0;
+    for (auto _ : state) {
+        cc::Node* root = ccs::CSLoader::createNode(path);
+        if (!root)
+            std::abort();
+        nodes = 1;
+        for (cc::Node* group : root->getChildren())
+            nodes += 1 + group->getChildrenCount();
+        cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    if (nodes != 1 + kGroups * (1 + kLeaves))
+        std::abort();
+    state.counters["nodes"] = double(nodes);
+}
+BENCHMARK(BM_LoadNodeFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
