@@ -119,7 +119,7 @@ void ButtonReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader,
     int count = children ? cocoNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         stExpCompactNode* child = &children[i];
-        if (setBasicPropFromBinary(widget, cocoLoader, child))
+        if (setBasicPropFromBinary(widget, cocoLoader, child) || setColorPropFromBinary(widget, cocoLoader, child))
             continue;
         const char* key = child->getName(cocoLoader);
         const char* value = child->getValue(cocoLoader);
@@ -199,17 +199,17 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsWithFlatBuffe
             if (xmltext::isTrue(value))
                 scale9Enabled = true;
         } else if (std::strcmp(name, "Scale9OriginX") == 0) {
-            capInsetsX = xmltext::toFloat(value);
+            capInsetsX = parseFloatText(value);
         } else if (std::strcmp(name, "Scale9OriginY") == 0) {
-            capInsetsY = xmltext::toFloat(value);
+            capInsetsY = parseFloatText(value);
         } else if (std::strcmp(name, "Scale9Width") == 0) {
-            capInsetsWidth = xmltext::toFloat(value);
+            capInsetsWidth = parseFloatText(value);
         } else if (std::strcmp(name, "Scale9Height") == 0) {
-            capInsetsHeight = xmltext::toFloat(value);
+            capInsetsHeight = parseFloatText(value);
         } else if (std::strcmp(name, "ButtonText") == 0) {
             text = value;
         } else if (std::strcmp(name, "FontSize") == 0) {
-            fontSize = xmltext::toInt(value);
+            fontSize = parseIntText(value);
         } else if (std::strcmp(name, "FontName") == 0) {
             fontName = value;
         } else if (std::strcmp(name, "DisplayState") == 0) {
@@ -226,20 +226,20 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsWithFlatBuffe
             for (const tinyxml2::XMLAttribute* attribute = child->FirstAttribute(); attribute;
                  attribute = attribute->Next()) {
                 if (std::strcmp(attribute->Name(), "X") == 0)
-                    scale9Width = xmltext::toFloat(attribute->Value());
+                    scale9Width = parseFloatText(attribute->Value());
                 else if (std::strcmp(attribute->Name(), "Y") == 0)
-                    scale9Height = xmltext::toFloat(attribute->Value());
+                    scale9Height = parseFloatText(attribute->Value());
             }
         } else if (std::strcmp(name, "TextColor") == 0) {
             for (const tinyxml2::XMLAttribute* attribute = child->FirstAttribute(); attribute;
                  attribute = attribute->Next()) {
                 const char* channel = attribute->Name();
                 if (std::strcmp(channel, "R") == 0)
-                    red = uint8_t(xmltext::toInt(attribute->Value()));
+                    red = uint8_t(parseIntText(attribute->Value()));
                 else if (std::strcmp(channel, "G") == 0)
-                    green = uint8_t(xmltext::toInt(attribute->Value()));
+                    green = uint8_t(parseIntText(attribute->Value()));
                 else if (std::strcmp(channel, "B") == 0)
-                    blue = uint8_t(xmltext::toInt(attribute->Value()));
+                    blue = uint8_t(parseIntText(attribute->Value()));
             }
         } else {
             ButtonXmlResource* resource = nullptr;

@@ -92,7 +92,7 @@ void CheckBoxReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoade
     int count = children ? cocoNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         stExpCompactNode* child = &children[i];
-        if (setBasicPropFromBinary(widget, cocoLoader, child))
+        if (setBasicPropFromBinary(widget, cocoLoader, child) || setColorPropFromBinary(widget, cocoLoader, child))
             continue;
         const char* key = child->getName(cocoLoader);
         for (const CheckBoxImage& image : kCheckBoxImages) {

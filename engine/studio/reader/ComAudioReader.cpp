@@ -42,7 +42,7 @@ flatbuffers::Offset<flatbuffers::Table> ComAudioReader::createOptionsWithFlatBuf
         if (std::strcmp(key, "Loop") == 0)
             loop = xmltext::isTrue(attribute->Value());
         else if (std::strcmp(key, "Volume") == 0)
-            volume = xmltext::truncateToInt(xmltext::toFloat(attribute->Value()));
+            volume = saturateToInt(parseFloatText(attribute->Value()));
         else if (std::strcmp(key, "Name") == 0)
             name = attribute->Value();
     }

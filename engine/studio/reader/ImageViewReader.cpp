@@ -82,7 +82,7 @@ void ImageViewReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoad
     int count = children ? cocoNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         stExpCompactNode* child = &children[i];
-        if (setBasicPropFromBinary(widget, cocoLoader, child))
+        if (setBasicPropFromBinary(widget, cocoLoader, child) || setColorPropFromBinary(widget, cocoLoader, child))
             continue;
         const char* key = child->getName(cocoLoader);
         const char* value = child->getValue(cocoLoader);
@@ -137,13 +137,13 @@ flatbuffers::Offset<flatbuffers::Table> ImageViewReader::createOptionsWithFlatBu
             if (xmltext::isTrue(value))
                 scale9Enabled = true;
         } else if (std::strcmp(name, "Scale9OriginX") == 0) {
-            capInsetsX = xmltext::toFloat(value);
+            capInsetsX = parseFloatText(value);
         } else if (std::strcmp(name, "Scale9OriginY") == 0) {
-            capInsetsY = xmltext::toFloat(value);
+            capInsetsY = parseFloatText(value);
         } else if (std::strcmp(name, "Scale9Width") == 0) {
-            capInsetsWidth = xmltext::toFloat(value);
+            capInsetsWidth = parseFloatText(value);
         } else if (std::strcmp(name, "Scale9Height") == 0) {
-            capInsetsHeight = xmltext::toFloat(value);
+            capInsetsHeight = parseFloatText(value);
         }
     }
 
@@ -156,9 +156,9 @@ flatbuffers::Offset<flatbuffers::Table> ImageViewReader::createOptionsWithFlatBu
             for (const tinyxml2::XMLAttribute* attribute = child->FirstAttribute(); attribute;
                  attribute = attribute->Next()) {
                 if (std::strcmp(attribute->Name(), "X") == 0)
-                    scale9Width = xmltext::toFloat(attribute->Value());
+                    scale9Width = parseFloatText(attribute->Value());
                 else if (std::strcmp(attribute->Name(), "Y") == 0)
-                    scale9Height = xmltext::toFloat(attribute->Value());
+                    scale9Height = parseFloatText(attribute->Value());
             }
         } else if (std::strcmp(name, "FileData") == 0) {
             for (const tinyxml2::XMLAttribute* attribute = child->FirstAttribute(); attribute;

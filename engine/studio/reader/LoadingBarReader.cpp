@@ -85,7 +85,7 @@ void LoadingBarReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoa
     int count = children ? cocoNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         stExpCompactNode* child = &children[i];
-        if (setBasicPropFromBinary(widget, cocoLoader, child))
+        if (setBasicPropFromBinary(widget, cocoLoader, child) || setColorPropFromBinary(widget, cocoLoader, child))
             continue;
         const char* key = child->getName(cocoLoader);
         const char* value = child->getValue(cocoLoader);
@@ -138,7 +138,7 @@ flatbuffers::Offset<flatbuffers::Table> LoadingBarReader::createOptionsWithFlatB
         if (std::strcmp(name, "ProgressType") == 0)
             direction = std::strcmp(attribute->Value(), "Left_To_Right") == 0 ? 0 : 1;
         else if (std::strcmp(name, "ProgressInfo") == 0)
-            percent = xmltext::toInt(attribute->Value());
+            percent = parseIntText(attribute->Value());
     }
 
     for (const tinyxml2::XMLElement* child = objectData->FirstChildElement(); child;

@@ -7,9 +7,7 @@
 // loader and the GUI reader call this when they are set up; the first
 // registration of a name wins and repeats change nothing.
 //
-// Also the text conversions these readers share for XML attribute values.
-
-#include <cstdint>
+// Also the editor's boolean text of XML attributes.
 
 namespace ccs {
 
@@ -17,14 +15,7 @@ void registerWidgetReaderClasses();
 
 namespace xmltext {
 
-// A decimal integer read as atoi reads it (leading blanks, a sign, digits;
-// 0 without digits), saturated to the int32 range; null reads as 0.
-int32_t toInt(const char* text);
-// A decimal number (utils::atof); null reads as 0.
-float toFloat(const char* text);
-// A number truncated toward zero into the int32 range (NaN gives 0).
-int32_t truncateToInt(double value);
-// The editor's true: exactly "True".
+// The editor's true: exactly "True" (any other text, and null, is false).
 bool isTrue(const char* text);
 
 } // namespace xmltext
