@@ -91,6 +91,14 @@ ActionObject* ActionManagerEx::getActionByName(const char* jsonName, const char*
     return nullptr;
 }
 
+const cc::Vector<ActionObject*>* ActionManagerEx::getActionsOfFile(const char* jsonName) const
+{
+    if (!jsonName)
+        return nullptr;
+    auto it = _actionDic.find(fileKey(jsonName));
+    return it == _actionDic.end() ? nullptr : &it->second;
+}
+
 ActionObject* ActionManagerEx::playActionByName(const char* jsonName, const char* actionName)
 {
     ActionObject* action = getActionByName(jsonName, actionName);

@@ -33,6 +33,9 @@ public:
     // getActionByName, then play; the animation or null.
     ActionObject* playActionByName(const char* jsonName, const char* actionName);
     ActionObject* playActionByName(const char* jsonName, const char* actionName, cc::CallFunc* func);
+    // The animations filed under the file's key, in file order; null when
+    // the key holds none.
+    const cc::Vector<ActionObject*>* getActionsOfFile(const char* jsonName) const;
     // Stops every animation and forgets every file.
     void releaseActions();
 
