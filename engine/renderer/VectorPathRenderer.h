@@ -17,7 +17,8 @@
 //
 // Colours are taken as given and saturate in the shader: an alpha of 255
 // draws as 1. Each frame starts with stroke width 1, opaque black stroke and
-// opaque white fill. Non-finite coordinates make the current contour empty.
+// opaque white fill. A contour with a non-finite point, or one beyond
+// 1e7 pixels, is not drawn.
 //
 // Main (GL) thread only.
 
@@ -46,6 +47,9 @@ public:
 
     // Builds the program and buffer; null when the program fails to build.
     static VectorPathRenderer* create(int flags);
+    // A renderer without GL objects: it records paths and triangles as
+    // usual and its endFrame draws nothing (geometry checks, fuzzing).
+    static VectorPathRenderer* createWithoutGL(int flags);
     // Frees the GL objects (the context must still be current).
     ~VectorPathRenderer();
     VectorPathRenderer(const VectorPathRenderer&) = delete;
@@ -88,6 +92,8 @@ public:
     };
     const FrameStats& getLastFrameStats() const { return _stats; }
     int getFlags() const { return _flags; }
+    // Vertices recorded by fill() and stroke() since the frame began.
+    size_t getRecordedVertexCount() const { return _verts.size(); }
 
     // One flattened contour of the current path (exposed for tests).
     struct Contour {
