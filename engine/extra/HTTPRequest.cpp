@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,6 +24,7 @@ namespace extra {
 namespace {
 
 constexpr size_t kBodyStep = 32768;
+constexpr long kReceiveBuffer = 128 * 1024;
 
 std::atomic<size_t> s_maxBody{HTTPRequest::DEFAULT_MAX_BODY_BYTES};
 std::atomic<size_t> s_maxHeaders{HTTPRequest::DEFAULT_MAX_HEADER_BYTES};
@@ -34,6 +36,50 @@ std::mutex s_workerMutex;
 std::condition_variable s_workerDone;
 int s_workers = 0;
 std::atomic<bool> s_shuttingDown{false};
+
+// One large body buffer kept from a request that died, for the next large
+// download: fresh pages cost a fault each as the body arrives, reused ones
+// do not. Only buffers of 1 MB up to kSpareLimit are kept.
+constexpr size_t kSpareMinimum = size_t(1) << 20;
+constexpr size_t kSpareLimit = size_t(64) << 20;
+std::mutex s_spareMutex;
+char* s_spare = nullptr;
+size_t s_spareCapacity = 0;
+
+// A buffer of at least `capacity` bytes holding the `length` bytes of
+// `body`: the spare when it is large enough, else realloc'd.
+char* growBody(char* body, size_t length, size_t capacity, size_t* granted)
+{
+    if (capacity >= kSpareMinimum) {
+        std::lock_guard<std::mutex> lock(s_spareMutex);
+        if (s_spare && s_spareCapacity >= capacity) {
+            char* spare = s_spare;
+            *granted = s_spareCapacity;
+            s_spare = nullptr;
+            s_spareCapacity = 0;
+            if (length)
+                std::memcpy(spare, body, length);
+            std::free(body);
+            return spare;
+        }
+    }
+    char* grown = static_cast<char*>(std::realloc(body, capacity));
+    if (grown)
+        *granted = capacity;
+    return grown;
+}
+
+void releaseBody(char* body, size_t capacity)
+{
+    if (body && capacity >= kSpareMinimum && capacity <= kSpareLimit) {
+        std::lock_guard<std::mutex> lock(s_spareMutex);
+        if (capacity > s_spareCapacity) {
+            std::swap(body, s_spare);
+            s_spareCapacity = capacity;
+        }
+    }
+    std::free(body);
+}
 
 bool safeText(const std::string& text) { return network::TransferPolicy::isSafeHeaderText(text); }
 
@@ -91,6 +137,7 @@ HTTPRequest::~HTTPRequest()
     _state.store(STATE_CLEARED);
     if (_curl)
         curl_easy_cleanup(_curl);
+    releaseBody(_body, _bodyCapacity);
     if (_listener != 0) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::peekScriptEngine())
             engine->removeScriptHandler(_listener);
@@ -184,6 +231,8 @@ bool HTTPRequest::start()
     // Held until the worker has finished (released by the finish timer).
     retain();
     curl_easy_setopt(_curl, CURLOPT_HTTP_CONTENT_DECODING, 1L);
+    // Larger reads than libcurl's 16 KB: fewer calls per megabyte.
+    curl_easy_setopt(_curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(_curl, CURLOPT_WRITEFUNCTION, &HTTPRequest::writeBody);
     curl_easy_setopt(_curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(_curl, CURLOPT_HEADERFUNCTION, &HTTPRequest::writeHeader);
@@ -310,13 +359,23 @@ size_t HTTPRequest::writeBody(char* data, size_t size, size_t count, void* self)
     if (n > r->_maxBody || r->_bodyLength > r->_maxBody - n)
         return 0; // over the cap: the transfer fails with a write error
     size_t need = r->_bodyLength + n + 1;
-    if (need > r->_body.size()) {
-        size_t capacity = r->_body.size();
-        while (capacity < need)
-            capacity += kBodyStep;
-        r->_body.resize(capacity);
+    if (need > r->_bodyCapacity) {
+        // Room for the announced length at once when it is known (and
+        // within the cap); otherwise at least double, in whole steps.
+        size_t capacity = std::max(need, r->_bodyCapacity * 2);
+        curl_off_t announced = -1;
+        if (r->_bodyLength == 0 && curl_easy_getinfo(r->_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK
+            && announced > 0 && uint64_t(announced) <= r->_maxBody)
+            capacity = std::max(capacity, size_t(announced) + 1);
+        capacity = (capacity + kBodyStep - 1) / kBodyStep * kBodyStep;
+        size_t granted = 0;
+        char* grown = growBody(r->_body, r->_bodyLength, capacity, &granted);
+        if (!grown)
+            return 0;
+        r->_body = grown;
+        r->_bodyCapacity = granted;
     }
-    std::memcpy(r->_body.data() + r->_bodyLength, data, n);
+    std::memcpy(r->_body + r->_bodyLength, data, n);
     r->_bodyLength += n;
     r->_body[r->_bodyLength] = 0;
     return n;
@@ -405,24 +464,24 @@ std::string HTTPRequest::getResponseString() const
 {
     if (_workerPhase.load() != 2 || _bodyLength == 0)
         return std::string();
-    return std::string(_body.data(), strnlen(_body.data(), _bodyLength));
+    return std::string(_body, strnlen(_body, _bodyLength));
 }
 
 std::string HTTPRequest::getResponseData() const
 {
     if (_workerPhase.load() != 2 || _bodyLength == 0)
         return std::string();
-    return std::string(_body.data(), _bodyLength);
+    return std::string(_body, _bodyLength);
 }
 
 size_t HTTPRequest::getResponseDataLength() const { return _workerPhase.load() == 2 ? _bodyLength : 0; }
 
 size_t HTTPRequest::saveResponseData(const std::string& fileName) const
 {
-    if (fileName.empty() || _workerPhase.load() == 1)
+    if (fileName.empty() || fileName.find('\0') != std::string::npos || _workerPhase.load() == 1)
         return 0;
     size_t length = getResponseDataLength();
-    if (!FileUtils::writeFileAtomically(fileName, length ? _body.data() : "", length))
+    if (!FileUtils::writeFileAtomically(fileName, length ? _body : "", length))
         return 0;
     return length;
 }

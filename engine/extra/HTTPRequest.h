@@ -158,7 +158,10 @@ private:
     long _statusCode = 0;
     std::vector<std::string> _responseHeaders;
     size_t _responseHeaderBytes = 0;
-    std::vector<char> _body; // always followed by one zero byte
+    // The body, always followed by one zero byte (malloc'd: it grows with
+    // realloc, which moves large blocks without copying them).
+    char* _body = nullptr;
+    size_t _bodyCapacity = 0;
     size_t _bodyLength = 0;
     std::string _cookies;
     std::atomic<double> _dlTotal{0}, _dlNow{0}, _ulTotal{0}, _ulNow{0};

@@ -196,8 +196,17 @@ TEST_F(LxNetHttpTest, CookiesGzipAndBodiesWithZeroBytes)
     EXPECT_EQ(eval("result.length"), "100000");
     EXPECT_EQ(eval("#result.data"), "100000");
     EXPECT_EQ(eval("#result.text"), "73");
-    EXPECT_EQ(eval("(function() for i = 1, #result.data do if result.data:byte(i) ~= ((i - 1) * 7 + 1) % 256 then return i end end return 'same' end)()"),
-              "same");
+    const char* const pattern = "(function() for i = 1, #result.data do if result.data:byte(i) ~= ((i - 1) * 7 + 1) % 256 then return i end end return 'same' end)()";
+    EXPECT_EQ(eval(pattern), "same");
+
+    // Large bodies, the second in the buffer the first left behind.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(run("events = {} cc.HTTPRequest:createWithUrl(listener, " + lua(url("/bytes/3000000")) + "):start()"), "");
+        ASSERT_TRUE(waitForEnd());
+        frames(3);
+        EXPECT_EQ(eval("result.length"), "3000000");
+        EXPECT_EQ(eval(pattern), "same");
+    }
 }
 
 TEST_F(LxNetHttpTest, OutcomesOfFailedTransfers)

@@ -7,6 +7,8 @@
 #include "lua/bindings/extra/LuaExtraModule.h"
 #include "lua/bindings/extra/LuaPack.h"
 
+#include "base/AutoreleasePool.h"
+
 #include <random>
 #include <sstream>
 
@@ -47,6 +49,7 @@ protected:
         LuaTest::SetUp();
         std::vector<cc::lua::ClassDecl> decls;
         cc::lua::declareCryptoClasses(decls);
+        cc::lua::declareHttpRequestClasses(decls);
         cc::lua::registerModule(L, "cc", decls);
         cc::registerHelperFuncBindings(L);
         lua_pushcfunction(L, luaopen_pack);
@@ -268,6 +271,67 @@ TEST_F(LxNetScriptTest, PackMatchesPythonsStructOnRandomFormats)
         EXPECT_EQ(eval(luaCalls[i]), line) << luaCalls[i];
         EXPECT_EQ(run(unpackChecks[i]), "") << unpackChecks[i];
     }
+}
+
+// Every function with hostile receivers and arguments: wrong receivers
+// raise, nothing crashes, and the class functions take any values.
+TEST_F(LxNetScriptTest, HostileCallsRaiseOrAnswer)
+{
+    corvid::test::TempDir dir;
+    ASSERT_EQ(run("live = cc.HTTPRequest:createWithUrl(nil, 'http://127.0.0.1:1/') live:retain()\n"
+                  "dead = cc.HTTPRequest:createWithUrl(nil, 'http://127.0.0.1:1/')"),
+              "");
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(run("scratch = '" + dir.file("f") + "'"), "");
+    const char* const script = R"(
+local values = {n = 15, nil, true, false, 0, -1, 1e308, 0/0, -1/0, '', scratch, string.rep('\0', 40), {}, print,
+                coroutine.create(function() end), cc.Node:create()}
+local statics = {
+    Crypto = {'getAES256KeyLength', 'encryptAES256', 'decryptAES256', 'encryptXXTEA', 'decryptXXTEA',
+              'encodeBase64', 'decodeBase64', 'MD5', 'MD5File'},
+    HelperFunc = {'getFileData'},
+    HTTPRequest = {'createWithUrl'},
+}
+-- start is left out: a hostile URL could reach beyond loopback.
+local methods = {'setRequestUrl', 'getRequestUrl', 'addRequestHeader', 'addPOSTValue', 'setPOSTData', 'addFormFile',
+                 'addFormContents', 'setCookieString', 'getCookieString', 'setAcceptEncoding', 'setTimeout', 'cancel',
+                 'getState', 'getResponseStatusCode', 'getResponseHeadersString', 'getResponseString',
+                 'getResponseData', 'getResponseDataLength', 'saveResponseData', 'getErrorCode', 'getErrorMessage'}
+local seed = 38
+local function pick() seed = (seed * 1103515245 + 12345) % 2147483648 return seed % values.n + 1 end
+local calls, refused = 0, {}
+local function try(f, receiver, count)
+    local args = {}
+    for i = 1, count do args[i] = values[pick()] end
+    calls = calls + 1
+    return pcall(f, receiver, unpack(args, 1, count))
+end
+for class, names in pairs(statics) do
+    for _, name in ipairs(names) do
+        local f = cc[class][name]
+        assert(type(f) == 'function', class .. '.' .. name)
+        for round = 1, 60 do try(f, cc[class], round % 6) end
+    end
+end
+for _, name in ipairs(methods) do
+    local f = cc.HTTPRequest[name]
+    assert(type(f) == 'function', name)
+    for round = 1, 30 do try(f, live, round % 5) end
+    -- Receivers that are not live requests raise.
+    for _, receiver in ipairs({dead, cc.Node:create(), {}, 'x', 0}) do
+        for round = 0, 3 do
+            if try(f, receiver, round) then refused[#refused + 1] = name end
+        end
+    end
+    if try(f, nil, 1) then refused[#refused + 1] = name end
+end
+collectgarbage()
+assert(#refused == 0, 'accepted a bad receiver: ' .. table.concat(refused, ','))
+assert(calls > 1000)
+assert(live:getState() == 4 or live:getState() == 0)
+live:release()
+)";
+    EXPECT_EQ(run(script), "");
 }
 
 } // namespace
