@@ -3,7 +3,7 @@
 // nodes, a sheet sprite, a particle system, a tile map, a nested node file,
 // an audio node and the four widgets come out the same but for the defaults
 // each form keeps; the timelines of every keyframe type move the nodes alike
-// in the three forms.
+// in the three forms, as numpy predicts.
 
 #include "NfTestSupport.h"
 
@@ -108,8 +108,10 @@ void nfDescribe(cc::Node* node, const std::string& path, NfTreeRows& rows)
 }
 
 // What the mover (and the sprite's frame) look like after each step.
+// When `reference` is given, the mover is checked against numpy's reading of
+// the timelines after every step (tests/fixtures/studio/nodefile/make_fixtures.py).
 std::vector<std::string> nfPlay(cc::Node* root, ccs::timeline::ActionTimeline* action, int frames,
-                                std::vector<std::string>& events)
+                                std::vector<std::string>& events, const rapidjson::Document* reference = nullptr)
 {
     std::vector<std::string> states;
     action->setFrameEventCallFunc([&events, action](ccs::timeline::Frame* frame) {
@@ -122,6 +124,19 @@ std::vector<std::string> nfPlay(cc::Node* root, ccs::timeline::ActionTimeline* a
     auto* sprite = dynamic_cast<cc::Sprite*>(root->getChildren().at(1));
     for (int i = 0; i < frames; ++i) {
         action->step(1.0f / 60);
+        if (reference) {
+            const rapidjson::Value& step = (*reference)["steps"][rapidjson::SizeType(i)];
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            EXPECT_EQ(action->getCurrentFrame(), step["frame"].GetInt());
+            EXPECT_EQ(mover->getPositionX(), float(step["position"][0].GetDouble()));
+            EXPECT_EQ(mover->getPositionY(), float(step["position"][1].GetDouble()));
+            EXPECT_EQ(mover->getScaleX(), float(step["scale"][0].GetDouble()));
+            EXPECT_EQ(mover->getScaleY(), float(step["scale"][1].GetDouble()));
+            const rapidjson::Value& argb = step["argb"];
+            EXPECT_EQ(mover->getOpacity(), argb[0].GetInt());
+            EXPECT_EQ(mover->getColor(), cc::Color3B(uint8_t(argb[1].GetInt()), uint8_t(argb[2].GetInt()),
+                                                     uint8_t(argb[3].GetInt())));
+        }
         const cc::Color3B c = mover->getColor();
         const cc::Rect rect = sprite ? sprite->getTextureRect() : cc::Rect();
         states.push_back(nfText(mover->getPositionX(), mover->getPositionY()) + " s" +
@@ -226,7 +241,15 @@ TEST_F(NfOneTree, TimelinesMoveTheTreesAlike)
     cc::Node* fromXml = keep(CSLoader::getInstance()->createNodeWithFlatBuffersForSimulator("onetree.csd"));
     ASSERT_TRUE(fromBinary && fromJson && fromXml);
 
+    rapidjson::Document reference;
+    ASSERT_TRUE(cc::parseJsonDocument(reference, readFile(nodefile("onetree_reference.json"))));
+    ASSERT_EQ(reference["steps"].Size(), 50u);
+
     ccs::timeline::ActionTimeline* binaryAction = CSLoader::createTimeline("onetree.csb");
+    // Every call gives an action of its own.
+    ccs::timeline::ActionTimeline* clone = CSLoader::createTimeline("onetree.csb");
+    ASSERT_TRUE(clone && clone != binaryAction);
+    EXPECT_NE(clone->getTimelines().at(0), binaryAction->getTimelines().at(0));
     ccs::timeline::ActionTimeline* jsonAction = CSLoader::createTimeline("onetree.json");
     ccs::timeline::ActionTimeline* xmlAction =
         ccs::timeline::ActionTimelineCache::getInstance()->createActionWithFlatBuffersForSimulator("onetree.csd");
@@ -237,13 +260,21 @@ TEST_F(NfOneTree, TimelinesMoveTheTreesAlike)
         EXPECT_EQ(action->getTimelines().size(), 9u);
     }
 
+    int binaryLoops = 0, jsonLoops = 0, xmlLoops = 0;
+    binaryAction->setLastFrameCallFunc([&binaryLoops] { ++binaryLoops; });
+    jsonAction->setLastFrameCallFunc([&jsonLoops] { ++jsonLoops; });
+    xmlAction->setLastFrameCallFunc([&xmlLoops] { ++xmlLoops; });
+
     // Past the end once, so the loop shows too.
     const int frames = 50;
     std::vector<std::string> binaryEvents, jsonEvents, xmlEvents;
-    const auto binaryStates = nfPlay(fromBinary, binaryAction, frames, binaryEvents);
+    const auto binaryStates = nfPlay(fromBinary, binaryAction, frames, binaryEvents, &reference);
     const auto jsonStates = nfPlay(fromJson, jsonAction, frames, jsonEvents);
     const auto xmlStates = nfPlay(fromXml, xmlAction, frames, xmlEvents);
     ASSERT_EQ(binaryStates.size(), size_t(frames));
+    EXPECT_EQ(binaryLoops, 1);
+    EXPECT_EQ(jsonLoops, 1);
+    EXPECT_EQ(xmlLoops, 1);
     EXPECT_NE(binaryStates[5], binaryStates[25]) << "the timelines move the mover";
     for (int i = 0; i < frames; ++i) {
         EXPECT_EQ(jsonStates[i], binaryStates[i]) << "step " << i;
