@@ -18,9 +18,9 @@
 #include "base/Ref.h"
 #include "base/Types.h"
 
-#include "base/RapidJson.h"
 
 #include <string>
+#include <vector>
 
 namespace cc {
 class GLProgram;
@@ -408,12 +408,34 @@ protected:
 
 // ---- custom and mask filters ----
 
+// What a custom filter's parameter text holds: the members "vert", "frag"
+// and "shaderName" that are strings, and every other member that is a
+// number or an array of 2, 3 or 4 numbers, as a uniform of 1 to 4 floats,
+// in document order. Members of other kinds are left out.
+struct CustomFilterParameters {
+    struct Uniform {
+        std::string name;
+        int count = 0; // 1 to 4
+        float values[4] = {};
+    };
+    bool hasVert = false;
+    bool hasFrag = false;
+    bool hasShaderName = false;
+    std::string vert;
+    std::string frag;
+    std::string shaderName;
+    std::vector<Uniform> uniforms;
+
+    // False, with `out` empty, when the text is not JSON or its top level
+    // is no object.
+    static bool parse(const std::string& text, CustomFilterParameters& out);
+};
+
 // Shaders and uniform values from one JSON object: "vert" and "frag" name
 // the shader files ("vert" optional: the standard sprite vertex shader),
-// "shaderName" the program-cache name (optional: not cached); every other
-// member that is a number, or an array of 2 to 4 numbers, is a float or
-// vector uniform of that name, written in document order when applied.
-// The program is built once per filter; later texts change only the values.
+// "shaderName" the program-cache name (optional: not cached); the uniforms
+// are written in document order when the filter is applied. The program is
+// built once per filter; later texts change only the values.
 class CustomFilter : public Filter {
 public:
     static CustomFilter* create();
@@ -431,7 +453,7 @@ protected:
     std::string _vertFile;
     std::string _fragFile;
     std::string _cacheName;
-    rapidjson::Document _params;
+    std::vector<CustomFilterParameters::Uniform> _uniforms;
 };
 
 // Composes a mask image and the sprite frame "helloworld.png" (every channel
