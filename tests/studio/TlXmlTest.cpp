@@ -5,6 +5,7 @@
 #include "studio/TlTestSupport.h"
 
 #include "studio/NodeFileSchema_generated.h"
+#include "studio/reader/FlatBuffersSerialize.h"
 #include "studio/timeline/ActionTimelineXml.h"
 
 #include <flatbuffers/flatbuffers.h>
@@ -102,4 +103,35 @@ TEST_F(TlXmlTest, TheConvertedActionReadsIntoKeyframes)
     EXPECT_EQ(static_cast<ZOrderFrame*>(zorders->getFrames().at(2))->getZOrder(), -7);
 
     EXPECT_EQ(action->getTimelines().at(9)->getFrames().size(), 0);
+}
+
+TEST_F(TlXmlTest, PreviewActionsAreConvertedFromTheXmlFileEachTime)
+{
+    // A sprite-frame resource of type "MarkedSubImage" is a file in preview
+    // mode: an existing file gives its full path.
+    TempDir dir;
+    corvid::test::writeFile(dir.file("run_1.png"), "picture");
+    const std::string xml = "<GameFile><Content ctype=\"GameProjectContent\"><Content>"
+                            "<Animation Duration=\"6\" Speed=\"0.5\">"
+                            "<Timeline ActionTag=\"2\" FrameType=\"TextureFrame\"><TextureFrame FrameIndex=\"1\">"
+                            "<TextureFile Type=\"MarkedSubImage\" Path=\"" + dir.file("run_1.png") +
+                            "\" Plist=\"" + dir.file("run.plist") + "\" /></TextureFrame></Timeline>"
+                            "</Animation><ObjectData Name=\"Node\" /></Content></Content></GameFile>";
+    corvid::test::writeFile(dir.file("walk.csd"), xml);
+    ActionTimelineCache* cache = ActionTimelineCache::getInstance();
+    ActionTimeline* first = cache->createActionWithFlatBuffersForSimulator(dir.file("walk.csd"));
+    ActionTimeline* second = cache->createActionWithFlatBuffersForSimulator(dir.file("walk.csd"));
+    ActionTimeline* missing = cache->createActionWithFlatBuffersForSimulator(dir.file("none.csd"));
+    ccs::XmlToFlatBuffersSerializer::getInstance()->setSimulator(false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_EQ(first->getDuration(), 6);
+    EXPECT_EQ(first->getTimeSpeed(), 0.5f);
+    ASSERT_EQ(first->getTimelines().size(), 1);
+    ASSERT_EQ(first->getTimelines().at(0)->getFrames().size(), 1);
+    auto* texture = static_cast<TextureFrame*>(first->getTimelines().at(0)->getFrames().at(0));
+    EXPECT_EQ(texture->getTextureName(), dir.file("run_1.png"));
+    EXPECT_EQ(texture->getFrameIndex(), 1u);
 }
