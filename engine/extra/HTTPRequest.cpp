@@ -222,11 +222,16 @@ void HTTPRequest::setTimeout(int seconds)
 
 bool HTTPRequest::start()
 {
-    if (!_curl || s_shuttingDown.load())
+    if (s_shuttingDown.load())
         return false;
     int idle = STATE_IDLE;
     if (!_state.compare_exchange_strong(idle, STATE_IN_PROGRESS))
         return false;
+    // Only an Idle request gets here, so no worker touches the handle.
+    if (!_curl) {
+        _state.store(STATE_IDLE);
+        return false;
+    }
     _workerPhase.store(1);
     // Held until the worker has finished (released by the finish timer).
     retain();

@@ -28,6 +28,9 @@ const MethodRow kHelperFuncRows[] = {
 
 int registerHelperFuncBindings(lua_State* L)
 {
+    // A second launch on the same state finds the class in place.
+    if (isClassRegistered(L, "HelperFunc"))
+        return 1;
     registerModule(L, "cc", {declareClass<HelperFunc>("", kHelperFuncRows)});
     return 1;
 }
