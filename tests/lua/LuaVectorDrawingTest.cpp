@@ -52,6 +52,10 @@ TEST_F(LxVecTest, ManifestListsBothClassesWithBasesAndMethods)
     EXPECT_EQ("cc.NVGNode", draw.base);
     EXPECT_EQ(kLxVecMethods, draw.functions);
     EXPECT_EQ("true", eval("cc.NVGNode ~= nil and cc.NVGDrawNode ~= nil"));
+    // A second launch on the same state registers nothing again.
+    registerVectorDrawingBindings(L);
+    registerVectorDrawingManualBindings(L);
+    EXPECT_EQ(kLxVecMethods, classShape("cc.NVGDrawNode").functions);
     // Objects reach Lua under their own type and inherit cc.Node's methods.
     EXPECT_EQ("cc.NVGDrawNode", eval("tolua.type(lxvec)"));
     EXPECT_EQ("", run("lxvec:setPosition(3, 4)"));

@@ -160,8 +160,12 @@ const MethodRow kNVGDrawNodeHandRows[] = {
 
 } // namespace
 
+// A launch run again on the same state (the host relaunching) finds the
+// classes there and registers nothing twice.
 int registerVectorDrawingBindings(lua_State* L)
 {
+    if (isClassRegistered(L, "cc.NVGNode") || isClassRegistered(L, "cc.NVGDrawNode"))
+        return 1;
     registerModule(L, "cc",
                    {declareClass<NVGNode>("cc.Node").withWord(kWord),
                     declareClass<NVGDrawNode>("cc.NVGNode", kNVGDrawNodeRows).withWord(kWord)},
@@ -171,8 +175,19 @@ int registerVectorDrawingBindings(lua_State* L)
 
 int registerVectorDrawingManualBindings(lua_State* L)
 {
-    // Only onto the class the generated module registered.
-    if (isClassRegistered(L, "cc.NVGDrawNode"))
+    // Only onto the class the generated module registered, and once.
+    if (!isClassRegistered(L, "cc.NVGDrawNode"))
+        return 1;
+    luaL_getmetatable(L, "cc.NVGDrawNode");
+    bool bound = false;
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, kNVGDrawNodeHandRows[0].name);
+        lua_rawget(L, -2);
+        bound = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (!bound)
         registerModule(L, "cc", {extendClass("cc.NVGDrawNode", kNVGDrawNodeHandRows).withWord(kWord)});
     return 1;
 }
