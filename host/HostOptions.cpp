@@ -74,6 +74,7 @@ bool HostOptions::parse(int argc, const char* const argv[], HostOptions& out, st
 {
     static const std::set<std::string> withValue = {
         "--res", "--data", "--size", "--frames", "--fixed-dt", "--screenshot", "--input",
+        "--platform-script",
     };
     static const std::set<std::string> withoutValue = {"--headless", "--window", "--help"};
 
@@ -162,6 +163,8 @@ bool HostOptions::parse(int argc, const char* const argv[], HostOptions& out, st
             options.screenshot = value;
         } else if (name == "--input") {
             options.inputFile = value;
+        } else if (name == "--platform-script") {
+            options.platformScript = value;
         }
     }
     out = options;
@@ -192,6 +195,10 @@ std::string HostOptions::usage(const std::string& program)
         "                     FRAME down|move|up|cancel ID X Y ..., FRAME text TEXT,\n"
         "                     FRAME key backspace|enter, FRAME accel X Y Z [TIME],\n"
         "                     FRAME focus on|off, FRAME iconify on|off)\n"
+        "  --platform-script FILE\n"
+        "                     a JSON file of what the phone's services answer: store\n"
+        "                     catalogue and payments, alert clicks, reachability,\n"
+        "                     device name, analytics configuration\n"
         "  -h, --help         show this text and exit\n"
         "\n"
         "Exit status: 0 on a clean end, 1 when the game cannot start or the screenshot\n"

@@ -24,6 +24,7 @@ struct HostOptions {
     double fixedDelta = 0;     // --fixed-dt in seconds; 0 follows the clock
     std::string screenshot;    // --screenshot: a .png file
     std::string inputFile;     // --input: a script of timed input
+    std::string platformScript; // --platform-script: what the phone-service stand-ins answer
     bool help = false;         // --help
 
     // The most points on either side of the view.

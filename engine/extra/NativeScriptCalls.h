@@ -14,12 +14,15 @@ struct ScriptCalls {
     void (*callWithTable)(int handler, const ValueMap& table) = nullptr;
     // Releases the handler id.
     void (*release)(int handler) = nullptr;
+    // An object the scripts may hold (not reference-counted) is going away.
+    void (*objectDestroyed)(void* object) = nullptr;
 };
 
 void setScriptCalls(const ScriptCalls& calls);
 // Nothing for handler 0.
 void callScriptHandler(int handler, const ValueMap& table);
 void releaseScriptHandler(int handler);
+void scriptObjectDestroyed(void* object);
 
 } // namespace extra
 } // namespace cc

@@ -65,7 +65,8 @@ public:
     using ProductsDone = std::function<void(const std::vector<HostProduct>& products, const std::vector<std::string>& invalid)>;
     using ProductsFailed = std::function<void(int code, const std::string& text)>;
 
-    // Created on first use; reads the kept state from the data folder.
+    // Created on first use; the kept state is read from the data folder at
+    // the first use of the queue (settings alone do not read it).
     static HostPaymentQueue* getInstance();
     // A new run: forgets the settings, the observers and every pending
     // answer, and reads the kept state again.
@@ -97,8 +98,16 @@ public:
     void setCanMakePayments(bool allowed) { _canMakePayments = allowed; }
     // Requests neither answered nor cancelled yet.
     int pendingRequests() const { return int(_pending.size()); }
-    const std::vector<HostTransactionPtr>& unfinished() const { return _unfinished; }
-    const std::vector<HostTransactionPtr>& history() const { return _history; }
+    const std::vector<HostTransactionPtr>& unfinished()
+    {
+        ensureLoaded();
+        return _unfinished;
+    }
+    const std::vector<HostTransactionPtr>& history()
+    {
+        ensureLoaded();
+        return _history;
+    }
     int finishedCount() const { return _finished; }
     // The file that keeps the queue, in the data folder.
     static std::string statePath();
@@ -110,6 +119,7 @@ public:
 
 private:
     HostPaymentQueue();
+    void ensureLoaded();
     void deliver(const std::vector<HostTransactionPtr>& transactions);
     void persist() const;
     std::string newTransactionIdentifier();
@@ -136,6 +146,7 @@ private:
     int _finished = 0;
     // Bumped by restart(): answers posted before it are dropped.
     unsigned _generation = 0;
+    bool _loaded = false;
 };
 
 } // namespace cc

@@ -31,7 +31,8 @@ public:
     // Checks the text and, when it is a platform script, applies it to the
     // stand-ins. False with a one-line reason otherwise (nothing applied).
     static bool apply(const std::string& text, std::string& error);
-    // The same for a file.
+    // The same for a file (read directly, so it may be applied before the
+    // program's folders are set up).
     static bool applyFile(const std::string& path, std::string& error);
 };
 
