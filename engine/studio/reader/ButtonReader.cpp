@@ -70,7 +70,8 @@ void ButtonReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::V
     for (int i = 0; i < 3; ++i) {
         const rapidjson::Value& image = dic->getSubDictionary_json(options, kImageKeys[i]);
         auto type = Widget::TextureResType(dic->getIntValue_json(image, "resourceType"));
-        std::string path = getResourcePath(image, "path", type);
+        // No "path" names no image (rather than the UI file's folder).
+        std::string path = dic->getStringValue_json(image, "path") ? getResourcePath(image, "path", type) : "";
         if (i == 0)
             button->loadTextureNormal(path, type);
         else if (i == 1)

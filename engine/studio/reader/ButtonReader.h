@@ -20,8 +20,8 @@ public:
 
     void setPropsFromJsonDictionary(cc::ui::Widget* widget, const rapidjson::Value& options) override;
     void setPropsFromBinary(cc::ui::Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode) override;
-    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
-                                                                         flatbuffers::FlatBufferBuilder* builder) override;
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions) override;
     cc::Node* createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions) override;
     bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier, const flatbuffers::Table* nodeOptions) override;

@@ -74,7 +74,9 @@ void CheckBoxReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson:
     for (const CheckBoxImage& image : kCheckBoxImages) {
         const rapidjson::Value& data = dic->getSubDictionary_json(options, image.key);
         auto type = Widget::TextureResType(dic->getIntValue_json(data, "resourceType"));
-        (checkBox->*image.load)(getResourcePath(data, "path", type), type);
+        // No "path" names no image (rather than the UI file's folder).
+        std::string path = dic->getStringValue_json(data, "path") ? getResourcePath(data, "path", type) : "";
+        (checkBox->*image.load)(path, type);
     }
     setColorPropsFromJsonDictionary(widget, options);
 }

@@ -50,7 +50,8 @@ void LoadingBarReader::setPropsFromJsonDictionary(Widget* widget, const rapidjso
 
     const rapidjson::Value& image = dic->getSubDictionary_json(options, "textureData");
     auto type = Widget::TextureResType(dic->getIntValue_json(image, "resourceType"));
-    loadingBar->loadTexture(getResourcePath(image, "path", type), type);
+    // No "path" names no image (rather than the UI file's folder).
+    loadingBar->loadTexture(dic->getStringValue_json(image, "path") ? getResourcePath(image, "path", type) : "", type);
 
     bool scale9Enable = dic->getBooleanValue_json(options, "scale9Enable");
     loadingBar->setScale9Enabled(scale9Enable);

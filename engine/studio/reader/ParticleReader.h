@@ -18,8 +18,8 @@ public:
     // The object factory's maker: the shared reader.
     static cc::Ref* createInstance();
 
-    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
-                                                                         flatbuffers::FlatBufferBuilder* builder) override;
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions) override;
     cc::Node* createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions) override;
     bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier, const flatbuffers::Table* nodeOptions) override;

@@ -17,8 +17,8 @@ public:
     // The shared reader, made on first use and never destroyed.
     static ProjectNodeReader* getInstance();
 
-    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(const tinyxml2::XMLElement* objectData,
-                                                                         flatbuffers::FlatBufferBuilder* builder) override;
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions) override;
     cc::Node* createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions) override;
     bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier, const flatbuffers::Table* nodeOptions) override;
