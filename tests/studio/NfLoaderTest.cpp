@@ -183,6 +183,15 @@ TEST_F(NfLoader, SuffixesChooseTheForm)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CSLoader::createNode(c.name) != nullptr, c.node) << c.name;
+
+    // Timelines by the same rule.
+    ccs::timeline::ActionTimeline* action = CSLoader::createTimeline("action.csb");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->getTimelines().size(), 2);
+    EXPECT_EQ(action->getDuration(), 10);
+    EXPECT_NE(CSLoader::createTimeline("nodes.json"), nullptr);
+    EXPECT_EQ(CSLoader::createTimeline("action.CSB"), nullptr);
+    EXPECT_EQ(CSLoader::createTimeline("convert.xml"), nullptr);
 }
 
 TEST_F(NfLoader, DamagedFilesGiveALogLineAndNoNode)
