@@ -418,8 +418,11 @@ void HTTPRequest::update(float)
         return;
     }
     scheduler()->unscheduleAllForTarget(this);
-    // The self-reference goes once the worker has finished.
-    scheduler()->schedule(CC_SCHEDULE_SELECTOR(HTTPRequest::onWorkerFinishedCheck), this, 0, false);
+    // The self-reference goes once the worker has finished: now, or from a
+    // timer that waits for it (a cancelled transfer is still ending).
+    const bool workerDone = _workerPhase.load() == 2;
+    if (!workerDone)
+        scheduler()->schedule(CC_SCHEDULE_SELECTOR(HTTPRequest::onWorkerFinishedCheck), this, 0, false);
     // Keeps the request alive through the calls below whatever they drop.
     retain();
     if (_delegate) {
@@ -436,6 +439,8 @@ void HTTPRequest::update(float)
         caller(_listener, name, this, 0, 0);
     }
     autorelease();
+    if (workerDone)
+        autorelease();
 }
 
 void HTTPRequest::onWorkerFinishedCheck(float)

@@ -66,6 +66,9 @@ protected:
 
     void TearDown() override
     {
+        // Requests let go of themselves once their workers have ended.
+        pumpUntil([] { return HTTPRequest::runningWorkers() == 0; });
+        frames(2);
         cc::network::TransferPolicy::setDefaultCAFile("");
         HTTPRequest::setResponseLimits(HTTPRequest::DEFAULT_MAX_BODY_BYTES, HTTPRequest::DEFAULT_MAX_HEADER_BYTES);
         LuaTest::TearDown();
