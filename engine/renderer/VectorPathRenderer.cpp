@@ -203,14 +203,11 @@ bool VectorPathRenderer::initGL()
     _uColor = glGetUniformLocation(_program, "u_color");
     _uStrokeMult = glGetUniformLocation(_program, "u_strokeMult");
     _uThreshold = glGetUniformLocation(_program, "u_threshold");
-    glGenBuffers(1, &_buffer);
-    return _buffer != 0;
+    return true;
 }
 
 VectorPathRenderer::~VectorPathRenderer()
 {
-    if (_buffer)
-        glDeleteBuffers(1, &_buffer);
     if (_program)
         GL::deleteProgram(_program);
 }
@@ -753,11 +750,11 @@ void VectorPathRenderer::endFrame()
 
     GL::useProgram(_program);
     GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_TEX_COORD);
-    glBindBuffer(GL_ARRAY_BUFFER, _buffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_verts.size() * sizeof(Vertex)), _verts.data(), GL_STREAM_DRAW);
-    glVertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-    glVertexAttribPointer(kAttribCoverage, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    // Client-side arrays: the driver streams them at each draw, which costs
+    // far less than a buffer's new storage per frame (most frames are small).
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), &_verts[0].x);
+    glVertexAttribPointer(kAttribCoverage, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), &_verts[0].u);
     glUniform2f(_uViewSize, float(_width), float(_height));
 
     glEnable(GL_BLEND);

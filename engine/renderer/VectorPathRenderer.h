@@ -8,8 +8,8 @@
 // translucent stroke never blends twice where it crosses itself. Edges get
 // a fringe about one pixel wide whose coverage falls off linearly.
 //
-// fill() and stroke() record triangles; endFrame() uploads them once and
-// draws, then leaves GL as it found it: blending, stencil (the bits and
+// fill() and stroke() record triangles; endFrame() draws them from client
+// memory, then leaves GL as it found it: blending, stencil (the bits and
 // state of an enclosing stencil clip), cull face, depth test, colour mask,
 // buffer bindings, the program and attributes through the GL state cache.
 // Inside stencil clip layers (bits 0 .. clipLayer), shapes are clipped like
@@ -45,7 +45,7 @@ public:
     };
     static constexpr float MITER_LIMIT = 10.0f;
 
-    // Builds the program and buffer; null when the program fails to build.
+    // Builds the program; null when it fails to build.
     static VectorPathRenderer* create(int flags);
     // A renderer without GL objects: it records paths and triangles as
     // usual and its endFrame draws nothing (geometry checks, fuzzing).
@@ -128,7 +128,6 @@ private:
 
     int _flags = 0;
     GLuint _program = 0;
-    GLuint _buffer = 0;
     GLint _uViewSize = -1;
     GLint _uColor = -1;
     GLint _uStrokeMult = -1;
