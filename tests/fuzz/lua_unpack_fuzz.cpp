@@ -38,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int results = lua_gettop(L) - base;
         // Pack the values again: texts where numbers were, and the reverse,
         // raise and are caught.
+        if (!lua_checkstack(L, results + 2)) {
+            lua_close(L);
+            return 0;
+        }
         lua_getfield(L, base, "pack");
         lua_pushlstring(L, format, formatLength);
         for (int i = 2; i <= results; ++i)

@@ -200,6 +200,9 @@ TEST_F(LxNetScriptTest, PackTextsAndBounds)
         EXPECT_EQ(eval(c.first), c.second) << c.first;
     EXPECT_NE(run("string.pack('p', string.rep('x', 256))"), "");
     EXPECT_NE(run("string.pack('i')"), "");
+    // Counts beyond the values given raise, however far they reach.
+    EXPECT_NE(run("string.pack('c22 d4000', 1)"), "");
+    EXPECT_EQ(eval("#string.pack('b x', 1)"), "1");
     EXPECT_NE(run("string.unpack('abc')"), "");
     // More values than a C function may return: a Lua error.
     EXPECT_NE(run("string.unpack(string.rep('\\0', 100000), 'b100000')"), "");

@@ -133,6 +133,14 @@ bool isSigned(char c) { return c == 'c' || c == 'h' || c == 'i' || c == 'l'; }
 // Width of the length field of a counted text; 0 for other letters.
 int lengthFieldSize(char c) { return c == 'p' ? 1 : c == 'P' ? 2 : c == 'a' ? 8 : 0; }
 
+// Argument `arg` of pack, which must be present: an index past the top may
+// lie beyond the stack's room, where no Lua function may read.
+void requireArgument(lua_State* L, int arg)
+{
+    if (arg > lua_gettop(L))
+        luaL_argerror(L, arg, "value expected");
+}
+
 int packValues(lua_State* L)
 {
     size_t length = 0;
@@ -150,7 +158,9 @@ int packValues(lua_State* L)
         default: break;
         }
         size_t count = readCount(format, length, &i, 1);
-        for (size_t n = 0; n < count; ++n) {
+        const bool known = integerSize(c) || c == 'f' || c == 'd' || c == 'n' || c == 'z' || c == 'A' || lengthFieldSize(c);
+        for (size_t n = 0; known && n < count; ++n) {
+            requireArgument(L, arg);
             if (int size = integerSize(c)) {
                 putInteger(&b, wrapToUint64(luaL_checknumber(L, arg++)), size, order);
             } else if (c == 'f') {
