@@ -11,6 +11,7 @@
 
 #include <random>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -334,7 +335,12 @@ assert(calls > 1000)
 assert(live:getState() == 4 or live:getState() == 0)
 live:release()
 )";
+    // Numbers read as names: whatever the calls write lands in the folder.
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
     EXPECT_EQ(run(script), "");
+    ASSERT_EQ(chdir(previous), 0);
 }
 
 } // namespace
