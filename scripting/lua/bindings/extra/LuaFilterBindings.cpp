@@ -399,6 +399,9 @@ void declareFilterClasses(std::vector<ClassDecl>& out)
 
 int registerFilterBindings(lua_State* L)
 {
+    // A second launch on the same Lua state finds the classes in place.
+    if (isClassRegistered(L, "cc.FilteredSprite"))
+        return 1;
     std::vector<ClassDecl> decls;
     declareFilterClasses(decls);
     registerModule(L, "cc", decls, filterClassOrder());
