@@ -11,13 +11,25 @@
 //   OrDefault<R>     a record read by its reader (a size, a point); a value
 //                    that is not one leaves the record at its zero value
 //   AnyText          a string, a number's text, "" for anything else
+//   NullText         a string, a number's text, null for anything else
+//   AnyBool          Lua truth: false for nil, false and an absent value
+//   LengthOf         a byte count for the text argument just before it: a
+//                    number in 0..#text (a non-number is 0); any other
+//                    number refuses the call, so no length reads past its
+//                    string
+//   AnyCount<Form>   a form that takes any argument count
+//   BytesOrNil       a result of bytes, or nil
+//   quiet(name, ...) a row whose count and conversion mismatches return
+//                    nothing (a bad receiver still raises)
 //   HandlerFunction  a Lua function kept under a new handler id, as
 //                    LuaFunction, named "LUA_FUNCTION" in type-check texts
 
 #include "lua/LuaBinder.h"
 #include "lua/tolua_fix.h"
 
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 namespace cc {
@@ -155,6 +167,109 @@ template <class R>
 struct ArgName<OrDefault<R>> {
     static constexpr const char* value = "table";
 };
+
+// ---- kinds of the functions that take any count and never raise ----
+
+// A form that takes any argument count: absent arguments read as their
+// kinds' empty values, extra ones are ignored (AnyCount<S<&fn>> on a class
+// table, AnyCount<F<&fn>> with a checked receiver).
+template <class Form>
+struct AnyCount : Form {
+    static constexpr int minCount = 0;
+    static constexpr bool variadic = true;
+};
+
+struct AnyBool {
+    bool value;
+    operator bool() const { return value; }
+};
+template <>
+struct Arg<AnyBool> {
+    using Store = bool;
+    static bool read(lua_State* L, int lo, Store& out)
+    {
+        out = lua_toboolean(L, lo) != 0;
+        return true;
+    }
+    static AnyBool get(const Store& s) { return AnyBool{s}; }
+};
+template <>
+struct ArgName<AnyBool> {
+    static constexpr const char* value = "boolean";
+};
+
+struct LengthOf {
+    size_t value;
+};
+template <>
+struct Arg<LengthOf> {
+    using Store = size_t;
+    static bool read(lua_State* L, int lo, Store& out)
+    {
+        out = 0;
+        if (!lua_isnumber(L, lo))
+            return true;
+        lua_Number n = std::trunc(lua_tonumber(L, lo));
+        size_t available = lua_isstring(L, lo - 1) ? lua_objlen(L, lo - 1) : 0;
+        if (!(n >= 0) || n > lua_Number(available))
+            return false;
+        out = size_t(n);
+        return true;
+    }
+    static LengthOf get(const Store& s) { return LengthOf{s}; }
+};
+template <>
+struct ArgName<LengthOf> {
+    static constexpr const char* value = "number";
+};
+
+struct BytesOrNil {
+    bool present = false;
+    std::string bytes;
+
+    static BytesOrNil nil() { return BytesOrNil{}; }
+    static BytesOrNil of(std::string b) { return BytesOrNil{true, std::move(b)}; }
+};
+template <>
+struct Push<BytesOrNil> {
+    static void push(lua_State* L, const BytesOrNil& v)
+    {
+        if (v.present)
+            lua_pushlstring(L, v.bytes.data(), v.bytes.size());
+        else
+            lua_pushnil(L);
+    }
+};
+
+// A string or a number's text; anything else is null.
+struct NullText {
+    const char* text; // null: the value was neither a string nor a number
+};
+template <>
+struct Arg<NullText> {
+    using Store = const char*;
+    static bool read(lua_State* L, int lo, Store& out)
+    {
+        out = lua_isstring(L, lo) ? lua_tostring(L, lo) : nullptr;
+        return true;
+    }
+    static NullText get(const Store& s) { return NullText{s}; }
+};
+template <>
+struct ArgName<NullText> {
+    static constexpr const char* value = "string";
+};
+
+// A row whose count and argument mismatches return nothing; a bad receiver
+// raises the invalid-self text.
+template <class... Forms>
+MethodRow quiet(const char* name, Forms... forms)
+{
+    return row<OVERLOADED>(name, forms...)
+        .withCount(text::SILENT)
+        .withArgs(text::SILENT)
+        .withSelf(text::INVALID_SELF);
+}
 
 } // namespace lua
 } // namespace cc

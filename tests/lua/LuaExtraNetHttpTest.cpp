@@ -60,6 +60,7 @@ protected:
         std::vector<cc::lua::ClassDecl> decls;
         cc::lua::declareCryptoClasses(decls);
         cc::lua::declareHttpRequestClasses(decls);
+        cc::lua::declareNetworkClasses(decls);
         cc::lua::registerModule(L, "cc", decls);
         ASSERT_EQ(run(kLxNetRecorder), "");
     }
@@ -150,6 +151,20 @@ TEST_F(LxNetHttpTest, SendsTheBodyEachSetupBuilds)
         EXPECT_NE(echo.find(R"("user-agent": "libcurl")"), std::string::npos) << echo;
         EXPECT_NE(echo.find(std::string(R"("method": ")") + c.sent + "\""), std::string::npos) << echo;
     }
+}
+
+// cc.Network's shortcut hands back a request already under way.
+TEST_F(LxNetHttpTest, NetworkShortcutStartsTheRequest)
+{
+    ASSERT_TRUE(server.ok());
+    ASSERT_EQ(run("events = {} r = cc.Network:createHTTPRequest(listener, " + lua(url("/echo")) +
+                  ", 0) state = r:getState() kind = tolua.type(r)"),
+              "");
+    EXPECT_EQ(eval("state"), "2"); // in progress
+    EXPECT_EQ(eval("kind"), "HTTPRequest");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(eval("events[#events]"), "completed");
+    EXPECT_EQ(eval("result.status"), "200");
 }
 
 TEST_F(LxNetHttpTest, MultipartPartsReadByPythonsEmailParser)

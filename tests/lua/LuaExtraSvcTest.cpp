@@ -57,7 +57,7 @@ TEST_F(LxSvcTest, ClassesAndConstants)
                         "addAlertButton cancelAlert createAlert getDeviceName getInputText getOpenUDID hideActivityIndicator "
                         "openURL showActivityIndicator showAlert vibrate"));
     EXPECT_TRUE(classIs("Network", "tolua_commonclass",
-                        "getInternetConnectionStatus isHostNameReachable isInternetConnectionAvailable isLocalWiFiAvailable"));
+                        "createHTTPRequest getInternetConnectionStatus isHostNameReachable isInternetConnectionAvailable isLocalWiFiAvailable"));
     EXPECT_TRUE(classIs("Store", "tolua_commonclass",
                         "canMakePurchases cancelLoadProducts finishTransaction isProductLoaded loadProducts postInitWithTransactionListener "
                         "purchase purgeSharedStore restore sharedStore"));

@@ -184,7 +184,10 @@ void CheckBoxReader::setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::
         const fb::ResourceEntry* entry = entries[i];
         std::string path = entry && entry->path() ? entry->path()->str() : std::string();
         auto type = Widget::TextureResType(entry ? entry->resourceType() : 0);
-        (checkBox->*kCheckBoxImages[i].load)(path, type);
+        // Through a local: UBSan misreads a member pointer called straight
+        // out of the array as an out-of-bounds index.
+        const auto load = kCheckBoxImages[i].load;
+        (checkBox->*load)(path, type);
     }
 
     checkBox->setSelected(options->checkedState());

@@ -2,7 +2,7 @@
 // gives one result, bytes or nil; byte counts passed with a text must lie
 // within it.
 #include "lua/bindings/extra/LuaExtraModule.h"
-#include "lua/bindings/extra/LuaExtraNetKinds.h"
+#include "lua/LuaBinderKindsExtra.h"
 
 #include "extra/Crypto.h"
 #include "lua/XXTEA.h"

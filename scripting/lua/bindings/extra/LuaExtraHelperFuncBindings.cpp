@@ -2,7 +2,7 @@
 // carry the script signature.
 #include "lua/bindings/extra/LuaExtraModule.h"
 #include "lua/bindings/extra/HelperFunc.h"
-#include "lua/bindings/extra/LuaExtraNetKinds.h"
+#include "lua/LuaBinderKindsExtra.h"
 
 CORVID_LUA_TYPE(cc::HelperFunc, "HelperFunc")
 

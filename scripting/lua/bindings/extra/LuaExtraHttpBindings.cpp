@@ -2,7 +2,7 @@
 // listener ({name = "progress", total, dltotal, request} per frame while
 // it runs, then {name = "completed"/"cancelled"/"failed", request}).
 #include "lua/bindings/extra/LuaExtraModule.h"
-#include "lua/bindings/extra/LuaExtraNetKinds.h"
+#include "lua/LuaBinderKindsExtra.h"
 
 #include "extra/HTTPRequest.h"
 #include "lua/LuaEngine.h"

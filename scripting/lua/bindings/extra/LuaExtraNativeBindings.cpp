@@ -3,8 +3,9 @@
 // number is null, a number that is not one is 0, a listener that is not a
 // function is no listener) and any count is taken.
 #include "lua/bindings/extra/LuaExtraModule.h"
-#include "lua/bindings/extra/LuaExtraKinds.h"
+#include "lua/LuaBinderKindsExtra.h"
 
+#include "extra/HTTPRequest.h"
 #include "extra/Native.h"
 #include "extra/Network.h"
 
@@ -22,6 +23,15 @@ CORVID_LUA_TYPE(cc::lua::NetworkClassTag, "Network")
 
 namespace cc {
 namespace lua {
+
+// A started request, pushed as the script HTTP request class.
+struct StartedRequest {
+    extra::HTTPRequest* request;
+};
+template <>
+struct Push<StartedRequest> {
+    static void push(lua_State* L, const StartedRequest& r) { object_to_luaval(L, "HTTPRequest", r.request); }
+};
 
 namespace {
 
@@ -44,17 +54,17 @@ std::string getDeviceName() { return Native::getDeviceName(); }
 void vibrate() { Native::vibrate(); }
 
 const MethodRow kNativeRows[] = {
-    row<SINGLE>("showActivityIndicator", Loose<showActivityIndicator>{}),
-    row<SINGLE>("hideActivityIndicator", Loose<hideActivityIndicator>{}),
-    row<SINGLE>("createAlert", Loose<createAlert>{}),
-    row<SINGLE>("addAlertButton", Loose<addAlertButton>{}),
-    row<SINGLE>("showAlert", Loose<showAlert>{}),
-    row<SINGLE>("cancelAlert", Loose<cancelAlert>{}),
-    row<SINGLE>("getOpenUDID", Loose<getOpenUDID>{}),
-    row<SINGLE>("openURL", Loose<openURL>{}),
-    row<SINGLE>("getInputText", Loose<getInputText>{}),
-    row<SINGLE>("getDeviceName", Loose<getDeviceName>{}),
-    row<SINGLE>("vibrate", Loose<vibrate>{}),
+    row<SINGLE>("showActivityIndicator", AnyCount<S<showActivityIndicator>>{}),
+    row<SINGLE>("hideActivityIndicator", AnyCount<S<hideActivityIndicator>>{}),
+    row<SINGLE>("createAlert", AnyCount<S<createAlert>>{}),
+    row<SINGLE>("addAlertButton", AnyCount<S<addAlertButton>>{}),
+    row<SINGLE>("showAlert", AnyCount<S<showAlert>>{}),
+    row<SINGLE>("cancelAlert", AnyCount<S<cancelAlert>>{}),
+    row<SINGLE>("getOpenUDID", AnyCount<S<getOpenUDID>>{}),
+    row<SINGLE>("openURL", AnyCount<S<openURL>>{}),
+    row<SINGLE>("getInputText", AnyCount<S<getInputText>>{}),
+    row<SINGLE>("getDeviceName", AnyCount<S<getDeviceName>>{}),
+    row<SINGLE>("vibrate", AnyCount<S<vibrate>>{}),
 };
 
 bool isLocalWiFiAvailable() { return Network::isLocalWiFiAvailable(); }
@@ -62,11 +72,17 @@ bool isInternetConnectionAvailable() { return Network::isInternetConnectionAvail
 bool isHostNameReachable(NullText host) { return Network::isHostNameReachable(host.text); }
 int getInternetConnectionStatus() { return Network::getInternetConnectionStatus(); }
 
+StartedRequest createHTTPRequest(AnyFunction listener, NullText url, OrZero<int> method)
+{
+    return StartedRequest{Network::createHTTPRequest(listener.handler, url.text, method)};
+}
+
 const MethodRow kNetworkRows[] = {
-    row<SINGLE>("isLocalWiFiAvailable", Loose<isLocalWiFiAvailable>{}),
-    row<SINGLE>("isInternetConnectionAvailable", Loose<isInternetConnectionAvailable>{}),
-    row<SINGLE>("isHostNameReachable", Loose<isHostNameReachable>{}),
-    row<SINGLE>("getInternetConnectionStatus", Loose<getInternetConnectionStatus>{}),
+    row<SINGLE>("isLocalWiFiAvailable", AnyCount<S<isLocalWiFiAvailable>>{}),
+    row<SINGLE>("isInternetConnectionAvailable", AnyCount<S<isInternetConnectionAvailable>>{}),
+    row<SINGLE>("isHostNameReachable", AnyCount<S<isHostNameReachable>>{}),
+    row<SINGLE>("getInternetConnectionStatus", AnyCount<S<getInternetConnectionStatus>>{}),
+    row<SINGLE>("createHTTPRequest", AnyCount<S<createHTTPRequest>>{}),
 };
 } // namespace
 

@@ -1,7 +1,7 @@
 // cc.Store: the class functions sharedStore and purgeSharedStore, and the
 // methods of the store object. Arguments are read without type checks;
 // the receiver must be the live store.
-#include "lua/bindings/extra/LuaExtraKinds.h"
+#include "lua/LuaBinderKindsExtra.h"
 #include "lua/bindings/extra/LuaExtraModule.h"
 #include "lua/bindings/extra/LuaExtraServices.h"
 
@@ -48,16 +48,16 @@ int loadProducts(lua_State* L, Store* store, int argc)
 }
 
 const MethodRow kStoreRows[] = {
-    row<SINGLE>("sharedStore", Loose<sharedStore>{}),
-    row<SINGLE>("purgeSharedStore", Loose<purgeSharedStore>{}),
-    row<SINGLE>("postInitWithTransactionListener", LooseF<postInitWithTransactionListener>{}),
-    row<SINGLE>("canMakePurchases", LooseF<canMakePurchases>{}),
+    row<SINGLE>("sharedStore", AnyCount<S<sharedStore>>{}),
+    row<SINGLE>("purgeSharedStore", AnyCount<S<purgeSharedStore>>{}),
+    row<SINGLE>("postInitWithTransactionListener", AnyCount<F<postInitWithTransactionListener>>{}),
+    row<SINGLE>("canMakePurchases", AnyCount<F<canMakePurchases>>{}),
     row<SINGLE>("loadProducts", Raw<loadProducts, 0, -1>{}),
-    row<SINGLE>("cancelLoadProducts", LooseF<cancelLoadProducts>{}),
-    row<SINGLE>("isProductLoaded", LooseF<isProductLoaded>{}),
-    row<SINGLE>("purchase", LooseF<purchase>{}),
-    row<SINGLE>("restore", LooseF<restore>{}),
-    row<SINGLE>("finishTransaction", LooseF<finishTransaction>{}),
+    row<SINGLE>("cancelLoadProducts", AnyCount<F<cancelLoadProducts>>{}),
+    row<SINGLE>("isProductLoaded", AnyCount<F<isProductLoaded>>{}),
+    row<SINGLE>("purchase", AnyCount<F<purchase>>{}),
+    row<SINGLE>("restore", AnyCount<F<restore>>{}),
+    row<SINGLE>("finishTransaction", AnyCount<F<finishTransaction>>{}),
 };
 
 } // namespace

@@ -6,7 +6,7 @@
 // engine side treats a null sprite or filter as "do nothing" (setFilter(nil)
 // clears the filter).
 
-#include "lua/bindings/extra/LuaDrawingKinds.h"
+#include "lua/LuaBinderKindsExtra.h"
 #include "lua/bindings/extra/LuaExtraModule.h"
 
 #include "lua/bindings/cc/LuaCoreModule2Bindings.h"
