@@ -157,7 +157,8 @@ TEST_F(LxNetHttpTest, SendsTheBodyEachSetupBuilds)
 TEST_F(LxNetHttpTest, NetworkShortcutStartsTheRequest)
 {
     ASSERT_TRUE(server.ok());
-    ASSERT_EQ(run("events = {} r = cc.Network:createHTTPRequest(listener, " + lua(url("/echo")) +
+    // A slow answer: the transfer is still under way when the state is read.
+    ASSERT_EQ(run("events = {} r = cc.Network:createHTTPRequest(listener, " + lua(url("/slow/20000")) +
                   ", 0) state = r:getState() kind = tolua.type(r)"),
               "");
     EXPECT_EQ(eval("state"), "2"); // in progress

@@ -147,6 +147,9 @@ std::vector<std::string> nfPlay(cc::Node* root, ccs::timeline::ActionTimeline* a
                          std::to_string(mover->getOpacity()) + (mover->isVisible() ? " v" : " h") + " z" +
                          std::to_string(mover->getLocalZOrder()) + " f" + nfText(rect.origin.x, rect.origin.y));
     }
+    // The looping action holds the tree's nodes, and every node the action
+    // manager: stopped here, as leaving a running scene would.
+    root->stopAllActions();
     return states;
 }
 

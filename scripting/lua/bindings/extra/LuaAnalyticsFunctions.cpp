@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace cc {
 
@@ -59,6 +60,22 @@ std::string attributesText(lua_State* L, int index)
     return text;
 }
 
+// The scheduler does not own its targets: the delegates each start adds
+// are kept here and released when the process ends.
+struct AnalyticsDelegates {
+    std::vector<umeng::MobClickCppDelegate*> all;
+    ~AnalyticsDelegates()
+    {
+        for (umeng::MobClickCppDelegate* d : all)
+            d->release();
+    }
+};
+AnalyticsDelegates& analyticsDelegates()
+{
+    static AnalyticsDelegates delegates;
+    return delegates;
+}
+
 int mobclickstart(lua_State* L)
 {
     int argc = lua_gettop(L);
@@ -67,6 +84,7 @@ int mobclickstart(lua_State* L)
         return mismatch(L);
     // Each start adds another delegate; it lives to the end of the process.
     auto* delegate = new umeng::MobClickCppDelegate();
+    analyticsDelegates().all.push_back(delegate);
     Director::getInstance()->getScheduler()->schedule(CC_SCHEDULE_SELECTOR(umeng::MobClickCppDelegate::update), delegate, 0,
                                                       REPEAT_FOREVER, 0, false);
     MobClickCpp::startWithAppkey(key.c_str(), argc == 2 ? channel.c_str() : nullptr);
