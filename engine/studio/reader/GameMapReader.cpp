@@ -8,7 +8,6 @@
 
 #include <tinyxml2.h>
 
-#include <cstring>
 #include <string>
 
 namespace ccs {
@@ -36,18 +35,7 @@ flatbuffers::Offset<flatbuffers::Table> GameMapReader::createOptionsWithFlatBuff
 
     std::string path;
     std::string plistFile;
-    for (const tinyxml2::XMLElement* child = objectData->FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
-        if (std::strcmp(child->Name(), "FileData") != 0)
-            continue;
-        for (const tinyxml2::XMLAttribute* attribute = child->FirstAttribute(); attribute;
-             attribute = attribute->Next()) {
-            if (std::strcmp(attribute->Name(), "Path") == 0)
-                path = attribute->Value();
-            else if (std::strcmp(attribute->Name(), "Plist") == 0)
-                plistFile = attribute->Value();
-        }
-    }
+    readXmlFileData(objectData, "FileData", path, plistFile);
 
     auto fileNameData = buildResourceEntry(*builder, path, plistFile, 0);
     fb::GameMapReaderOptionsBuilder options(*builder);

@@ -77,6 +77,21 @@ int resourceTypeFromXml(const std::string& typeText)
     return XmlToFlatBuffersSerializer::getInstance()->getResourceType(typeText);
 }
 
+void readXmlFileData(const tinyxml2::XMLElement* element, const char* childName, std::string& path,
+                     std::string& plistFile)
+{
+    for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        if (std::strcmp(child->Name(), childName) != 0)
+            continue;
+        for (const tinyxml2::XMLAttribute* attribute = child->FirstAttribute(); attribute; attribute = attribute->Next()) {
+            if (std::strcmp(attribute->Name(), "Path") == 0)
+                path = attribute->Value();
+            else if (std::strcmp(attribute->Name(), "Plist") == 0)
+                plistFile = attribute->Value();
+        }
+    }
+}
+
 flatbuffers::Offset<fb::CommonOptions> buildCommonOptions(flatbuffers::FlatBufferBuilder& builder,
                                                           const CommonOptionsValues& v)
 {

@@ -71,6 +71,11 @@ void readCommonOptionsXml(const tinyxml2::XMLElement* objectData, flatbuffers::F
 // previews and a sprite frame (1) otherwise; anything else is a frame.
 int resourceTypeFromXml(const std::string& typeText);
 
+// The "Path" and "Plist" attributes of the children of `element` named
+// `childName` (the last one of each wins; absent ones stay empty).
+void readXmlFileData(const tinyxml2::XMLElement* element, const char* childName, std::string& path,
+                     std::string& plistFile);
+
 // Number texts of editor files, read as the standard conversions do
 // (leading space, sign, digits; 0 without any) but safely: an integer beyond
 // the int range saturates, and a decimal beyond the float range becomes the
