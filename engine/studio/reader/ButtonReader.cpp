@@ -46,13 +46,10 @@ cc::Ref* ButtonReader::createInstance()
     return getInstance();
 }
 
+// The common mapping of XML resource types.
 int ButtonReader::getResourceType(const std::string& key)
 {
-    if (key == "Normal" || key == "Default")
-        return 0;
-    if (key == "MarkedSubImage")
-        return XmlToFlatBuffersSerializer::getInstance()->isSimulator() ? 0 : 1;
-    return 1;
+    return resourceTypeFromXml(key);
 }
 
 void ButtonReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)

@@ -31,13 +31,10 @@ cc::Ref* LoadingBarReader::createInstance()
     return getInstance();
 }
 
+// The common mapping of XML resource types.
 int LoadingBarReader::getResourceType(const std::string& key)
 {
-    if (key == "Normal" || key == "Default")
-        return 0;
-    if (key == "MarkedSubImage")
-        return XmlToFlatBuffersSerializer::getInstance()->isSimulator() ? 0 : 1;
-    return 1;
+    return resourceTypeFromXml(key);
 }
 
 void LoadingBarReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
