@@ -60,6 +60,9 @@ AREAS = {
     "engine/studio": CORE + ("engine/ui", "engine/audio"),
     "engine/extra": CORE + ("engine/network",),
     "engine/drawing": CORE,
+    "engine/builder": CORE + ("engine/ui", "engine/audio"),
+    # The ads and payment SDK: below the application, above the engine.
+    "sdk": CORE + ("engine/network",),
     # The Lua runtime, and each binding module beside it, linked to the
     # runtime and the engine area it binds.
     "scripting/lua": CORE,
@@ -79,7 +82,7 @@ AREAS = {
                    "scripting/lua/bindings/network", "scripting/lua/bindings/physics",
                    "scripting/lua/bindings/ui", "scripting/lua/bindings/extension",
                    "scripting/lua/bindings/extra", "scripting/lua/bindings/spine", "engine/extra",
-                   "engine/audio", "engine/physics", "engine/ui"),
+                   "engine/audio", "engine/physics", "engine/ui", "sdk"),
     "host": CORE + ("app",),
 }
 

@@ -29,6 +29,8 @@ void registerWidgetReaderClasses()
     factory->registerType(ObjectFactory::TInfo("ImageViewReader", &ImageViewReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("LoadingBarReader", &LoadingBarReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("ComAudio", &ComAudio::createInstance));
+    registerTextWidgetReaderClasses();
+    registerContainerWidgetReaderClasses();
 }
 
 namespace xmltext {

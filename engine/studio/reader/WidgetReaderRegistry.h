@@ -13,6 +13,13 @@ namespace ccs {
 
 void registerWidgetReaderClasses();
 
+// The text widgets' readers ("SliderReader", "TextReader", "TextAtlasReader",
+// "TextBMFontReader", "TextFieldReader") and the containers' readers
+// ("LayoutReader", "ScrollViewReader", "ListViewReader", "PageViewReader");
+// both are called by registerWidgetReaderClasses.
+void registerTextWidgetReaderClasses();
+void registerContainerWidgetReaderClasses();
+
 namespace xmltext {
 
 // The editor's true: exactly "True" (any other text, and null, is false).

@@ -1,0 +1,9 @@
+#include "studio/SceneComponentRegistry.h"
+
+namespace ccs {
+
+void registerSceneComponentClasses()
+{
+}
+
+} // namespace ccs

@@ -1,0 +1,9 @@
+#include "studio/reader/WidgetReaderRegistry.h"
+
+namespace ccs {
+
+void registerTextWidgetReaderClasses()
+{
+}
+
+} // namespace ccs

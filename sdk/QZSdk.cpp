@@ -1,0 +1,2 @@
+namespace sdk_placeholder {
+} // namespace sdk_placeholder
