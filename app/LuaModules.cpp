@@ -1,5 +1,6 @@
 #include "app/LuaModules.h"
 
+#include "lua/bindings/audio/LuaAudioModule.h"
 #include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/bindings/extension/LuaExtensionModule.h"
 #include "lua/bindings/network/LuaWebSocket.h"
@@ -19,6 +20,7 @@ void addLuaBindingModules()
     addLuaUiModule();
     addLuaExtensionModule();
     addLuaSpineModule();
+    addLuaAudioModules();
 }
 
 } // namespace cc

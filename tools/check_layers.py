@@ -74,6 +74,7 @@ AREAS = {
     "scripting/lua/bindings/extension": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
                                                 "engine/ui", "engine/network", "engine/extension"),
     "scripting/lua/bindings/spine": CORE + ("scripting/lua", "engine/spine"),
+    "scripting/lua/bindings/audio": ("scripting/lua", "engine/audio"),
     "scripting/lua/bindings/extra": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
                                             "engine/network", "engine/extra", "engine/drawing"),
     # The application registers the binding modules and drives sound and
@@ -81,7 +82,8 @@ AREAS = {
     "app": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
                    "scripting/lua/bindings/network", "scripting/lua/bindings/physics",
                    "scripting/lua/bindings/ui", "scripting/lua/bindings/extension",
-                   "scripting/lua/bindings/extra", "scripting/lua/bindings/spine", "engine/extra",
+                   "scripting/lua/bindings/extra", "scripting/lua/bindings/spine",
+                   "scripting/lua/bindings/audio", "engine/extra",
                    "engine/audio", "engine/physics", "engine/ui", "sdk"),
     "host": CORE + ("app",),
 }

@@ -3,6 +3,7 @@
 #include "audio/AudioEngineImpl.h"
 #include "base/Log.h"
 #include "base/Utils.h"
+#include "base/ScriptSupport.h"
 #include "platform/FileUtils.h"
 
 namespace cc {
@@ -40,6 +41,11 @@ bool AudioEngine::lazyInit()
 
 void AudioEngine::end()
 {
+    // Profiles handed to scripts read as destroyed from now on.
+    if (_defaultProfileHelper)
+        ScriptEngineManager::removeScriptObjectByPointer(&_defaultProfileHelper->profile);
+    for (auto& entry : _audioPathProfileHelperMap)
+        ScriptEngineManager::removeScriptObjectByPointer(&entry.second.profile);
     delete _audioEngineImpl;
     _audioEngineImpl = nullptr;
     delete _defaultProfileHelper;

@@ -1,6 +1,7 @@
 #include "audio/SimpleAudioEngine.h"
 
 #include "audio/platform/SimpleAudioEngine.h"
+#include "base/ScriptSupport.h"
 #include "platform/FileUtils.h"
 
 #include <new>
@@ -43,6 +44,9 @@ SimpleAudioEngine* SimpleAudioEngine::getInstance()
 
 void SimpleAudioEngine::end()
 {
+    // Scripts holding the facade see it destroyed.
+    if (s_instance)
+        cc::ScriptEngineManager::removeScriptObjectByPointer(s_instance);
     delete s_instance;
     s_instance = nullptr;
     platform::SimpleAudioEngine::end();

@@ -1616,6 +1616,36 @@ VarRow readOnlyVar(const char* name)
     return VarRow{name, &variableGet<Field>, nullptr};
 }
 
+// Assignments to a variable that ignore what they cannot use, raising
+// nothing: a value that does not convert (for a text: anything but a string
+// or a number, nil included), a call with other than the object and one
+// value, and a destroyed object.
+template <auto Field>
+int quietVariableSet(lua_State* L)
+{
+    using T = detail::VarTraits<decltype(Field)>;
+    using V = typename T::Value;
+    if (lua_gettop(L) != 2)
+        return 0;
+    auto* self = static_cast<typename T::Self*>(liveObjectOf(L, 1, LuaTypeOf<typename T::Self>::name));
+    if (!self)
+        return 0;
+    if constexpr (std::is_same_v<V, std::string>) {
+        if (!lua_isstring(L, 2))
+            return 0;
+    }
+    typename ArgOf<V>::Store s;
+    if (!ArgOf<V>::read(L, 2, s))
+        return 0;
+    self->*Field = ArgOf<V>::get(s);
+    return 0;
+}
+template <auto Field>
+VarRow quietVar(const char* name)
+{
+    return VarRow{name, &variableGet<Field>, &quietVariableSet<Field>};
+}
+
 } // namespace lua
 } // namespace cc
 
