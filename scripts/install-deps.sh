@@ -18,7 +18,7 @@ packages=(
   # system-font text
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   # Lua 5.1 and the C modules preloaded for scripts; luac5.1 for test chunks
-  liblua5.1-0-dev lua5.1 lua-cjson-dev lua-zlib-dev lua-filesystem-dev
+  liblua5.1-0-dev lua5.1 lua-cjson-dev lua-zlib-dev lua-filesystem-dev lua-socket-dev
   # audio (OpenAL Soft, libsndfile); sox decodes the audio tests' references
   libopenal-dev libsndfile1-dev sox libsox-fmt-mp3
   # physics

@@ -75,6 +75,7 @@ AREAS = {
                                                 "engine/ui", "engine/network", "engine/extension"),
     "scripting/lua/bindings/spine": CORE + ("scripting/lua", "engine/spine"),
     "scripting/lua/bindings/audio": ("scripting/lua", "engine/audio"),
+    "scripting/lua/bindings/3d": CORE + ("scripting/lua", "scripting/lua/bindings/cc", "engine/3d"),
     "scripting/lua/bindings/extra": CORE + ("scripting/lua", "scripting/lua/bindings/cc",
                                             "engine/network", "engine/extra", "engine/drawing"),
     # The application registers the binding modules and drives sound and
@@ -83,7 +84,7 @@ AREAS = {
                    "scripting/lua/bindings/network", "scripting/lua/bindings/physics",
                    "scripting/lua/bindings/ui", "scripting/lua/bindings/extension",
                    "scripting/lua/bindings/extra", "scripting/lua/bindings/spine",
-                   "scripting/lua/bindings/audio", "engine/extra",
+                   "scripting/lua/bindings/audio", "scripting/lua/bindings/3d", "engine/extra",
                    "engine/audio", "engine/physics", "engine/ui", "sdk"),
     "host": CORE + ("app",),
 }

@@ -1,0 +1,9 @@
+#include "lua/bindings/cc/LuaExperimentalTileMap.h"
+
+namespace cc {
+
+void addLuaExperimentalTileMapModule()
+{
+}
+
+} // namespace cc

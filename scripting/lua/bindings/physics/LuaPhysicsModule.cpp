@@ -1,0 +1,9 @@
+#include "lua/bindings/physics/LuaPhysicsModule.h"
+
+namespace cc {
+
+void addLuaPhysicsModule()
+{
+}
+
+} // namespace cc

@@ -1,0 +1,10 @@
+#include "lua/bindings/physics/LuaPhysicsTypes.h"
+
+namespace cc {
+
+std::vector<lua::ClassDecl> physicsWorldClasses()
+{
+    return {};
+}
+
+} // namespace cc

@@ -1,0 +1,10 @@
+#include "lua/bindings/ui/LuaVideoPlayerBindings.h"
+
+namespace cc {
+
+int registerVideoPlayerBindings(lua_State*)
+{
+    return 0;
+}
+
+} // namespace cc
