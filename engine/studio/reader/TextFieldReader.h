@@ -1,0 +1,30 @@
+#pragma once
+// The reader of text input fields in UI and node files: place holder, text,
+// font, touch area, maximum length and password mode.
+
+#include "studio/reader/WidgetReader.h"
+
+#include <string>
+
+namespace ccs {
+
+class TextFieldReader : public WidgetReader {
+public:
+    TextFieldReader();
+    ~TextFieldReader() override;
+
+    // The shared reader, made on first use and never destroyed.
+    static TextFieldReader* getInstance();
+    // The object factory's maker: the shared reader.
+    static cc::Ref* createInstance();
+
+    void setPropsFromJsonDictionary(cc::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(cc::ui::Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode) override;
+    flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
+        const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions) override;
+    cc::Node* createNodeWithFlatBuffers(const flatbuffers::Table* nodeOptions) override;
+    bool verifyOptionsWithFlatBuffers(flatbuffers::Verifier& verifier, const flatbuffers::Table* nodeOptions) override;
+};
+
+} // namespace ccs
