@@ -3,14 +3,17 @@
 // textwidgets converted by the XML converter equal, byte for byte, the
 // buffers textwidgets.py builds with Python's flatbuffers module, and Python
 // reads the engine's buffers by vtable offset alone; the converted files
-// load into widgets through the node file loader; tables are applied to
-// widgets, including tables without fields.
+// load into widgets through the node file loader (a text atlas drawn on
+// Mesa shows its char map's cells); tables are applied to widgets,
+// including tables without fields.
 
 #include "studio/TwTestSupport.h"
 
 #include "base/ObjectFactory.h"
 #include "studio/reader/CSLoader.h"
 #include "ui/UIHelper.h"
+
+#include <climits>
 
 using namespace corvid::test;
 using cc::ui::Widget;
@@ -284,6 +287,83 @@ TEST_F(TwNodeFileTest, TableAlignmentsOutsideTheirSetsKeepTheCurrentOnes)
     ccs::TextReader::getInstance()->setPropsWithFlatBuffers(text, wrTable(ccs::TextReader::getInstance(), bytes));
     EXPECT_EQ(text->getTextHorizontalAlignment(), cc::TextHAlignment::CENTER);
     EXPECT_EQ(text->getTextVerticalAlignment(), cc::TextVAlignment::BOTTOM);
+}
+
+// The XML texts of a text's area and alignments as the converter writes
+// them: area sizes keep their integer part and saturate, alignment names
+// outside their sets leave 0.
+TEST_F(TwNodeFileTest, TextXmlAreaAndAlignmentTexts)
+{
+    const struct {
+        const char* attributes;
+        int areaWidth;
+        int hAlignment;
+        int vAlignment;
+    } rows[] = {
+        {R"(AreaWidth="120.75" HorizontalAlignmentType="HT_Center" VerticalAlignmentType="VT_Bottom")", 120, 1, 2},
+        {R"(AreaWidth="-7.5" HorizontalAlignmentType="HT_Right" VerticalAlignmentType="VT_Top")", -7, 2, 0},
+        {R"(AreaWidth="1e30" HorizontalAlignmentType="ht_right" VerticalAlignmentType="2")", INT_MAX, 0, 0},
+        {R"(AreaWidth="-1e30")", INT_MIN, 0, 0},
+        {R"(AreaWidth="wide" HorizontalAlignmentType="HT_Right" HorizontalAlignmentType2="HT_Left")", 0, 2, 0},
+    };
+    ccs::TextReader* reader = ccs::TextReader::getInstance();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.attributes);
+        const std::vector<uint8_t> bytes =
+            wrOptions(reader, (std::string("<AbstractNodeData ") + row.attributes + "/>").c_str());
+        ASSERT_NE(wrTable(reader, bytes), nullptr);
+        auto* options = wrAs<ccs::fb::TextReaderOptions>(bytes);
+        EXPECT_EQ(options->areaWidth(), row.areaWidth);
+        EXPECT_EQ(options->hAlignment(), row.hAlignment);
+        EXPECT_EQ(options->vAlignment(), row.vAlignment);
+    }
+}
+
+// In preview mode a slider's "MarkedSubImage" ball is a file and its sheet
+// is not recorded; the other sheet image still is.
+TEST_F(TwNodeFileTest, SliderPreviewConversionKeepsMarkedSubImagesAsFiles)
+{
+    ccs::XmlToFlatBuffersSerializer::getInstance()->setSimulator(true);
+    const std::string bytes = convert("slider");
+    ASSERT_FALSE(bytes.empty());
+    auto* root = flatbuffers::GetRoot<ccs::fb::NodeFileRoot>(bytes.data());
+    ASSERT_NE(root->textures(), nullptr);
+    EXPECT_EQ(root->textures()->size(), 1u);
+    auto* slider = child<ccs::fb::SliderReaderOptions>(bytes, 0);
+    EXPECT_EQ(slider->ballNormalData()->resourceType(), 1);
+    EXPECT_EQ(slider->ballPressedData()->resourceType(), 0);
+}
+
+// The converted text atlas drawn: "0123" from the char map's 6 x 8 cells
+// (red, green, blue, yellow from "0"), from the origin, and nothing else.
+// (The atlas without a char map is hidden: its label falls back to text in
+// a system font.)
+TEST_F(TwNodeFileTest, TextAtlasDrawsItsCells)
+{
+    writeFile(dir.file("atlas.csb"), convert("textatlas"));
+    cc::Node* root = keep(ccs::CSLoader::createNode(dir.file("atlas.csb")));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getChildrenCount(), 2);
+    ASSERT_NE(root->getChildByName("Atlas_2"), nullptr);
+    root->getChildByName("Atlas_2")->setVisible(false);
+
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    root->visit(renderer, cc::Mat4::IDENTITY, cc::VISIT_TRANSFORM_DIRTY);
+    renderer->render();
+
+    const uint32_t cells[] = {rgba(255, 0, 0), rgba(0, 255, 0), rgba(0, 0, 255), rgba(255, 255, 0)};
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t want = x < 24 && y < 8 ? cells[x / 6] : kBackground;
+            const uint32_t got = fx->ctx.pixel(x, y);
+            if (got != want && ++wrong <= 8)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got << ", expected " << want
+                              << std::dec;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
