@@ -14,10 +14,6 @@ class XMLElement;
 
 namespace ccs {
 
-namespace fb {
-struct ResourceEntry;
-} // namespace fb
-
 namespace textwidget {
 
 // A string of an options table; absent reads as empty.
