@@ -1,5 +1,5 @@
-#include "studio/reader/ListViewReader.h"
 #include "studio/reader/LayoutReader.h"
+#include "studio/reader/ListViewReader.h"
 #include "studio/reader/PageViewReader.h"
 #include "studio/reader/ScrollViewReader.h"
 #include "studio/reader/WidgetReaderRegistry.h"
