@@ -149,7 +149,8 @@ TEST_F(SdkAdConfig, RecordsSkipWrongTypesUnknownMembersAndNonObjects)
     EXPECT_EQ(nets[0]->videoClass->name, "QZAdVideoAdapterUnity");
     EXPECT_EQ(nets[1]->typeValue(), 3);
     EXPECT_EQ(nets[1]->rateValue(), -3);
-    EXPECT_EQ(nets[0]->description().substr(0, 40), "name:(null) type:4 rate:(null) bannerID");
+    EXPECT_EQ(nets[0]->description(), "name:(null) type:4 rate:(null) bannerID:b InstlID:(null) videoID:(null) key:(null) "
+                                      "bannerClass:(null),instlClass:(null) videoClass:QZAdVideoAdapterUnity");
 
     ASSERT_EQ(config()->bannerRate().size(), 2u);
     EXPECT_EQ(config()->bannerRate()[1]->description(), "name:(null) rate:(null)");

@@ -124,6 +124,7 @@ protected:
         cc::HostAnalytics::getInstance()->reset();
         cc::Configuration::getInstance()->setValue("sdk.reload_delay", cc::Value(1.0));
         QZView::setMainScreenBounds(cc::Rect(0, 0, 480, 800));
+        vc = std::make_shared<QZViewController>();
         listener = std::make_shared<QZSDKDelegate>();
         auto note = [this](const char* n) { return [this, n] { journal.push_back(std::string("app.") + n); }; };
         auto noteError = [this](const char* n) { return [this, n](const QZError&) { journal.push_back(std::string("app.") + n); }; };
@@ -164,7 +165,7 @@ protected:
     std::vector<std::string> journal;
     SdkAdsFactory factory;
     std::shared_ptr<QZSDKDelegate> listener;
-    std::shared_ptr<QZViewController> vc = std::make_shared<QZViewController>();
+    std::shared_ptr<QZViewController> vc;
 };
 
 } // namespace
