@@ -8,6 +8,7 @@
 #include "sdk/QZError.h"
 #include "sdk/QZView.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ namespace qz {
 class QZAdBannerView;
 class QZAdInstlManager;
 class QZAdVideoManager;
+class QZAdBannerAdapter;
+class QZAdInstlAdapter;
+class QZAdVideoAdapter;
 
 // Listener protocols of the managers; an empty function is a message the
 // listener does not answer.
@@ -62,6 +66,10 @@ public:
     virtual void stopDelegate() = 0;
     // The view controller whose view hosts the banner.
     virtual std::shared_ptr<QZViewController> viewController() const = 0;
+    // adapter:didGetEvent:AdView:error: an adapter's outcome (QZBannerAdEvent;
+    // the view and the error may be null).
+    virtual void adapterDidGetEvent(QZAdBannerAdapter* adapter, int32_t event, std::shared_ptr<QZView> view,
+                                    const QZError* error) = 0;
 };
 
 class QZAdInstlManager {
@@ -73,6 +81,8 @@ public:
     virtual bool showAdInstl() = 0;
     virtual void instlLoadAdShow() = 0;
     virtual void stopDelegate() = 0;
+    // adapter:didGetEvent:error: an adapter's outcome (QZFullScreenAdEvent).
+    virtual void adapterDidGetEvent(QZAdInstlAdapter* adapter, int32_t event, const QZError* error) = 0;
 };
 
 class QZAdVideoManager {
@@ -83,6 +93,10 @@ public:
     virtual bool loadAdVideo() = 0;
     virtual bool showAdVideo() = 0;
     virtual void videoLoadAdShow() = 0;
+    // adapter:didGetEvent:error: an adapter's outcome (QZFullScreenAdEvent).
+    virtual void adapterDidGetEvent(QZAdVideoAdapter* adapter, int32_t event, const QZError* error) = 0;
+    // adapter:VideoCompleted:skipped: accepted and ignored.
+    virtual void adapterVideoCompleted(QZAdVideoAdapter*, bool /*completed*/, bool /*skipped*/) {}
 };
 
 // Creates the managers for the facade's ad requests. Creating a manager

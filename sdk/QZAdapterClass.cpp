@@ -22,3 +22,17 @@ const QZAdapterClass* lookupAdapterClass(QZAdKind kind, int32_t type)
 }
 
 } // namespace qz
+
+namespace qz {
+
+std::string QZAdapterClass::networkName(const std::string& className, const std::string& baseName)
+{
+    if (baseName.empty())
+        return className;
+    std::string out = className;
+    for (size_t at = out.find(baseName); at != std::string::npos; at = out.find(baseName, at))
+        out.erase(at, baseName.size());
+    return out;
+}
+
+} // namespace qz

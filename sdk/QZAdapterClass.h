@@ -1,21 +1,36 @@
 #pragma once
-// Seam to the ad network adapter registry (filled by the adapter round): the
-// network configuration asks it, per ad kind, for the adapter class that
-// drives a network type. Until a lookup is installed every answer is
-// "no class", so no network can be chosen and no adapter is built.
+// An adapter class as the configuration and the managers know it: its name
+// and how to make an adapter of each kind it serves. The network
+// configuration asks the adapter registry (filled by the adapter round,
+// through the seam below), per ad kind, for the class that drives a network
+// type. Until a lookup is installed every answer is "no class", so no
+// network can be chosen and no adapter is built.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace qz {
 
+class QZAdBannerAdapter;
+class QZAdInstlAdapter;
+class QZAdVideoAdapter;
+
 enum class QZAdKind { BANNER = 0, INSTL = 1, VIDEO = 2 };
 
-// An adapter class as the configuration keeps it; the registry's round
-// extends it with construction. Registered classes live for the process.
+// Registered classes live for the process.
 struct QZAdapterClass {
-    std::string name; // "QZAdBannerAdapterAdMob"
+    std::string name; // base name plus network suffix: "QZAdBannerAdapterAdMob"
+    // A new, uninitialised adapter of the class for its kind; empty for the
+    // kinds the class does not serve.
+    std::function<std::shared_ptr<QZAdBannerAdapter>()> makeBanner {};
+    std::function<std::shared_ptr<QZAdInstlAdapter>()> makeInstl {};
+    std::function<std::shared_ptr<QZAdVideoAdapter>()> makeVideo {};
+
+    // The network's name in log lines: the class name with every occurrence
+    // of the base name removed ("AdMob" from "QZAdBannerAdapterAdMob").
+    static std::string networkName(const std::string& className, const std::string& baseName);
 };
 
 // The enabled adapter class of the kind for the network type, or null.

@@ -37,6 +37,10 @@ struct SdkAdsBanner : QZAdBannerView {
     }
     void stopDelegate() override { sdkAdsNote("banner.stopDelegate"); }
     std::shared_ptr<QZViewController> viewController() const override { return vc; }
+    void adapterDidGetEvent(QZAdBannerAdapter*, int32_t event, std::shared_ptr<QZView>, const QZError*) override
+    {
+        sdkAdsNote("banner.event " + std::to_string(event));
+    }
     std::shared_ptr<QZViewController> vc;
     std::weak_ptr<QZBannerDelegate> delegate;
 };
@@ -60,6 +64,10 @@ struct SdkAdsInstl : QZAdInstlManager {
     }
     void instlLoadAdShow() override { sdkAdsNote("instl.loadAndShow"); }
     void stopDelegate() override { sdkAdsNote("instl.stopDelegate"); }
+    void adapterDidGetEvent(QZAdInstlAdapter*, int32_t event, const QZError*) override
+    {
+        sdkAdsNote("instl.event " + std::to_string(event));
+    }
     std::weak_ptr<QZAdInstlManagerDelegate> delegate;
     bool ready = true;
 };
@@ -82,6 +90,10 @@ struct SdkAdsVideo : QZAdVideoManager {
         return true;
     }
     void videoLoadAdShow() override { sdkAdsNote("video.loadAndShow"); }
+    void adapterDidGetEvent(QZAdVideoAdapter*, int32_t event, const QZError*) override
+    {
+        sdkAdsNote("video.event " + std::to_string(event));
+    }
     std::weak_ptr<QZAdVideoManagerDelegate> delegate;
 };
 
