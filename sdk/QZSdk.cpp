@@ -319,8 +319,10 @@ void QZSdk::startGetConfig()
         }
         cc::log("== server getConfig Finished");
         StoreResult stored = storeReply(held, path, kConfigKey);
-        if (!result.hasData)
-            cc::log("== server getConfig fail (%s)", result.error.c_str());
+        if (!result.hasData) {
+            cc::log("== server getConfig fail");
+            cc::log("== config download: %s", result.error.c_str());
+        }
         scheduler->performFunctionInMainThread([this, stored, scheduler]() {
             reportStore(stored, kConfigKey);
             scheduler->autorelease();

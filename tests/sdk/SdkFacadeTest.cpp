@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sys/stat.h>
 #include <thread>
 
@@ -247,6 +248,24 @@ TEST_F(SdkFacade, OfflineStartFailsTheShowAdCheck)
         EXPECT_EQ(sdk()->downloadsInFlight(), 0);
         EXPECT_FALSE(log.contains("getConfig"));
         EXPECT_TRUE(cacheHolds("fallback.json"));
+    }
+
+    // A server slower than the show-ad time-out counts as no reply.
+    {
+        sdktest::SdkServer slow(sdkScenario(R"({"kind": "json", "delay": 3, "body": {"ad": {"result": {"showAD": 1}}}})", "null"), kSdkAppId);
+        useServer(slow.base());
+        setting("sdk.timeout.show_ad", cc::Value(1));
+        sdk()->reset();
+        rec.errors.clear();
+        auto began = std::chrono::steady_clock::now();
+        start(1, 0);
+        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        setting("sdk.timeout.show_ad", cc::Value());
+        EXPECT_FALSE(sdk()->showAD());
+        ASSERT_EQ(rec.errors.size(), 1u);
+        EXPECT_EQ(rec.errors[0].code, -4);
+        EXPECT_GE(waited, 0.9);
+        EXPECT_LT(waited, 2.9);
     }
 
     // The start without payment has its own texts.
