@@ -571,7 +571,7 @@ void QZSdk::videoDidLoadAd(QZAdVideoManager*)
 
 void QZSdk::videoFailToLoadAd(QZAdVideoManager*, const QZError& error)
 {
-    scheduleInstlReload();
+    loadAdInstlView();
     if (auto d = _delegate.lock(); d && d->videoFailToLoadAd)
         d->videoFailToLoadAd(error);
 }

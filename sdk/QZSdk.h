@@ -119,7 +119,7 @@ public:
     void interstitialDidDismissScreen(QZAdInstlManager* manager);
     void interstitialApplicationWillEnterBackground(QZAdInstlManager* manager);
     void videoDidLoadAd(QZAdVideoManager* manager);
-    // Schedules an interstitial reload after the reload delay, then forwards.
+    // Starts an interstitial load (when a manager exists), then forwards.
     void videoFailToLoadAd(QZAdVideoManager* manager, const QZError& error);
     void videoDidPresentScreen(QZAdVideoManager* manager);
     void videoDidDismissScreen(QZAdVideoManager* manager);

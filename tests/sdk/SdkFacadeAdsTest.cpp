@@ -370,12 +370,12 @@ TEST_F(SdkFacadeAds, FailureReloadWaitsOnTheDirectorClock)
     step(2);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "instl.load"), 1);
 
-    // A video failure reloads the interstitial the same way.
+    // A video failure starts an interstitial load at once, before the
+    // application hears of it (one load: no loop of its own).
     journal.clear();
     sdk()->videoListener()->videoFailToLoadAd(nullptr, QZError { "net", -1 });
-    EXPECT_EQ(journal, std::vector<std::string>({ "app.videoFailToLoadAd" }));
-    step(1.25f);
-    EXPECT_EQ(journal, std::vector<std::string>({ "app.videoFailToLoadAd", "instl.load" }));
+    EXPECT_EQ(journal, std::vector<std::string>({ "instl.load", "app.videoFailToLoadAd" }));
+    EXPECT_FALSE(sdk()->reloadPending());
 
     // Without an interstitial manager nothing waits; a stop cancels a wait.
     sdk()->stopInstlDelegate();
