@@ -147,7 +147,7 @@ public:
     std::shared_ptr<QZAdInstlManager> instlmanager() const { return _instlmanager; }
     std::shared_ptr<QZAdVideoManager> videoManager() const { return _videoManager; }
 
-    // ---- seams to the later parts (not owned; null removes) ----
+    // ---- seams to the ad managers and the payment side (not owned; null removes) ----
     static void setAdManagerFactory(QZAdManagerFactory* factory);
     static void setPayService(QZPayService* service);
 
