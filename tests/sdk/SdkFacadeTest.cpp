@@ -154,10 +154,11 @@ protected:
             cc::Director::getInstance()->getScheduler()->update(1.0f / 60);
     }
     // The cache read back by Python's plistlib equals {"adConfig": fixture}.
-    ::testing::AssertionResult cacheHolds(const std::string& fixtureName)
+    ::testing::AssertionResult cacheHolds(const std::string& fixtureName,
+                                          const std::string& cache = QZConfigStore::configCachePath())
     {
         std::string out;
-        int rc = sdktest::runFixtureScript("check_cache.py", { QZConfigStore::configCachePath(), "adConfig", fixture("sdk/" + fixtureName) }, &out);
+        int rc = sdktest::runFixtureScript("check_cache.py", { cache, "adConfig", fixture("sdk/" + fixtureName) }, &out);
         if (rc == 0)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "check_cache.py " << rc << ": " << out;
@@ -182,15 +183,19 @@ protected:
 TEST_F(SdkFacade, FirstLaunchStoresTheFallbackThenTheReply)
 {
     writeFile(bundle.file("qzad_config.json"), readFile(fixture("sdk/fallback.json")));
-    sdktest::SdkServer server(sdkScenario(kSdkShowAdYes, sdkJsonAnswer("reply.json", 0.5)), kSdkAppId);
+    sdktest::SdkServer server(sdkScenario(kSdkShowAdYes, sdkJsonAnswer("reply.json", 1.5)), kSdkAppId);
     ASSERT_TRUE(server.ok());
     useServer(server.base());
     LogCapture log;
     start(1, 0);
+    // The cache as start-up left it, before the download answers (checked
+    // from a copy: the reader of the check takes longer than the answer).
+    const std::string early = data.file("cache-before-download.plist");
+    writeFile(early, readFile(QZConfigStore::configCachePath()));
 
     // Before the download answers: the fallback is stored and reported.
     EXPECT_TRUE(sdk()->showAD());
-    EXPECT_TRUE(cacheHolds("fallback.json"));
+    EXPECT_TRUE(cacheHolds("fallback.json", early));
     EXPECT_EQ(rec.events, std::vector<std::string>({ "AdInitDidFinished" }));
     EXPECT_TRUE(log.contains("== show ad finished"));
     EXPECT_TRUE(log.contains("== file getConfig finished"));

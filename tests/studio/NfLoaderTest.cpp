@@ -270,7 +270,7 @@ TEST_F(NfLoader, PreviewReadsTheXmlSource)
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(ccs::XmlToFlatBuffersSerializer::getInstance()->isSimulator());
     EXPECT_EQ(ccs::XmlToFlatBuffersSerializer::getInstance()->getBuilder(), nullptr);
-    // Panel and Bogus have no readers, the nested source does not exist; the
+    // Gizmo and Bogus have no readers, the nested source does not exist; the
     // custom class name is not consulted in previews.
     EXPECT_EQ(childNames(root), (std::vector<std::string>{"plain", "button-ish", "custom"}));
     cc::Node* plain = root->getChildByName("plain");
