@@ -75,6 +75,18 @@ bool CCBReader::init()
 // ---------------------------------------------------------------------------
 // The checked cursor
 
+void CCBReader::setData(std::shared_ptr<cc::Data> data)
+{
+    _data = std::move(data);
+    _bytes = _data ? _data->getBytes() : nullptr;
+    _size = _data && _data->getSize() > 0 && _data->getSize() <= 0x7fffffff ? int(_data->getSize()) : 0;
+    if (!_bytes)
+        _size = 0;
+    _currentByte = 0;
+    _currentBit = 0;
+    _failed = false;
+}
+
 void CCBReader::fail(const char* reason)
 {
     if (!_failed && reason)

@@ -93,6 +93,9 @@ public:
     bool readCallbackKeyframesForSeq(CCBSequence* seq);
     bool readSoundKeyframesForSeq(CCBSequence* seq);
 
+    // Points the cursor at the start of an image: positions 0, no failure.
+    void setData(std::shared_ptr<cc::Data> data);
+
     // Primitives.
     std::string readUTF8();
     int readInt(bool isSigned);
