@@ -1,0 +1,1019 @@
+#include "builder/NodeLoader.h"
+
+#include "builder/CCBAnimationManager.h"
+#include "builder/CCBFile.h"
+#include "builder/CCBReader.h"
+#include "builder/CCBRelativePositioning.h"
+#include "builder/CCBSelectorResolver.h"
+
+#include "2d/Animation.h"
+#include "2d/AnimationCache.h"
+#include "2d/Node.h"
+#include "2d/SpriteFrame.h"
+#include "base/Log.h"
+#include "director/Director.h"
+#include "platform/DeprecatedArray.h"
+#include "platform/DeprecatedString.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+
+#include <new>
+
+using cc::Node;
+using cc::Value;
+using cc::Vec2;
+
+namespace ccb {
+
+namespace {
+
+// True when the current node's keyframed properties include the name, so
+// that the value read is also the property's base value.
+bool isAnimated(CCBReader* reader, const std::string& propertyName)
+{
+    const auto* animated = reader->getAnimatedProperties();
+    return animated && animated->count(propertyName) != 0;
+}
+
+cc::Size containerSizeOf(CCBReader* reader, Node* parent)
+{
+    auto* manager = reader->getAnimationManager();
+    if (manager)
+        return manager->getContainerSize(parent);
+    return parent ? parent->getContentSize() : cc::Size::ZERO;
+}
+
+// Whether the user object of a nested document's root lists the name among
+// the properties its document exposes. Only a list of names counts.
+bool exposesProperty(Node* nestedRoot, const std::string& propertyName)
+{
+    auto* names = dynamic_cast<cc::__Array*>(nestedRoot->getUserObject());
+    if (!names)
+        return false;
+    const ssize_t count = names->count();
+    for (ssize_t i = 0; i < count; ++i) {
+        auto* name = dynamic_cast<cc::__String*>(names->getObjectAtIndex(i));
+        if (name && name->getCString() == propertyName)
+            return true;
+    }
+    return false;
+}
+
+// Appends the name to the list of extra properties a document root exposes,
+// made as the root's user object on first use.
+void recordExposedProperty(Node* root, const std::string& propertyName)
+{
+    auto* names = dynamic_cast<cc::__Array*>(root->getUserObject());
+    if (!names) {
+        names = cc::__Array::create();
+        if (!names)
+            return;
+        root->setUserObject(names);
+    }
+    names->addObject(cc::__String::create(propertyName));
+}
+
+} // namespace
+
+NodeLoader::NodeLoader() = default;
+NodeLoader::~NodeLoader() = default;
+
+NodeLoader* NodeLoader::create()
+{
+    return createNodeLoader<NodeLoader>();
+}
+
+Node* NodeLoader::loadNode(Node* parent, CCBReader* reader)
+{
+    Node* node = createNode(parent, reader);
+    _customProperties.clear();
+    return node;
+}
+
+cc::ValueMap& NodeLoader::getCustomProperties()
+{
+    return _customProperties;
+}
+
+Node* NodeLoader::createNode(Node* parent, CCBReader* reader)
+{
+    (void)parent;
+    (void)reader;
+    return Node::create();
+}
+
+void NodeLoader::logUnexpectedProperty(const std::string& propertyName)
+{
+    cc::log("Unexpected property: '%s'!\n", propertyName.c_str());
+}
+
+void NodeLoader::parseProperties(Node* node, Node* parent, CCBReader* reader)
+{
+    if (!node || !reader)
+        return;
+    const long long regularCount = reader->readInt(false);
+    const long long extraCount = reader->readInt(false);
+    if (reader->hasFailed())
+        return;
+    const long long total = regularCount + extraCount;
+
+    for (long long i = 0; i < total && !reader->hasFailed(); ++i) {
+        const int type = reader->readInt(false);
+        const std::string propertyName = reader->readCachedString();
+        const unsigned char platform = reader->readByte();
+        if (reader->hasFailed())
+            return;
+
+        const bool isExtra = i >= regularCount;
+        bool apply = platform < 2;
+
+        if (isExtra) {
+            auto* placeholder = dynamic_cast<CCBFile*>(node);
+            if (placeholder && placeholder->getCCBFileNode()) {
+                // The placeholder's extra records set properties that its
+                // nested document exposes.
+                node = placeholder->getCCBFileNode();
+                apply = apply && exposesProperty(node, propertyName);
+            } else if (reader->getAnimationManager() && node == reader->getAnimationManager()->getRootNode()) {
+                recordExposedProperty(node, propertyName);
+            }
+        }
+
+        if (type < 0 || type > kLastPropertyType) {
+            cc::log("Unexpected property type: '%d'!\n", type);
+            // The value bytes of an unknown type cannot be skipped.
+            reader->fail("unknown property type");
+            return;
+        }
+
+        switch (static_cast<PropertyType>(type)) {
+        case PropertyType::Position: {
+            Vec2 value = readPositionProperty(node, parent, propertyName, reader);
+            if (apply && !reader->hasFailed())
+                applyPositionProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Point: {
+            Vec2 value = readPointProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyPointProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::PointLock: {
+            Vec2 value = readPointLockProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyPointLockProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Size: {
+            cc::Size value = readSizeProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applySizeProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::ScaleLock: {
+            auto value = readScaleLockProperty(node, parent, propertyName, reader);
+            if (apply && !reader->hasFailed())
+                applyScaleLockProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Float: {
+            float value = readFloatProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyFloatProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::FloatXY: {
+            auto value = readFloatXYProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyFloatXYProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Degrees: {
+            float value = readDegreesProperty(node, parent, propertyName, reader);
+            if (apply && !reader->hasFailed())
+                applyDegreesProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::FloatScale: {
+            float value = readFloatScaleProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyFloatScaleProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Integer: {
+            int value = readIntegerProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyIntegerProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::IntegerLabeled: {
+            int value = readIntegerLabeledProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyIntegerLabeledProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::FloatVar: {
+            auto value = readFloatVarProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyFloatVarProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Check: {
+            bool value = readCheckProperty(node, parent, propertyName, reader);
+            if (apply && !reader->hasFailed())
+                applyCheckProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::SpriteFrame: {
+            cc::SpriteFrame* value = readSpriteFrameProperty(node, parent, propertyName, reader);
+            if (apply && !reader->hasFailed())
+                applySpriteFrameProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Animation: {
+            cc::Animation* value = readAnimationProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyAnimationProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Texture: {
+            cc::Texture2D* value = readTextureProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyTextureProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Byte: {
+            unsigned char value = readByteProperty(node, parent, propertyName, reader);
+            if (apply && !reader->hasFailed())
+                applyByteProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Color3: {
+            cc::Color3B value = readColor3Property(node, parent, propertyName, reader);
+            if (apply && !reader->hasFailed())
+                applyColor3Property(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Color4FVar: {
+            auto value = readColor4FVarProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyColor4FVarProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Flip: {
+            auto value = readFlipProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyFlipProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::BlendMode: {
+            cc::BlendFunc value = readBlendModeProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyBlendModeProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::FntFile: {
+            std::string value = readFntFileProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyFntFileProperty(node, parent, propertyName, reader->getCCBRootPath() + value, reader);
+            break;
+        }
+        case PropertyType::FontTTF: {
+            std::string value = readFontTTFProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyFontTTFProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::String: {
+            std::string value = readStringProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyStringProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Text: {
+            std::string value = readTextProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyTextProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        case PropertyType::Block: {
+            std::unique_ptr<BlockData> value = readBlockProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyBlockProperty(node, parent, propertyName, value.get(), reader);
+            break;
+        }
+        case PropertyType::BlockControl: {
+            std::unique_ptr<BlockControlData> value = readBlockControlProperty(node, parent, reader);
+            if (apply && value && !reader->hasFailed())
+                applyBlockControlProperty(node, parent, propertyName, value.get(), reader);
+            break;
+        }
+        case PropertyType::CCBFile: {
+            Node* value = readCCBFileProperty(node, parent, reader);
+            if (apply && !reader->hasFailed())
+                applyCCBFileProperty(node, parent, propertyName, value, reader);
+            break;
+        }
+        }
+    }
+}
+
+// ---- readers ----
+
+Vec2 NodeLoader::readPositionProperty(Node* node, Node* parent, const std::string& propertyName,
+                                      CCBReader* reader)
+{
+    const float x = reader->readFloat();
+    const float y = reader->readFloat();
+    const int type = reader->readInt(false);
+    if (reader->hasFailed())
+        return Vec2::ZERO;
+
+    const cc::Size containerSize = containerSizeOf(reader, parent);
+    const Vec2 position = CCBRelativePositioning::getAbsolutePosition(x, y, type, containerSize);
+    node->setPosition(position);
+
+    if (isAnimated(reader, propertyName)) {
+        cc::ValueVector baseValue{Value(x), Value(y), Value(type)};
+        reader->getAnimationManager()->setBaseValue(Value(std::move(baseValue)), node, propertyName);
+    }
+    return position;
+}
+
+Vec2 NodeLoader::readPointProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    const float x = reader->readFloat();
+    const float y = reader->readFloat();
+    return Vec2(x, y);
+}
+
+Vec2 NodeLoader::readPointLockProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    const float x = reader->readFloat();
+    const float y = reader->readFloat();
+    return Vec2(x, y);
+}
+
+cc::Size NodeLoader::readSizeProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    float width = reader->readFloat();
+    float height = reader->readFloat();
+    const int type = reader->readInt(false);
+    if (reader->hasFailed())
+        return cc::Size::ZERO;
+
+    const cc::Size containerSize = containerSizeOf(reader, parent);
+    switch (type) {
+    case static_cast<int>(SizeType::ABSOLUTE):
+        break;
+    case static_cast<int>(SizeType::PERCENT):
+        width = CCBRelativePositioning::truncatePercent(containerSize.width, width);
+        height = CCBRelativePositioning::truncatePercent(containerSize.height, height);
+        break;
+    case static_cast<int>(SizeType::RELATIVE_CONTAINER):
+        width = containerSize.width - width;
+        height = containerSize.height - height;
+        break;
+    case static_cast<int>(SizeType::HORIZONTAL_PERCENT):
+        width = CCBRelativePositioning::truncatePercent(containerSize.width, width);
+        break;
+    case static_cast<int>(SizeType::VERTICAL_PERCENT):
+        height = CCBRelativePositioning::truncatePercent(containerSize.height, height);
+        break;
+    case static_cast<int>(SizeType::MULTIPLY_RESOLUTION): {
+        const float scale = CCBReader::getResolutionScale();
+        width *= scale;
+        height *= scale;
+        break;
+    }
+    default:
+        cc::log("Unknown CCB type.");
+        break;
+    }
+    return cc::Size(width, height);
+}
+
+std::array<float, 2> NodeLoader::readScaleLockProperty(Node* node, Node* parent, const std::string& propertyName,
+                                                       CCBReader* reader)
+{
+    (void)parent;
+    float x = reader->readFloat();
+    float y = reader->readFloat();
+    const int type = reader->readInt(false);
+    if (reader->hasFailed())
+        return {0.0f, 0.0f};
+
+    CCBRelativePositioning::setRelativeScale(node, x, y, type, propertyName);
+
+    if (isAnimated(reader, propertyName)) {
+        cc::ValueVector baseValue{Value(x), Value(y), Value(type)};
+        reader->getAnimationManager()->setBaseValue(Value(std::move(baseValue)), node, propertyName);
+    }
+
+    if (type == static_cast<int>(CCBRelativePositioning::ScaleType::MULTIPLY_RESOLUTION)) {
+        const float scale = CCBReader::getResolutionScale();
+        x *= scale;
+        y *= scale;
+    }
+    return {x, y};
+}
+
+float NodeLoader::readFloatProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    return reader->readFloat();
+}
+
+float NodeLoader::readDegreesProperty(Node* node, Node* parent, const std::string& propertyName,
+                                      CCBReader* reader)
+{
+    (void)parent;
+    const float degrees = reader->readFloat();
+    if (!reader->hasFailed() && isAnimated(reader, propertyName))
+        reader->getAnimationManager()->setBaseValue(Value(degrees), node, propertyName);
+    return degrees;
+}
+
+float NodeLoader::readFloatScaleProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    float value = reader->readFloat();
+    const int type = reader->readInt(false);
+    if (type == static_cast<int>(CCBRelativePositioning::ScaleType::MULTIPLY_RESOLUTION))
+        value *= CCBReader::getResolutionScale();
+    return value;
+}
+
+int NodeLoader::readIntegerProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    return reader->readInt(true);
+}
+
+int NodeLoader::readIntegerLabeledProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    return reader->readInt(true);
+}
+
+std::array<float, 2> NodeLoader::readFloatVarProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    const float value = reader->readFloat();
+    const float variance = reader->readFloat();
+    return {value, variance};
+}
+
+std::array<float, 2> NodeLoader::readFloatXYProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    const float x = reader->readFloat();
+    const float y = reader->readFloat();
+    return {x, y};
+}
+
+bool NodeLoader::readCheckProperty(Node* node, Node* parent, const std::string& propertyName, CCBReader* reader)
+{
+    (void)parent;
+    const bool check = reader->readBool();
+    if (!reader->hasFailed() && isAnimated(reader, propertyName))
+        reader->getAnimationManager()->setBaseValue(Value(check), node, propertyName);
+    return check;
+}
+
+cc::SpriteFrame* NodeLoader::readSpriteFrameProperty(Node* node, Node* parent, const std::string& propertyName,
+                                                     CCBReader* reader)
+{
+    (void)parent;
+    const std::string spriteSheet = reader->readCachedString();
+    const std::string spriteFile = reader->readCachedString();
+    if (reader->hasFailed() || spriteFile.empty())
+        return nullptr;
+
+    cc::SpriteFrame* frame = reader->getSpriteFrame(spriteSheet, spriteFile);
+    if (isAnimated(reader, propertyName))
+        reader->getAnimationManager()->setObject(frame, node, propertyName);
+    return frame;
+}
+
+cc::Animation* NodeLoader::readAnimationProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    std::string animationFile = reader->getCCBRootPath() + reader->readCachedString();
+    std::string animation = reader->readCachedString();
+    if (reader->hasFailed())
+        return nullptr;
+
+    // Only the last path component of each is used.
+    animation = CCBReader::lastPathComponent(animation.c_str());
+    animationFile = CCBReader::lastPathComponent(animationFile.c_str());
+    if (animation.empty())
+        return nullptr;
+    auto* cache = cc::AnimationCache::getInstance();
+    cache->addAnimationsWithFile(animationFile);
+    return cache->getAnimation(animation);
+}
+
+cc::Texture2D* NodeLoader::readTextureProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    const std::string file = reader->readCachedString();
+    if (reader->hasFailed() || file.empty())
+        return nullptr;
+    return cc::Director::getInstance()->getTextureCache()->addImage(reader->getCCBRootPath() + file);
+}
+
+unsigned char NodeLoader::readByteProperty(Node* node, Node* parent, const std::string& propertyName,
+                                           CCBReader* reader)
+{
+    (void)parent;
+    const unsigned char byte = reader->readByte();
+    if (!reader->hasFailed() && isAnimated(reader, propertyName))
+        reader->getAnimationManager()->setBaseValue(Value(byte), node, propertyName);
+    return byte;
+}
+
+cc::Color3B NodeLoader::readColor3Property(Node* node, Node* parent, const std::string& propertyName,
+                                           CCBReader* reader)
+{
+    (void)parent;
+    const unsigned char r = reader->readByte();
+    const unsigned char g = reader->readByte();
+    const unsigned char b = reader->readByte();
+    if (!reader->hasFailed() && isAnimated(reader, propertyName)) {
+        cc::ValueMap colorMap{{"r", Value(r)}, {"g", Value(g)}, {"b", Value(b)}};
+        reader->getAnimationManager()->setBaseValue(Value(std::move(colorMap)), node, propertyName);
+    }
+    return cc::Color3B(r, g, b);
+}
+
+std::array<cc::Color4F, 2> NodeLoader::readColor4FVarProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    float channels[8];
+    for (float& channel : channels)
+        channel = reader->readFloat();
+    return {cc::Color4F(channels[0], channels[1], channels[2], channels[3]),
+            cc::Color4F(channels[4], channels[5], channels[6], channels[7])};
+}
+
+std::array<bool, 2> NodeLoader::readFlipProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    const bool flipX = reader->readBool();
+    const bool flipY = reader->readBool();
+    return {flipX, flipY};
+}
+
+cc::BlendFunc NodeLoader::readBlendModeProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    cc::BlendFunc blendFunc;
+    blendFunc.src = static_cast<unsigned int>(reader->readInt(false));
+    blendFunc.dst = static_cast<unsigned int>(reader->readInt(false));
+    return blendFunc;
+}
+
+std::string NodeLoader::readFntFileProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    return reader->readCachedString();
+}
+
+std::string NodeLoader::readStringProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    return reader->readCachedString();
+}
+
+std::string NodeLoader::readTextProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    return reader->readCachedString();
+}
+
+std::string NodeLoader::readFontTTFProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    return reader->readCachedString();
+}
+
+std::unique_ptr<BlockData> NodeLoader::readBlockProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)parent;
+    const std::string selectorName = reader->readCachedString();
+    const int targetType = reader->readInt(false);
+    if (reader->hasFailed() || targetType == 0)
+        return nullptr;
+
+    if (reader->isScriptControlled()) {
+        // Script-controlled documents keep the names for the script to bind.
+        if (targetType == 1) {
+            reader->addDocumentCallbackNode(node);
+            reader->addDocumentCallbackName(selectorName);
+            reader->addDocumentCallbackControlEvents(1);
+        } else if (targetType == 2) {
+            reader->addOwnerCallbackNode(node);
+            reader->addOwnerCallbackName(selectorName);
+            reader->addOwnerCallbackControlEvents(1);
+        }
+        return nullptr;
+    }
+
+    cc::Ref* target = nullptr;
+    if (targetType == 1)
+        target = reader->getAnimationManager() ? reader->getAnimationManager()->getRootNode() : nullptr;
+    else if (targetType == 2)
+        target = reader->getOwner();
+    if (!target || selectorName.empty())
+        return nullptr;
+
+    SEL_MenuHandler handler = nullptr;
+    if (auto* resolver = dynamic_cast<CCBSelectorResolver*>(target))
+        handler = resolver->resolveMenuItemSelector(target, selectorName.c_str());
+    if (!handler && reader->getCCBSelectorResolver())
+        handler = reader->getCCBSelectorResolver()->resolveMenuItemSelector(target, selectorName.c_str());
+    if (!handler)
+        return nullptr;
+
+    auto block = std::make_unique<BlockData>();
+    block->selMenuHandler = handler;
+    block->target = target;
+    return block;
+}
+
+std::unique_ptr<BlockControlData> NodeLoader::readBlockControlProperty(Node* node, Node* parent,
+                                                                       CCBReader* reader)
+{
+    (void)parent;
+    const std::string selectorName = reader->readCachedString();
+    const int targetType = reader->readInt(false);
+    const int controlEvents = reader->readInt(false);
+    if (reader->hasFailed() || targetType == 0)
+        return nullptr;
+
+    if (reader->isScriptControlled()) {
+        if (targetType == 1) {
+            reader->addDocumentCallbackNode(node);
+            reader->addDocumentCallbackName(selectorName);
+            reader->addDocumentCallbackControlEvents(controlEvents);
+        } else {
+            reader->addOwnerCallbackNode(node);
+            reader->addOwnerCallbackName(selectorName);
+            reader->addOwnerCallbackControlEvents(controlEvents);
+        }
+        return nullptr;
+    }
+
+    cc::Ref* target = nullptr;
+    if (targetType == 1)
+        target = reader->getAnimationManager() ? reader->getAnimationManager()->getRootNode() : nullptr;
+    else if (targetType == 2)
+        target = reader->getOwner();
+    if (!target || selectorName.empty())
+        return nullptr;
+
+    SEL_ControlHandler handler = nullptr;
+    if (auto* resolver = dynamic_cast<CCBSelectorResolver*>(target))
+        handler = resolver->resolveControlSelector(target, selectorName.c_str());
+    if (!handler && reader->getCCBSelectorResolver())
+        handler = reader->getCCBSelectorResolver()->resolveControlSelector(target, selectorName.c_str());
+    if (!handler)
+        return nullptr;
+
+    auto block = std::make_unique<BlockControlData>();
+    block->selControlHandler = handler;
+    block->target = target;
+    block->controlEvents = controlEvents;
+    return block;
+}
+
+Node* NodeLoader::readCCBFileProperty(Node* node, Node* parent, CCBReader* reader)
+{
+    (void)node;
+    const std::string fileName = reader->readCachedString();
+    if (reader->hasFailed())
+        return nullptr;
+    return reader->readNestedDocument(fileName, parent);
+}
+
+// ---- default handlers ----
+
+void NodeLoader::applyPositionProperty(Node* node, Node* parent, const std::string& propertyName,
+                                       const Vec2& position, CCBReader* reader)
+{
+    (void)parent;
+    (void)reader;
+    if (propertyName == "position")
+        node->setPosition(position);
+    else
+        logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyPointProperty(Node* node, Node* parent, const std::string& propertyName, const Vec2& point,
+                                    CCBReader* reader)
+{
+    (void)parent;
+    (void)reader;
+    if (propertyName == "anchorPoint")
+        node->setAnchorPoint(point);
+    else
+        logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyPointLockProperty(Node* node, Node* parent, const std::string& propertyName,
+                                        const Vec2& point, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)point;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applySizeProperty(Node* node, Node* parent, const std::string& propertyName,
+                                   const cc::Size& size, CCBReader* reader)
+{
+    (void)parent;
+    (void)reader;
+    if (propertyName == "contentSize")
+        node->setContentSize(size);
+    else
+        logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyScaleLockProperty(Node* node, Node* parent, const std::string& propertyName,
+                                        const std::array<float, 2>& scaleLock, CCBReader* reader)
+{
+    (void)parent;
+    (void)reader;
+    if (propertyName == "scale") {
+        node->setScaleX(scaleLock[0]);
+        node->setScaleY(scaleLock[1]);
+    } else {
+        logUnexpectedProperty(propertyName);
+    }
+}
+
+void NodeLoader::applyFloatProperty(Node* node, Node* parent, const std::string& propertyName, float value,
+                                    CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)reader;
+    _customProperties[propertyName] = Value(value);
+}
+
+void NodeLoader::applyDegreesProperty(Node* node, Node* parent, const std::string& propertyName, float degrees,
+                                      CCBReader* reader)
+{
+    (void)parent;
+    (void)reader;
+    if (propertyName == "rotation")
+        node->setRotation(degrees);
+    else if (propertyName == "rotationX")
+        node->setRotationSkewX(degrees);
+    else if (propertyName == "rotationY")
+        node->setRotationSkewY(degrees);
+    else
+        logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyFloatScaleProperty(Node* node, Node* parent, const std::string& propertyName, float value,
+                                         CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)value;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyIntegerProperty(Node* node, Node* parent, const std::string& propertyName, int value,
+                                      CCBReader* reader)
+{
+    (void)parent;
+    (void)reader;
+    if (propertyName == "tag")
+        node->setTag(value);
+    else
+        _customProperties[propertyName] = Value(value);
+}
+
+void NodeLoader::applyIntegerLabeledProperty(Node* node, Node* parent, const std::string& propertyName,
+                                             int value, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)value;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyFloatVarProperty(Node* node, Node* parent, const std::string& propertyName,
+                                       const std::array<float, 2>& floatVar, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)floatVar;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyFloatXYProperty(Node* node, Node* parent, const std::string& propertyName,
+                                      const std::array<float, 2>& xy, CCBReader* reader)
+{
+    (void)parent;
+    (void)reader;
+    if (propertyName == "skew") {
+        node->setSkewX(xy[0]);
+        node->setSkewY(xy[1]);
+    } else {
+        logUnexpectedProperty(propertyName);
+    }
+}
+
+void NodeLoader::applyCheckProperty(Node* node, Node* parent, const std::string& propertyName, bool check,
+                                    CCBReader* reader)
+{
+    (void)parent;
+    (void)reader;
+    if (propertyName == "visible")
+        node->setVisible(check);
+    else if (propertyName == "ignoreAnchorPointForPosition")
+        node->ignoreAnchorPointForPosition(check);
+    else
+        _customProperties[propertyName] = Value(check);
+}
+
+void NodeLoader::applySpriteFrameProperty(Node* node, Node* parent, const std::string& propertyName,
+                                          cc::SpriteFrame* spriteFrame, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)spriteFrame;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyAnimationProperty(Node* node, Node* parent, const std::string& propertyName,
+                                        cc::Animation* animation, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)animation;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyTextureProperty(Node* node, Node* parent, const std::string& propertyName,
+                                      cc::Texture2D* texture, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)texture;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyByteProperty(Node* node, Node* parent, const std::string& propertyName, unsigned char byte,
+                                   CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)byte;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyColor3Property(Node* node, Node* parent, const std::string& propertyName,
+                                     const cc::Color3B& color, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)color;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyColor4FVarProperty(Node* node, Node* parent, const std::string& propertyName,
+                                         const std::array<cc::Color4F, 2>& colorVar, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)colorVar;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyFlipProperty(Node* node, Node* parent, const std::string& propertyName,
+                                   const std::array<bool, 2>& flip, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)flip;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyBlendModeProperty(Node* node, Node* parent, const std::string& propertyName,
+                                        const cc::BlendFunc& blendFunc, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)blendFunc;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyFntFileProperty(Node* node, Node* parent, const std::string& propertyName,
+                                      const std::string& fntFile, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)fntFile;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyStringProperty(Node* node, Node* parent, const std::string& propertyName,
+                                     const std::string& value, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)reader;
+    _customProperties[propertyName] = Value(value);
+}
+
+void NodeLoader::applyTextProperty(Node* node, Node* parent, const std::string& propertyName,
+                                   const std::string& text, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)text;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyFontTTFProperty(Node* node, Node* parent, const std::string& propertyName,
+                                      const std::string& fontTTF, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)fontTTF;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyBlockProperty(Node* node, Node* parent, const std::string& propertyName,
+                                    BlockData* blockData, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)blockData;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyBlockControlProperty(Node* node, Node* parent, const std::string& propertyName,
+                                           BlockControlData* blockControlData, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)blockControlData;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+void NodeLoader::applyCCBFileProperty(Node* node, Node* parent, const std::string& propertyName,
+                                      Node* ccbFileNode, CCBReader* reader)
+{
+    (void)node;
+    (void)parent;
+    (void)ccbFileNode;
+    (void)reader;
+    logUnexpectedProperty(propertyName);
+}
+
+} // namespace ccb
