@@ -1,10 +1,5 @@
 #include "builder/CCBAnimationManager.h"
 
-// Until the timeline records, the reader and relative positioning are in the
-// tree, this file compiles to nothing.
-#if __has_include("builder/CCBSequence.h") && __has_include("builder/CCBReader.h") \
-    && __has_include("builder/CCBRelativePositioning.h") && __has_include("builder/CCBSelectorResolver.h")
-
 #include "2d/ActionEase.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
@@ -734,5 +729,3 @@ Sequence* CCBAnimationManager::actionForSoundChannel(CCBSequenceProperty* channe
 }
 
 } // namespace ccb
-
-#endif
