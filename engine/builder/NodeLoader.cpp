@@ -116,6 +116,9 @@ void NodeLoader::parseProperties(Node* node, Node* parent, CCBReader* reader)
     if (reader->hasFailed())
         return;
     const long long total = regularCount + extraCount;
+    // The nested root of a placeholder that holds one (the "ccbFile" record
+    // comes among the regular ones).
+    Node* nestedRoot = nullptr;
 
     for (long long i = 0; i < total && !reader->hasFailed(); ++i) {
         const int type = reader->readInt(false);
@@ -125,14 +128,17 @@ void NodeLoader::parseProperties(Node* node, Node* parent, CCBReader* reader)
             return;
 
         const bool isExtra = i >= regularCount;
+        if (isExtra && i == regularCount) {
+            auto* placeholder = dynamic_cast<CCBFile*>(node);
+            nestedRoot = placeholder ? placeholder->getCCBFileNode() : nullptr;
+        }
         bool apply = platform < 2;
 
         if (isExtra) {
-            auto* placeholder = dynamic_cast<CCBFile*>(node);
-            if (placeholder && placeholder->getCCBFileNode()) {
+            if (nestedRoot) {
                 // The placeholder's extra records set properties that its
                 // nested document exposes.
-                node = placeholder->getCCBFileNode();
+                node = nestedRoot;
                 apply = apply && exposesProperty(node, propertyName);
             } else if (reader->getAnimationManager() && node == reader->getAnimationManager()->getRootNode()) {
                 recordExposedProperty(node, propertyName);

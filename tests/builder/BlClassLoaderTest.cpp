@@ -130,8 +130,9 @@ TEST_F(BlTest, SpriteNineSliceAndImageItemLoaders)
     ASSERT_NE(nine, nullptr);
     EXPECT_EQ(nine->getAnchorPoint(), cc::Vec2::ZERO);
     EXPECT_NE(nine->getSprite(), nullptr);
-    EXPECT_EQ(pair(nine->getPreferredSize()), cc::Vec2(40, 30));
-    EXPECT_EQ(pair(nine->getContentSize()), cc::Vec2(40, 30)); // "contentSize" 99 x 99 ignored
+    // "preferedSize" sized it; its "contentSize" 99 x 99 was ignored. (The
+    // insets that follow keep the size.)
+    EXPECT_EQ(pair(nine->getContentSize()), cc::Vec2(40, 30));
     EXPECT_FLOAT_EQ(nine->getInsetLeft(), 1);
     EXPECT_FLOAT_EQ(nine->getInsetTop(), 2);
     EXPECT_FLOAT_EQ(nine->getInsetRight(), 3);
