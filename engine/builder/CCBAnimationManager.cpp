@@ -353,6 +353,9 @@ ActionInterval* CCBAnimationManager::getAction(CCBKeyframe* keyframe0, CCBKeyfra
     if (!keyframe1 || !node)
         return nullptr;
     float duration = keyframe1->getTime() - (keyframe0 ? keyframe0->getTime() : 0.0f);
+    // Keyframes out of order (or not a number) in a damaged file: no time.
+    if (!(duration >= 0.0f))
+        duration = 0.0f;
     const Value& value = keyframe1->getValue();
 
     if (propName == "displayFrame") {
@@ -604,8 +607,10 @@ void CCBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId
             if (CCBAnimationManager* manager = *alive)
                 manager->sequenceCompleted();
         });
-        _rootNode->runAction(Sequence::createWithTwoActions(
-            DelayTime::create(seq->getDuration() + tweenDuration), completion));
+        float length = seq->getDuration() + tweenDuration;
+        if (!(length >= 0.0f))
+            length = 0.0f;
+        _rootNode->runAction(Sequence::createWithTwoActions(DelayTime::create(length), completion));
 
         if (CCBSequenceProperty* channel = seq->getCallbackChannel()) {
             if (Sequence* action = actionForCallbackChannel(channel))

@@ -11,6 +11,7 @@
 #include "builder/CCBReader.h"
 #include "builder/CCBSelectorResolver.h"
 
+#include <cmath>
 #include <typeinfo>
 
 using namespace cc;
@@ -518,6 +519,20 @@ TEST_F(BaManagerTest, ValuesOfTheWrongShapeChangeNothing)
 
     // "displayFrame" on a node that is not a sprite does nothing.
     probe->setAnimatedProperty("displayFrame", node, Value(), node, 0);
+}
+
+TEST_F(BaManagerTest, DamagedTimesNeitherRunBackwardsNorNeverEnd)
+{
+    Node* node = child();
+    manager->setBaseValue(baXYT(0, 0, 0), node, "position");
+    animate(node, 0, {baProp("position", {baKey(0, baXY(0, 0)), baKey(1, baXY(100, 0)), baKey(0.5f, baXY(50, 50)),
+        baKey(std::nanf(""), baXY(7, 7))})});
+    manager->getSequences().pushBack(baSeq(0, "broken", std::nanf("")));
+    manager->runAnimationsForSequenceNamed("broken");
+    step(3);
+    EXPECT_EQ(manager->getLastCompletedSequenceName(), "broken"); // a length that is not a number is 0
+    step(80);
+    EXPECT_EQ(node->getPosition(), Vec2(7, 7));
 }
 
 TEST_F(BaManagerTest, UnknownPropertiesLogAndMakeNoAction)
