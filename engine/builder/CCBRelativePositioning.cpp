@@ -5,6 +5,7 @@
 #include "2d/Node.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ccb {
 
@@ -34,10 +35,14 @@ cc::Vec2 CCBRelativePositioning::getAbsolutePosition(float x, float y, int type,
 float CCBRelativePositioning::truncatePercent(float extent, float percent)
 {
     const float value = extent * percent / 100.0f;
-    // Truncation towards zero; values outside the integer range (and NaN)
-    // are kept as they are rather than converted with undefined behaviour.
-    if (!(std::fabs(value) < 2147483648.0f))
-        return value;
+    // Truncation towards zero, saturating at the ends of the integer range;
+    // NaN gives 0.
+    if (std::isnan(value))
+        return 0.0f;
+    if (value >= 2147483648.0f)
+        return static_cast<float>(std::numeric_limits<int>::max());
+    if (value <= -2147483648.0f)
+        return static_cast<float>(std::numeric_limits<int>::min());
     return static_cast<float>(static_cast<int>(value));
 }
 

@@ -45,8 +45,8 @@ public:
     static void setRelativeScale(cc::Node* node, float scaleX, float scaleY, int type,
                                  const std::string& propertyName);
 
-    // int(extent x percent / 100) as a float: truncation towards zero.
-    // Values beyond the integer range (and NaN) are kept unconverted.
+    // int(extent x percent / 100) as a float: truncation towards zero,
+    // saturating at the ends of the integer range (NaN gives 0).
     static float truncatePercent(float extent, float percent);
 };
 

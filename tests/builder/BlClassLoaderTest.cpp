@@ -65,6 +65,35 @@ public:
     cc::Ref* lastSender = nullptr;
 };
 
+// An owner that resolves nothing itself, and the reader's fallback resolver
+// that knows its handlers.
+class BlPlainOwner : public cc::Ref {
+public:
+    void onPlay(cc::Ref*) { ++plays; }
+    void onPress(cc::Ref*, Control::EventType) { ++presses; }
+    int plays = 0;
+    int presses = 0;
+};
+
+class BlFallbackResolver : public ccb::CCBSelectorResolver {
+public:
+    ccb::SEL_MenuHandler resolveMenuItemSelector(cc::Ref* target, const char* name) override
+    {
+        targets.push_back(target);
+        if (std::string(name) == "onPlay")
+            return static_cast<ccb::SEL_MenuHandler>(&BlPlainOwner::onPlay);
+        return nullptr;
+    }
+    ccb::SEL_ControlHandler resolveControlSelector(cc::Ref* target, const char* name) override
+    {
+        targets.push_back(target);
+        if (std::string(name) == "onPress")
+            return Control::handler(&BlPlainOwner::onPress);
+        return nullptr;
+    }
+    std::vector<cc::Ref*> targets;
+};
+
 } // namespace
 
 TEST_F(BlTest, LayerLoaders)
@@ -261,6 +290,30 @@ TEST_F(BlTest, ControlAndMenuItemCallbacksReachTheOwner)
 
     // "title|4" is no state: the base loader keeps it as a custom property.
     EXPECT_FALSE(log.contains("Unexpected property"));
+}
+
+TEST_F(BlTest, ReaderResolverIsTheFallbackForCallbacks)
+{
+    BlPlainOwner* owner = keep(new BlPlainOwner());
+    owner->release();
+    BlFallbackResolver resolver;
+    auto* reader = new ccb::CCBReader(ccb::NodeLoaderLibrary::getInstance(), nullptr, &resolver);
+    kept.push_back(reader);
+    cc::Node* root = read("controls.ccbi", owner, reader);
+    ASSERT_NE(root, nullptr);
+    // Asked for the two items and the button, always with the owner.
+    ASSERT_EQ(resolver.targets.size(), 3u);
+    for (cc::Ref* target : resolver.targets)
+        EXPECT_EQ(target, owner);
+
+    auto* item = dynamic_cast<cc::MenuItem*>(childAt(childAt(root, 0), 0));
+    auto* button = dynamic_cast<ControlButton*>(childAt(root, 1));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(button, nullptr);
+    item->activate();
+    EXPECT_EQ(owner->plays, 1);
+    button->sendActionsForControlEvents(Control::EventType::TOUCH_DOWN);
+    EXPECT_EQ(owner->presses, 1);
 }
 
 TEST_F(BlTest, ParticleLoader)

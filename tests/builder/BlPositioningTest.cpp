@@ -39,12 +39,14 @@ TEST(BlPositioning, AbsolutePositionTable)
         EXPECT_FLOAT_EQ(p.x, c.ex) << "type " << c.type << " x " << c.x;
         EXPECT_FLOAT_EQ(p.y, c.ey) << "type " << c.type << " x " << c.x;
     }
-    // A percentage beyond the integer range is kept rather than converted.
-    const cc::Vec2 huge = CCBRelativePositioning::getAbsolutePosition(1e30f, 50, 4, cc::Size(100, 50));
-    EXPECT_FLOAT_EQ(huge.x, 1e30f);
-    const cc::Vec2 nan =
-        CCBRelativePositioning::getAbsolutePosition(std::numeric_limits<float>::quiet_NaN(), 50, 4, cc::Size(100, 50));
-    EXPECT_TRUE(std::isnan(nan.x));
+    // Percentages beyond the integer range saturate; NaN gives 0.
+    const float intMax = static_cast<float>(std::numeric_limits<int>::max());
+    const float intMin = static_cast<float>(std::numeric_limits<int>::min());
+    const cc::Size box(100, 50);
+    EXPECT_EQ(CCBRelativePositioning::getAbsolutePosition(1e30f, -1e30f, 4, box), cc::Vec2(intMax, intMin));
+    EXPECT_EQ(CCBRelativePositioning::getAbsolutePosition(std::numeric_limits<float>::quiet_NaN(),
+                                                          std::numeric_limits<float>::infinity(), 4, box),
+              cc::Vec2(0, intMax));
     CCBReader::setResolutionScale(1.0f);
 }
 
