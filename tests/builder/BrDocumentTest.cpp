@@ -542,6 +542,43 @@ TEST_F(BrDocument, ScriptControlledDocumentRecordsNamesInsteadOfBinding)
     EXPECT_STREQ(manager->getRunningSequenceName(), "main");
 }
 
+TEST_F(BrDocument, ScriptControlledNestedDocumentPassesItsOwnerNamesUp)
+{
+    python(R"(
+child = Node("CCNode", controller="ChildController", children=[
+    Node("CCNode", outlet=(2, "childOutlet"), props=[Prop(T.INTEGER, "tag", 70), Prop(T.BLOCK, "block", ("onChild", 2))]),
+])
+Document(child, script_controlled=True).write("script_child.ccbi")
+Document(Node("CCNode", controller="Top", children=[
+    Node("CCNode", outlet=(2, "topOutlet"), props=[Prop(T.INTEGER, "tag", 60)]),
+    Node("CCBFile", props=[Prop(T.CCB_FILE, "ccbFile", "script_child.ccb")]),
+]), script_controlled=True).write("script_top.ccbi")
+)");
+    CCBReader* reader = newReader();
+    cc::Node* root = readFile(reader, "script_top");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getChildrenCount(), 2);
+    cc::Node* nested = root->getChildren().at(1);
+    ASSERT_EQ(nested->getChildrenCount(), 1);
+    cc::Node* childNode = nested->getChildren().at(0);
+    EXPECT_EQ(childNode->getTag(), 70);
+
+    // The nested reader had no owner: its owner names join the outer lists,
+    // each name beside its node.
+    EXPECT_EQ(reader->getOwnerOutletNames(), (cc::ValueVector{cc::Value("topOutlet"), cc::Value("childOutlet")}));
+    ASSERT_EQ(reader->getOwnerOutletNodes().size(), 2);
+    EXPECT_EQ(reader->getOwnerOutletNodes().at(0)->getTag(), 60);
+    EXPECT_EQ(reader->getOwnerOutletNodes().at(1), childNode);
+    EXPECT_EQ(reader->getOwnerCallbackNames(), cc::ValueVector{cc::Value("onChild")});
+    ASSERT_EQ(reader->getOwnerCallbackNodes().size(), 1);
+    EXPECT_EQ(reader->getOwnerCallbackNodes().at(0), childNode);
+
+    // Both documents' roots carry their managers; each knows its controller.
+    ASSERT_EQ(reader->getNodesWithAnimationManagers().size(), 2);
+    EXPECT_EQ(managerOf(root)->getDocumentControllerName(), "Top");
+    EXPECT_EQ(managerOf(nested)->getDocumentControllerName(), "ChildController");
+}
+
 TEST_F(BrDocument, PathHelpers)
 {
     struct Case {
