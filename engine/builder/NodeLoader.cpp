@@ -115,6 +115,10 @@ void NodeLoader::parseProperties(Node* node, Node* parent, CCBReader* reader)
     const long long extraCount = reader->readInt(false);
     if (reader->hasFailed())
         return;
+    if (regularCount < 0 || extraCount < 0) {
+        reader->fail("property count out of range");
+        return;
+    }
     const long long total = regularCount + extraCount;
     // The nested root of a placeholder that holds one (the "ccbFile" record
     // comes among the regular ones).
