@@ -153,7 +153,8 @@ Size CCBAnimationManager::getContainerSize(Node* node) const
 
 void CCBAnimationManager::addDocumentCallbackNode(Node* node)
 {
-    _documentCallbackNodes.pushBack(node);
+    if (node)
+        _documentCallbackNodes.pushBack(node);
 }
 
 void CCBAnimationManager::addDocumentCallbackName(const std::string& name)
@@ -168,7 +169,8 @@ void CCBAnimationManager::addDocumentCallbackControlEvents(int eventType)
 
 void CCBAnimationManager::addDocumentOutletNode(Node* node)
 {
-    _documentOutletNodes.pushBack(node);
+    if (node)
+        _documentOutletNodes.pushBack(node);
 }
 
 void CCBAnimationManager::addDocumentOutletName(const std::string& name)

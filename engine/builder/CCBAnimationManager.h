@@ -75,6 +75,7 @@ public:
     // The node's content size; the root container size for a null node.
     cc::Size getContainerSize(cc::Node* node) const;
 
+    // The node adders ignore null.
     void addDocumentCallbackNode(cc::Node* node);
     void addDocumentCallbackName(const std::string& name);
     void addDocumentCallbackControlEvents(int eventType);

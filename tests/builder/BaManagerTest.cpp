@@ -118,6 +118,25 @@ TEST_F(BaManagerTest, LooksUpSequencesByNameAndId)
     EXPECT_EQ(manager->getObject(root, "displayFrame"), nullptr);
 }
 
+TEST_F(BaManagerTest, DocumentListsKeepTheirOrderAndSkipNullNodes)
+{
+    Node* a = child();
+    Node* b = child();
+    manager->addDocumentOutletName("title");
+    manager->addDocumentOutletNode(a);
+    manager->addDocumentOutletNode(nullptr);
+    manager->addDocumentCallbackName("onTap");
+    manager->addDocumentCallbackNode(b);
+    manager->addDocumentCallbackNode(nullptr);
+    manager->addDocumentCallbackControlEvents(32);
+    EXPECT_EQ(manager->getDocumentOutletNames(), ValueVector{Value("title")});
+    EXPECT_TRUE(manager->getDocumentOutletNodes().equals(Vector<Node*>{a}));
+    EXPECT_EQ(manager->getDocumentCallbackNames(), ValueVector{Value("onTap")});
+    EXPECT_TRUE(manager->getDocumentCallbackNodes().equals(Vector<Node*>{b}));
+    EXPECT_EQ(manager->getDocumentCallbackControlEvents(), ValueVector{Value(32)});
+    EXPECT_EQ(manager->getDocumentCallbackControlEvents()[0].getType(), Value::Type::INTEGER);
+}
+
 TEST_F(BaManagerTest, RunSetsFirstFramesThenPlaysEachPropertysKeyframes)
 {
     Node* node = child();

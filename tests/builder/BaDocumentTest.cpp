@@ -1,0 +1,156 @@
+// A document's timelines played through the reader, the loaders and the
+// animation manager: the "intro" of tests/fixtures/builder/animation/anim.ccbi
+// stepped at 60 frames a second against numpy's prediction
+// (BaAnimReference.inc, written by make_fixtures.py), its owner callbacks
+// and sound keyframe, and its chain into "outro".
+#include "BaTestSupport.h"
+
+#include "support/GLTestContext.h"
+
+#include "builder/CCBReader.h"
+#include "builder/CCBSelectorResolver.h"
+#include "builder/NodeLoaderLibrary.h"
+#include "audio/SimpleAudioEngine.h"
+#include "base/Data.h"
+#include "platform/FileUtils.h"
+
+#include <AL/al.h>
+
+using namespace cc;
+using namespace ccb;
+
+namespace {
+
+struct BaRange {
+    double lo, hi;
+};
+
+struct BaFrameRow {
+    int step;
+    BaRange x, y, rotation, opacity, r, g, b;
+};
+
+#include "BaAnimReference.inc"
+
+class BaDocOwner : public Ref, public CCBSelectorResolver {
+public:
+    SEL_MenuHandler resolveMenuItemSelector(Ref*, const char*) override { return nullptr; }
+    SEL_ControlHandler resolveControlSelector(Ref*, const char*) override { return nullptr; }
+    SEL_CallFuncN resolveCallFuncSelector(Ref*, const char* name) override
+    {
+        if (std::string(name) == "onQuarter")
+            return static_cast<SEL_CallFuncN>(&BaDocOwner::onQuarter);
+        if (std::string(name) == "onThreeQuarters")
+            return static_cast<SEL_CallFuncN>(&BaDocOwner::onThreeQuarters);
+        return nullptr;
+    }
+    void onQuarter(Node*) { calls.emplace_back("onQuarter", *step); }
+    void onThreeQuarters(Node*) { calls.emplace_back("onThreeQuarters", *step); }
+
+    std::vector<std::pair<std::string, int>> calls;
+    const int* step = nullptr;
+};
+
+int baSourcesPlaying()
+{
+    int n = 0;
+    for (ALuint id = 1; id < 256; ++id) {
+        if (!alIsSource(id))
+            continue;
+        ALint buffer = 0;
+        alGetSourcei(id, AL_BUFFER, &buffer);
+        n += buffer != 0;
+    }
+    return n;
+}
+
+void baExpectIn(const char* what, int step, double value, const BaRange& range, double slack)
+{
+    EXPECT_TRUE(value >= range.lo - slack && value <= range.hi + slack)
+        << what << " at step " << step << ": " << value << " outside [" << range.lo << ", " << range.hi << "]";
+}
+
+TEST(BaDocumentTest, IntroPlaysAsPredictedThenChainsIntoOutro)
+{
+    corvid::test::GLTestContext gl;
+    ASSERT_TRUE(gl.ok());
+    Director::getInstance();
+    const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
+    FileUtils::getInstance()->addSearchPath(corvid::test::fixture("audio"));
+    Node* stage = Node::create();
+    stage->retain();
+    stage->onEnter();
+
+    int step = 0;
+    auto* owner = new BaDocOwner();
+    owner->step = &step;
+    NodeLoaderLibrary* library = NodeLoaderLibrary::createWithDefaultNodeLoaders();
+    auto* reader = new CCBReader(library);
+    const std::string bytes = corvid::test::readFile(corvid::test::fixture("builder/animation/anim.ccbi"));
+    ASSERT_FALSE(bytes.empty());
+    auto data = std::make_shared<Data>();
+    data->copy(reinterpret_cast<const unsigned char*>(bytes.data()), ssize_t(bytes.size()));
+    Node* root = reader->readNodeGraphFromData(data, owner, Size(480, 320));
+    ASSERT_NE(root, nullptr);
+    stage->addChild(root); // the auto-played actions start with the scene
+    reader->release();
+
+    auto* manager = dynamic_cast<CCBAnimationManager*>(root->getUserObject());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_STREQ(manager->getRunningSequenceName(), "intro");
+    ASSERT_EQ(root->getChildrenCount(), 2);
+    Node* mover = root->getChildren().at(0);
+    Node* fader = root->getChildren().at(1);
+
+    for (const BaFrameRow& row : kBaIntroFrames) {
+        if (row.step > 0) {
+            ++step;
+            cc::Director::getInstance()->getActionManager()->update(1.0f / 60.0f);
+        }
+        ASSERT_EQ(step, row.step);
+        baExpectIn("x", step, mover->getPositionX(), row.x, 1e-3);
+        baExpectIn("y", step, mover->getPositionY(), row.y, 1e-3);
+        baExpectIn("rotation", step, mover->getRotation(), row.rotation, 1e-3);
+        baExpectIn("opacity", step, fader->getOpacity(), row.opacity, 0);
+        const Color3B c = fader->getColor();
+        baExpectIn("r", step, c.r, row.r, 0);
+        baExpectIn("g", step, c.g, row.g, 0);
+        baExpectIn("b", step, c.b, row.b, 0);
+        if (step == 30) {
+            EXPECT_EQ(baSourcesPlaying(), 0);
+        }
+    }
+
+    // Callbacks at 0.25 s and 0.75 s (step n shows (n - 1) / 60 s); the
+    // sound at 0.5 s reached OpenAL.
+    ASSERT_EQ(owner->calls.size(), 2u);
+    EXPECT_EQ(owner->calls[0].first, "onQuarter");
+    EXPECT_NEAR(owner->calls[0].second, 16, 1);
+    EXPECT_EQ(owner->calls[1].first, "onThreeQuarters");
+    EXPECT_NEAR(owner->calls[1].second, 46, 1);
+    EXPECT_EQ(baSourcesPlaying(), 1);
+
+    // The chain: "outro" moves the node to (0, 0) from the top-left corner.
+    for (int i = 0; i < 5; ++i)
+        cc::Director::getInstance()->getActionManager()->update(1.0f / 60.0f);
+    EXPECT_STREQ(manager->getRunningSequenceName(), "outro");
+    EXPECT_EQ(manager->getLastCompletedSequenceName(), "intro");
+    for (int i = 0; i < 40; ++i)
+        cc::Director::getInstance()->getActionManager()->update(1.0f / 60.0f);
+    EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
+    EXPECT_EQ(manager->getLastCompletedSequenceName(), "outro");
+    EXPECT_EQ(mover->getPosition(), Vec2(0, 100));
+
+    stage->onExit();
+    stage->cleanup();
+    stage->release();
+    owner->release();
+    SimpleAudio::SimpleAudioEngine::end();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    FileUtils::getInstance()->setSearchPaths(searchPaths);
+    FileUtils::getInstance()->purgeCachedEntries();
+    Director::destroyInstance();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+} // namespace
