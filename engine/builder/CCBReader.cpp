@@ -161,13 +161,20 @@ cc::Node* CCBReader::readNodeGraphFromData(std::shared_ptr<cc::Data> data, cc::R
     if (_owner)
         _owner->release();
     _owner = owner;
+    // A reader used again gets a fresh manager: the previous one belongs to
+    // the previous document (its root holds it) and must not see this one.
+    if (_animationManager->getRootNode() || !_animationManager->getSequences().empty())
+        init();
     _animationManager->setRootContainerSize(parentSize);
     _animationManager->setOwner(owner);
 
     auto managers = std::make_shared<AnimationManagerMap>();
     cc::Node* root = readFileWithCleanUp(true, managers);
-    if (!root)
+    if (!root) {
+        // The nodes of a failed document go away; so do the keys naming them.
+        managers->clear();
         return nullptr;
+    }
 
     if (_animationManager->getAutoPlaySequenceId() != -1)
         _animationManager->runAnimationsForSequenceIdTweenDuration(_animationManager->getAutoPlaySequenceId(), 0.0f);

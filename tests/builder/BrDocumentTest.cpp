@@ -138,6 +138,15 @@ TEST_F(BrDocument, SmallestDocumentIsAPlainNode)
     EXPECT_EQ(root->getNumberOfRunningActions(), 0);
     EXPECT_FALSE(reader->isScriptControlled());
     EXPECT_EQ(manager->getRootContainerSize().width, 200);
+
+    // Read again through the same reader: the new document gets a manager of
+    // its own; the first keeps its root.
+    cc::Node* again = readBytes(reader, bytes);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(managerOf(again), nullptr);
+    EXPECT_NE(managerOf(again), manager);
+    EXPECT_EQ(managerOf(again)->getRootNode(), again);
+    EXPECT_EQ(manager->getRootNode(), root);
 }
 
 TEST_F(BrDocument, HeaderRefusals)
