@@ -7,6 +7,7 @@
 
 #include "support/GLTestContext.h"
 
+#include "builder/CCBFile.h"
 #include "builder/CCBReader.h"
 #include "builder/CCBSelectorResolver.h"
 #include "builder/NodeLoaderLibrary.h"
@@ -70,30 +71,65 @@ void baExpectIn(const char* what, int step, double value, const BaRange& range, 
         << what << " at step " << step << ": " << value << " outside [" << range.lo << ", " << range.hi << "]";
 }
 
-TEST(BaDocumentTest, IntroPlaysAsPredictedThenChainsIntoOutro)
-{
-    corvid::test::GLTestContext gl;
-    ASSERT_TRUE(gl.ok());
-    Director::getInstance();
-    const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
-    FileUtils::getInstance()->addSearchPath(corvid::test::fixture("audio"));
-    Node* stage = Node::create();
-    stage->retain();
-    stage->onEnter();
+class BaDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gl = std::make_unique<corvid::test::GLTestContext>();
+        ASSERT_TRUE(gl->ok());
+        Director::getInstance();
+        searchPaths = FileUtils::getInstance()->getSearchPaths();
+        FileUtils::getInstance()->addSearchPath(corvid::test::fixture("audio"));
+        FileUtils::getInstance()->addSearchPath(corvid::test::fixture("builder/animation"));
+        stage = Node::create();
+        stage->retain();
+        stage->onEnter();
+    }
+    void TearDown() override
+    {
+        stage->onExit();
+        stage->cleanup();
+        stage->release();
+        SimpleAudio::SimpleAudioEngine::end();
+        drain();
+        FileUtils::getInstance()->setSearchPaths(searchPaths);
+        FileUtils::getInstance()->purgeCachedEntries();
+        Director::destroyInstance();
+        drain();
+        gl.reset();
+    }
+    static void drain() { PoolManager::getInstance()->getCurrentPool()->clear(); }
+    static void frame() { cc::Director::getInstance()->getActionManager()->update(1.0f / 60.0f); }
 
+    // The fixture document read with the default loaders and put on the
+    // running stage (auto-played actions start with the scene).
+    Node* read(const char* name, Ref* owner)
+    {
+        NodeLoaderLibrary* library = NodeLoaderLibrary::createWithDefaultNodeLoaders();
+        auto* reader = new CCBReader(library);
+        const std::string bytes = corvid::test::readFile(corvid::test::fixture(std::string("builder/animation/") + name));
+        EXPECT_FALSE(bytes.empty()) << name;
+        auto data = std::make_shared<Data>();
+        data->copy(reinterpret_cast<const unsigned char*>(bytes.data()), ssize_t(bytes.size()));
+        Node* root = reader->readNodeGraphFromData(data, owner, Size(480, 320));
+        reader->release();
+        if (root)
+            stage->addChild(root);
+        return root;
+    }
+
+    std::unique_ptr<corvid::test::GLTestContext> gl;
+    std::vector<std::string> searchPaths;
+    Node* stage = nullptr;
+};
+
+TEST_F(BaDocumentTest, IntroPlaysAsPredictedThenChainsIntoOutro)
+{
     int step = 0;
     auto* owner = new BaDocOwner();
     owner->step = &step;
-    NodeLoaderLibrary* library = NodeLoaderLibrary::createWithDefaultNodeLoaders();
-    auto* reader = new CCBReader(library);
-    const std::string bytes = corvid::test::readFile(corvid::test::fixture("builder/animation/anim.ccbi"));
-    ASSERT_FALSE(bytes.empty());
-    auto data = std::make_shared<Data>();
-    data->copy(reinterpret_cast<const unsigned char*>(bytes.data()), ssize_t(bytes.size()));
-    Node* root = reader->readNodeGraphFromData(data, owner, Size(480, 320));
+    Node* root = read("anim.ccbi", owner);
     ASSERT_NE(root, nullptr);
-    stage->addChild(root); // the auto-played actions start with the scene
-    reader->release();
 
     auto* manager = dynamic_cast<CCBAnimationManager*>(root->getUserObject());
     ASSERT_NE(manager, nullptr);
@@ -105,7 +141,7 @@ TEST(BaDocumentTest, IntroPlaysAsPredictedThenChainsIntoOutro)
     for (const BaFrameRow& row : kBaIntroFrames) {
         if (row.step > 0) {
             ++step;
-            cc::Director::getInstance()->getActionManager()->update(1.0f / 60.0f);
+            frame();
         }
         ASSERT_EQ(step, row.step);
         baExpectIn("x", step, mover->getPositionX(), row.x, 1e-3);
@@ -132,25 +168,49 @@ TEST(BaDocumentTest, IntroPlaysAsPredictedThenChainsIntoOutro)
 
     // The chain: "outro" moves the node to (0, 0) from the top-left corner.
     for (int i = 0; i < 5; ++i)
-        cc::Director::getInstance()->getActionManager()->update(1.0f / 60.0f);
+        frame();
     EXPECT_STREQ(manager->getRunningSequenceName(), "outro");
     EXPECT_EQ(manager->getLastCompletedSequenceName(), "intro");
     for (int i = 0; i < 40; ++i)
-        cc::Director::getInstance()->getActionManager()->update(1.0f / 60.0f);
+        frame();
     EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
     EXPECT_EQ(manager->getLastCompletedSequenceName(), "outro");
     EXPECT_EQ(mover->getPosition(), Vec2(0, 100));
-
-    stage->onExit();
-    stage->cleanup();
-    stage->release();
     owner->release();
-    SimpleAudio::SimpleAudioEngine::end();
-    PoolManager::getInstance()->getCurrentPool()->clear();
-    FileUtils::getInstance()->setSearchPaths(searchPaths);
-    FileUtils::getInstance()->purgeCachedEntries();
-    Director::destroyInstance();
-    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST_F(BaDocumentTest, NestedRootTakesThePlaceholdersKeyframesAndKeepsItsOwnManager)
+{
+    Node* root = read("nested_parent.ccbi", nullptr);
+    ASSERT_NE(root, nullptr);
+    auto* manager = dynamic_cast<CCBAnimationManager*>(root->getUserObject());
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(root->getChildrenCount(), 1);
+    Node* nestedRoot = root->getChildren().at(0);
+    EXPECT_EQ(dynamic_cast<CCBFile*>(nestedRoot), nullptr); // the nested root replaced the placeholder
+    auto* nested = dynamic_cast<CCBAnimationManager*>(nestedRoot->getUserObject());
+    ASSERT_NE(nested, nullptr);
+    EXPECT_NE(nested, manager);
+    EXPECT_EQ(nested->getRootNode(), nestedRoot);
+    ASSERT_EQ(nestedRoot->getChildrenCount(), 1);
+    Node* spinner = nestedRoot->getChildren().at(0);
+
+    // The placeholder's base value and keyframes now belong to the nested root.
+    const Value& base = manager->getBaseValue(nestedRoot, "position");
+    ASSERT_EQ(base.getType(), Value::Type::VECTOR);
+    EXPECT_EQ(base.asValueVector().at(0).asFloat(), 10.0f);
+    EXPECT_STREQ(manager->getRunningSequenceName(), "slide");
+    EXPECT_STREQ(nested->getRunningSequenceName(), "spin");
+
+    for (int i = 0; i < 1 + 30; ++i)
+        frame();
+    EXPECT_NEAR(nestedRoot->getPositionX(), 60.0f, 1e-3);
+    EXPECT_NEAR(spinner->getRotation(), 180.0f, 1e-3);
+    for (int i = 0; i < 32; ++i)
+        frame();
+    EXPECT_EQ(nestedRoot->getPosition(), Vec2(110, 10));
+    EXPECT_EQ(spinner->getRotation(), 360.0f);
+    EXPECT_EQ(manager->getLastCompletedSequenceName(), "slide");
 }
 
 } // namespace
