@@ -111,6 +111,7 @@ CCBAnimationManager::~CCBAnimationManager()
         _rootNode = nullptr;
     }
     setDelegate(nullptr);
+    setRunningSequence(nullptr);
     for (auto& entry : _objects) {
         for (auto& object : entry.second) {
             if (object.second)
@@ -181,6 +182,15 @@ void CCBAnimationManager::addDocumentOutletName(const std::string& name)
 void CCBAnimationManager::setSequences(const Vector<CCBSequence*>& seq)
 {
     _sequences = seq;
+}
+
+void CCBAnimationManager::setRunningSequence(CCBSequence* seq)
+{
+    if (seq)
+        seq->retain();
+    if (_runningSequence)
+        _runningSequence->release();
+    _runningSequence = seq;
 }
 
 const char* CCBAnimationManager::getRunningSequenceName() const
@@ -624,7 +634,7 @@ void CCBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId
         }
     }
 
-    _runningSequence = seq;
+    setRunningSequence(seq);
 }
 
 void CCBAnimationManager::runAnimationsForSequenceNamedTweenDuration(const char* name, float tweenDuration)
@@ -645,7 +655,7 @@ void CCBAnimationManager::sequenceCompleted()
     RefHold hold(this);
     const std::string name = _runningSequence->getName();
     int chainedId = _runningSequence->getChainedSequenceId();
-    _runningSequence = nullptr;
+    setRunningSequence(nullptr);
     _lastCompletedSequenceName = name;
 
     if (chainedId != -1)

@@ -152,6 +152,7 @@ private:
     // Releases a kept node once no table mentions it.
     void dropNodeIfUnused(cc::Node* node);
     bool nodeInTables(cc::Node* node) const;
+    void setRunningSequence(CCBSequence* seq);
 
     // Points at this manager until it is destroyed; completion actions left
     // on a node hold a copy and find null afterwards.
@@ -168,6 +169,8 @@ private:
     cc::Node* _rootNode = nullptr;
     cc::Size _rootContainerSize;
     CCBAnimationManagerDelegate* _delegate = nullptr;
+    // Held while it runs, so a script replacing the sequences cannot leave
+    // the completion reading a freed one.
     CCBSequence* _runningSequence = nullptr;
 
     cc::ValueVector _documentOutletNames;

@@ -277,6 +277,17 @@ TEST_F(BaManagerTest, DelegateMayDropTheDocumentWhileItIsTold)
     delegate->release();
 }
 
+TEST_F(BaManagerTest, ReplacingTheSequencesWhileOneRunsStillCompletesIt)
+{
+    manager->getSequences().pushBack(baSeq(0, "old", 0.25f, 0));
+    manager->runAnimationsForSequenceNamed("old");
+    manager->setSequences(Vector<CCBSequence*>{baSeq(4, "new", 1.0f)});
+    drain(); // the replaced sequence has no other holder now
+    step(20);
+    EXPECT_EQ(manager->getLastCompletedSequenceName(), "old");
+    EXPECT_EQ(manager->getRunningSequenceName(), nullptr); // its chained id 0 names no sequence now
+}
+
 TEST_F(BaManagerTest, RunningAnIdWithoutSequenceLogsAndChangesNothing)
 {
     Node* node = child();
