@@ -120,8 +120,12 @@ TEST_F(BrDocument, SmallestDocumentIsAPlainNode)
 {
     const std::string bytes = brBytes({0x69, 0x62, 0x63, 0x63, 0x0C, 0x00, 0x02, 0x00, 0x06, 0x43, 0x43, 0x4E,
                                        0x6F, 0x64, 0x65, 0x01, 0x02, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01});
-    // Our writer makes the same bytes.
-    python("open('plain.ccbi', 'wb').write(Document(Node('CCNode')).to_bytes())");
+    // Our writer makes the same bytes, and the integer codes as listed.
+    python(R"(
+assert [uint(x) for x in (0, 1, 2, 3, 5, 300)] == [b"\x01", b"\x02", b"\x06", b"\x04", b"\x0c", b"\x00\x69\x01"]
+assert [sint(x) for x in (0, 1, -1, -100)] == [b"\x01", b"\x06", b"\x02", b"\x80\x09"]
+open('plain.ccbi', 'wb').write(Document(Node('CCNode')).to_bytes())
+)");
     EXPECT_EQ(corvid::test::readFile(dir.file("plain.ccbi")), bytes);
 
     CCBReader* reader = newReader();
