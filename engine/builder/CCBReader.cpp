@@ -266,9 +266,13 @@ cc::Node* CCBReader::readNestedDocument(const std::string& fileName, cc::Node* p
     if (_scriptControlled && reader->_scriptControlled && !reader->_owner) {
         if (!reader->_ownerCallbackNames.empty() && !reader->_ownerCallbackNodes.empty()) {
             const size_t n = std::min(reader->_ownerCallbackNames.size(), size_t(reader->_ownerCallbackNodes.size()));
+            // The control events go along, so the three lists stay parallel.
             for (size_t i = 0; i < n; ++i) {
                 _ownerCallbackNames.push_back(reader->_ownerCallbackNames[i]);
                 _ownerCallbackNodes.pushBack(reader->_ownerCallbackNodes.at(ssize_t(i)));
+                _ownerCallbackControlEvents.push_back(i < reader->_ownerCallbackControlEvents.size()
+                                                          ? reader->_ownerCallbackControlEvents[i]
+                                                          : cc::Value(0));
             }
         }
         if (!reader->_ownerOutletNames.empty() && !reader->_ownerOutletNodes.empty()) {

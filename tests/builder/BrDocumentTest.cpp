@@ -583,6 +583,7 @@ Document(Node("CCNode", controller="Top", children=[
     EXPECT_EQ(reader->getOwnerOutletNodes().at(0)->getTag(), 60);
     EXPECT_EQ(reader->getOwnerOutletNodes().at(1), childNode);
     EXPECT_EQ(reader->getOwnerCallbackNames(), cc::ValueVector{cc::Value("onChild")});
+    EXPECT_EQ(reader->getOwnerCallbackControlEvents(), cc::ValueVector{cc::Value(1)});
     ASSERT_EQ(reader->getOwnerCallbackNodes().size(), 1);
     EXPECT_EQ(reader->getOwnerCallbackNodes().at(0), childNode);
 
