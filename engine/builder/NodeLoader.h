@@ -10,8 +10,8 @@
 
 #include "base/Ref.h"
 #include "base/Types.h"
-#include "builder/CCBSelectorResolver.h"
 #include "base/Value.h"
+#include "builder/CCBSelectorResolver.h"
 #include "math/Geometry.h"
 
 #include <array>
