@@ -213,4 +213,25 @@ TEST_F(BaDocumentTest, NestedRootTakesThePlaceholdersKeyframesAndKeepsItsOwnMana
     EXPECT_EQ(manager->getLastCompletedSequenceName(), "slide");
 }
 
+TEST_F(BaDocumentTest, KeyframesWhoseTypesDoNotFitTheirNamesChangeNothing)
+{
+    corvid::test::LogCapture log;
+    Node* root = read("mistyped.ccbi", nullptr);
+    ASSERT_NE(root, nullptr);
+    auto* manager = dynamic_cast<CCBAnimationManager*>(root->getUserObject());
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(root->getChildrenCount(), 1);
+    Node* node = root->getChildren().at(0);
+    for (int i = 0; i < 40; ++i)
+        frame();
+    EXPECT_EQ(manager->getLastCompletedSequenceName(), "odd");
+    EXPECT_EQ(node->getPosition(), Vec2(0, 0));
+    EXPECT_EQ(node->getRotation(), 0.0f);
+    EXPECT_EQ(node->getScaleX(), 1.0f);
+    EXPECT_EQ(node->getColor(), Color3B::WHITE);
+    EXPECT_TRUE(node->isVisible());
+    for (const char* name : {"position", "rotation", "color", "visible", "scale"})
+        EXPECT_TRUE(log.contains(std::string("property ") + name + " has the wrong shape")) << name;
+}
+
 } // namespace
