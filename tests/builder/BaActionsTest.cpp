@@ -231,6 +231,7 @@ std::vector<std::tuple<float, float, float>> baSourcesWithBuffers()
 
 TEST_F(BaActionsTest, SoundEffectPlaysAtPitchOnePanZeroGainOneWhateverItStores)
 {
+    SimpleAudio::SimpleAudioEngine::end(); // a fresh device: no source left from earlier tests
     const std::string file = corvid::test::fixture("audio/voice16.wav");
     auto* effect = CCBSoundEffect::actionWithSoundFile(file, 2.0f, 0.5f, 0.3f);
     ASSERT_NE(effect, nullptr);

@@ -77,6 +77,7 @@ protected:
     {
         gl = std::make_unique<corvid::test::GLTestContext>();
         ASSERT_TRUE(gl->ok());
+        SimpleAudio::SimpleAudioEngine::end(); // a fresh device: no source left from earlier tests
         Director::getInstance();
         searchPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->addSearchPath(corvid::test::fixture("audio"));
