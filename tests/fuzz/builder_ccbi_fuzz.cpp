@@ -1,8 +1,9 @@
-// Builder .ccbi documents on arbitrary bytes. The input is written to a
-// scratch folder as "fuzz.ccbi" and read with the default loaders; the builder
-// fixtures are on the search path, so records naming nested documents reach
-// real files (and "fuzz.ccb" reaches the input itself). What is read is
-// walked and its auto-play sequence stepped once.
+// Builder .ccbi documents on arbitrary bytes. The input is split at its
+// second "ibcc": the part before goes to a scratch folder as "fuzz.ccbi", the
+// rest (possibly nothing) as "nested.ccbi", and "fuzz.ccbi" is read with the
+// default loaders. Records naming "nested.ccb" reach the second part, "fuzz.ccb"
+// the input itself, other names the builder fixtures on the search path.
+// What is read is walked and its auto-play sequence stepped once.
 
 #include "FuzzSupport.h"
 
@@ -17,6 +18,7 @@
 #include "renderer/TextureCache.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -49,7 +51,15 @@ void builderFuzzSetUp()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     builderFuzzSetUp();
-    corvid::fuzz::writeFile(corvid::fuzz::scratchDir() + "/fuzz.ccbi", data, size);
+    size_t split = size;
+    for (size_t i = 1; i + 4 <= size; ++i) {
+        if (std::memcmp(data + i, "ibcc", 4) == 0) {
+            split = i;
+            break;
+        }
+    }
+    corvid::fuzz::writeFile(corvid::fuzz::scratchDir() + "/fuzz.ccbi", data, split);
+    corvid::fuzz::writeFile(corvid::fuzz::scratchDir() + "/nested.ccbi", data + split, size - split);
 
     auto* reader = new ccb::CCBReader(ccb::NodeLoaderLibrary::getInstance());
     if (cc::Node* root = reader->readNodeGraphFromFile("fuzz.ccbi")) {
