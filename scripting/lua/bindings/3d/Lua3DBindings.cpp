@@ -15,6 +15,9 @@
 #include "lua/LuaBinderRecords.h"
 #include "renderer/Texture2D.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace cc {
 
 using namespace lua;
@@ -46,6 +49,13 @@ Sprite3D* spriteCreateTextured(const std::string& model, const std::string& text
     return Sprite3D::create(model, texture);
 }
 int spriteMeshCount(Sprite3D* self) { return int(self->getMeshCount()); }
+// A mask: negative numbers keep their 32-bit pattern (-1 sets every bit),
+// larger ones saturate.
+void spriteSetLightMask(Sprite3D* self, double mask)
+{
+    const int64_t v = luaNumberToInt64(mask);
+    self->setLightMask(v < 0 ? uint32_t(luaNumberToInt32Clamped(mask)) : uint32_t(std::min<int64_t>(v, UINT32_MAX)));
+}
 
 const MethodRow kSprite3DRows[] = {
     row<SINGLE>("setCullFaceEnabled", M<&Sprite3D::setCullFaceEnabled>{}),
@@ -54,7 +64,7 @@ const MethodRow kSprite3DRows[] = {
     row<SINGLE>("removeAllAttachNode", M<&Sprite3D::removeAllAttachNode>{}),
     row<SINGLE>("getMesh", M<&Sprite3D::getMesh>{}),
     row<SINGLE>("setCullFace", M<&Sprite3D::setCullFace>{}),
-    row<SINGLE>("setLightMask", M<&Sprite3D::setLightMask>{}),
+    row<SINGLE>("setLightMask", F<spriteSetLightMask>{}),
     row<SINGLE>("getBlendFunc", M<&Sprite3D::getBlendFunc>{}),
     row<SINGLE>("getMeshCount", F<spriteMeshCount>{}),
     row<SINGLE>("removeAttachNode", M<&Sprite3D::removeAttachNode>{}),
