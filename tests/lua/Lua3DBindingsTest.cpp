@@ -410,4 +410,56 @@ TEST_F(TdBindingsTest, BillBoardForms)
     EXPECT_EQ(board->getMode(), cc::BillBoard::Mode::VIEW_POINT_ORIENTED);
 }
 
+// Every function of every 3-D class, on live and on dead receivers, with
+// hostile argument lists: each call returns or raises a Lua error.
+TEST_F(TdBindingsTest, HostileCallsReturnOrRaise)
+{
+    const char* sweep = R"(
+local anim = cc.Animation3D:create(STRIP, 'take1')
+local s = cc.Sprite3D:create(STRIP)
+s:retain()
+local live = {
+  ['cc.Sprite3D'] = s, ['cc.Mesh'] = s:getMesh(), ['cc.Skeleton3D'] = s:getSkeleton(),
+  ['cc.Animation3D'] = anim, ['cc.Animate3D'] = cc.Animate3D:create(anim),
+  ['cc.AttachNode'] = s:getAttachNode('tip'), ['cc.BillBoard'] = cc.BillBoard:create(PNG),
+  ['cc.AABB'] = cc.AABB:new(), ['cc.OBB'] = cc.OBB:new(), ['cc.Ray'] = cc.Ray:new(),
+}
+local lists = {
+  {}, {nil}, {0/0}, {1/0}, {-1e300}, {{}}, {'x'}, {true}, {anim}, {nil, nil}, {0/0, 0/0, 0/0},
+  {1e300, -1e300, 1e300, -1e300}, {'tip', 2^31, -2^31 - 1}, {anim, 0/0, 0/0}, {anim, -2^31, 2^31 - 1, 1e-300},
+  {anim, 1e300, 1e300}, {PNG, {x = 0/0, width = 1e300, height = -1}, 0/0}, {{}, {}, {}, {}, {}},
+}
+local calls, raised = 0, 0
+local function sweep(kind, receiver)
+  for name, fn in pairs(debug.getregistry()[kind]) do
+    if type(name) == 'string' and name:sub(1, 1) ~= '_' and name:sub(1, 1) ~= '.' and type(fn) == 'function' then
+      for _, args in ipairs(lists) do
+        local ok = pcall(fn, receiver, unpack(args, 1, table.maxn(args)))
+        calls = calls + 1
+        if not ok then raised = raised + 1 end
+      end
+    end
+  end
+end
+for kind, object in pairs(live) do sweep(kind, object) end
+for kind, _ in pairs(live) do sweep(kind, cc[kind:sub(4)]) end
+tdDead = {['cc.Sprite3D'] = s, ['cc.Mesh'] = s:getMesh(), ['cc.Skeleton3D'] = s:getSkeleton(),
+          ['cc.AttachNode'] = s:getAttachNode('tip')}
+s:release()
+return calls .. ' ' .. raised
+)";
+    ASSERT_EQ(run(std::string("tdSweep = (function() ") + sweep + " end)()"), "");
+    EXPECT_NE(eval("tdSweep"), "0 0");
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    // Dead receivers: every method raises.
+    ASSERT_EQ(run("tdDeadCalls = 0 for kind, object in pairs(tdDead) do "
+                  "  assert(tolua.isnull(object), kind) "
+                  "  for name, fn in pairs(debug.getregistry()[kind]) do "
+                  "    if name:sub(1, 1) ~= '_' and name:sub(1, 1) ~= '.' and name ~= 'create' and type(fn) == 'function' then "
+                  "      assert(not pcall(fn, object), kind .. ':' .. name) tdDeadCalls = tdDeadCalls + 1 "
+                  "    end end end"),
+              "");
+    EXPECT_EQ(eval("tdDeadCalls"), "30"); // 16 sprite, 7 mesh and 7 skeleton methods
+}
+
 } // namespace
