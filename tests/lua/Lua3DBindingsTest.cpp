@@ -237,6 +237,13 @@ TEST_F(TdBindingsTest, SpritesAndTheirMeshes)
     }
     ASSERT_EQ(run("s:setCullFace(1028) s:setCullFaceEnabled(false) s:setCullFaceEnabled(true)"), "");
 
+    // A model without meshes: getMesh gives nil.
+    corvid::test::TempDir dir;
+    corvid::test::writeFile(dir.file("empty.c3t"), R"({"version":"0.5","meshes":[],"materials":[],"nodes":[]})");
+    setGlobal("EMPTY", dir.file("empty.c3t"));
+    EXPECT_EQ(eval("(function() local e = cc.Sprite3D:create(EMPTY) "
+                   "return e and (e:getMeshCount() .. tostring(e:getMesh()) .. tostring(e:getMeshByIndex(0))) end)()"),
+              "0nilnil");
     // A model without bones: an empty skeleton, and no attach nodes.
     EXPECT_EQ(eval("cc.Sprite3D:create(OBJ):getSkeleton():getBoneCount()"), "0");
     EXPECT_EQ(eval("cc.Sprite3D:create(OBJ):getAttachNode('tip')"), "nil");

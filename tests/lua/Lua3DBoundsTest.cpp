@@ -148,6 +148,11 @@ TEST_F(TdBoundsTest, DefaultsVariablesAndCorners)
               "11 1 2 3 / 1 2 3 / 4 0 0 / 0 0 0");
     expectError("o:getCorners({})", "Table's len equal 0");
     expectError("o:getCorners(5)", "Table's len equal 0");
+    // A table whose length reads 2^25 from 26 entries is refused before
+    // anything of that size is made.
+    EXPECT_NE(errorOf("local t = {} for i = 25, 0, -1 do t[2 ^ i] = {} end assert(#t == 2 ^ 25) o:getCorners(t)")
+                  .find("Table's len too large"),
+              std::string::npos);
     // Entries read through __index.
     EXPECT_EQ(eval("#o:getCorners(setmetatable({1, 2}, {__index = function() return {x = 9} end}))"), "2");
 
