@@ -78,7 +78,10 @@ struct Push<SpriteBox> {
 
 namespace {
 
-void spriteSetBlendFunc(Sprite3D* self, int src, int dst) { self->setBlendFunc(BlendFunc{uint32_t(src), uint32_t(dst)}); }
+void spriteSetBlendFunc(Sprite3D* self, int src, int dst)
+{
+    self->setBlendFunc(BlendFunc{uint32_t(src), uint32_t(dst)});
+}
 SpriteBox spriteGetAABB(Sprite3D* self) { return SpriteBox{self}; }
 
 const MethodRow kSprite3DManualRows[] = {
@@ -116,7 +119,10 @@ const VarRow kAABBVars[] = {
 
 Adopt<OBB> obbNew() { return Adopt<OBB>{new (std::nothrow) OBB()}; }
 // nil (or a box whose sprite is gone) gives the zero box.
-Adopt<OBB> obbNewFromBox(Opt<AABB*> box) { return Adopt<OBB>{box ? new (std::nothrow) OBB(*box.p) : new (std::nothrow) OBB()}; }
+Adopt<OBB> obbNewFromBox(Opt<AABB*> box)
+{
+    return Adopt<OBB>{box ? new (std::nothrow) OBB(*box.p) : new (std::nothrow) OBB()};
+}
 // The point list can only be nil: the zero box, as for no points.
 Adopt<OBB> obbNewFromPoints(NilOnly<Vec3>, int) { return Adopt<OBB>{new (std::nothrow) OBB()}; }
 // Only a live box converts; nil and anything else return nothing.
