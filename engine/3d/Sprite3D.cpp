@@ -9,6 +9,7 @@
 #include "3d/Mesh.h"
 #include "3d/MeshSkin.h"
 #include "3d/MeshVertexIndexData.h"
+#include "base/ScriptSupport.h"
 #include "3d/Skeleton3D.h"
 #include "director/Director.h"
 #include "base/Log.h"
@@ -106,6 +107,8 @@ Sprite3D::Sprite3D()
 
 Sprite3D::~Sprite3D()
 {
+    // A script holding the sprite's box sees it destroyed.
+    ScriptEngineManager::removeScriptObjectByPointer(&_aabb);
     releaseModel();
 }
 

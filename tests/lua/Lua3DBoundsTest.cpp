@@ -289,11 +289,11 @@ TEST_F(TdSpriteBoxTest, BoxFollowsAndDiesWithItsSprite)
 
 TEST_F(TdSpriteBoxTest, BoxOfASpriteWhoseComponentsAreCleared)
 {
-    // Removing the sprite's components lets its box go early; a new request
-    // gives a working box again.
+    // The box lives as long as its sprite, whatever happens to the
+    // sprite's components.
     ASSERT_EQ(run("s = cc.Sprite3D:create(CUBE) s:retain() box = s:getAABB() s:removeAllComponents()"), "");
-    EXPECT_EQ(eval("tolua.isnull(box)"), "true");
-    EXPECT_EQ(eval("tolua.isnull(s:getAABB()) or s:getAABB():isEmpty()"), "false");
+    EXPECT_EQ(eval("tolua.isnull(box)"), "false");
+    EXPECT_EQ(eval("rawequal(box, s:getAABB()) and not box:isEmpty()"), "true");
     ASSERT_EQ(run("s:release()"), "");
 }
 

@@ -7,6 +7,7 @@
 
 #include "2d/Scene.h"
 #include "lua/LuaBinder.h"
+#include "lua/LuaBinderRecords.h"
 #include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/bindings/cc/LuaCoreClassOrder.h"
 #include "lua/bindings/physics/LuaPhysicsRecords.h"

@@ -9,7 +9,6 @@
 #include "lua/bindings/3d/Lua3DModule.h"
 #include "lua/bindings/3d/Lua3DTypes.h"
 
-#include "2d/Component.h"
 #include "3d/AABB.h"
 #include "3d/OBB.h"
 #include "3d/Ray.h"
@@ -28,61 +27,13 @@ namespace {
 
 // ---- cc.Sprite3D additions ----
 
-// Rides on a sprite whose box reached Lua: when the sprite dies, so does
-// this component, and the box's userdata is cleared with it.
-class SpriteBoxGuard : public Component {
-public:
-    static constexpr const char* kName = "__luaSprite3DBox";
-
-    explicit SpriteBoxGuard(const AABB* box)
-        : _box(box)
-    {
-        setName(kName);
-    }
-    ~SpriteBoxGuard() override { nativeObjectDestroyed(const_cast<AABB*>(_box)); }
-
-private:
-    const AABB* _box;
-};
-
-// The sprite's own box, as a result.
-struct SpriteBox {
-    Sprite3D* sprite;
-};
-
-} // namespace
-
-namespace lua {
-
-// The sprite's box: one userdata while the sprite lives, showing its later
-// recomputations, cleared when the sprite dies.
-template <>
-struct Push<SpriteBox> {
-    static void push(lua_State* L, const SpriteBox& v)
-    {
-        const AABB* box = &v.sprite->getAABB();
-        if (!v.sprite->getComponent(SpriteBoxGuard::kName)) {
-            auto* guard = new (std::nothrow) SpriteBoxGuard(box);
-            if (!guard) {
-                lua_pushnil(L);
-                return;
-            }
-            v.sprite->addComponent(guard);
-            guard->release();
-        }
-        pushNativeObject(L, const_cast<AABB*>(box), typeid(AABB).name(), LuaTypeOf<AABB>::name);
-    }
-};
-
-} // namespace lua
-
-namespace {
-
 void spriteSetBlendFunc(Sprite3D* self, int src, int dst)
 {
     self->setBlendFunc(BlendFunc{uint32_t(src), uint32_t(dst)});
 }
-SpriteBox spriteGetAABB(Sprite3D* self) { return SpriteBox{self}; }
+// The sprite's own box: one userdata while the sprite lives, showing its
+// later recomputations, cleared when the sprite dies.
+const AABB* spriteGetAABB(Sprite3D* self) { return &self->getAABB(); }
 
 const MethodRow kSprite3DManualRows[] = {
     row<SINGLE>("setBlendFunc", F<spriteSetBlendFunc>{}).withArgs(text::SILENT),
