@@ -13,35 +13,6 @@ using SimpleAudio::SimpleAudioEngine;
 
 namespace ccs {
 
-namespace {
-
-// Member k of a binary component, given its first member; null when the
-// record lies outside the document's node area (a component with fewer
-// members than the reader expects).
-const stExpCompactNode* memberAt(const CompactLoader* loader, const stExpCompactNode* first, int k)
-{
-    const CompactFileHeader* header = loader->getHeader();
-    if (!header || !loader->getDataArea())
-        return nullptr;
-    const char* nodeArea = loader->getDataArea() + header->nodeAreaOffset;
-    const char* at = reinterpret_cast<const char*>(first);
-    if (at < nodeArea)
-        return nullptr;
-    uint64_t offset = uint64_t(at - nodeArea);
-    if (offset > UINT32_MAX)
-        return nullptr;
-    const stExpCompactNode* run = loader->getNodes(uint32_t(offset), uint32_t(k + 1));
-    return run ? run + k : nullptr;
-}
-
-const char* memberText(const CompactLoader* loader, const stExpCompactNode* first, int k)
-{
-    const stExpCompactNode* member = memberAt(loader, first, k);
-    return member ? member->getValue(loader) : "";
-}
-
-} // namespace
-
 ComAudio::ComAudio()
 {
     _name = "CCComAudio";
@@ -135,10 +106,10 @@ bool ComAudio::serialize(void* r)
     } else if (data->_cocoNode && data->_cocoLoader) {
         const CompactLoader* loader = data->_cocoLoader;
         const stExpCompactNode* first = data->_cocoNode;
-        className = memberText(loader, first, 1);
-        name = memberText(loader, first, 2);
+        className = serializeMemberText(loader, first, 1);
+        name = serializeMemberText(loader, first, 2);
         hasName = true;
-        if (const stExpCompactNode* fileData = memberAt(loader, first, 4)) {
+        if (const stExpCompactNode* fileData = serializeMemberAt(loader, first, 4)) {
             const stExpCompactNode* items = fileData->getChildren(loader);
             int count = items ? fileData->getChildCount() : 0;
             if (count > 0)
@@ -146,7 +117,7 @@ bool ComAudio::serialize(void* r)
             if (std::atoi(count > 2 ? items[2].getValue(loader) : "") != 0)
                 return false;
         }
-        loop = std::atoi(memberText(loader, first, 5)) != 0;
+        loop = std::atoi(serializeMemberText(loader, first, 5)) != 0;
         result = true;
     } else {
         return false;

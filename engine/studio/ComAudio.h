@@ -6,24 +6,11 @@
 // audio component from its node silences every sound of the process.
 
 #include "2d/Component.h"
-#include "base/RapidJson.h"
+#include "studio/SerializeData.h"
 
 #include <string>
 
 namespace ccs {
-
-class CompactLoader;
-struct stExpCompactNode;
-
-// What a component's serialize receives from the scene reader: either the
-// component's object in a JSON scene document, or the first member node of
-// the component's node in a compact binary scene document (member k is
-// child k) together with the document that owns it. Owned by the caller.
-struct SerializeData {
-    const rapidjson::Value* _rData = nullptr;
-    stExpCompactNode* _cocoNode = nullptr;
-    CompactLoader* _cocoLoader = nullptr;
-};
 
 class ComAudio : public cc::Component {
 public:
