@@ -6,6 +6,7 @@
 #include "studio/CompactLoader.h"
 #include "studio/DictionaryHelper.h"
 #include "studio/WidgetPropertiesReader.h"
+#include "studio/WidgetPropertiesReader0250.h"
 #include "studio/reader/WidgetReader.h"
 #include "studio/reader/WidgetReaderRegistry.h"
 #include "ui/UIRegistry.h"
@@ -149,10 +150,11 @@ cc::ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName)
     // member then reads as its default.
     cc::parseJsonDocument(doc, content);
 
+    // Files without a version, or older than 250, are of the old generation.
     const char* version = DictionaryHelper::getInstance()->getStringValue_json(doc, "version");
     if (!version || getVersionInteger(version) < kCurrentGenerationVersion) {
-        cc::log("GUIReader: %s: files before version 0.2.5.0 are not read", name.c_str());
-        return nullptr;
+        WidgetPropertiesReader0250 reader;
+        return reader.createWidget(doc, _filePath.c_str(), name.c_str());
     }
     WidgetPropertiesReader0300 reader;
     return reader.createWidget(doc, _filePath.c_str(), name.c_str());
@@ -188,9 +190,10 @@ cc::ui::Widget* GUIReader::widgetFromBinaryFile(const char* fileName)
             break;
         }
     }
+    // The old generation reads JSON only: its binary entry gives nothing.
     if (getVersionInteger(version) < kCurrentGenerationVersion) {
-        cc::log("GUIReader: %s: files before version 0.2.5.0 are not read", name.c_str());
-        return nullptr;
+        WidgetPropertiesReader0250 reader;
+        return reader.createWidgetFromBinary(&loader, root, name.c_str());
     }
     WidgetPropertiesReader0300 reader;
     return reader.createWidgetFromBinary(&loader, root, name.c_str());
