@@ -1,6 +1,7 @@
 #pragma once
 // UI files under a fuzzer: the GUI reader builds a widget tree from the
-// bytes (as a file, so its directory rules apply), every widget of it is
+// bytes (as a file, so its directory rules apply; files of either
+// generation, by their version), every widget of it is
 // walked, every animation the file registered is played for a few frames
 // and scrubbed, then the animations go while they play and the tree after
 // them. Widgets take textures and programs, so the run has a GL context.
@@ -42,6 +43,25 @@ inline bool studioUiContext()
     return renderer != nullptr;
 }
 
+// A 4 x 4 orange PNG beside the UI file, as "img.png": widgets of the
+// inputs that name it load a real texture (nine-slicing, cap insets and
+// sizes then work on real image sizes).
+inline void studioUiImage()
+{
+    static const uint8_t png[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x06, 0x00, 0x00, 0x00, 0xa9, 0xf1, 0x9e,
+    0x7e, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xef, 0xc0, 0xf0,
+    0x1f, 0x19, 0x33, 0x90, 0x2e, 0x00, 0x00, 0xc6, 0x40, 0x23, 0xe1, 0xb7, 0xcd, 0x80, 0x50, 0x00,
+    0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82
+    };
+    static const bool written = [] {
+        writeFile(scratchDir() + "/img.png", png, sizeof png);
+        return true;
+    }();
+    (void)written;
+}
+
 inline double studioUiWalk(cc::Node* node, int depth)
 {
     if (depth > 4096)
@@ -60,6 +80,7 @@ inline void studioUiRun(bool binary, const uint8_t* data, size_t size)
     const std::string name = binary ? "ui.csb" : "ui.json";
     const std::string path = scratchDir() + "/" + name;
     writeFile(path, data, size);
+    studioUiImage();
 
     ccs::GUIReader* reader = ccs::GUIReader::getInstance();
     cc::ui::Widget* widget = binary ? reader->widgetFromBinaryFile(path.c_str()) : reader->widgetFromJsonFile(path.c_str());
