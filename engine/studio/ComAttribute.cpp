@@ -108,9 +108,9 @@ std::string ComAttribute::getString(const std::string& key, const std::string& d
 bool ComAttribute::parse(const std::string& jsonFile)
 {
     std::string content = cc::FileUtils::getInstance()->getStringFromFile(jsonFile);
-    _doc.SetNull();
-    _doc.Parse<0>(content.c_str());
-    _docParsed = !_doc.HasParseError();
+    // Parsed without recursion and with a nesting limit; a failure leaves a
+    // null document.
+    _docParsed = cc::parseJsonDocument(_doc, content);
     return _docParsed;
 }
 

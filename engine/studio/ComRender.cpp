@@ -172,8 +172,9 @@ void ComRender::setNode(cc::Node* node)
 bool ComRender::readJson(const std::string& fileName, rapidjson::Document& doc)
 {
     std::string content = cc::FileUtils::getInstance()->getStringFromFile(fileName);
-    doc.Parse<0>(content.c_str());
-    return !doc.HasParseError();
+    // Parsed without recursion and with a nesting limit: a deep file cannot
+    // overflow the stack.
+    return cc::parseJsonDocument(doc, content);
 }
 
 // Reads the description, then makes the node its class and file name ask

@@ -77,6 +77,12 @@ TEST_F(CmComAttributeTest, DocumentBacksTheLookups)
     EXPECT_FLOAT_EQ(attribute->getFloat("speed", -1.0f), -1.0f);
     EXPECT_EQ(attribute->getInt("hp"), 1);
     EXPECT_FALSE(attribute->parse(fixture("studio/oldui/no_such_file.json")));
+
+    // Nested far deeper than any editor file: refused, not a stack overflow.
+    TempDir dir;
+    writeFile(dir.file("deep.json"), "{\"a\": " + std::string(200000, '[') + std::string(200000, ']') + "}");
+    EXPECT_FALSE(attribute->parse(dir.file("deep.json")));
+    EXPECT_EQ(attribute->getInt("a", 5), 5);
 }
 
 TEST_F(CmComAttributeTest, SerializeFromJsonAndBinary)
