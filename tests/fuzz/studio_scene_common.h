@@ -9,6 +9,7 @@
 
 #include "FuzzSupport.h"
 
+#include "2d/Node.h"
 #include "audio/OpenALDevice.h"
 #include "base/AutoreleasePool.h"
 #include "base/EventDispatcher.h"

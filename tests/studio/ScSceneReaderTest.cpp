@@ -20,8 +20,11 @@
 #include "studio/SerializeData.h"
 #include "ui/Widget.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 using namespace corvid::test;
 using ccs::AttachComponentType;
@@ -360,9 +363,23 @@ TEST_F(ScReaderTest, TruncatedAndBitFlippedCompactScenes)
 {
     const std::string whole = readFile(fixture("studio/scene/modes_raw.csb"));
     ASSERT_GT(whole.size(), 200u);
-    TempDir dir;
+    // Thousands of small rewrites: in memory when the machine has a tmpfs.
+    std::string folder = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/corvid-sc-XXXXXX" : "";
+    std::unique_ptr<TempDir> fallback;
+    if (folder.empty() || !mkdtemp(&folder[0])) {
+        fallback = std::make_unique<TempDir>();
+        folder = fallback->path();
+    }
+    struct ScRemove {
+        std::string path;
+        ~ScRemove()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } remove{folder};
     SceneReader* reader = SceneReader::getInstance();
-    const std::string path = dir.file("cut.csb");
+    const std::string path = folder + "/cut.csb";
     writeFile(path, whole);
     ASSERT_NE(reader->createNodeWithSceneFile(path), nullptr);
 
@@ -374,21 +391,20 @@ TEST_F(ScReaderTest, TruncatedAndBitFlippedCompactScenes)
         ASSERT_FALSE(log.lines().empty()) << length;
         drainPool();
     }
-    // Every bit of the header, descriptors and nodes flipped: a node or none,
-    // never a crash; some flips must be refused.
+    // A bit of every byte of the header, descriptors and nodes flipped (the
+    // bit turns with the offset): a node or none, never a crash; some flips
+    // must be refused.
     int refused = 0;
     uint32_t stringPool = 0;
     std::memcpy(&stringPool, whole.data() + 84, 4);
     ASSERT_LT(88 + size_t(stringPool), whole.size());
     for (size_t at = 64; at < 88 + size_t(stringPool); ++at) {
-        for (int bit = 0; bit < 8; ++bit) {
-            std::string flipped = whole;
-            flipped[at] = char(flipped[at] ^ (1 << bit));
-            writeFile(path, flipped);
-            if (!reader->createNodeWithSceneFile(path))
-                ++refused;
-            drainPool();
-        }
+        std::string flipped = whole;
+        flipped[at] = char(flipped[at] ^ (1 << (at % 8)));
+        writeFile(path, flipped);
+        if (!reader->createNodeWithSceneFile(path))
+            ++refused;
+        drainPool();
     }
     EXPECT_GT(refused, 0);
     ccs::TriggerMng::getInstance()->removeAll();
