@@ -342,6 +342,9 @@ TEST_F(ScReaderTest, ShortPositionalMembersAreRefusedWithALogLine)
         ASSERT_NE(nameless, nullptr);
         EXPECT_EQ(nameless->getComponent("stats"), nullptr);
         EXPECT_EQ(nameless->getPosition(), cc::Vec2(7, 8));
+        // 0.123456789: "scalex" keeps seven decimals, "scaley" all nine.
+        EXPECT_EQ(nameless->getScaleX(), 0.1234567f);
+        EXPECT_EQ(nameless->getScaleY(), 0.123456789f);
         ASSERT_EQ(nameless->getChildrenCount(), 1);
         EXPECT_EQ(nameless->getChildren().at(0)->getName(), "kid");
     }
