@@ -12,6 +12,7 @@
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
 #include "ui/ImageView.h"
+#include "ui/Layout.h"
 #include "ui/LoadingBar.h"
 #include "ui/UIHelper.h"
 
@@ -190,11 +191,13 @@ TEST_F(UaGuiReaderTest, DesignSizeAndRootSizeRules)
 
 TEST_F(UaGuiReaderTest, OldMissingAndBrokenFilesGiveNoWidget)
 {
-    for (const char* file : {"old.json", "old.csb"}) {
-        LogCapture log;
-        EXPECT_EQ(read(path(file)), nullptr) << file;
-        EXPECT_TRUE(log.contains("not read")) << file;
-    }
+    // Files before version 0.2.5.0 go to the old generation, which reads
+    // JSON only.
+    cc::ui::Widget* old = read(path("old.json"));
+    ASSERT_NE(old, nullptr);
+    EXPECT_NE(dynamic_cast<cc::ui::Layout*>(old), nullptr);
+    EXPECT_EQ(old->getContentSize(), cc::Size(480, 320));
+    EXPECT_EQ(read(path("old.csb")), nullptr);
     // A name without a directory leaves the file path empty.
     EXPECT_EQ(read("nofile.json"), nullptr);
     EXPECT_EQ(reader()->getFilePath(), "");
