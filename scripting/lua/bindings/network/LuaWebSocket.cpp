@@ -182,25 +182,26 @@ const MethodRow kWebSocketRows[] = {
     typedRow("getReadyState", Typed<F<socketGetReadyState>>{}),
     typedRow("close", Typed<F<socketClose>>{}),
     typedRow("sendString", Typed<F<socketSendString>>{}),
+};
+
+// Registered apart, after the class: the handler functions.
+const MethodRow kWebSocketHandlerRows[] = {
     typedRow("registerScriptHandler", Typed<F<socketRegisterScriptHandler>>{}),
     typedRow("unregisterScriptHandler", Typed<F<socketUnregisterScriptHandler>>{}),
 };
 
 } // namespace
 
-int registerNetworkLuaModule(lua_State* L)
+int registerWebSocketBindings(lua_State* L)
 {
     registerModule(L, "cc", {declareClass<LuaWebSocket>("", kWebSocketRows).withCollector(collectOwned<LuaWebSocket>)});
     return 1;
 }
 
-void addLuaNetworkModule()
+int registerWebSocketHandlerBindings(lua_State* L)
 {
-    static bool added = false;
-    if (!added) {
-        added = true;
-        addOptionalLuaModule(LUA_MODULE_NETWORK, "network", registerNetworkLuaModule);
-    }
+    registerModule(L, "cc", {extendClass("cc.WebSocket", kWebSocketHandlerRows)});
+    return 1;
 }
 
 } // namespace cc

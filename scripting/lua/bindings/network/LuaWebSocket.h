@@ -6,6 +6,7 @@
 // 3 error). Lua owns the socket: collecting the userdata destroys it.
 
 #include "lua/LuaHeaders.h"
+#include "lua/bindings/network/LuaNetworkModule.h"
 #include "network/WebSocket.h"
 
 namespace cc {
@@ -21,11 +22,13 @@ public:
     void onError(network::WebSocket* ws, const network::WebSocket::ErrorCode& error) override;
 };
 
-// The network module: declares cc.WebSocket with create,
-// createByAProtocol, createByProtocolArray, getReadyState, close,
-// sendString, registerScriptHandler and unregisterScriptHandler.
-int registerNetworkLuaModule(lua_State* L);
-// Adds the network module to the optional modules the launch registers.
-void addLuaNetworkModule();
+// cc.WebSocket with create, createByAProtocol, createByProtocolArray,
+// getReadyState, close and sendString.
+int registerWebSocketBindings(lua_State* L);
+// Adds registerScriptHandler and unregisterScriptHandler to cc.WebSocket.
+int registerWebSocketHandlerBindings(lua_State* L);
+
+// The former name of registerLuaNetworkModule.
+inline int registerNetworkLuaModule(lua_State* L) { return registerLuaNetworkModule(L); }
 
 } // namespace cc
