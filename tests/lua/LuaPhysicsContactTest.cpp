@@ -297,6 +297,43 @@ TEST_F(PbContactTest, ContactsAndSolveRecordsInHandlers)
     EXPECT_NE(run("kept:getEventCode()"), "");
 }
 
+// Handlers that change the world under the step or keep a record for the
+// next phase: the changes are refused or wait, the record reads destroyed.
+TEST_F(PbContactTest, HandlersThatMeddleWithTheStep)
+{
+    ASSERT_EQ(run(kPbDropScript), "");
+    ASSERT_EQ(run(R"(
+        ground:setContactTestBitmask(-1)
+        for _, b in ipairs(boxes) do b:setContactTestBitmask(-1) end
+        late = {}
+        listener = cc.EventListenerPhysicsContact:create()
+        listener:registerScriptHandler(function(c)
+            local body = c:getShapeA():getBody()
+            late.begins = (late.begins or 0) + 1
+            late.added = body:addShape(cc.PhysicsShapeCircle:create(3))
+            body:removeAllShapes()
+            body:setMass(0/0)
+            return true
+        end, 53)
+        listener:registerScriptHandler(function(c, s) keptPre = s return true end, 54)
+        listener:registerScriptHandler(function(c, s)
+            late.pre = pcall(keptPre.getFriction, keptPre)
+            late.post = s:getFriction()
+        end, 55)
+        listener:registerScriptHandler(function(c) c:getShapeB():getBody():removeFromWorld() end, 56)
+        cc.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+    )"),
+              "");
+    steps(120);
+    EXPECT_EQ(eval("late.begins >= 3 and late.added == nil"), "true");
+    EXPECT_EQ(eval("late.pre"), "false");
+    EXPECT_EQ(eval("type(late.post)"), "number");
+    // Nothing was lost: every box still has its shape and a finite place.
+    EXPECT_EQ(eval("(function() for _, b in ipairs(boxes) do local p = b:getPosition() "
+                   "if #b:getShapes() ~= 1 or p.y ~= p.y then return false end end return true end)()"),
+              "true");
+}
+
 // A contact whose record counts more points than it stores: the table holds
 // the stored ones only; a negative count holds none.
 class PbContactProbe : public cc::PhysicsContact {

@@ -278,7 +278,34 @@ TEST_F(PbShapeBodyTest, BodyMotionAndPointConversions)
     ASSERT_EQ(run("b2:release()"), "");
 }
 
-// Every function of every class, on a live receiver and on a destroyed
+TEST_F(PbShapeBodyTest, ObjectsThatOutliveTheirOwners)
+{
+    // A shape moves from one body to another; kept past its body's end it
+    // has none.
+    ASSERT_EQ(run("s = cc.PhysicsShapeCircle:create(2) s:retain() a = cc.PhysicsBody:create() b = cc.PhysicsBody:create() "
+                  "a:addShape(s) b:addShape(s)"),
+              "");
+    EXPECT_EQ(eval("#a:getShapes() .. ' ' .. #b:getShapes() .. ' ' .. tostring(s:getBody() == b)"), "0 1 true");
+    endFrame();
+    EXPECT_EQ(eval("tolua.isnull(a) and tolua.isnull(b) and not tolua.isnull(s)"), "true");
+    EXPECT_EQ(eval("s:getBody()"), "nil");
+    EXPECT_EQ(errorOf("b:addShape(s)"), invalidArgs("lua_cc_physics_PhysicsBody_addShape"));
+    ASSERT_EQ(run("s:release()"), "");
+    EXPECT_EQ(eval("tolua.isnull(s)"), "true");
+
+    // A body kept past its world's scene has no world.
+    ASSERT_EQ(run("scene = cc.Scene:createWithPhysics() scene:retain() n = cc.Node:create() "
+                  "body = cc.PhysicsBody:createBox({width = 4, height = 4}) body:retain() n:setPhysicsBody(body) "
+                  "scene:addChild(n) w = body:getWorld()"),
+              "");
+    EXPECT_EQ(eval("tolua.type(w)"), "cc.PhysicsWorld");
+    ASSERT_EQ(run("scene:release() scene = nil n = nil"), "");
+    endFrame();
+    EXPECT_EQ(eval("body:getWorld() == nil and body:getNode() == nil and tolua.isnull(w)"), "true");
+    ASSERT_EQ(run("body:release()"), "");
+}
+
+
 // one, with values of every wrong kind: each call raises or returns, and a
 // world stepped afterwards still simulates.
 TEST_F(PbShapeBodyTest, HostileCallsOnEveryFunction)
