@@ -26,19 +26,24 @@ PhysicsJointRotaryLimit* rotaryLimit4(PhysicsBody* a, PhysicsBody* b, float min,
 }
 PhysicsJointRotaryLimit* rotaryLimit2(PhysicsBody* a, PhysicsBody* b) { return PhysicsJointRotaryLimit::construct(a, b); }
 
+// Every kind reaches these rows. Their receivers are checked by name
+// (CheckedSelf): a joint of any kind passes, nil and a destroyed joint raise
+// the receiver text, anything else the argument text. (The plain receiver
+// reader is shared by every instantiation for PhysicsJoint in the program,
+// whatever Lua type name that instantiation was given.)
 const MethodRow kJointRows[] = {
-    row<SINGLE>("getBodyA", M<&PhysicsJoint::getBodyA>{}),
-    row<SINGLE>("getBodyB", M<&PhysicsJoint::getBodyB>{}),
-    row<SINGLE>("getMaxForce", M<&PhysicsJoint::getMaxForce>{}),
-    row<SINGLE>("setMaxForce", M<&PhysicsJoint::setMaxForce>{}),
-    row<SINGLE>("isEnabled", M<&PhysicsJoint::isEnabled>{}),
-    row<SINGLE>("setEnable", M<&PhysicsJoint::setEnable>{}),
-    row<SINGLE>("setCollisionEnable", M<&PhysicsJoint::setCollisionEnable>{}),
-    row<SINGLE>("getWorld", M<&PhysicsJoint::getWorld>{}),
-    row<SINGLE>("setTag", M<&PhysicsJoint::setTag>{}),
-    row<SINGLE>("removeFormWorld", M<&PhysicsJoint::removeFormWorld>{}),
-    row<SINGLE>("isCollisionEnabled", M<&PhysicsJoint::isCollisionEnabled>{}),
-    row<SINGLE>("getTag", M<&PhysicsJoint::getTag>{}),
+    row<SINGLE>("getBodyA", CheckedSelf<M<&PhysicsJoint::getBodyA>>{}),
+    row<SINGLE>("getBodyB", CheckedSelf<M<&PhysicsJoint::getBodyB>>{}),
+    row<SINGLE>("getMaxForce", CheckedSelf<M<&PhysicsJoint::getMaxForce>>{}),
+    row<SINGLE>("setMaxForce", CheckedSelf<M<&PhysicsJoint::setMaxForce>>{}),
+    row<SINGLE>("isEnabled", CheckedSelf<M<&PhysicsJoint::isEnabled>>{}),
+    row<SINGLE>("setEnable", CheckedSelf<M<&PhysicsJoint::setEnable>>{}),
+    row<SINGLE>("setCollisionEnable", CheckedSelf<M<&PhysicsJoint::setCollisionEnable>>{}),
+    row<SINGLE>("getWorld", CheckedSelf<M<&PhysicsJoint::getWorld>>{}),
+    row<SINGLE>("setTag", CheckedSelf<M<&PhysicsJoint::setTag>>{}),
+    row<SINGLE>("removeFormWorld", CheckedSelf<M<&PhysicsJoint::removeFormWorld>>{}),
+    row<SINGLE>("isCollisionEnabled", CheckedSelf<M<&PhysicsJoint::isCollisionEnabled>>{}),
+    row<SINGLE>("getTag", CheckedSelf<M<&PhysicsJoint::getTag>>{}),
     row<SINGLE>("destroy", S<&PhysicsJoint::destroy>{}),
 };
 

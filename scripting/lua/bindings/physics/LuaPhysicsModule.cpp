@@ -61,7 +61,12 @@ int registerPhysicsBindings(lua_State* L)
 
 int registerPhysicsManualBindings(lua_State* L)
 {
-    registerModule(L, "cc", physicsManualDecls());
+    // Additions to a class that is not registered are skipped.
+    std::vector<ClassDecl> decls;
+    for (const ClassDecl& d : physicsManualDecls())
+        if (isClassRegistered(L, d.luaType))
+            decls.push_back(d);
+    registerModule(L, "cc", decls);
     addPhysicsWorldConstants(L);
     // Outside every module block: a global.
     lua_pushvalue(L, LUA_GLOBALSINDEX);
