@@ -72,6 +72,15 @@ TEST_F(XhSocketTest, RegistrationAddsExactlyTheTwelveSocketNamesAndRunsNone)
     }
 }
 
+TEST_F(XhSocketTest, TheLaunchRegistersTheModuleWithTheOptionalOnes)
+{
+    EXPECT_FALSE(classShape("cc.XMLHttpRequest").registered);
+    cc::lua_module_register(L);
+    EXPECT_TRUE(classShape("cc.XMLHttpRequest").registered);
+    EXPECT_TRUE(classShape("cc.WebSocket").registered);
+    EXPECT_EQ(eval("type(package.preload['socket.http'])"), "function");
+}
+
 TEST_F(XhSocketTest, NothingIsRegisteredWithoutAGlobalTable)
 {
     ASSERT_EQ(run("preloadBefore = copyOf(package.preload); savedG = _G; _G = 42"), "");

@@ -279,6 +279,34 @@ TEST_F(XhXhrTest, TheRequestRecordOfAnUnsentObjectIsReleased)
     EXPECT_EQ(eval("tolua.isnull(x)"), "true");
     EXPECT_EQ(record->getReferenceCount(), 1u);
     record->release();
+    // The dead object refuses every call and property.
+    expectError("x:open('GET', 'u')", invalidArgs("lua_cc_XMLHttpRequest_open"));
+    expectError("x:send()", invalidArgs("lua_cc_XMLHttpRequest_send"));
+    EXPECT_NE(run("local s = x.status").find("invalid 'self' in accessing variable 'status'"), std::string::npos);
+}
+
+TEST_F(XhXhrTest, HandlersAreReplacedAndReleasedWithTheirObject)
+{
+    auto held = [&] {
+        return std::stoi(eval("(function() local n = 0 for _ in pairs(debug.getregistry()['" TOLUA_REFID_FUNCTION_MAPPING
+                              "'] or {}) do n = n + 1 end return n end)()"));
+    };
+    const int before = held();
+    ASSERT_EQ(run("x = cc.XMLHttpRequest:new(); x:registerScriptHandler(function() end)"), "");
+    EXPECT_EQ(held(), before + 1);
+    // A second handler replaces the first; a value that is no function
+    // leaves none.
+    ASSERT_EQ(run("x:registerScriptHandler(function() end)"), "");
+    EXPECT_EQ(held(), before + 1);
+    ASSERT_EQ(run("x:registerScriptHandler(42)"), "");
+    EXPECT_EQ(held(), before);
+    ASSERT_EQ(run("x:registerScriptHandler(print); x:unregisterScriptHandler(); x:unregisterScriptHandler()"), "");
+    EXPECT_EQ(held(), before);
+    // Destroyed with its object.
+    ASSERT_EQ(run("x:registerScriptHandler(function() end)"), "");
+    EXPECT_EQ(held(), before + 1);
+    endFrame();
+    EXPECT_EQ(held(), before);
 }
 
 class XhXhrServerTest : public XhXhrTest {
