@@ -15,6 +15,7 @@
 // The points are taken only when the call is made, with raw reads, so no
 // Lua error can unwind the list.
 
+#include "base/Log.h"
 #include "lua/LuaBinder.h"
 
 #include <climits>
@@ -34,6 +35,13 @@ template <const char* Binding>
 struct PointsArg : PointList {
 };
 
+// The precondition log of a list that gave no points, naming the binding.
+inline void logNoPoints(const char* binding, const char* file = __builtin_FILE(), int line = __builtin_LINE())
+{
+    log("lua: ERROR: File %s: Line: %d, Function: %s", file, line, binding);
+    log("Invalid Native Object");
+}
+
 template <const char* Binding>
 struct Arg<PointsArg<Binding>> {
     struct Store {
@@ -44,12 +52,12 @@ struct Arg<PointsArg<Binding>> {
     {
         out = Store{L, lo};
         if (!lua_istable(L, lo)) {
-            logInvalidNativeObject(Binding);
+            logNoPoints(Binding);
             return false;
         }
         size_t n = lua_objlen(L, lo);
         if (n > size_t(INT_MAX) / sizeof(Vec2)) {
-            logInvalidNativeObject(Binding);
+            logNoPoints(Binding);
             return false;
         }
         for (size_t i = 1; i <= n; ++i) {
@@ -57,12 +65,12 @@ struct Arg<PointsArg<Binding>> {
             bool ok = lua_istable(L, -1);
             lua_pop(L, 1);
             if (!ok) {
-                logInvalidNativeObject(Binding);
+                logNoPoints(Binding);
                 return false;
             }
         }
         if (n == 0)
-            logInvalidNativeObject(Binding);
+            logNoPoints(Binding);
         return true;
     }
     static PointsArg<Binding> get(const Store& s)

@@ -227,6 +227,19 @@ TEST_F(PwWorldTest, QueriesAndRayCastCallTheFunctionPerShapeAndReleaseIt)
 
 TEST_F(PwWorldTest, PointListFunctions)
 {
+    // A list that gives no points is logged under the binding's name.
+    {
+        corvid::test::LogCapture log;
+        ASSERT_EQ(run("cc.PhysicsBody:createEdgeChain('chain')"), "");
+        EXPECT_TRUE(log.contains("Function: lua_cc_physics_PhysicsBody_createEdgeChain")) << log.lines().size();
+        EXPECT_TRUE(log.contains("Invalid Native Object"));
+        log.clear();
+        ASSERT_EQ(run("cc.PhysicsShapePolygon:calculateArea({})"), "");
+        EXPECT_TRUE(log.contains("Function: lua_cc_physics_PhysicsShapePolygon_calculateArea"));
+        log.clear();
+        ASSERT_EQ(run("cc.PhysicsShapePolygon:calculateArea({{x = 0, y = 0}, {x = 1, y = 0}, {x = 0, y = 1}})"), "");
+        EXPECT_FALSE(log.contains("Invalid Native Object"));
+    }
     ASSERT_EQ(run(R"(
         square = {{x = 0, y = 0}, {x = 2, y = 0}, {x = 2, y = 2}, {x = 0, y = 2}}
         pentagon = {{x = 0, y = 0}, {x = 4, y = 0}, {x = 5, y = 3}, {x = 2, y = 5}, {x = -1, y = 3}}
