@@ -187,13 +187,15 @@ void LuaMinXmlHttpRequest::storeResponse(network::HttpResponse* response)
         }
         return;
     }
-    const std::vector<char>& header = *response->getResponseHeader();
+    // Lines end at line feeds; a carriage return before one stays.
+    const std::vector<char>& bytes = *response->getResponseHeader();
+    const std::string header(bytes.begin(), bytes.end());
     size_t start = 0;
     while (start <= header.size()) {
-        size_t end = start;
-        while (end < header.size() && header[end] != '\n')
-            ++end;
-        _parseHeaderLine(std::string(header.data() + start, end - start));
+        size_t end = header.find('\n', start);
+        if (end == std::string::npos)
+            end = header.size();
+        _parseHeaderLine(header.substr(start, end - start));
         start = end + 1;
     }
     if (response->getResponseCode() == 200) {
