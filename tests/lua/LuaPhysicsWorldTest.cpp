@@ -52,6 +52,46 @@ TEST_F(PwWorldTest, ModuleRegistersInItsSlotsWithTheWorldAndItsAdditions)
     EXPECT_LT(at("cc"), at("physics"));
     EXPECT_LT(at("physics manual"), at("LuaObjcBridge"));
 
+    // The module's thirty classes, each under `cc` with its base.
+    const char* classes[][2] = {
+        {"cc.PhysicsBody", "cc.Ref"},
+        {"cc.PhysicsWorld", "tolua_commonclass"},
+        {"cc.PhysicsJoint", "tolua_commonclass"},
+        {"cc.PhysicsJointLimit", "cc.PhysicsJoint"},
+        {"cc.PhysicsJointFixed", "cc.PhysicsJoint"},
+        {"cc.EventListenerPhysicsContact", "cc.EventListenerCustom"},
+        {"cc.EventListenerPhysicsContactWithGroup", "cc.EventListenerPhysicsContact"},
+        {"cc.PhysicsShape", "cc.Ref"},
+        {"cc.PhysicsShapePolygon", "cc.PhysicsShape"},
+        {"cc.PhysicsShapeBox", "cc.PhysicsShapePolygon"},
+        {"cc.PhysicsJointMotor", "cc.PhysicsJoint"},
+        {"cc.PhysicsJointRatchet", "cc.PhysicsJoint"},
+        {"cc.PhysicsJointDistance", "cc.PhysicsJoint"},
+        {"cc.PhysicsShapeCircle", "cc.PhysicsShape"},
+        {"cc.PhysicsShapeEdgePolygon", "cc.PhysicsShape"},
+        {"cc.PhysicsJointPin", "cc.PhysicsJoint"},
+        {"cc.PhysicsContactPreSolve", "tolua_commonclass"},
+        {"cc.PhysicsDebugDraw", "tolua_commonclass"},
+        {"cc.PhysicsShapeEdgeChain", "cc.PhysicsShape"},
+        {"cc.PhysicsShapeEdgeSegment", "cc.PhysicsShape"},
+        {"cc.PhysicsJointGear", "cc.PhysicsJoint"},
+        {"cc.PhysicsContact", "cc.EventCustom"},
+        {"cc.EventListenerPhysicsContactWithBodies", "cc.EventListenerPhysicsContact"},
+        {"cc.PhysicsJointRotarySpring", "cc.PhysicsJoint"},
+        {"cc.PhysicsContactPostSolve", "tolua_commonclass"},
+        {"cc.PhysicsJointGroove", "cc.PhysicsJoint"},
+        {"cc.PhysicsShapeEdgeBox", "cc.PhysicsShapeEdgePolygon"},
+        {"cc.PhysicsJointRotaryLimit", "cc.PhysicsJoint"},
+        {"cc.PhysicsJointSpring", "cc.PhysicsJoint"},
+        {"cc.EventListenerPhysicsContactWithShapes", "cc.EventListenerPhysicsContact"},
+    };
+    for (auto& c : classes) {
+        ClassShape shape = classShape(c[0]);
+        EXPECT_TRUE(shape.registered) << c[0];
+        EXPECT_EQ(shape.base, c[1]) << c[0];
+        EXPECT_EQ(eval(std::string("type(cc.") + (c[0] + 3) + ")"), "table") << c[0];
+    }
+
     EXPECT_TRUE(classIs("cc.PhysicsWorld", "tolua_commonclass",
                         "setGravity getAllBodies getDebugDrawMask setSubsteps setAutoStep addJoint removeAllJoints "
                         "isAutoStep removeBody removeJoint getShapes step setDebugDrawMask getGravity setUpdateRate "
