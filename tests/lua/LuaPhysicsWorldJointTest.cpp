@@ -237,3 +237,27 @@ TEST_F(PwJointTest, HostileValuesReachNoConstraintUnchecked)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PwJointTest, AJointOfBodiesElsewhereIsHarmless)
+{
+    ASSERT_EQ(run(R"(
+        other = cc.Scene:createWithPhysics()
+        other:retain()
+        otherWorld = other:getPhysicsWorld()
+        otherWorld:setAutoStep(false)
+        loose = cc.PhysicsBody:createBox({width = 5, height = 5})
+        j1 = cc.PhysicsJointPin:construct(a, b, p)
+        j2 = cc.PhysicsJointPin:construct(a, loose, p)
+    )"),
+              "");
+    for (const char* code : {"otherWorld:addJoint(j1) otherWorld:step(1 / 60) steps(1)", "world:addJoint(j2) steps(2)",
+                             "world:addJoint(j1) otherWorld:addJoint(j1) steps(1) otherWorld:step(1 / 60)"})
+        run(code);
+    EXPECT_EQ(run("steps(1) other:release() other = nil"), "");
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(run("steps(1)"), "");
+}
+
+} // namespace
