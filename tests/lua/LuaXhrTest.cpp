@@ -336,8 +336,10 @@ TEST_F(XhXhrServerTest, GetStoresStatusHeadersAndBodyAndCallsTheHandlerOnceOnThe
     endFrame();
     EXPECT_EQ(x->getReferenceCount(), 2u);
     // The transfer finishes on its own thread; the handler waits for the
-    // main thread's queue.
-    ASSERT_TRUE(pumpUntil([&] { return hits("/echo") == "1"; }));
+    // main thread's queue: waiting without running it calls nothing.
+    for (int i = 0; i < 500 && hits("/echo") != "1"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(hits("/echo"), "1");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(calls(), 0);
     ASSERT_TRUE(waitForCalls(1));
@@ -370,8 +372,9 @@ TEST_F(XhXhrServerTest, GetStoresStatusHeadersAndBodyAndCallsTheHandlerOnceOnThe
     EXPECT_EQ(eval("x.responseText"), "status 200");
     // Unregistered, no call.
     ASSERT_EQ(run("x:unregisterScriptHandler(); x:open('GET', base .. '/status/200'); x:send()"), "");
-    ASSERT_TRUE(pumpUntil([&] { return hits("/status/200") == "2"; }));
-    pumpFor(0.3);
+    EXPECT_EQ(x->getReferenceCount(), 2u) << "held by this test and by the transfer";
+    ASSERT_TRUE(pumpUntil([&] { return x->getReferenceCount() == 1; })) << "completed";
+    EXPECT_EQ(hits("/status/200"), "2");
     EXPECT_EQ(calls(), 2);
     x->release();
 }
