@@ -82,7 +82,6 @@ void LuaMinXmlHttpRequest::open(const std::string& method, const std::string& ur
 {
     _url = url;
     _method = method;
-    _readyState = OPENED;
     _isAsync = async;
     if (endsWithJson(url))
         _responseType = int32_t(ResponseType::JSON);
@@ -123,7 +122,8 @@ void LuaMinXmlHttpRequest::_applyRequestHeaders()
 bool LuaMinXmlHttpRequest::send(const char* body, size_t size)
 {
     if (_activeSend != 0) {
-        cc::log("XMLHttpRequest: send refused, the request to %s is still pending", _url.c_str());
+        // The URL is left out: it may carry credentials.
+        cc::log("XMLHttpRequest: send refused, the earlier request is still pending");
         return false;
     }
     network::HttpRequest* request = requestRecord();
