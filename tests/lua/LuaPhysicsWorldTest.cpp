@@ -546,3 +546,40 @@ TEST_F(PwWorldTest, BoxesDroppedFromLuaMoveAsTheSameWorldDrivenFromCpp)
 }
 
 } // namespace
+
+namespace {
+
+// A handler that replaces itself, removes its listener or changes the world
+// while the step runs.
+TEST_F(PwWorldTest, HandlersThatChangeTheirListenerOrTheWorldMidStep)
+{
+    ASSERT_EQ(run(R"(
+        ground = addGround(100) ground:setContactTestBitmask(-1)
+        box = addBox(480, 112, 20) box:setContactTestBitmask(-1) box:setTag(9)
+        calls = ""
+        listener = cc.EventListenerPhysicsContact:create()
+        listener:registerScriptHandler(function()
+            calls = calls .. "f"
+            listener:registerScriptHandler(function() calls = calls .. "g" return true end, 53)
+            world:removeBody(9)
+            world:step(1)
+            return true
+        end, 53)
+        listener:registerScriptHandler(function()
+            calls = calls .. "s"
+            scene:getEventDispatcher():removeEventListener(listener)
+            listener = nil
+            collectgarbage()
+        end, 56)
+        scene:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+        steps(30)
+        later = addBox(300, 112, 20) later:setContactTestBitmask(-1)
+        steps(30)
+    )"),
+              "");
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(eval("calls"), "fs");
+    EXPECT_EQ(eval("#world:getAllBodies()"), "2");
+}
+
+} // namespace
