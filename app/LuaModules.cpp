@@ -6,7 +6,7 @@
 #include "lua/bindings/cc/LuaExperimentalTileMap.h"
 #include "lua/bindings/extension/LuaAssetsManagerBindings.h"
 #include "lua/bindings/extension/LuaExtensionModule.h"
-#include "lua/bindings/network/LuaWebSocket.h"
+#include "lua/bindings/network/LuaNetworkModule.h"
 #include "lua/bindings/physics/LuaPhysicsModule.h"
 #include "lua/bindings/spine/LuaSpineModule.h"
 #include "lua/bindings/ui/LuaUiModule.h"

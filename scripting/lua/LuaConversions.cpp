@@ -25,6 +25,13 @@ std::unordered_map<const std::type_info*, const char*>& typeCache()
 }
 } // namespace
 
+namespace {
+PhysicsBodyPusher s_physicsBodyPusher = nullptr;
+} // namespace
+
+void setPhysicsBodyPusher(PhysicsBodyPusher pusher) { s_physicsBodyPusher = pusher; }
+PhysicsBodyPusher physicsBodyPusher() { return s_physicsBodyPusher; }
+
 void setLuaTypeName(const char* typeidName, const char* luaTypeName)
 {
     g_luaType[typeidName] = luaTypeName;

@@ -40,6 +40,14 @@ void clearLuaTypeNames();
 // Plain class name → Lua type name.
 extern std::unordered_map<std::string, std::string> g_typeCast;
 
+// How the core module's cc.Node:getPhysicsBody pushes a node's body: given
+// by the physics module, which knows the body's class; null until then
+// (the body reads nil).
+class PhysicsBody;
+using PhysicsBodyPusher = void (*)(lua_State* L, PhysicsBody* body);
+void setPhysicsBodyPusher(PhysicsBodyPusher pusher);
+PhysicsBodyPusher physicsBodyPusher();
+
 // The Lua type to push an object under: the entry of its dynamic class
 // when registered, else `fallback` (null for a null object).
 const char* getLuaTypeName(const std::type_info& dynamicType, const char* fallback);

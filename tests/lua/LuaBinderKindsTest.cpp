@@ -11,6 +11,7 @@
 #include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/bindings/cc/LuaCoreClassOrder.h"
 #include "lua/bindings/physics/LuaPhysicsRecords.h"
+#include "lua/bindings/physics/LuaPhysicsTypes.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsJoint.h"
 #include "physics/PhysicsWorld.h"
@@ -59,9 +60,6 @@ int Box::live = 0;
 
 CORVID_LUA_TYPE(kinds::Probe, "kinds.Probe")
 CORVID_LUA_TYPE(kinds::Box, "kinds.Box")
-CORVID_LUA_TYPE(cc::PhysicsWorld, "kinds.World")
-CORVID_LUA_TYPE(cc::PhysicsJoint, "kinds.Joint")
-CORVID_LUA_TYPE(cc::PhysicsJointPin, "kinds.JointPin")
 
 namespace {
 
@@ -162,28 +160,11 @@ const VarRow kBoxVars[] = {
     var<&Box::h>("h"),
 };
 
-// Joints and worlds: pushed through the native-object registry.
-PhysicsJoint* s_kindsJoint = nullptr;
-PhysicsWorld* s_kindsWorld = nullptr;
-PhysicsJoint* kindsJoint() { return s_kindsJoint; }
-PhysicsWorld* kindsWorld() { return s_kindsWorld; }
-const MethodRow kJointRows[] = {
-    row<SINGLE>("get", S<kindsJoint>{}),
-    row<SINGLE>("getTag", M<&PhysicsJoint::getTag>{}),
-};
-const MethodRow kWorldRows[] = {
-    row<SINGLE>("get", S<kindsWorld>{}),
-    row<SINGLE>("getSpeed", M<&PhysicsWorld::getSpeed>{}),
-};
-
 std::vector<ClassDecl> kindsDecls()
 {
     return {
         declareClass<Probe>("cc.Ref", kProbeRows).withVars(kProbeVars),
         declareClass<Box>("").withVars(kBoxVars).withCollector(collectOwned<Box>),
-        declareClass<PhysicsJoint>("", kJointRows),
-        declareClass<PhysicsJointPin>("kinds.Joint"),
-        declareClass<PhysicsWorld>("", kWorldRows),
     };
 }
 
@@ -455,38 +436,43 @@ TEST_F(LuaBinderKindsTest, IntegersSaturateOrKeepTheirLowBits)
 
 TEST_F(LuaBinderKindsTest, JointsAndWorldsDestroyedByTheEngineReadAsDestroyed)
 {
+    // Joints and worlds are not reference counted: the physics module's
+    // classes reach Lua through the native-object registry.
     registerPhysics();
     Director::getInstance()->setWinSize(Size(960, 640));
     Scene* scene = Scene::createWithPhysics();
     ASSERT_NE(scene, nullptr);
     scene->retain();
-    s_kindsWorld = scene->getPhysicsWorld();
+    PhysicsWorld* world = scene->getPhysicsWorld();
     PhysicsBody* a = PhysicsBody::createCircle(5);
     PhysicsBody* b = PhysicsBody::createCircle(5);
-    s_kindsWorld->addBody(a);
-    s_kindsWorld->addBody(b);
-    s_kindsJoint = PhysicsJointPin::construct(a, b, Vec2(10, 0));
-    ASSERT_NE(s_kindsJoint, nullptr);
-    s_kindsJoint->setTag(5);
-    s_kindsWorld->addJoint(s_kindsJoint);
+    world->addBody(a);
+    world->addBody(b);
+    PhysicsJoint* joint = PhysicsJointPin::construct(a, b, Vec2(10, 0));
+    ASSERT_NE(joint, nullptr);
+    joint->setTag(5);
+    world->addJoint(joint);
 
-    ASSERT_EQ(run("j = kinds.Joint:get(); w = kinds.World:get()"), "");
-    EXPECT_EQ(eval("tolua.type(j) .. ' ' .. tolua.type(w)"), "kinds.JointPin kinds.World") << "the most-derived declared class";
+    Push<PhysicsJoint*>::push(L, joint);
+    lua_setglobal(L, "j");
+    Push<PhysicsWorld*>::push(L, world);
+    lua_setglobal(L, "w");
+    EXPECT_EQ(eval("tolua.type(j) .. ' ' .. tolua.type(w)"), "cc.PhysicsJointPin cc.PhysicsWorld") << "the most-derived declared class";
     EXPECT_EQ(eval("j:getTag()"), "5");
-    EXPECT_EQ(eval("rawequal(j, kinds.Joint:get())"), "true");
+    Push<PhysicsJoint*>::push(L, joint);
+    lua_setglobal(L, "j2");
+    EXPECT_EQ(eval("rawequal(j, j2)"), "true");
     EXPECT_EQ(eval("tolua.takeownership(j)"), "false") << "the world owns the joint";
 
-    s_kindsWorld->removeJoint(s_kindsJoint); // destroys it
-    s_kindsJoint = nullptr;
+    world->removeJoint(joint); // destroys it
     EXPECT_EQ(eval("tolua.isnull(j)"), "true");
-    EXPECT_EQ(errorOf("j:getTag()"), "invalid arguments in function 'lua_cc_kinds_Joint_getTag'");
+    EXPECT_NE(errorOf("j:getTag()"), "");
     EXPECT_EQ(eval("w:getSpeed()"), "1");
 
     scene->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
-    s_kindsWorld = nullptr;
     EXPECT_EQ(eval("tolua.isnull(w)"), "true");
-    EXPECT_EQ(errorOf("w:getSpeed()"), "invalid arguments in function 'lua_cc_kinds_World_getSpeed'");
+    EXPECT_NE(errorOf("w:getSpeed()"), "");
 }
 
 } // namespace

@@ -62,6 +62,10 @@ protected:
     {
         LuaTest::SetUp();
         nativeObjectsDeclareTypes(L);
+        // This test's types stand in for the physics module's: the pin and
+        // the world have classes, the distance joint has none (its base).
+        g_luaType.erase(typeid(PhysicsJointDistance).name());
+        setLuaTypeName(typeid(PhysicsWorld).name(), "nt.World");
         setLuaTypeName(typeid(PhysicsJointPin).name(), "nt.JointPin");
         setLuaTypeName(typeid(PhysicsContactPreSolve).name(), "nt.PreSolve");
 

@@ -303,6 +303,18 @@ TEST_F(PbShapeBodyTest, ObjectsThatOutliveTheirOwners)
     endFrame();
     EXPECT_EQ(eval("body:getWorld() == nil and body:getNode() == nil and tolua.isnull(w)"), "true");
     ASSERT_EQ(run("body:release()"), "");
+
+    // A body first reached through its node reads as destroyed once it
+    // dies, like every other push of it.
+    ASSERT_EQ(run("n = cc.Node:create() n:retain() n:setPhysicsBody(cc.PhysicsBody:createCircle(3)) "
+                  "nb = n:getPhysicsBody()"),
+              "");
+    EXPECT_EQ(eval("tolua.type(nb) .. ' ' .. tostring(rawequal(nb, n:getPhysicsBody()))"), "cc.PhysicsBody true");
+    ASSERT_EQ(run("n:removeFromPhysicsWorld() n:setPhysicsBody(nil)"), "");
+    endFrame();
+    EXPECT_EQ(eval("tolua.isnull(nb)"), "true");
+    EXPECT_NE(errorOf("nb:getMass()"), "");
+    ASSERT_EQ(run("n:release()"), "");
 }
 
 

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         LuaTest::SetUp();
-        cc::registerNetworkLuaModule(L);
+        cc::registerLuaNetworkModule(L);
         ASSERT_EQ(run(kWsRecorder), "");
     }
 

@@ -196,7 +196,7 @@ TEST_F(UaGuiReaderTest, OldMissingAndBrokenFilesGiveNoWidget)
     cc::ui::Widget* old = read(path("old.json"));
     ASSERT_NE(old, nullptr);
     EXPECT_NE(dynamic_cast<cc::ui::Layout*>(old), nullptr);
-    EXPECT_EQ(old->getContentSize(), cc::Size(480, 320));
+    EXPECT_TRUE(old->getContentSize().equals(cc::Size(480, 320)));
     EXPECT_EQ(read(path("old.csb")), nullptr);
     // A name without a directory leaves the file path empty.
     EXPECT_EQ(read("nofile.json"), nullptr);

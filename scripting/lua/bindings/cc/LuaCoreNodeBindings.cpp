@@ -193,9 +193,11 @@ void nodeRemoveFromPhysicsWorld(Node* self) { self->removeFromPhysicsWorld(); }
 int nodeGetPhysicsBody(lua_State* L, Node* self, int)
 {
     int top = lua_gettop(L);
-    if (PhysicsBody* body = self->getPhysicsBody())
-        tolua_push_object(L, body, "cc.PhysicsBody");
-    // Until a module declares the body's class, nothing is pushed for it.
+    if (PhysicsBody* body = self->getPhysicsBody()) {
+        if (PhysicsBodyPusher push = physicsBodyPusher())
+            push(L, body);
+    }
+    // Until the physics module is linked, nothing is pushed for a body.
     if (lua_gettop(L) == top)
         lua_pushnil(L);
     return 1;

@@ -28,7 +28,4 @@ int registerWebSocketBindings(lua_State* L);
 // Adds registerScriptHandler and unregisterScriptHandler to cc.WebSocket.
 int registerWebSocketHandlerBindings(lua_State* L);
 
-// The former name of registerLuaNetworkModule.
-inline int registerNetworkLuaModule(lua_State* L) { return registerLuaNetworkModule(L); }
-
 } // namespace cc

@@ -81,6 +81,8 @@ void addLuaPhysicsModule()
     if (added)
         return;
     added = true;
+    // A node's body reaches Lua as the reference-counted object it is.
+    setPhysicsBodyPusher([](lua_State* L, PhysicsBody* body) { lua::Push<PhysicsBody*>::push(L, body); });
     LuaStack::addModule(LuaStack::SLOT_PHYSICS, "physics", registerPhysicsBindings);
     LuaStack::addModule(LuaStack::SLOT_PHYSICS_MANUAL, "physics manual", registerPhysicsManualBindings);
 }
