@@ -11,6 +11,9 @@
 
 #include "base/EventDispatcher.h"
 #include "director/Director.h"
+#include "lua/bindings/extension/LuaExtensionModule.h"
+#include "lua/bindings/ui/LuaUiModule.h"
+
 #include "extension/AssetsManager.h"
 #include "extension/AssetsManagerEx.h"
 #include "extension/EventListenerAssetsManagerEx.h"
@@ -103,6 +106,28 @@ protected:
 };
 
 } // namespace
+
+// The state of the always-present modules alone, for the places where each
+// module registers its classes.
+class AxRegistrationPlaceTest : public corvid::test::LuaTest {
+};
+
+// The faster tile maps come with the stack's own start-up; the video player
+// with the UI module (after `ccui`); the asset updaters with the extension
+// module.
+TEST_F(AxRegistrationPlaceTest, EachClassIsRegisteredByItsModule)
+{
+    EXPECT_EQ(eval("tolua.type(ccexp.TMXTiledMap) .. tolua.type(ccexp.TMXLayer)"), "tabletable");
+    EXPECT_EQ(eval("ccexp.VideoPlayer == nil and ccui == nil and cc.AssetsManager == nil and cc.Manifest == nil"), "true");
+    registerLuaUiModule(L);
+    EXPECT_EQ(eval("tolua.type(ccexp.VideoPlayer) .. tolua.type(ccui.Widget) .. tostring(cc.AssetsManager)"), "tabletablenil");
+    registerLuaExtensionModule(L);
+    EXPECT_EQ(eval("tolua.type(cc.AssetsManager) .. tolua.type(cc.AssetsManagerEx) .. tolua.type(cc.Manifest) .. "
+                   "tolua.type(cc.EventAssetsManagerEx) .. tolua.type(cc.EventListenerAssetsManagerEx)"),
+              "tabletabletabletabletable");
+    // The other modules' classes are where they were.
+    EXPECT_EQ(eval("tolua.type(ccexp.TMXLayer) .. tolua.type(cc.TMXLayer) .. tolua.type(cc.ControlButton)"), "tabletabletable");
+}
 
 // The five classes with their bases and exactly their functions, and their
 // type names.
