@@ -37,7 +37,7 @@ std::string join(const std::vector<std::string>& v)
 
 TEST_F(LuaManifestTest, ModulesRegisterInTheirFixedOrder)
 {
-    EXPECT_EQ(join(LuaStack::moduleNames()), "cc gl cc.utils matrix physics physics manual LuaObjcBridge deprecated deprecated manual ScriptHandlerMgr");
+    EXPECT_EQ(join(LuaStack::moduleNames()), "cc gl cc.utils matrix experimental experimental manual physics physics manual LuaObjcBridge deprecated deprecated manual ScriptHandlerMgr");
     EXPECT_EQ(eval("type(cc) .. type(tolua) .. type(LuaObjcBridge) .. type(ScriptHandlerMgr) .. type(release_print)"),
               "tabletabletabletablefunction");
     EXPECT_EQ(eval("package.preload.cjson ~= nil"), "false") << "preloaded by the launch handler's step";

@@ -10,6 +10,7 @@
 #include "base/AutoreleasePool.h"
 #include "lua/bindings/network/LuaNetworkModule.h"
 #include "lua/bindings/network/LuaXMLHttpRequest.h"
+#include "lua/tolua_fix.h"
 #include "network/HttpRequest.h"
 #include "network/HttpResponse.h"
 

@@ -30,7 +30,7 @@ class LayerCheckTest(TempTree):
     def setUp(self):
         super().setUp()
         # The real build files, so the table is checked against them too.
-        for top in ("", "engine", "scripting", "host") + tuple(
+        for top in ("", "engine", "scripting", "sdk", "host") + tuple(
                 "engine/" + d for d in os.listdir(os.path.join(REPO, "engine"))):
             src = os.path.join(REPO, top, "CMakeLists.txt")
             if os.path.exists(src):
@@ -96,12 +96,14 @@ class LayerCheckTest(TempTree):
         self.assertEqual(len(problems), 1)
         self.assertIn("corvid_spine links corvid_audio, corvid_engine", problems[0])
         self.write("engine/spine/CMakeLists.txt", text)
-        self.write("engine/builder/CMakeLists.txt", "corvid_engine_library(corvid_builder DIRS builder DEPS corvid_engine)\n")
-        self.assertIn("corvid_builder builds engine/builder, which has no row", " ".join(check_layers.check_cmake(self.root)))
+        self.write("engine/terrain/CMakeLists.txt", "corvid_engine_library(corvid_terrain DIRS terrain DEPS corvid_engine)\n")
+        self.assertIn("corvid_terrain builds engine/terrain, which has no row", " ".join(check_layers.check_cmake(self.root)))
 
     def test_folder_without_a_row_fails(self):
-        self.write("sdk/Ads.cpp", "")
-        self.assertIn("sdk/Ads.cpp: its folder has no row", " ".join(self.problems()))
+        self.write("tools/Gen.cpp", "")
+        self.assertEqual(self.problems(), [], "tools/ is not scanned")
+        self.write("engine/terrain/Ground.cpp", "")
+        self.assertIn("engine/terrain/Ground.cpp: its folder has no row", " ".join(self.problems()))
 
 
 class GLCheckTest(TempTree):
