@@ -1,7 +1,8 @@
 -- Boxes dropped on an edge in a physics scene that steps itself: contact
 -- handlers in their order, a begin veto that lets one box fall through, a
 -- joint added and removed, world queries and a ray cast, and a captured
--- frame of the boxes at rest (pictures.py).
+-- frame of the boxes at rest (pictures.py); a landing box plays a sound
+-- through each audio API, and a 3-D model turns in the corner.
 local check = require "check"
 
 local director = cc.Director:getInstance()
@@ -51,9 +52,20 @@ local function note(contact, phase)
     last[tag] = phase
     return tag
 end
+-- The first landing sounds through both audio APIs.
+local VOICE = "tests/fixtures/audio/voice16.wav"
+local sounds = {}
+local function land()
+    if sounds.effect then return end
+    sounds.effect = cc.SimpleAudioEngine:getInstance():playEffect(VOICE)
+    sounds.clip = ccexp.AudioEngine:play2d(VOICE)
+    sounds.state = ccexp.AudioEngine:getState(sounds.clip)
+end
 local listener = cc.EventListenerPhysicsContact:create()
 listener:registerScriptHandler(function(contact)
-    return note(contact, "begin") ~= 5
+    local tag = note(contact, "begin")
+    if tag ~= 5 then land() end
+    return tag ~= 5
 end, 53)
 listener:registerScriptHandler(function(contact, solve)
     note(contact, "preSolve")
@@ -67,6 +79,15 @@ scene:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
 local joint = cc.PhysicsJointDistance:construct(boxes[1], boxes[2], {x = 0, y = 0}, {x = 0, y = 0})
 check.eq(tolua.type(joint), "cc.PhysicsJointDistance", "the joint arrives as its kind")
 world:addJoint(joint)
+
+-- A 3-D model in the top-right corner, turning.
+local MODEL = "tests/fixtures/3d/strip_v05.c3b"
+local model = cc.Sprite3D:create(MODEL)
+check.eq(tolua.type(model), "cc.Sprite3D", "the model loads")
+model:setPosition(455, 295)
+model:setScale(8)
+scene:addChild(model)
+model:runAction(cc.RepeatForever:create(cc.RotateBy:create(1, {x = 0, y = 90, z = 0})))
 
 local steps = {
     [10] = function()
@@ -85,6 +106,10 @@ local steps = {
             check.truthy(math.abs(boxes[i]:getPosition().y - (GROUND_Y + 10)) < 1, "box " .. i .. " rests on the edge")
         end
         check.eq(table.concat(phases[5] or {}, " "), "begin separate", "the vetoed box began and parted, no solving")
+        check.truthy(sounds.effect and sounds.effect ~= 0, "the landing played an effect")
+        check.truthy(sounds.clip and sounds.clip >= 0, "and a clip through the audio engine")
+        check.truthy(sounds.state == 0 or sounds.state == 1, "which was starting or playing")
+        check.truthy(model:getRotation3D().y > 0, "the model turns")
         check.truthy(boxes[5]:getPosition().y < 0, "the vetoed box fell through")
         -- Queries and a ray cast over the resting boxes.
         local found = {}

@@ -1,5 +1,6 @@
 # The frame of the boxes at rest: four red 20 x 20 boxes standing on the edge
-# at their columns, the vetoed fifth gone, nothing red higher up.
+# at their columns, the vetoed fifth gone, nothing red higher up (the 3-D
+# model's corner, x 420 and beyond above y 260, is left out).
 from game_pictures import Pictures
 
 pictures = Pictures()
@@ -19,7 +20,7 @@ if shot is not None:
         if red(x, 64) or red(x, 36):
             pictures.fail('box %d is taller than 20 or below the edge' % (i + 1))
     pictures.count += 1
-    if any(red(x, y) for x in range(0, 480, 4) for y in range(70, 320, 4)):
+    if any(red(x, y) for x in range(0, 480, 4) for y in range(70, 320, 4) if not (x >= 420 and y >= 260)):
         pictures.fail('red above the resting boxes')
     pictures.count += 1
     if any(red(x, y) for x in range(380, 420) for y in range(0, 320, 2)):
