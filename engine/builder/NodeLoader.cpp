@@ -156,157 +156,92 @@ void NodeLoader::parseProperties(Node* node, Node* parent, CCBReader* reader)
             return;
         }
 
+        // Reads a value, then hands it to its handler unless the read failed
+        // or the record is not applied (a handler is virtual: a class
+        // loader's own runs).
+        auto take = [&](auto&& value, auto handler) {
+            if (apply && !reader->hasFailed())
+                (this->*handler)(node, parent, propertyName, value, reader);
+        };
         switch (static_cast<PropertyType>(type)) {
-        case PropertyType::Position: {
-            Vec2 value = readPositionProperty(node, parent, propertyName, reader);
-            if (apply && !reader->hasFailed())
-                applyPositionProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Position:
+            take(readPositionProperty(node, parent, propertyName, reader), &NodeLoader::applyPositionProperty);
             break;
-        }
-        case PropertyType::Point: {
-            Vec2 value = readPointProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyPointProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Point:
+            take(readPointProperty(node, parent, reader), &NodeLoader::applyPointProperty);
             break;
-        }
-        case PropertyType::PointLock: {
-            Vec2 value = readPointLockProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyPointLockProperty(node, parent, propertyName, value, reader);
+        case PropertyType::PointLock:
+            take(readPointLockProperty(node, parent, reader), &NodeLoader::applyPointLockProperty);
             break;
-        }
-        case PropertyType::Size: {
-            cc::Size value = readSizeProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applySizeProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Size:
+            take(readSizeProperty(node, parent, reader), &NodeLoader::applySizeProperty);
             break;
-        }
-        case PropertyType::ScaleLock: {
-            auto value = readScaleLockProperty(node, parent, propertyName, reader);
-            if (apply && !reader->hasFailed())
-                applyScaleLockProperty(node, parent, propertyName, value, reader);
+        case PropertyType::ScaleLock:
+            take(readScaleLockProperty(node, parent, propertyName, reader), &NodeLoader::applyScaleLockProperty);
             break;
-        }
-        case PropertyType::Float: {
-            float value = readFloatProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyFloatProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Float:
+            take(readFloatProperty(node, parent, reader), &NodeLoader::applyFloatProperty);
             break;
-        }
-        case PropertyType::FloatXY: {
-            auto value = readFloatXYProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyFloatXYProperty(node, parent, propertyName, value, reader);
+        case PropertyType::FloatXY:
+            take(readFloatXYProperty(node, parent, reader), &NodeLoader::applyFloatXYProperty);
             break;
-        }
-        case PropertyType::Degrees: {
-            float value = readDegreesProperty(node, parent, propertyName, reader);
-            if (apply && !reader->hasFailed())
-                applyDegreesProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Degrees:
+            take(readDegreesProperty(node, parent, propertyName, reader), &NodeLoader::applyDegreesProperty);
             break;
-        }
-        case PropertyType::FloatScale: {
-            float value = readFloatScaleProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyFloatScaleProperty(node, parent, propertyName, value, reader);
+        case PropertyType::FloatScale:
+            take(readFloatScaleProperty(node, parent, reader), &NodeLoader::applyFloatScaleProperty);
             break;
-        }
-        case PropertyType::Integer: {
-            int value = readIntegerProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyIntegerProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Integer:
+            take(readIntegerProperty(node, parent, reader), &NodeLoader::applyIntegerProperty);
             break;
-        }
-        case PropertyType::IntegerLabeled: {
-            int value = readIntegerLabeledProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyIntegerLabeledProperty(node, parent, propertyName, value, reader);
+        case PropertyType::IntegerLabeled:
+            take(readIntegerLabeledProperty(node, parent, reader), &NodeLoader::applyIntegerLabeledProperty);
             break;
-        }
-        case PropertyType::FloatVar: {
-            auto value = readFloatVarProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyFloatVarProperty(node, parent, propertyName, value, reader);
+        case PropertyType::FloatVar:
+            take(readFloatVarProperty(node, parent, reader), &NodeLoader::applyFloatVarProperty);
             break;
-        }
-        case PropertyType::Check: {
-            bool value = readCheckProperty(node, parent, propertyName, reader);
-            if (apply && !reader->hasFailed())
-                applyCheckProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Check:
+            take(readCheckProperty(node, parent, propertyName, reader), &NodeLoader::applyCheckProperty);
             break;
-        }
-        case PropertyType::SpriteFrame: {
-            cc::SpriteFrame* value = readSpriteFrameProperty(node, parent, propertyName, reader);
-            if (apply && !reader->hasFailed())
-                applySpriteFrameProperty(node, parent, propertyName, value, reader);
+        case PropertyType::SpriteFrame:
+            take(readSpriteFrameProperty(node, parent, propertyName, reader), &NodeLoader::applySpriteFrameProperty);
             break;
-        }
-        case PropertyType::Animation: {
-            cc::Animation* value = readAnimationProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyAnimationProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Animation:
+            take(readAnimationProperty(node, parent, reader), &NodeLoader::applyAnimationProperty);
             break;
-        }
-        case PropertyType::Texture: {
-            cc::Texture2D* value = readTextureProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyTextureProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Texture:
+            take(readTextureProperty(node, parent, reader), &NodeLoader::applyTextureProperty);
             break;
-        }
-        case PropertyType::Byte: {
-            unsigned char value = readByteProperty(node, parent, propertyName, reader);
-            if (apply && !reader->hasFailed())
-                applyByteProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Byte:
+            take(readByteProperty(node, parent, propertyName, reader), &NodeLoader::applyByteProperty);
             break;
-        }
-        case PropertyType::Color3: {
-            cc::Color3B value = readColor3Property(node, parent, propertyName, reader);
-            if (apply && !reader->hasFailed())
-                applyColor3Property(node, parent, propertyName, value, reader);
+        case PropertyType::Color3:
+            take(readColor3Property(node, parent, propertyName, reader), &NodeLoader::applyColor3Property);
             break;
-        }
-        case PropertyType::Color4FVar: {
-            auto value = readColor4FVarProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyColor4FVarProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Color4FVar:
+            take(readColor4FVarProperty(node, parent, reader), &NodeLoader::applyColor4FVarProperty);
             break;
-        }
-        case PropertyType::Flip: {
-            auto value = readFlipProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyFlipProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Flip:
+            take(readFlipProperty(node, parent, reader), &NodeLoader::applyFlipProperty);
             break;
-        }
-        case PropertyType::BlendMode: {
-            cc::BlendFunc value = readBlendModeProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyBlendModeProperty(node, parent, propertyName, value, reader);
+        case PropertyType::BlendMode:
+            take(readBlendModeProperty(node, parent, reader), &NodeLoader::applyBlendModeProperty);
             break;
-        }
         case PropertyType::FntFile: {
             std::string value = readFntFileProperty(node, parent, reader);
             if (apply && !reader->hasFailed())
                 applyFntFileProperty(node, parent, propertyName, reader->getCCBRootPath() + value, reader);
             break;
         }
-        case PropertyType::FontTTF: {
-            std::string value = readFontTTFProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyFontTTFProperty(node, parent, propertyName, value, reader);
+        case PropertyType::FontTTF:
+            take(readFontTTFProperty(node, parent, reader), &NodeLoader::applyFontTTFProperty);
             break;
-        }
-        case PropertyType::String: {
-            std::string value = readStringProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyStringProperty(node, parent, propertyName, value, reader);
+        case PropertyType::String:
+            take(readStringProperty(node, parent, reader), &NodeLoader::applyStringProperty);
             break;
-        }
-        case PropertyType::Text: {
-            std::string value = readTextProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyTextProperty(node, parent, propertyName, value, reader);
+        case PropertyType::Text:
+            take(readTextProperty(node, parent, reader), &NodeLoader::applyTextProperty);
             break;
-        }
         case PropertyType::Block: {
             std::unique_ptr<BlockData> value = readBlockProperty(node, parent, reader);
             if (apply && !reader->hasFailed())
@@ -319,12 +254,9 @@ void NodeLoader::parseProperties(Node* node, Node* parent, CCBReader* reader)
                 applyBlockControlProperty(node, parent, propertyName, value.get(), reader);
             break;
         }
-        case PropertyType::CCBFile: {
-            Node* value = readCCBFileProperty(node, parent, reader);
-            if (apply && !reader->hasFailed())
-                applyCCBFileProperty(node, parent, propertyName, value, reader);
+        case PropertyType::CCBFile:
+            take(readCCBFileProperty(node, parent, reader), &NodeLoader::applyCCBFileProperty);
             break;
-        }
         }
     }
 }
