@@ -114,6 +114,17 @@ AssetsManager::~AssetsManager()
         delete _delegate;
 }
 
+void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate)
+{
+    if (delegate == _delegate)
+        return;
+    if (_shouldDeleteDelegateWhenExit) {
+        delete _delegate;
+        _shouldDeleteDelegateWhenExit = false;
+    }
+    _delegate = delegate;
+}
+
 AssetsManager* AssetsManager::create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
                                      ErrorCallback errorCallback, ProgressCallback progressCallback,
                                      SuccessCallback successCallback)

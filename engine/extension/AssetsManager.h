@@ -71,7 +71,9 @@ public:
     void setVersionCheckTimeout(unsigned int timeout) { _versionCheckTimeout = timeout; }
 
     AssetsManagerDelegateProtocol* getDelegate() const { return _delegate; }
-    void setDelegate(AssetsManagerDelegateProtocol* delegate) { _delegate = delegate; }
+    // A delegate the manager made itself (by create) is deleted when
+    // replaced; one given here stays its giver's.
+    void setDelegate(AssetsManagerDelegateProtocol* delegate);
 
     // The settings keys of this manager's package URL.
     std::string keyOfVersion() const;

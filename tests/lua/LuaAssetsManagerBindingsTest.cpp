@@ -142,10 +142,10 @@ TEST_F(AxAssetsManagerTest, ManifestOfTheAssetManagerClasses)
         {"cc.AssetsManagerEx", "cc.Ref",
          "getState checkUpdate getStoragePath update getLocalManifest getRemoteManifest downloadFailedAssets create",
          "N2cc9extension15AssetsManagerExE"},
-        {"cc.EventListenerAssetsManagerEx", "cc.EventListenerCustom", "", "N2cc9extension28EventListenerAssetsManagerExE"},
+        {"cc.EventListenerAssetsManagerEx", "cc.EventListenerCustom", "create", "N2cc9extension28EventListenerAssetsManagerExE"},
         {"cc.AssetsManager", "cc.Node",
          "new setStoragePath setPackageUrl checkUpdate getStoragePath update setConnectionTimeout setVersionFileUrl "
-         "getPackageUrl getConnectionTimeout getVersion getVersionFileUrl deleteVersion create",
+         "getPackageUrl getConnectionTimeout getVersion getVersionFileUrl deleteVersion create setDelegate",
          "N2cc9extension13AssetsManagerE"},
         {"cc.Manifest", "cc.Ref", "getManifestFileUrl isVersionLoaded isLoaded getPackageUrl getVersion getVersionFileUrl",
          "N2cc9extension8ManifestE"},
@@ -255,6 +255,38 @@ TEST_F(AxAssetsManagerTest, CreatedManagerSkipsItsEmptyCallbacks)
     EXPECT_EQ(eval("m:getVersion()"), "");
 }
 
+// A script's own delegate on a created package updater: progress, success
+// and errors reach the functions given to setDelegate (kinds 0 to 2), the
+// manager's empty callbacks stay uncalled.
+TEST_F(AxAssetsManagerTest, LuaDelegateHearsProgressSuccessAndErrors)
+{
+    servePackage();
+    setGlobal("packageUrl", server.url("/files/game.zip"));
+    setGlobal("versionUrl", server.url("/files/version.txt"));
+    setGlobal("closedUrl", "http://127.0.0.1:" + std::to_string(corvid::test::closedPort()) + "/v.txt");
+    ASSERT_EQ(run(R"(
+        heard = {}
+        m = cc.AssetsManager:create(packageUrl, versionUrl, storage, nil, nil, nil)
+        m:retain()
+        m:setDelegate(function(percent) heard[#heard + 1] = "p" .. percent end, 0)
+        m:setDelegate(function() heard[#heard + 1] = "ok" end, 1)
+        m:setDelegate(function(code) heard[#heard + 1] = "e" .. code end, 2)
+        m:update()
+        function done() for _, h in ipairs(heard) do if h == "ok" then return true end end return false end
+    )"),
+              "");
+    ASSERT_TRUE(pumpUntil([&] { return eval("done()") == "true"; }));
+    EXPECT_EQ(eval("heard[#heard]"), "ok");
+    EXPECT_EQ(eval("heard[1]:sub(1, 1)"), "p");
+    // The same delegate again: a failing check reports error 1 (network).
+    ASSERT_EQ(run("m:setVersionFileUrl(closedUrl) m:deleteVersion() heard = {} m:update()"), "");
+    ASSERT_TRUE(pumpUntil([&] { return eval("#heard > 0") == "true"; }));
+    EXPECT_EQ(eval("heard[1]"), "e1");
+    EXPECT_EQ(errorOf("m:setDelegate(function() end)"), "cc.AssetsManager:setDelegate has wrong number of arguments: 1, was expecting 2\n");
+    EXPECT_EQ(errorOf("cc.EventListenerAssetsManagerEx:create(nil)"), "create has wrong number of arguments: 1, was expecting 2 \n");
+    ASSERT_EQ(run("m:release()"), "");
+}
+
 // A manifest update run from Lua against the loopback server: the files of
 // release 2.0 are in place, the manifests read in Lua give their versions,
 // and a Lua listener on the manager's events sees them with their values.
@@ -280,10 +312,9 @@ TEST_F(AxAssetsManagerTest, ManifestUpdateFromLuaPutsItsFilesInPlace)
 
     auto* manager = globalObject<AssetsManagerEx>("ex");
     ASSERT_NE(manager, nullptr);
-    setGlobal("eventName", EventListenerAssetsManagerEx::eventNameFor(manager));
     ASSERT_EQ(run(R"(
         seen = {}
-        listener = cc.EventListenerCustom:create(eventName, function(e)
+        listener = cc.EventListenerAssetsManagerEx:create(ex, function(e)
             seen[#seen + 1] = {type = tolua.type(e), code = e:getEventCode(), asset = e:getAssetId(),
                                message = e:getMessage(), percent = e:getPercent(), byFile = e:getPercentByFile(),
                                curle = e:getCURLECode(), curlm = e:getCURLMCode(), same = e:getAssetsManagerEx() == ex}

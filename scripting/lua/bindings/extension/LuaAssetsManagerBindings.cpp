@@ -9,6 +9,10 @@
 #include "lua/bindings/extension/LuaAssetsManagerBindings.h"
 
 #include "lua/LuaBinder.h"
+#include "lua/LuaBinderKindsExtra.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaStack.h"
+#include "lua/ScriptHandlerMgr.h"
 
 #include "extension/AssetsManager.h"
 #include "extension/AssetsManagerEx.h"
@@ -94,6 +98,68 @@ const MethodRow kAssetsManagerExRows[] = {
     row<SINGLE>("create", S<&AssetsManagerEx::create>{}),
 };
 
+// ---- the package updater's Lua delegate and the manifest updater's listener ----
+
+using HT = ScriptHandlerMgr::HandlerType;
+
+// The manager's user object: its reports go to the handlers recorded on it
+// (progress 31 with the percent, success 32, error 33 with the code).
+class LuaAssetsManagerDelegateProtocol : public Ref, public extension::AssetsManagerDelegateProtocol {
+public:
+    void onProgress(int percent) override { call(HT::ASSETS_UPDATE_PROGRESS, &percent); }
+    void onSuccess() override { call(HT::ASSETS_UPDATE_SUCCESS, nullptr); }
+    void onError(int errorCode) override { call(HT::ASSETS_UPDATE_ERROR, &errorCode); }
+
+private:
+    void call(HT kind, const int* value)
+    {
+        int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(this, kind);
+        LuaEngine* engine = handler ? LuaEngine::peekInstance() : nullptr;
+        if (!engine)
+            return;
+        LuaStack* stack = engine->getLuaStack();
+        if (value)
+            stack->pushInt(*value);
+        stack->executeFunctionByHandler(handler, value ? 1 : 0);
+    }
+};
+
+// setDelegate(function, n): the function under kind 31 + n on the manager's
+// one Lua delegate, made on first use.
+void managerSetDelegate(AssetsManager* self, AnyFunction function, OrZero<int32_t> n)
+{
+    auto* delegate = dynamic_cast<LuaAssetsManagerDelegateProtocol*>(self->getDelegate());
+    if (!delegate) {
+        delegate = new (std::nothrow) LuaAssetsManagerDelegateProtocol();
+        if (!delegate) {
+            ScriptFunction::releaseScriptHandler(function.handler);
+            return;
+        }
+        self->setUserObject(delegate);
+        self->setDelegate(delegate);
+        delegate->release();
+    }
+    const HT kind = HT(int32_t(uint32_t(HT::ASSETS_UPDATE_PROGRESS) + uint32_t(int32_t(n))));
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(delegate, function.handler, kind);
+}
+
+// create(manager, function): a listener for the manager's events, each
+// event handed to the function; the function goes with the listener.
+EventListenerAssetsManagerEx* listenerCreate(OrNull<AssetsManagerEx*> manager, ScriptFunction function)
+{
+    return EventListenerAssetsManagerEx::create(manager, [function = std::move(function)](EventAssetsManagerEx* event) {
+        function(event);
+    });
+}
+
+const MethodRow kAssetsManagerHandRows[] = {
+    row<SINGLE>("setDelegate", F<managerSetDelegate>{}).withCount(text::COUNT_A),
+};
+
+const MethodRow kEventListenerAssetsManagerExHandRows[] = {
+    row<SINGLE>("create", S<listenerCreate>{}).withCount(text::INSTANCE_COUNT).named("create", "lua_cc_assetsmanager_EventListenerAssetsManagerEx_create"),
+};
+
 // ---- cc.Manifest ----
 
 const MethodRow kManifestRows[] = {
@@ -126,8 +192,12 @@ int registerAssetsManagerBindings(lua_State* L)
         return 0;
     registerModule(L, "cc",
                    {declareClass<AssetsManagerEx>("cc.Ref", kAssetsManagerExRows).withWord("assetsmanager"),
-                    declareClass<EventListenerAssetsManagerEx>("cc.EventListenerCustom").withWord("assetsmanager"),
-                    declareClass<AssetsManager>("cc.Node", kAssetsManagerRows).withWord("assetsmanager"),
+                    declareClass<EventListenerAssetsManagerEx>("cc.EventListenerCustom")
+                        .withWord("assetsmanager")
+                        .withHandRows(kEventListenerAssetsManagerExHandRows),
+                    declareClass<AssetsManager>("cc.Node", kAssetsManagerRows)
+                        .withWord("assetsmanager")
+                        .withHandRows(kAssetsManagerHandRows),
                     declareClass<Manifest>("cc.Ref", kManifestRows).withWord("assetsmanager"),
                     declareClass<EventAssetsManagerEx>("cc.EventCustom", kEventAssetsManagerExRows).withWord("assetsmanager")},
                    {"cc.AssetsManagerEx", "cc.EventListenerAssetsManagerEx", "cc.AssetsManager", "cc.Manifest",
