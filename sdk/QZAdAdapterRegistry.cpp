@@ -1,0 +1,7 @@
+#include "sdk/QZAdAdapterRegistry.h"
+
+namespace qz {
+
+void registerAdAdapters() {}
+
+} // namespace qz

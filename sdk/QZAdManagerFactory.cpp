@@ -1,0 +1,7 @@
+#include "sdk/QZAdManagerFactory.h"
+
+namespace qz {
+
+void installAdManagers() {}
+
+} // namespace qz
