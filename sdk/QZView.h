@@ -57,8 +57,24 @@ public:
     virtual ~QZViewController() = default;
     const std::shared_ptr<QZView>& view() const { return _view; }
 
+    // Whether the root view has been loaded (true from construction) and
+    // whether the controller is on its way off screen.
+    bool isViewLoaded() const { return _viewLoaded; }
+    void setViewLoaded(bool loaded) { _viewLoaded = loaded; }
+    bool isBeingDismissed() const { return _beingDismissed; }
+    void setBeingDismissed(bool dismissed) { _beingDismissed = dismissed; }
+
+    // A controller an ad can be presented from: present, its view loaded,
+    // not being dismissed.
+    static bool isUsable(const std::shared_ptr<QZViewController>& controller)
+    {
+        return controller && controller->_view && controller->_viewLoaded && !controller->_beingDismissed;
+    }
+
 private:
     std::shared_ptr<QZView> _view;
+    bool _viewLoaded = true;
+    bool _beingDismissed = false;
 };
 
 } // namespace qz
