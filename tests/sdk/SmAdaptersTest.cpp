@@ -301,6 +301,9 @@ TEST_F(SmAdapters, FullScreenCallbacksGiveTheirCodes)
             ia = makeInstl(family->cls);
             ASSERT_TRUE(ia->loadAdInstl(vc));
         }
+        // (A Unity load with an ad already there reports it at once.)
+        instlHost->events.clear();
+        videoHost->events.clear();
         auto obj = fakenet::latest(row.network, row.kind);
         ASSERT_TRUE(obj);
         obj->fire({ row.callback, row.withError ? std::optional<QZError>(kSmNetError) : std::nullopt, row.value });

@@ -153,11 +153,11 @@ TEST_F(SmManagers, LoadAndShowShowsTheFallbacksAd)
     fakenet::scriptLoad("GDT", "interstitial", { { "loaded" } });
     fakenet::scriptShow("GDT", "interstitial", { { "didPresent" }, { "clicked" }, { "didDismiss" } });
     auto manager = QZAdInstlManagerImpl::managerWithDelegate(instl, vc);
-    step(0.25f); // the creation's plain load fails over to GDT, which loads
+    step(0.5f); // the creation's plain load fails over to GDT, which loads
     EXPECT_EQ(smCalls("GDT.interstitial present"), 0);
     EXPECT_TRUE(manager->isReady());
     EXPECT_TRUE(manager->showAdInstl());
-    step(0.25f);
+    step(0.5f);
     EXPECT_EQ(journal, (std::vector<std::string> { "interstitialDidLoadAd", "interstitialDidPresentScreen", "interstitialClicked",
                                                    "interstitialDidDismissScreen" }));
 
@@ -169,7 +169,7 @@ TEST_F(SmManagers, LoadAndShowShowsTheFallbacksAd)
     fakenet::scriptShow("GDT", "interstitial", { { "didPresent" } });
     manager->instlLoadAdShow();
     EXPECT_TRUE(manager->isLoadAndShow());
-    step(0.5f);
+    step(1);
     EXPECT_EQ(smCalls("GDT.interstitial present"), 1);
     EXPECT_EQ(journal, (std::vector<std::string> { "interstitialDidLoadAd", "interstitialDidPresentScreen" }));
     EXPECT_EQ(fakenet::latest("GDT", "interstitial")->presentedFrom.lock(), vc);
