@@ -8,8 +8,10 @@ namespace qz {
 
 std::shared_ptr<QZAdInstlManagerImpl> QZAdInstlManagerImpl::sharedManager()
 {
-    static std::shared_ptr<QZAdInstlManagerImpl> manager = std::make_shared<QZAdInstlManagerImpl>();
-    return manager;
+    // Made once and kept for the process (never destroyed: the current
+    // adapter holds the manager too).
+    static auto* manager = new std::shared_ptr<QZAdInstlManagerImpl>(std::make_shared<QZAdInstlManagerImpl>());
+    return *manager;
 }
 
 std::shared_ptr<QZAdInstlManagerImpl> QZAdInstlManagerImpl::managerWithDelegate(std::weak_ptr<QZAdInstlManagerDelegate> delegate,

@@ -8,8 +8,10 @@ namespace qz {
 
 std::shared_ptr<QZAdVideoManagerImpl> QZAdVideoManagerImpl::sharedManager()
 {
-    static std::shared_ptr<QZAdVideoManagerImpl> manager = std::make_shared<QZAdVideoManagerImpl>();
-    return manager;
+    // Made once and kept for the process (never destroyed: the current
+    // adapter holds the manager too).
+    static auto* manager = new std::shared_ptr<QZAdVideoManagerImpl>(std::make_shared<QZAdVideoManagerImpl>());
+    return *manager;
 }
 
 std::shared_ptr<QZAdVideoManagerImpl> QZAdVideoManagerImpl::managerWithDelegate(std::weak_ptr<QZAdVideoManagerDelegate> delegate,
