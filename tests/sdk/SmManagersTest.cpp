@@ -339,3 +339,71 @@ TEST_F(SmManagers, FacadeBannerPlacementAndRewardedVideo)
     EXPECT_EQ(count("app.videoLoaded"), 1);
     EXPECT_EQ(count("app.reward"), 1);
 }
+
+TEST_F(SmManagers, FullScreenHandlersLogAndForwardPerCode)
+{
+    writeConfig();
+    auto im = QZAdInstlManagerImpl::managerWithDelegate(instl, vc);
+    auto vm = QZAdVideoManagerImpl::managerWithDelegate(video, vc);
+    struct Row {
+        int32_t code;
+        const char* instlLog;
+        const char* instlMessage;
+        const char* videoLog;
+        const char* videoMessage;
+    };
+    // Load failures are covered with their fallbacks; 0 also runs the
+    // show-if-requested step, which does nothing after a plain load.
+    const Row rows[] = {
+        { AdLoaded, "== AdMob Instl load finised ", "interstitialDidLoadAd", "== AdMob video load finished ", "videoDidLoadAd" },
+        { AdDismissed, "== AdMob Instl ad dismiss ", "interstitialDidDismissScreen", "== AdMob video ad dismiss ",
+          "videoDidDismissScreen" },
+        { AdWillLeaveApplication, "== AdMob Instl will ebter background ", "interstitialApplicationWillEnterBackground",
+          "== AdMob video will enter backround ", "videoApplicationWillEnterBackground" },
+        { AdShown, "== AdMob Instl did show ad ", "interstitialDidPresentScreen", "== AdMob video show ad finished ",
+          "videoDidPresentScreen" },
+        { AdClicked, "== AdMob Instl click ad ", "interstitialClicked", "== AdMob video click ad ", "videoClicked" },
+        { AdRewardCompleted, nullptr, nullptr, "== AdMob video reward completed", "videoRewardCompleted" },
+        { 9, nullptr, nullptr, nullptr, nullptr },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        for (bool isVideo : { false, true }) {
+            journal.clear();
+            fakenet::clearCalls();
+            LogCapture log;
+            if (isVideo)
+                vm->adapterDidGetEvent(vm->currAdapter().get(), row.code, nullptr);
+            else
+                im->adapterDidGetEvent(im->currAdapter().get(), row.code, nullptr);
+            const char* line = isVideo ? row.videoLog : row.instlLog;
+            const char* message = isVideo ? row.videoMessage : row.instlMessage;
+            if (!line) {
+                EXPECT_TRUE(log.lines().empty());
+                EXPECT_TRUE(journal.empty());
+                continue;
+            }
+            EXPECT_EQ(log.lines().size(), 1u);
+            EXPECT_TRUE(log.contains(line)) << line;
+            EXPECT_EQ(journal, (std::vector<std::string> { message }));
+            EXPECT_TRUE(fakenet::calls().empty()); // nothing shown
+        }
+    }
+}
+
+TEST_F(SmManagers, NewBannerViewReadsTheNewCache)
+{
+    writeConfig();
+    auto first = QZAdBannerViewImpl::requestAdViewViewWithDelegate(banner, vc);
+    EXPECT_EQ(smCalls("AdMob.banner load unit=101"), 1);
+    // A configuration download rewrote the cache: the next banner view
+    // parses it into the shared configuration.
+    SmWeights w;
+    w.banner[0] = 0;
+    w.banner[4] = 10; // Chance
+    writeConfig(w);
+    auto second = QZAdBannerViewImpl::requestAdViewViewWithDelegate(banner, vc);
+    EXPECT_EQ(smCalls("Chance.banner load unit=505"), 1);
+    EXPECT_EQ(second->currAdapter()->className(), "QZAdBannerAdapterCS");
+    EXPECT_EQ(QZAdViewConfig::sharedAdViewConfig()->bannerRate()[4]->rateValue(), 10);
+}
