@@ -5,12 +5,17 @@
 // shared object. Every operation is recorded; the outcome of a load or a
 // show is scripted per network and kind and delivered later, on the main
 // thread through the director's scheduler, to the object's listener while
-// that listener still exists. Library classes can be marked absent; the
-// adapter registry asks for them when it registers. Main thread only.
+// that listener still exists. Without a script the library stays silent,
+// unless answering by default is on (setAnswerByDefault, or the setting
+// "sdk.fake_networks" set to "answer" for a game run without a test
+// around it): then every load succeeds and every show plays to the end
+// with its reward. Library classes can be marked absent; the adapter
+// registry asks for them when it registers. Main thread only.
 
 #include "sdk/QZError.h"
 #include "sdk/QZView.h"
 
+#include "base/Configuration.h"
 #include "base/Scheduler.h"
 #include "director/Director.h"
 
@@ -64,6 +69,7 @@ struct State {
     std::map<std::string, std::weak_ptr<class AdObject>> latest;
     std::map<std::string, std::shared_ptr<class AdObject>> shared;
     unsigned epoch = 0; // bumped by reset: deliveries queued before it are dropped
+    bool answerByDefault = false;
 };
 
 inline State& state()
@@ -86,6 +92,29 @@ inline const std::vector<std::string>& calls() { return state().calls; }
 inline void clearCalls() { state().calls.clear(); }
 
 inline std::string slot(const std::string& network, const std::string& kind) { return network + "." + kind; }
+
+inline void setAnswerByDefault(bool on) { state().answerByDefault = on; }
+inline bool answersByDefault()
+{
+    if (state().answerByDefault)
+        return true;
+    const cc::Value& v = cc::Configuration::getInstance()->getValue("sdk.fake_networks");
+    return v.getType() == cc::Value::Type::STRING && v.asString() == "answer";
+}
+
+// What a library that answers does for a load or a show of its kind.
+inline std::vector<Outcome> defaultOutcomes(const std::string& network, const std::string& kind, bool show)
+{
+    if (!show)
+        return { { network == "Chance" && kind == "video" ? "requestSuccess" : "loaded" } };
+    if (kind != "video")
+        return { { network == "AdMob" ? "willPresent" : "didPresent" }, { "didDismiss" } };
+    if (network == "Unity")
+        return { { "didPresent" }, { "completed", std::nullopt, 0 }, { "didDismiss" } };
+    if (network == "Chance")
+        return { { "didPresent" }, { "playFinished" }, { "closeButton", std::nullopt, 1 } };
+    return { { "didPresent" }, { "rewarded" }, { "didDismiss" } };
+}
 
 // The next load (or show) of an object of that network and kind delivers
 // these callbacks, in order. Without a script the library stays silent.
@@ -118,14 +147,14 @@ public:
     void load()
     {
         note("load unit=" + unit);
-        play(state().loadScripts);
+        play(state().loadScripts, false);
     }
 
     void present()
     {
         note("present");
         ready = false;
-        play(state().showScripts);
+        play(state().showScripts, true);
     }
 
     // Every queued delivery of this object is dropped (the library's stop).
@@ -174,13 +203,16 @@ public:
     std::map<std::string, std::string> settings;
 
 private:
-    void play(std::map<std::string, std::deque<std::vector<Outcome>>>& scripts)
+    void play(std::map<std::string, std::deque<std::vector<Outcome>>>& scripts, bool show)
     {
+        std::vector<Outcome> outcomes;
         auto it = scripts.find(slot(network, kind));
-        if (it == scripts.end() || it->second.empty())
-            return;
-        std::vector<Outcome> outcomes = std::move(it->second.front());
-        it->second.pop_front();
+        if (it != scripts.end() && !it->second.empty()) {
+            outcomes = std::move(it->second.front());
+            it->second.pop_front();
+        } else if (answersByDefault()) {
+            outcomes = defaultOutcomes(network, kind, show);
+        }
         for (Outcome& o : outcomes)
             deliver(std::move(o));
     }

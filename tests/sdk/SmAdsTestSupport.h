@@ -81,6 +81,7 @@ protected:
         qz::QZAdInstlManagerImpl::sharedManager()->reset();
         qz::QZAdVideoManagerImpl::sharedManager()->reset();
         qz::fakenet::reset();
+        cc::Configuration::getInstance()->setValue("sdk.fake_networks", cc::Value());
         // Deliveries queued by the test are dropped by the reset above; run
         // them out so that none reaches the next test.
         step(0.1f);

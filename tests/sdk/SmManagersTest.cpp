@@ -407,3 +407,41 @@ TEST_F(SmManagers, NewBannerViewReadsTheNewCache)
     EXPECT_EQ(second->currAdapter()->className(), "QZAdBannerAdapterCS");
     EXPECT_EQ(QZAdViewConfig::sharedAdViewConfig()->bannerRate()[4]->rateValue(), 10);
 }
+
+TEST_F(SmManagers, LibrariesAnsweringByDefaultPlayEveryKindToTheEnd)
+{
+    // The setting a game run uses; every network of the video cycle in turn.
+    cc::Configuration::getInstance()->setValue("sdk.fake_networks", cc::Value("answer"));
+    struct Case {
+        int weights[5];
+        const char* network;
+    };
+    const Case cases[] = { { { 10, 0, 0, 0, 0 }, "AdMob" },
+                           { { 0, 0, 10, 0, 0 }, "InMobi" },
+                           { { 0, 0, 0, 10, 0 }, "Unity" },
+                           { { 0, 0, 0, 0, 10 }, "Chance" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.network);
+        SmWeights w;
+        std::copy(std::begin(c.weights), std::end(c.weights), w.video);
+        writeConfig(w);
+        QZAdVideoManagerImpl::sharedManager()->reset();
+        journal.clear();
+        auto vm = QZAdVideoManagerImpl::managerWithDelegate(video, vc);
+        step(0.5f);
+        ASSERT_TRUE(vm->isReady());
+        EXPECT_TRUE(vm->showAdVideo());
+        step(0.5f);
+        EXPECT_EQ(journal, (std::vector<std::string> { "videoDidLoadAd", "videoDidPresentScreen", "videoRewardCompleted",
+                                                       "videoDidDismissScreen" }));
+        EXPECT_EQ(vm->currAdapter()->networkName(), c.network == std::string("Chance") ? "CS" : c.network);
+    }
+    cc::Configuration::getInstance()->setValue("sdk.fake_networks", cc::Value());
+    fakenet::setAnswerByDefault(true);
+    journal.clear();
+    auto im = QZAdInstlManagerImpl::managerWithDelegate(instl, vc);
+    im->instlLoadAdShow();
+    step(1);
+    EXPECT_EQ(count("interstitialDidPresentScreen"), 1);
+    EXPECT_EQ(count("interstitialDidDismissScreen"), 1);
+}
