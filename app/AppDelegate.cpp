@@ -1,10 +1,13 @@
 #include "app/AppDelegate.h"
 
+#include "app/AdGlue.h"
+#include "app/AppLuaFunctions.h"
 #include "app/ConfigParser.h"
 #include "app/LuaModules.h"
 #include "audio/SimpleAudioEngine.h"
 #include "director/Director.h"
 #include "base/EventDispatcher.h"
+#include "base/Configuration.h"
 #include "base/Log.h"
 #include "base/ScriptSupport.h"
 #include "extra/MobClickCpp.h"
@@ -14,6 +17,11 @@
 #include "physics/PhysicsWorld.h"
 #include "platform/GLView.h"
 #include "platform/linux/GLViewImpl.h"
+#include "sdk/QZAdAdapterRegistry.h"
+#include "sdk/QZAdManagerFactory.h"
+#include "sdk/QZPay.h"
+#include "sdk/QZSdk.h"
+#include "sdk/QZSettings.h"
 #include "ui/UIRegistry.h"
 
 #include <cstdlib>
@@ -29,7 +37,59 @@ std::string scriptKeySetting(const char* variable)
     const char* value = getenv(variable);
     return value && *value ? value : AppDelegate::SCRIPT_KEY;
 }
+bool s_sdkStarted = false;
+
+// The environment's settings for the program, over the configured ones.
+void applyEnvironmentSettings()
+{
+    Configuration* config = Configuration::getInstance();
+    const std::pair<const char*, const char*> texts[] = {
+        {"CORVID_SDK_SERVER", "sdk.server"},
+        {"CORVID_SDK_APP_ID", "sdk.app_id"},
+        {"CORVID_APP_VERSION", "app.version"},
+    };
+    for (const auto& t : texts) {
+        if (const char* value = getenv(t.first))
+            config->setValue(t.second, Value(value));
+    }
+    if (const char* sdk = getenv("CORVID_SDK"))
+        config->setValue("app.sdk", Value(std::string(sdk) != "off"));
+}
 } // namespace
+
+void AppDelegate::startSdk()
+{
+    if (s_sdkStarted)
+        return;
+    s_sdkStarted = true;
+    applyEnvironmentSettings();
+    const Value& on = Configuration::getInstance()->getValue("app.sdk");
+    if (on.getType() == Value::Type::BOOLEAN && !on.asBool()) {
+        log("AppDelegate: the SDK is off");
+        return;
+    }
+    qz::installPayService();
+    qz::installAdManagers();
+    qz::registerAdAdapters();
+    qz::QZSDKParam param;
+    param.appid = qz::QZSettings::applicationId();
+    param.openAd = 1;
+    param.openPay = 1;
+    // The shell's listener answers nothing; the SDK holds it without owning
+    // it, so it lives for the process.
+    static std::shared_ptr<qz::QZSDKDelegate> listener = std::make_shared<qz::QZSDKDelegate>();
+    qz::QZSdk::sharedSdk()->setAppKey(param, 200, listener);
+}
+
+bool AppDelegate::sdkStarted()
+{
+    return s_sdkStarted;
+}
+
+void AppDelegate::forgetSdkStart()
+{
+    s_sdkStarted = false;
+}
 
 const char* const AppDelegate::EVENT_ENTER_BACKGROUND = "APP_ENTER_BACKGROUND_EVENT";
 const char* const AppDelegate::EVENT_ENTER_FOREGROUND = "APP_ENTER_FOREGROUND_EVENT";
@@ -77,8 +137,11 @@ bool AppDelegate::applicationDidFinishLaunching()
         }
     }
 
-    // 2. Store: createRewardVideoController().
+    // 2. The rewarded-video holder (it asks the SDK for a video), after the
+    // SDK's start when the host has not started it.
     step("create reward video controller");
+    startSdk();
+    createRewardVideoController();
 
     // Scenes made with a physics world need the physics hooks installed.
     registerPhysics();
@@ -123,6 +186,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     step("register analytics functions");
     register_umeng_lua_functions(L);
     step("register app functions");
+    registerAppLuaFunctions(L);
 
     // 8. The script key and signature (settings; never logged).
     step("set script key");

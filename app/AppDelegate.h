@@ -47,6 +47,22 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 
+    // Starts the ads and payment SDK once per process: the payment side, the
+    // ad managers and the adapter registry are installed, then the facade
+    // starts with the application id setting, ads and payment on, pay type
+    // 200 and the shell's listener. It blocks on the SDK's show-ad check and
+    // pay configuration (the launch waits for them). The host's launch may
+    // call it before the launch handler; the handler calls it otherwise.
+    //
+    // Settings read first from the environment when set:
+    //   CORVID_SDK_SERVER  -> sdk.server      CORVID_SDK_APP_ID -> sdk.app_id
+    //   CORVID_APP_VERSION -> app.version     CORVID_SDK=off    -> app.sdk false
+    // With app.sdk false the SDK is not started at all.
+    static void startSdk();
+    static bool sdkStarted();
+    // Tests: the next startSdk starts the SDK again.
+    static void forgetSdkStart();
+
     // Set on entering the background, cleared on the first return after it.
     bool isInBackground() const { return _isInBackground; }
 
