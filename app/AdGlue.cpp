@@ -9,16 +9,17 @@ namespace cc {
 
 namespace {
 
+// Both live for the whole process (never destroyed at exit).
 std::shared_ptr<QZCViewController>& holderSlot()
 {
-    static std::shared_ptr<QZCViewController> holder;
-    return holder;
+    static auto* holder = new std::shared_ptr<QZCViewController>();
+    return *holder;
 }
 
 std::shared_ptr<qz::QZViewController>& rootSlot()
 {
-    static std::shared_ptr<qz::QZViewController> root;
-    return root;
+    static auto* root = new std::shared_ptr<qz::QZViewController>();
+    return *root;
 }
 
 } // namespace

@@ -43,10 +43,11 @@ struct ArgName<ProductText> {
 
 namespace {
 
+// Never destroyed at exit: the payment queue it observes may be gone by then.
 std::unique_ptr<IOSiAP>& storeSlot()
 {
-    static std::unique_ptr<IOSiAP> client;
-    return client;
+    static auto* client = new std::unique_ptr<IOSiAP>();
+    return *client;
 }
 
 void getPayList()
