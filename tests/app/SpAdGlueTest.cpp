@@ -133,3 +133,141 @@ TEST_F(SpAdGlue, ShowAdsWithoutAReadyVideoAlertsAndGivesNothing)
     }
     EXPECT_EQ(rewards(), 0);
 }
+
+// Through the real managers and adapters over the stand-in network
+// libraries (AdMob carries the video).
+#include "sdk/SmAdsTestSupport.h"
+
+namespace {
+
+class SpAdGlueVideo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HostPaths::setDataRoot(data.path());
+        FileUtils::destroyInstance();
+        HostAlerts::getInstance()->reset();
+        HostAlerts::getInstance()->setAutoAnswer(false);
+        qz::QZSdk::sharedSdk()->reset();
+        qz::fakenet::reset();
+        qz::registerAdAdapters();
+        qz::installAdManagers();
+        qz::QZNetworkChoice::resetFailureCounts();
+        qz::QZNetworkChoice::setRandomSource([] { return 9; });
+        qz::QZAdViewConfig::sharedAdViewConfig()->reset();
+        qz::QZAdVideoManagerImpl::sharedManager()->reset();
+        cc::Value v;
+        ASSERT_TRUE(qz::QZValueReader::parseJson(smtest::smConfigJson(smtest::SmWeights()), false, &v));
+        ASSERT_TRUE(qz::QZConfigStore::writeDictionary(qz::QZConfigStore::configCachePath(), "adConfig", v));
+        LuaEngine* engine = LuaEngine::getInstance();
+        ScriptEngineManager::getInstance()->setScriptEngine(engine);
+        L = engine->getLuaStack()->getLuaState();
+        registerAppLuaFunctions(L);
+        ASSERT_EQ(run("rewards = 0 function AdvertResultLua(ok) assert(ok == true) rewards = rewards + 1 end"), "");
+        resetRewardVideoController();
+    }
+    void TearDown() override
+    {
+        resetRewardVideoController();
+        qz::QZSdk::sharedSdk()->reset();
+        qz::QZSdk::setAdManagerFactory(nullptr);
+        qz::QZAdVideoManagerImpl::sharedManager()->reset();
+        qz::fakenet::reset();
+        step(1);
+        qz::QZNetworkChoice::setRandomSource(nullptr);
+        qz::QZNetworkChoice::resetFailureCounts();
+        qz::QZAdViewConfig::sharedAdViewConfig()->reset();
+        ScriptEngineManager::destroyInstance();
+        Director::destroyInstance();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        HostAlerts::getInstance()->reset();
+        FileUtils::destroyInstance();
+        HostPaths::setDataRoot("");
+    }
+    std::string run(const std::string& code)
+    {
+        std::string error;
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
+            error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(non-string error)";
+        lua_settop(L, 0);
+        return error;
+    }
+    int rewards()
+    {
+        lua_getglobal(L, "rewards");
+        int n = int(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        return n;
+    }
+    static void step(float seconds)
+    {
+        for (float t = 0; t < seconds; t += 0.25f)
+            Director::getInstance()->getScheduler()->update(0.25f);
+    }
+    static int calls(const std::string& line)
+    {
+        const auto& all = qz::fakenet::calls();
+        return int(std::count(all.begin(), all.end(), line));
+    }
+
+    corvid::test::TempDir data;
+    lua_State* L = nullptr;
+};
+
+const qz::fakenet::Outcome kSpVideoFailed { "failed", qz::QZError { "net.fail", -3 } };
+
+} // namespace
+
+TEST_F(SpAdGlueVideo, ARewardedVideoGivesAdvertResultLuaOnce)
+{
+    // The manager's first load is replaced by the holder's own.
+    qz::fakenet::scriptLoad("AdMob", "video", { { "loaded" } });
+    qz::fakenet::scriptLoad("AdMob", "video", { { "loaded" } });
+    qz::fakenet::scriptShow("AdMob", "video", { { "didPresent" }, { "rewarded" }, { "didDismiss" } });
+    createRewardVideoController();
+    step(0.5f);
+    ASSERT_TRUE(qz::QZSdk::sharedSdk()->videoIsReady());
+    EXPECT_FALSE(rewardVideoController()->loadPending());
+
+    ASSERT_EQ(run("ShowAds(0)"), "");
+    step(0.5f);
+    EXPECT_EQ(calls("AdMob.video present"), 1);
+    EXPECT_EQ(rewards(), 1);
+    EXPECT_TRUE(HostAlerts::getInstance()->alerts().empty());
+    // After a shown video the holder's view stays in place.
+    EXPECT_EQ(rewardVideoController()->view()->superview(), appRootViewController()->view());
+    // The dismissal started the next load, which stays silent: not ready.
+    ASSERT_EQ(run("ShowAds(0)"), "");
+    step(0.5f);
+    EXPECT_EQ(rewards(), 1);
+    EXPECT_EQ(HostAlerts::getInstance()->alerts().size(), 1u);
+}
+
+TEST_F(SpAdGlueVideo, AfterThreeFailuresShowAdsLoadsAgain)
+{
+    qz::fakenet::scriptLoad("AdMob", "video", { kSpVideoFailed });
+    qz::fakenet::scriptLoad("AdMob", "video", { kSpVideoFailed });
+    qz::fakenet::scriptLoad("InMobi", "video", { kSpVideoFailed });
+    qz::fakenet::scriptLoad("Unity", "video", { { "failed" } });
+    createRewardVideoController();
+    step(1);
+    ASSERT_FALSE(qz::QZSdk::sharedSdk()->videoIsReady());
+    EXPECT_FALSE(rewardVideoController()->loadPending());
+
+    // Not ready: the alert, and a new load (it used to stay failed for
+    // good); a second ShowAds while that load runs starts none.
+    qz::fakenet::clearCalls();
+    qz::fakenet::scriptLoad("AdMob", "video", { { "loaded" } });
+    ASSERT_EQ(run("ShowAds(0)"), "");
+    EXPECT_TRUE(rewardVideoController()->loadPending());
+    ASSERT_EQ(run("ShowAds(0)"), "");
+    EXPECT_EQ(calls("AdMob.video load unit=101"), 1);
+    EXPECT_EQ(HostAlerts::getInstance()->alerts().size(), 2u);
+    step(0.5f);
+    ASSERT_TRUE(qz::QZSdk::sharedSdk()->videoIsReady());
+
+    qz::fakenet::scriptShow("AdMob", "video", { { "didPresent" }, { "rewarded" }, { "didDismiss" } });
+    ASSERT_EQ(run("ShowAds(0)"), "");
+    step(0.5f);
+    EXPECT_EQ(rewards(), 1);
+}
