@@ -78,6 +78,9 @@ protected:
         HostAlerts::getInstance()->reset();
         HostPaymentQueue::restart();
         HostPaymentQueue::getInstance()->setCatalogue({ { kSpLaunchProduct, "4500", "", "", 6.99 } });
+        // Earlier launches of this process may have started the SDK.
+        qz::QZSdk::sharedSdk()->reset();
+        qz::QZPay::sharedPay()->reset();
         AppDelegate::forgetSdkStart();
     }
     // The process ends.
