@@ -5,9 +5,11 @@
 //
 // Its launch handler brings up the script side of the game in a fixed order;
 // its background and foreground handlers pause and resume the engine, the
-// sound and the analytics kit and tell the scripts. The script, audio,
-// analytics and store steps are named places that do nothing until those
-// parts of the program exist; each is marked where it runs.
+// sound and the analytics kit and tell the scripts. Each step is reported
+// by name to a test observer as it starts. The launch also starts the ads
+// and payment SDK (when the host has not) and makes the rewarded-video
+// holder before the Lua engine, and adds the application's Lua functions
+// after the analytics functions.
 
 #include "platform/Application.h"
 
