@@ -182,6 +182,21 @@ TEST_F(SpAppStore, ProductListThenPurchasesAndFailures)
     frames(3);
     EXPECT_EQ(said(), Lines({ std::string("payresult true ") + kSpVip }));
 
+    // A later list in which the products stand elsewhere: the purchase
+    // finds the store's product by its identifier (the older record's
+    // position 2 does not exist in this list of one), and a product the
+    // latest list lacks is not bought.
+    queue->setCatalogue({ { kSpGems, "55", "", "", 4.99 } });
+    queue->setPaymentOutcome(kSpGems, HostPaymentQueue::PaymentOutcome::PURCHASED);
+    ASSERT_EQ(run("getPayList()"), "");
+    frames(2);
+    ASSERT_EQ(appStoreClient()->storeProducts().size(), 1u);
+    EXPECT_EQ(appStoreClient()->findProduct(kSpGems)->index, 2);
+    ASSERT_EQ(run(std::string("onPay('") + kSpGems + "') onPay('" + kSpCoins + "')"), "");
+    frames(3);
+    EXPECT_EQ(said(), Lines({ std::string("payresult false ") + kSpCoins, std::string("payresult true ") + kSpGems }));
+    alerts();
+
     // A products request that fails: the same alert.
     queue->setProductsAnswer(HostPaymentQueue::ProductsAnswer::FAIL, 5, "offline");
     ASSERT_EQ(run("getPayList()"), "");
