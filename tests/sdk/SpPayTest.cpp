@@ -228,6 +228,15 @@ TEST_F(SpPay, ConfigurationFailures)
     ASSERT_EQ(rec.events, std::vector<std::string>({ "PayInitDidFailed" }));
     EXPECT_EQ(rec.errors.back().code, -1);
 
+    // The other two starts: setDelegate:payType: gives the platform no
+    // application id, setPayType:delegate: the stored one.
+    pay()->setDelegateAndPayType(listener, 200);
+    ASSERT_NE(apple(), nullptr);
+    EXPECT_EQ(apple()->appid, "");
+    pay()->setPayType(200, listener);
+    ASSERT_NE(apple(), nullptr);
+    EXPECT_EQ(apple()->appid, kSpAppId);
+
     // A channel without a platform in this system: purchases do nothing.
     pay()->reset();
     ASSERT_TRUE(QZConfigStore::writeDictionary(QZPay::payParamPath(), "PayParam", cc::Value(cc::ValueMap { { "name", cc::Value("XY") } })));
