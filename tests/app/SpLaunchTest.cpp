@@ -7,6 +7,7 @@
 #include "app/AppLuaFunctions.h"
 #include "app/ConfigParser.h"
 
+#include "../sdk/SmAdsTestSupport.h"
 #include "../sdk/SpPayServer.h"
 
 #include "base/AutoreleasePool.h"
@@ -28,6 +29,9 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
 
 using namespace cc;
 
@@ -67,6 +71,7 @@ protected:
         endRun();
         Configuration::getInstance()->setValue("sdk.app_id", Value());
         Configuration::getInstance()->setValue("sdk.server", Value());
+        Configuration::getInstance()->setValue("sdk.fake_networks", Value());
         HostView::clearDefaultBackend();
         HostPaths::setBundleRoot("");
         HostPaths::setDataRoot("");
@@ -81,6 +86,10 @@ protected:
         // Earlier launches of this process may have started the SDK.
         qz::QZSdk::sharedSdk()->reset();
         qz::QZPay::sharedPay()->reset();
+        qz::QZAdViewConfig::sharedAdViewConfig()->reset();
+        qz::QZAdVideoManagerImpl::sharedManager()->reset();
+        qz::QZNetworkChoice::resetFailureCounts();
+        qz::fakenet::reset();
         AppDelegate::forgetSdkStart();
     }
     // The process ends.
@@ -95,6 +104,9 @@ protected:
         qz::QZSdk::setPayService(nullptr);
         qz::QZSdk::setAdManagerFactory(nullptr);
         qz::QZPay::sharedPay()->reset();
+        qz::QZAdVideoManagerImpl::sharedManager()->reset();
+        qz::QZAdViewConfig::sharedAdViewConfig()->reset();
+        qz::fakenet::reset();
         ScriptEngineManager::destroyInstance();
         DirectorCaller::destroy();
         Director::destroyInstance();
@@ -180,4 +192,36 @@ TEST_F(SpLaunch, PurchaseTheGameDidNotTakeArrivesNextRun)
         HostPaths::setDataRoot(data.path());
         beginRun();
     }
+}
+
+TEST_F(SpLaunch, ARewardedVideoReachesTheGameOnce)
+{
+    // The SDK server says ads may be shown; the bundle's fallback
+    // configuration (AdMob for videos) is stored at start-up, and the
+    // stand-in network libraries answer every load and show.
+    const std::string config = smtest::smConfigJson(smtest::SmWeights());
+    corvid::test::writeFile(bundle.file("qzad_config.json"), config);
+    sptest::SpPayServer server(R"({"ad": {"kind": "json", "body": {"ad": {"result": {"showAD": 1}}}}, "iosad": {"kind": "json", "body": )"
+                                   + config + "}}",
+                               kSpLaunchAppId);
+    ASSERT_TRUE(server.ok());
+    Configuration::getInstance()->setValue("sdk.server", Value(server.base()));
+    Configuration::getInstance()->setValue("sdk.fake_networks", Value("answer"));
+
+    auto lines = play(R"(
+function AdvertResultLua(ok) release_print('SPG reward ' .. tostring(ok)) end
+local frames, entry = 0, nil
+entry = cc.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    if frames == 10 then release_print('SPG ready') ShowAds(0) end
+end, 0, false)
+)",
+                      40);
+    EXPECT_EQ(lines, std::vector<std::string>({ "ready", "reward true" }));
+    const auto& calls = qz::fakenet::calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "AdMob.video present"), 1);
+    EXPECT_TRUE(HostAlerts::getInstance()->alerts().empty());
+    // The configuration download finishes before the folders go.
+    for (int i = 0; i < 2000 && qz::QZSdk::sharedSdk()->downloadsInFlight() > 0; ++i)
+        usleep(5000);
 }
