@@ -126,6 +126,13 @@ protected:
             EXPECT_TRUE(app.applicationDidFinishLaunching());
             for (int i = 0; i < frames; ++i)
                 Director::getInstance()->getScheduler()->update(0.016f);
+            // A configuration download still running finishes, and its
+            // report queued for the main thread runs, before the run ends.
+            for (int i = 0; i < 2000 && qz::QZSdk::sharedSdk()->downloadsInFlight() > 0; ++i)
+                usleep(5000);
+            EXPECT_EQ(qz::QZSdk::sharedSdk()->downloadsInFlight(), 0);
+            for (int i = 0; i < 3; ++i)
+                Director::getInstance()->getScheduler()->update(0.016f);
         }
         std::vector<std::string> lines;
         for (const std::string& line : log.lines()) {
@@ -221,7 +228,4 @@ end, 0, false)
     const auto& calls = qz::fakenet::calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "AdMob.video present"), 1);
     EXPECT_TRUE(HostAlerts::getInstance()->alerts().empty());
-    // The configuration download finishes before the folders go.
-    for (int i = 0; i < 2000 && qz::QZSdk::sharedSdk()->downloadsInFlight() > 0; ++i)
-        usleep(5000);
 }
