@@ -1,6 +1,7 @@
 #include "host/AppController.h"
 
 #include "2d/Scene.h"
+#include "app/AppDelegate.h"
 #include "app/ConfigParser.h"
 #include "audio/OpenALDevice.h"
 #include "base/AutoreleasePool.h"
@@ -193,9 +194,10 @@ bool AppController::applyFolders(std::string& error)
 void AppController::startSdk()
 {
     // The ads and payment SDK starts here, before the GL view is wrapped:
-    // a parameter object with the game's application id, ads on and payment
-    // on, then setAppKey with pay type 200 and this controller as delegate.
-    // Its start does not report failures to the launch sequence.
+    // the game's application id, ads and payment on, pay type 200. Its
+    // start reports no failure to the launch sequence; the launch handler's
+    // own call finds it started.
+    cc::AppDelegate::startSdk();
 }
 
 bool AppController::didFinishLaunching(std::string& error, bool* badOption)
