@@ -2,6 +2,7 @@
 
 #include "lua/bindings/3d/Lua3DModule.h"
 #include "lua/bindings/audio/LuaAudioModule.h"
+#include "lua/bindings/builder/LuaBuilderModule.h"
 #include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/bindings/cc/LuaExperimentalTileMap.h"
 #include "lua/bindings/extension/LuaAssetsManagerBindings.h"
@@ -9,6 +10,7 @@
 #include "lua/bindings/network/LuaNetworkModule.h"
 #include "lua/bindings/physics/LuaPhysicsModule.h"
 #include "lua/bindings/spine/LuaSpineModule.h"
+#include "lua/bindings/studio/LuaStudioModule.h"
 #include "lua/bindings/ui/LuaUiModule.h"
 #include "lua/bindings/ui/LuaVideoPlayerBindings.h"
 
@@ -22,6 +24,8 @@ void addLuaBindingModules()
     added = true;
     addCoreLuaModules();
     addLuaNetworkModule();
+    addLuaBuilderModule();
+    addLuaStudioModule();
     addLuaUiModule();
     setLuaVideoBindingsHook(registerVideoPlayerBindings);
     addLuaExtensionModule();

@@ -305,7 +305,9 @@ std::string planRegistration(const std::vector<ClassDecl>& decls, const std::vec
     std::vector<bool> placed(decls.size(), false);
     std::set<std::string> done;
     std::vector<size_t> result;
-    auto baseReady = [&](const ClassDecl& d) { return !*d.base || done.count(d.base) || registered(context, d.base); };
+    auto baseReady = [&](const ClassDecl& d) {
+        return !*d.base || d.undeclaredBase || done.count(d.base) || registered(context, d.base);
+    };
     auto place = [&](size_t i) {
         placed[i] = true;
         done.insert(decls[i].luaType);

@@ -193,6 +193,10 @@ struct ClassDecl {
     lua_CFunction collector = nullptr;
     // Rows added to a class of another module (registered before this one).
     bool extension = false;
+    // The base is a name only: no module declares it, so the class inherits
+    // no functions and counts as that base (and nothing above it) in
+    // argument checks.
+    bool undeclaredBase = false;
 
     ClassDecl withWord(const char* w) const
     {
@@ -214,6 +218,12 @@ struct ClassDecl {
         ClassDecl d = *this;
         d.handRows = r;
         d.handRowCount = N;
+        return d;
+    }
+    ClassDecl withUndeclaredBase() const
+    {
+        ClassDecl d = *this;
+        d.undeclaredBase = true;
         return d;
     }
     ClassDecl withCollector(lua_CFunction c) const

@@ -1095,6 +1095,11 @@ void tolua_set_ubox(lua_State* L, const char* name, const char* base)
         return;
     }
     luaL_getmetatable(L, b ? b : "tolua_commonclass");
+    if (b && !lua_istable(L, -1)) {
+        // A base that no module declares: the class inherits nothing.
+        lua_pop(L, 1);
+        luaL_getmetatable(L, "tolua_commonclass");
+    }
     lua_pushstring(L, "tolua_ubox");
     lua_rawget(L, -2);
     if (!lua_istable(L, -1)) {

@@ -134,6 +134,13 @@ std::string getGUIClassName(const std::string& name)
     return name;
 }
 
+} // namespace ccs
+
+// The loader itself lives in cc; its helpers above stay in ccs.
+namespace cc {
+
+using namespace ccs;
+
 void CSLoader::registerReaderClasses()
 {
     ObjectFactory* factory = ObjectFactory::getInstance();
@@ -818,4 +825,4 @@ Node* CSLoader::createNodeWithFlatBuffersForSimulator(const std::string& filenam
     return node;
 }
 
-} // namespace ccs
+} // namespace cc

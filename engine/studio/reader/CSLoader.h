@@ -49,6 +49,12 @@ public:
 // to "Button", "LabelAtlas" to "TextAtlas", "LabelBMFont" to "TextBMFont").
 std::string getGUIClassName(const std::string& name);
 
+} // namespace ccs
+
+namespace cc {
+
+// Reads editor node files (JSON and the FlatBuffers form) into node trees and
+// their timelines.
 class CSLoader {
 public:
     // Deepest node tree the loader walks (the root is level 1).
@@ -81,7 +87,7 @@ public:
     // "ExportJson" a JSON file; anything else null. Autoreleased.
     static cc::Node* createNode(const std::string& filename);
     // The file's timeline by the same suffix rule, or null.
-    static timeline::ActionTimeline* createTimeline(const std::string& filename);
+    static ccs::timeline::ActionTimeline* createTimeline(const std::string& filename);
 
     cc::Node* createNodeFromJson(const std::string& filename);
     cc::Node* loadNodeWithFile(const std::string& fileName);
@@ -95,7 +101,7 @@ public:
     cc::Node* createNodeWithFlatBuffersFile(const std::string& filename);
     cc::Node* nodeWithFlatBuffersFile(const std::string& fileName);
     // Builds the tree of a node of a verified buffer.
-    cc::Node* nodeWithFlatBuffers(const fb::NodeTree* nodetree);
+    cc::Node* nodeWithFlatBuffers(const ccs::fb::NodeTree* nodetree);
 
     // Checks a whole node file: the buffer, its tree and action section, and
     // each node's options table by the reader of its class.
@@ -106,7 +112,7 @@ public:
 
     // The preview path: converts the XML node file and reads the result.
     cc::Node* createNodeWithFlatBuffersForSimulator(const std::string& filename);
-    cc::Node* nodeWithFlatBuffersForSimulator(const fb::NodeTree* nodetree);
+    cc::Node* nodeWithFlatBuffersForSimulator(const ccs::fb::NodeTree* nodetree);
 
     // The common node keys of a JSON "options" object.
     void initNode(cc::Node* node, const rapidjson::Value& json);
@@ -130,7 +136,7 @@ protected:
     std::string getWidgetReaderClassName(cc::ui::Widget* widget);
 
 private:
-    cc::Node* nodeWithFlatBuffers(const fb::NodeTree* nodetree, bool simulator, int depth);
+    cc::Node* nodeWithFlatBuffers(const ccs::fb::NodeTree* nodetree, bool simulator, int depth);
     void addChildTo(cc::Node* parent, cc::Node* child);
     // Enters a node file (by full path) for the duration of its read; false
     // (with a log line) when it is already being read or too many are open.
@@ -150,4 +156,8 @@ private:
     std::vector<std::string> _openFiles;
 };
 
+} // namespace cc
+
+namespace ccs {
+using cc::CSLoader;
 } // namespace ccs
