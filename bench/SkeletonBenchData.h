@@ -13,7 +13,8 @@ constexpr int kSkeletonBones = 30;
 inline const char kSkeletonAtlas[] = "\npage.png\nsize: 64,64\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
                       "part\n  rotate: false\n  xy: 0, 0\n  size: 16, 16\n";
 
-inline std::string skeletonAnimationJson(const char* name, float amplitude)
+// `events` "step" events a second (at the middle of each of their slices).
+inline std::string skeletonAnimationJson(const char* name, float amplitude, int events = 2)
 {
     std::string s = "\"" + std::string(name) + "\": { \"bones\": {";
     for (int b = 1; b < kSkeletonBones; ++b) {
@@ -24,11 +25,14 @@ inline std::string skeletonAnimationJson(const char* name, float amplitude)
              "\"translate\": [ {\"time\": 0, \"x\": 0, \"y\": 0}, {\"time\": 0.5, \"x\": 2, \"y\": -1}, "
              "{\"time\": 1, \"x\": 0, \"y\": 0} ] }";
     }
-    s += "}, \"events\": [ {\"time\": 0.25, \"name\": \"step\"}, {\"time\": 0.75, \"name\": \"step\"} ] }";
+    s += "}, \"events\": [";
+    for (int e = 0; e < events; ++e)
+        s += std::string(e ? ", " : " ") + "{\"time\": " + std::to_string((e + 0.5) / events) + ", \"name\": \"step\"}";
+    s += " ] }";
     return s;
 }
 
-inline std::string skeletonJson()
+inline std::string skeletonJson(int events = 2)
 {
     std::string s = "{ \"bones\": [ {\"name\": \"b0\"}";
     for (int b = 1; b < kSkeletonBones; ++b)
@@ -57,8 +61,8 @@ inline std::string skeletonJson()
         }
         s += "}";
     }
-    s += "} }, \"events\": { \"step\": {} }, \"animations\": {" + skeletonAnimationJson("run", 10) + "," +
-         skeletonAnimationJson("walk", 6) + "} }";
+    s += "} }, \"events\": { \"step\": {} }, \"animations\": {" + skeletonAnimationJson("run", 10, events) + "," +
+         skeletonAnimationJson("walk", 6, events) + "} }";
     return s;
 }
 
