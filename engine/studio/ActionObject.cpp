@@ -121,8 +121,12 @@ void ActionObject::simulationActionUpdate(float /*dt*/)
     // The end callback may release the last reference to this object (a
     // reload of its file): keep it alive until the check is over.
     cc::RefHold hold(this);
-    if (_callback)
+    if (_callback) {
+        // The callback may replace itself (play with another one): it stays
+        // alive until it has returned.
+        cc::RefHold holdCallback(_callback);
         _callback->execute();
+    }
     if (_loop) {
         play();
     } else {
