@@ -39,8 +39,7 @@ struct LuaActionListClass {
 
 const LuaActionListClass kLuaActionListManifest[] = {
     {"ccs.ActionFrame", "cc.Ref",
-     "new getAction getFrameType setFrameTime setEasingType getFrameTime "
-     "getFrameIndex setFrameType setFrameIndex "
+     "new getAction getFrameType setFrameTime setEasingType getFrameTime getFrameIndex setFrameType setFrameIndex "
      "setEasingParameter getEasingType"},
     {"ccs.ActionRotationFrame", "ccs.ActionFrame", "new setRotation getAction getRotation"},
     {"ccs.ActionFadeFrame", "ccs.ActionFrame", "new getOpacity getAction setOpacity"},
@@ -48,13 +47,9 @@ const LuaActionListClass kLuaActionListManifest[] = {
     {"ccs.ActionMoveFrame", "ccs.ActionFrame", "new setPosition getAction getPosition"},
     {"ccs.ActionScaleFrame", "ccs.ActionFrame", "new setScaleY setScaleX getScaleY getScaleX getAction"},
     {"ccs.ActionObject", "cc.Ref",
-     "new setCurrentTime pause setName setUnitTime getTotalTime getName stop "
-     "play getCurrentTime removeActionNode "
-     "getLoop addActionNode getUnitTime isPlaying updateToFrameByTime setLoop "
-     "simulationActionUpdate"},
-    {"ccs.ActionManagerEx", "cc.Ref",
-     "playActionByName getActionByName releaseActions destroyInstance "
-     "getInstance"},
+     "new setCurrentTime pause setName setUnitTime getTotalTime getName stop play getCurrentTime removeActionNode "
+     "getLoop addActionNode getUnitTime isPlaying updateToFrameByTime setLoop simulationActionUpdate"},
+    {"ccs.ActionManagerEx", "cc.Ref", "playActionByName getActionByName releaseActions destroyInstance getInstance"},
 };
 
 // The state of the two animated widgets of the fixture file.
@@ -76,7 +71,7 @@ std::string luaActionListDescribe(const LuaActionListState& s)
     return text;
 }
 
-// Counts its runs; tells whether its function was destroyed while it ran.
+// Held by a callback: tells when the callback's function is destroyed.
 struct LuaActionListProbe {
     static inline bool destroyed = false;
     ~LuaActionListProbe() { destroyed = true; }
@@ -92,12 +87,10 @@ protected:
         LuaTest::SetUp();
         cc::lua_module_register(L); // the optional modules, as at launch
         cc::Director::getInstance()->setWinSize(cc::Size(64, 48));
-        setGlobal("ANIM_JSON", fixture("studio/uiaction/anim.json"));
     }
     void TearDown() override
     {
-        run("if keep then for _, o in ipairs(keep) do o:release() end end keep = "
-            "nil");
+        run("if keep then for _, o in ipairs(keep) do o:release() end end keep = nil");
         ccs::ActionManagerEx::destroyInstance();
         ccs::GUIReader::destroyInstance();
         for (cc::ui::Widget* root : roots) {
@@ -176,12 +169,9 @@ TEST_F(LuaActionListTest, ClassesRowsAndBases)
 
 TEST_F(LuaActionListTest, ErrorTexts)
 {
-    ASSERT_EQ(run("keep = {} f = ccs.ActionFrame:new() m = "
-                  "ccs.ActionMoveFrame:new() r = ccs.ActionRotationFrame:new() "
-                  "t = ccs.ActionTintFrame:new() o = ccs.ActionObject:new() mgr "
-                  "= ccs.ActionManagerEx:getInstance() "
-                  "for _, x in ipairs({f, m, r, t, o}) do x:retain() keep[#keep "
-                  "+ 1] = x end f:setFrameTime(0.5)"),
+    ASSERT_EQ(run("keep = {} f = ccs.ActionFrame:new() m = ccs.ActionMoveFrame:new() r = ccs.ActionRotationFrame:new() "
+                  "t = ccs.ActionTintFrame:new() o = ccs.ActionObject:new() mgr = ccs.ActionManagerEx:getInstance() "
+                  "for _, x in ipairs({f, m, r, t, o}) do x:retain() keep[#keep + 1] = x end f:setFrameTime(0.5)"),
               "");
     using corvid::test::countText;
     using corvid::test::invalidArgs;
@@ -321,10 +311,8 @@ TEST_F(LuaActionListTest, KeyframesBuiltInLuaGiveTheirActions)
 // one is an error, not a crash.
 TEST_F(LuaActionListTest, ConstructedObjectsLastOneFrame)
 {
-    ASSERT_EQ(run("keep = {} loose = ccs.ActionMoveFrame:new() kept = "
-                  "ccs.ActionFadeFrame:new() kept:retain() "
-                  "keep[1] = kept kept:setOpacity(9) looseObject = "
-                  "ccs.ActionObject:new() looseObject:play()"),
+    ASSERT_EQ(run("keep = {} loose = ccs.ActionMoveFrame:new() kept = ccs.ActionFadeFrame:new() kept:retain() keep[1] "
+                  "= kept kept:setOpacity(9) looseObject = ccs.ActionObject:new() looseObject:play()"),
               "");
     step(0.1f);
     EXPECT_EQ(errorOf("loose:getPosition()"), corvid::test::invalidArgs("lua_cc_studio_ActionMoveFrame_getPosition"));
@@ -347,6 +335,8 @@ TEST_F(LuaActionListTest, ActionObjectFromLua)
                  " " .. o:getTotalTime()
         o:setLoop(nil) o:setName(nil)
         cleared = "[" .. o:getName() .. "] " .. tostring(o:getLoop())
+        o:setName(5)
+        cleared = cleared .. " " .. o:getName()
         ended = 0
         o:play(cc.CallFunc:create(function() ended = ended + 1 end))
         playing = o:isPlaying()
@@ -355,7 +345,7 @@ TEST_F(LuaActionListTest, ActionObjectFromLua)
     )"),
               "");
     EXPECT_EQ(eval("fields"), "intro true 0.25 1.5 0");
-    EXPECT_EQ(eval("cleared"), "[] false");
+    EXPECT_EQ(eval("cleared"), "[] false 5");
     EXPECT_EQ(eval("playing"), "true");
     EXPECT_EQ(eval("scrubbed"), "0.75");
     // The per-frame check starts on the frame after the one that schedules it.
@@ -365,9 +355,7 @@ TEST_F(LuaActionListTest, ActionObjectFromLua)
     step(0.1f, 3);
     EXPECT_EQ(eval("ended"), "1");
     // pause only clears the flag; a direct check calls back again.
-    ASSERT_EQ(run("o:play() o:pause() paused = o:isPlaying() "
-                  "o:simulationActionUpdate(0.1)"),
-              "");
+    ASSERT_EQ(run("o:play() o:pause() paused = o:isPlaying() o:simulationActionUpdate(0.1)"), "");
     EXPECT_EQ(eval("paused"), "false");
     EXPECT_EQ(eval("ended"), "2");
 }
@@ -437,8 +425,7 @@ TEST_F(LuaActionListTest, UiFileAnimationFromLuaMatchesTheEngineRun)
     }
 
     // Names that are not loaded give nil and play nothing.
-    ASSERT_EQ(run("walk:stop() missing = tostring(mgr:playActionByName('anim.json', "
-                  "'run')) .. ' ' .. "
+    ASSERT_EQ(run("walk:stop() missing = tostring(mgr:playActionByName('anim.json', 'run')) .. ' ' .. "
                   "tostring(mgr:playActionByName('other.json', 'walk', nil)) .. ' ' .. "
                   "tostring(mgr:getActionByName(nil, 'walk'))"),
               "");
@@ -449,9 +436,7 @@ TEST_F(LuaActionListTest, UiFileAnimationFromLuaMatchesTheEngineRun)
     EXPECT_TRUE(stateOf(root) == still);
 
     // Released, the file's animations are gone: a held Lua value is stale.
-    ASSERT_EQ(run("mgr:releaseActions() gone = "
-                  "tostring(mgr:getActionByName('anim.json', 'walk'))"),
-              "");
+    ASSERT_EQ(run("mgr:releaseActions() gone = tostring(mgr:getActionByName('anim.json', 'walk'))"), "");
     EXPECT_EQ(eval("gone"), "nil");
     EXPECT_EQ(errorOf("walk:play()"), corvid::test::invalidArgs("lua_cc_studio_ActionObject_play"));
 }
@@ -468,15 +453,11 @@ TEST_F(LuaActionListTest, EndCallbackReplacingItselfStaysAliveWhileItRuns)
     cc::CallFunc* first = cc::CallFunc::create([this, probe, &aliveAfterReplacing, &runs] {
         ++runs;
         // The script restarts the animation with a new callback.
-        run("pulse:play(cc.CallFunc:create(function() second = (second or 0) + "
-            "1 end))");
+        run("pulse:play(cc.CallFunc:create(function() second = (second or 0) + 1 end))");
         aliveAfterReplacing = !LuaActionListProbe::destroyed;
     });
     probe.reset();
-    ASSERT_EQ(run("pulse = "
-                  "ccs.ActionManagerEx:getInstance():getActionByName('anim.json',"
-                  " 'pulse')"),
-              "");
+    ASSERT_EQ(run("pulse = ccs.ActionManagerEx:getInstance():getActionByName('anim.json', 'pulse')"), "");
     lua_getglobal(L, "pulse");
     ASSERT_NE(tolua_get_object(L, -1, nullptr), nullptr);
     lua_settop(L, 0);
@@ -558,38 +539,36 @@ TEST_F(LuaActionListTest, HostileCallsOnEveryFunction)
     )"),
               "");
     // Live objects first (the manager last: releaseActions empties it).
-    ASSERT_EQ(run("calls, refusals = hostile(true)"), "");
-    EXPECT_EQ(eval("calls == refusals and calls > 200"), "true") << eval("calls .. ' ' .. refusals");
+    ASSERT_EQ(run("liveCalls, refusals = hostile(true)"), "");
+    EXPECT_EQ(eval("liveCalls == refusals and liveCalls > 200"), "true") << eval("liveCalls .. ' ' .. refusals");
     step(0.05f);
+    // The walk (kept past the release) played over odd unit times.
+    for (const char* unit : {"0 / 0", "-1", "0", "1e300", "1e-30"}) {
+        ASSERT_EQ(run(std::string("walk:setUnitTime(") + unit + ") walk:play() walk:updateToFrameByTime(0.5)"), "")
+            << unit;
+        step(0.05f, 3);
+    }
+    ASSERT_EQ(run("walk:stop()"), "");
 
-    // Stale receivers: frames after their frame ended, the action object
-    // after the manager let it go, the manager after it was destroyed.
+    // Stale receivers: frames after their frame ended, an action object
+    // after the manager let it go (while it played), the manager after it
+    // was destroyed.
+    ASSERT_NE(loadUi(), nullptr);
     ASSERT_EQ(run(R"(
         stale.ActionMoveFrame = ccs.ActionMoveFrame:new()
         stale.ActionFrame = ccs.ActionFadeFrame:new()
-        stale.ActionObject = ccs.ActionManagerEx:getInstance():getActionByName("anim.json", "pulse")
+        stale.ActionManagerEx = ccs.ActionManagerEx:getInstance()
+        stale.ActionObject = stale.ActionManagerEx:getActionByName("anim.json", "pulse")
+        stale.ActionObject:play()
     )"),
               "");
-    // With the registry emptied by the hostile releaseActions above, reload.
-    ASSERT_NE(loadUi(), nullptr);
-    ASSERT_EQ(run("stale.ActionObject = "
-                  "ccs.ActionManagerEx:getInstance():getActionByName('anim.json',"
-                  " 'pulse') "
-                  "stale.ActionObject:play() stale.ActionManagerEx = "
-                  "ccs.ActionManagerEx:getInstance()"),
-              "");
     step(0.05f);
-    ASSERT_EQ(run("ccs.ActionManagerEx:getInstance():releaseActions() "
-                  "ccs.ActionManagerEx:destroyInstance()"),
-              "");
+    ASSERT_EQ(run("ccs.ActionManagerEx:getInstance():releaseActions() ccs.ActionManagerEx:destroyInstance()"), "");
     step(0.05f);
     ASSERT_EQ(run("calls, refusals = hostile(false)"), "");
-    EXPECT_EQ(eval("calls == refusals"), "true") << eval("calls .. ' ' .. refusals");
-    EXPECT_EQ(eval("refusals"), eval("calls"));
+    EXPECT_EQ(eval("calls == refusals and calls > liveCalls"), "true") << eval("calls .. ' ' .. refusals");
     // The statics still answer: a new manager, empty.
-    EXPECT_EQ(eval("tostring(ccs.ActionManagerEx:getInstance():getActionByName('"
-                   "anim.json', 'walk'))"),
-              "nil");
+    EXPECT_EQ(eval("tostring(ccs.ActionManagerEx:getInstance():getActionByName('anim.json', 'walk'))"), "nil");
     EXPECT_EQ(eval("ccs.ActionManagerEx:getInstance() ~= stale.ActionManagerEx"), "true");
     step(0.05f);
 }
