@@ -8,13 +8,13 @@ struct lua_State;
 namespace cc {
 
 // cc.CCBAnimationManager and cc.CCBReader.
-int registerBuilderBindings(lua_State* L);
+int registerBuilderBindings(lua_State *L);
 // cc.CCBProxy.
-int registerCCBProxyBinding(lua_State* L);
+int registerCCBProxyBinding(lua_State *L);
 // The proxy, then load and setCallFuncForLuaCallbackNamed.
-int registerBuilderManualBindings(lua_State* L);
+int registerBuilderManualBindings(lua_State *L);
 // Both, while _G is a table.
-int registerLuaBuilderModule(lua_State* L);
+int registerLuaBuilderModule(lua_State *L);
 // Adds the module to the optional modules (at its place in their order).
 void addLuaBuilderModule();
 
