@@ -51,10 +51,22 @@ ActionTimeline::ActionTimeline() = default;
 
 ActionTimeline::~ActionTimeline()
 {
-    // Timelines a script still holds must not reach this action any more.
-    for (Timeline* timeline : _timelineList)
-        if (timeline->getActionTimeline() == this)
-            timeline->setActionTimeline(nullptr);
+    // Timelines a script still holds must not reach this action any more,
+    // whether this action lists them or a script named it their owner.
+    std::vector<Timeline*> owned;
+    owned.swap(_ownedTimelines);
+    for (Timeline* timeline : owned)
+        timeline->setActionTimeline(nullptr);
+}
+
+void ActionTimeline::forgetTimeline(Timeline* timeline)
+{
+    for (size_t i = _ownedTimelines.size(); i-- > 0;) {
+        if (_ownedTimelines[i] == timeline) {
+            _ownedTimelines.erase(_ownedTimelines.begin() + ptrdiff_t(i));
+            return;
+        }
+    }
 }
 
 bool ActionTimeline::init()

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace ccs {
 namespace timeline {
@@ -115,6 +116,13 @@ protected:
 
     std::function<void(Frame*)> _frameEventListener;
     std::function<void()> _lastFrameListener;
+
+private:
+    friend class Timeline;
+    // The timelines whose owner is this action (not retained).
+    void rememberTimeline(Timeline* timeline) { _ownedTimelines.push_back(timeline); }
+    void forgetTimeline(Timeline* timeline);
+    std::vector<Timeline*> _ownedTimelines;
 };
 
 } // namespace timeline

@@ -60,8 +60,21 @@ T* sameClass(Frame* next, T* self)
 
 Frame::~Frame()
 {
+    if (_timeline)
+        _timeline->forgetFrame(this);
     if (_node)
         _node->release();
+}
+
+void Frame::setTimeline(Timeline* timeline)
+{
+    if (timeline == _timeline)
+        return;
+    if (_timeline)
+        _timeline->forgetFrame(this);
+    _timeline = timeline;
+    if (timeline)
+        timeline->rememberFrame(this);
 }
 
 void Frame::setNode(cc::Node* node)

@@ -32,7 +32,9 @@ public:
 
     virtual void setFrameIndex(unsigned int frameIndex) { _frameIndex = frameIndex; }
     virtual unsigned int getFrameIndex() const { return _frameIndex; }
-    virtual void setTimeline(Timeline* timeline) { _timeline = timeline; }
+    // The owner is not retained: a timeline that dies clears the owner of
+    // every keyframe naming it, in its list or not.
+    virtual void setTimeline(Timeline* timeline);
     virtual Timeline* getTimeline() const { return _timeline; }
     // The node is retained while the keyframe is bound to it, so that a node
     // removed by a script mid-play is never reached through a stale pointer.
@@ -62,7 +64,7 @@ protected:
     unsigned int _frameIndex = 0;
     bool _tween = true;
     bool _enterWhenPassed = false;
-    Timeline* _timeline = nullptr; // the owner, not retained
+    Timeline* _timeline = nullptr; // the owner, not retained (cleared when it dies)
     cc::Node* _node = nullptr;     // retained
 };
 

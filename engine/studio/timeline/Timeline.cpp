@@ -19,12 +19,38 @@ Timeline* Timeline::create()
 
 Timeline::~Timeline()
 {
-    // Keyframes a script still holds must not reach this timeline any more.
-    for (Frame* frame : _frames)
-        if (frame->getTimeline() == this)
-            frame->setTimeline(nullptr);
+    // Keyframes a script still holds must not reach this timeline any more,
+    // whether this list holds them or a script named this timeline their
+    // owner.
+    std::vector<Frame*> owned;
+    owned.swap(_ownedFrames);
+    for (Frame* frame : owned)
+        frame->setTimeline(nullptr);
+    if (_actionTimeline)
+        _actionTimeline->forgetTimeline(this);
     if (_node)
         _node->release();
+}
+
+void Timeline::forgetFrame(Frame* frame)
+{
+    for (size_t i = _ownedFrames.size(); i-- > 0;) {
+        if (_ownedFrames[i] == frame) {
+            _ownedFrames.erase(_ownedFrames.begin() + ptrdiff_t(i));
+            return;
+        }
+    }
+}
+
+void Timeline::setActionTimeline(ActionTimeline* action)
+{
+    if (action == _actionTimeline)
+        return;
+    if (_actionTimeline)
+        _actionTimeline->forgetTimeline(this);
+    _actionTimeline = action;
+    if (action)
+        action->rememberTimeline(this);
 }
 
 void Timeline::gotoFrame(int frameIndex)
@@ -54,9 +80,12 @@ void Timeline::addFrame(Frame* frame)
 
 void Timeline::insertFrame(Frame* frame, int index)
 {
-    if (!frame || index < 0 || index > _frames.size())
+    if (!frame || index < 0)
         return;
-    _frames.insert(index, frame);
+    if (index >= _frames.size())
+        _frames.pushBack(frame);
+    else
+        _frames.insert(index, frame);
     frame->setTimeline(this);
 }
 

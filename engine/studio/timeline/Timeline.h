@@ -8,6 +8,8 @@
 #include "base/Vector.h"
 #include "studio/timeline/Frame.h"
 
+#include <vector>
+
 namespace cc {
 class Node;
 }
@@ -34,7 +36,8 @@ public:
 
     // Appends (retained) and makes this timeline the keyframe's owner.
     virtual void addFrame(Frame* frame);
-    // Inserts at 0..number of keyframes; an index outside that is ignored.
+    // Inserts before the keyframe at the index; an index past the end
+    // appends, a negative one is ignored.
     virtual void insertFrame(Frame* frame, int index);
     // Removes the first occurrence (released) and clears its owner; removing
     // the current keyframe leaves the timeline without one.
@@ -48,7 +51,9 @@ public:
     virtual void setNode(cc::Node* node);
     virtual cc::Node* getNode() const { return _node; }
 
-    virtual void setActionTimeline(ActionTimeline* action) { _actionTimeline = action; }
+    // The owner is not retained: an action that dies clears the owner of
+    // every timeline naming it, in its list or not.
+    virtual void setActionTimeline(ActionTimeline* action);
     virtual ActionTimeline* getActionTimeline() const { return _actionTimeline; }
 
     // A new timeline (autoreleased) with the action tag and a copy of every
@@ -76,8 +81,15 @@ protected:
     int _toIndex = 0;
     int _betweenDuration = 0;
     int _actionTag = 0;
-    ActionTimeline* _actionTimeline = nullptr; // the owner, not retained
+    ActionTimeline* _actionTimeline = nullptr; // the owner, not retained (cleared when it dies)
     cc::Node* _node = nullptr;                 // retained
+
+private:
+    friend class Frame;
+    // The keyframes whose owner is this timeline (not retained).
+    void rememberFrame(Frame* frame) { _ownedFrames.push_back(frame); }
+    void forgetFrame(Frame* frame);
+    std::vector<Frame*> _ownedFrames;
 };
 
 } // namespace timeline
