@@ -64,12 +64,12 @@ struct LuaTimelineClass {
 
 const LuaTimelineClass kLuaTimelineManifest[] = {
     {"ccs.Frame", "cc.Ref",
-        "clone setNode setTimeline isEnterWhenPassed getFrameIndex apply isTween "
-        "setFrameIndex setTween getTimeline getNode"},
+     "clone setNode setTimeline isEnterWhenPassed getFrameIndex apply isTween "
+     "setFrameIndex setTween getTimeline getNode"},
     {"ccs.ScaleFrame", "ccs.Frame", "new setScaleY setScaleX getScaleY getScaleX setScale create"},
     {"ccs.InnerActionFrame", "ccs.Frame",
-        "new getInnerActionType setStartFrameIndex setInnerActionType "
-        "getStartFrameIndex create"},
+     "new getInnerActionType setStartFrameIndex setInnerActionType "
+     "getStartFrameIndex create"},
     {"ccs.ColorFrame", "ccs.Frame", "new getAlpha getColor setAlpha setColor create"},
     {"ccs.SkewFrame", "ccs.Frame", "new getSkewY setSkewX setSkewY getSkewX create"},
     {"ccs.RotationSkewFrame", "ccs.SkewFrame", "new create"},
@@ -81,17 +81,17 @@ const LuaTimelineClass kLuaTimelineManifest[] = {
     {"ccs.AnchorPointFrame", "ccs.Frame", "new setAnchorPoint getAnchorPoint create"},
     {"ccs.TextureFrame", "ccs.Frame", "new getTextureName setNode setTextureName create"},
     {"ccs.ActionTimeline", "cc.Action",
-        "new setFrameEventCallFunc addTimeline getCurrentFrame getStartFrame "
-        "pause init removeTimeline "
-        "setLastFrameCallFunc getTimelines resume getTimeSpeed getDuration "
-        "gotoFrameAndPause isPlaying gotoFrameAndPlay "
-        "clearFrameEventCallFunc getEndFrame setTimeSpeed clearLastFrameCallFunc "
-        "setDuration setCurrentFrame create"},
+     "new setFrameEventCallFunc addTimeline getCurrentFrame getStartFrame "
+     "pause init removeTimeline "
+     "setLastFrameCallFunc getTimelines resume getTimeSpeed getDuration "
+     "gotoFrameAndPause isPlaying gotoFrameAndPlay "
+     "clearFrameEventCallFunc getEndFrame setTimeSpeed clearLastFrameCallFunc "
+     "setDuration setCurrentFrame create"},
     {"ccs.ActionTimelineData", "cc.Ref", "setActionTag getActionTag create"},
     {"ccs.Timeline", "cc.Ref",
-        "new clone gotoFrame setNode getActionTimeline insertFrame setActionTag "
-        "addFrame getFrames getActionTag getNode "
-        "removeFrame setActionTimeline stepToFrame create"},
+     "new clone gotoFrame setNode getActionTimeline insertFrame setActionTag "
+     "addFrame getFrames getActionTag getNode "
+     "removeFrame setActionTimeline stepToFrame create"},
 };
 
 float luaTimelineF(const rapidjson::Value& v, unsigned i) { return float(v[i].GetDouble()); }
@@ -126,11 +126,10 @@ TEST_F(LuaTimelineTest, SixteenClassesWithTheirBasesAndFunctionsInOrder)
                               tolua.type(ccs.ZOrderFrame:new()), tolua.type(t:getFrames()[1])}, " ")
         skew = rs:getSkewX()
     )"),
-        "");
-    EXPECT_EQ(eval("types"),
-        "ccs.RotationSkewFrame ccs.RotationSkewFrame ccs.Timeline "
-        "ccs.ActionTimeline "
-        "ccs.ActionTimelineData ccs.ZOrderFrame ccs.RotationSkewFrame");
+              "");
+    EXPECT_EQ(eval("types"), "ccs.RotationSkewFrame ccs.RotationSkewFrame ccs.Timeline "
+                             "ccs.ActionTimeline "
+                             "ccs.ActionTimelineData ccs.ZOrderFrame ccs.RotationSkewFrame");
     EXPECT_EQ(eval("skew"), "12.5");
 }
 
@@ -139,7 +138,7 @@ TEST_F(LuaTimelineTest, CountAndArgumentTexts)
     ASSERT_EQ(run("f = ccs.PositionFrame:create() t = ccs.Timeline:create() a = "
                   "ccs.ActionTimeline:create() "
                   "c = ccs.ColorFrame:create() node = cc.Node:create()"),
-        "");
+              "");
     using corvid::test::countText;
     using corvid::test::invalidArgs;
     using corvid::test::kMethodCount;
@@ -237,11 +236,10 @@ TEST_F(LuaTimelineTest, KeyframeValuesInitialValuesAndClones)
         events = table.concat({tostring(before), tostring(ec:isEnterWhenPassed()), tostring(en:isEnterWhenPassed()),
                                en:getEvent(), tolua.type(clone), tostring(clone:isEnterWhenPassed())}, " ")
     )"),
-        "");
-    EXPECT_EQ(eval("values"),
-        "44 10 0 30 12 2 -4 1,1 2 2 ccs.PositionFrame 3.5 "
-        "8.25 9 false false 0.5 0.5 '17' -3 "
-        "true false inf true");
+              "");
+    EXPECT_EQ(eval("values"), "44 10 0 30 12 2 -4 1,1 2 2 ccs.PositionFrame 3.5 "
+                              "8.25 9 false false 0.5 0.5 '17' -3 "
+                              "true false inf true");
     EXPECT_EQ(eval("events"), "false true true go ccs.EventFrame true");
 }
 
@@ -269,7 +267,7 @@ TEST_F(LuaTimelineTest, ApplyAndGotoFrameMoveTheBoundNode)
         result = table.concat({untouched, at2, applied, node:getPositionX() .. "," .. node:getPositionY(),
                                tolua.type(p0:getNode())}, " ")
     )"),
-        "");
+              "");
     EXPECT_EQ(eval("result"), "0 15,10 25,-10 30,-20 cc.Node");
 }
 
@@ -305,7 +303,7 @@ TEST_F(LuaTimelineTest, TimelineListsOwnersAndNodes)
         t:setNode(node)
         frameNode = tostring(p:getNode() == node)
     )"),
-        "");
+              "");
     EXPECT_EQ(eval("order"), "ccs.PositionFrame,ccs.VisibleFrame,ccs.EventFrame#3");
     EXPECT_EQ(eval("owner"), "true");
     EXPECT_EQ(eval("afterRemove"), "ccs.PositionFrame,ccs.EventFrame#2 nil");
@@ -326,15 +324,15 @@ TEST_F(LuaTimelineTest, TimelineListsOwnersAndNodes)
         t:setActionTimeline(ccs.ActionTimeline:create())
         named = tolua.type(f:getTimeline()) .. " " .. tolua.type(t:getActionTimeline())
     )"),
-        "");
+              "");
     EXPECT_EQ(eval("named"), "ccs.Timeline ccs.ActionTimeline");
     luaTimelineDrain();
     EXPECT_EQ(eval("tostring(f:getTimeline()) .. ' ' .. "
                    "tostring(t:getActionTimeline())"),
-        "nil nil");
+              "nil nil");
     ASSERT_EQ(run("f:setTimeline(nil) t:setActionTimeline(nil) t:stepToFrame(3) "
                   "t:gotoFrame(0)"),
-        "");
+              "");
 
     ASSERT_EQ(run("d = ccs.ActionTimelineData:create(5) d:setActionTag(-2.5)"), "");
     EXPECT_EQ(eval("d:getActionTag()"), "-2");
@@ -354,15 +352,15 @@ TEST_F(LuaTimelineTest, PlayFormsClockAndCallbacks)
         timelines = #a:getTimelines() .. " " .. tolua.type(a:getTimelines()[1]) .. " " ..
                     tostring(tl:getActionTimeline() == a) .. " " .. tostring(a:init())
     )"),
-        "");
+              "");
     EXPECT_EQ(eval("timelines"), "1 ccs.Timeline true true");
     auto* action = globalObject<ccs::timeline::ActionTimeline>("a");
     ASSERT_NE(action, nullptr);
     auto state = [&] {
         return eval("a:getStartFrame() .. ',' .. a:getEndFrame() .. ',' .. "
                     "a:getCurrentFrame() .. ',' .. "
-                    "tostring(a:isPlaying())")
-            + (action->isLoop() ? " loop" : " once");
+                    "tostring(a:isPlaying())") +
+               (action->isLoop() ? " loop" : " once");
     };
     ASSERT_EQ(run("a:gotoFrameAndPlay(4)"), "");
     EXPECT_EQ(state(), "4,30,4,true loop");
@@ -393,17 +391,17 @@ TEST_F(LuaTimelineTest, PlayFormsClockAndCallbacks)
     action->setLastFrameCallFunc([&] { ++lastFrames; });
     ASSERT_EQ(run("root = cc.Node:create() root:retain() tlKeep[2] = root "
                   "root:runAction(a) a:gotoFrameAndPlay(0, 3, true)"),
-        "");
+              "");
     ASSERT_EQ(run("for i = 1, 5 do a:step(1 / 60) end"), "");
     EXPECT_EQ(lastFrames, 1);
     ASSERT_EQ(run("a:setLastFrameCallFunc(function() end) for i = 1, 5 do "
                   "a:step(1 / 60) end"),
-        "");
+              "");
     EXPECT_EQ(lastFrames, 1);
     action->setLastFrameCallFunc([&] { ++lastFrames; });
     ASSERT_EQ(run("a:clearLastFrameCallFunc() a:clearFrameEventCallFunc() for i "
                   "= 1, 5 do a:step(1 / 60) end"),
-        "");
+              "");
     EXPECT_EQ(lastFrames, 1);
     ASSERT_EQ(run("a:removeTimeline(nil) a:removeTimeline(ccs.Timeline:create())"), "");
     EXPECT_EQ(eval("#a:getTimelines()"), "1");
@@ -420,8 +418,8 @@ TEST_F(LuaTimelineTest, PlayFormsClockAndCallbacks)
 TEST_F(LuaTimelineTest, BuiltTimelinePlaysLikeTheNumpyReading)
 {
     rapidjson::Document reference;
-    ASSERT_TRUE(cc::parseJsonDocument(
-        reference, corvid::test::readFile(corvid::test::fixture("studio/timeline/reference.json"))));
+    ASSERT_TRUE(cc::parseJsonDocument(reference,
+                                      corvid::test::readFile(corvid::test::fixture("studio/timeline/reference.json"))));
     const rapidjson::Value& steps = reference["steps"];
     ASSERT_EQ(steps.Size(), 110u);
 
@@ -479,7 +477,7 @@ TEST_F(LuaTimelineTest, BuiltTimelinePlaysLikeTheNumpyReading)
         action:gotoFrameAndPlay(0)
         step = 1 / 60
     )"),
-        "");
+              "");
     luaTimelineForwardEvents("action", "onEvent");
     auto* walker = globalObject<Node>("walker");
     auto* tinted = globalObject<Node>("tinted");
@@ -515,7 +513,7 @@ TEST_F(LuaTimelineTest, BuiltTimelinePlaysLikeTheNumpyReading)
         const rapidjson::Value& argb = n2["ColorFrame"];
         EXPECT_EQ(tinted->getOpacity(), argb[0].GetInt());
         EXPECT_EQ(tinted->getColor(),
-            Color3B(uint8_t(argb[1].GetInt()), uint8_t(argb[2].GetInt()), uint8_t(argb[3].GetInt())));
+                  Color3B(uint8_t(argb[1].GetInt()), uint8_t(argb[2].GetInt()), uint8_t(argb[3].GetInt())));
         EXPECT_EQ(skewed->getRotationSkewX(), luaTimelineF(n3["RotationSkewFrame"], 0));
         EXPECT_EQ(skewed->getRotationSkewY(), luaTimelineF(n3["RotationSkewFrame"], 1));
 
@@ -571,7 +569,7 @@ TEST_F(LuaTimelineTest, EventFramesFromNewAreNotEnteredWhenPassed)
         got = {}
         function onEvent(frame) got[#got + 1] = frame:getEvent() end
     )"),
-        "");
+              "");
     luaTimelineForwardEvents("action", "onEvent");
     ASSERT_EQ(run("t:gotoFrame(0)"), "");
     EXPECT_EQ(eval("table.concat(got, ' ')"), "start");
@@ -630,7 +628,7 @@ TEST_F(LuaTimelineTest, RemovalsWhilePlayingAndNodesTheScriptsDrop)
         root:runAction(action)
         action:gotoFrameAndPlay(0)
     )"),
-        "");
+              "");
     luaTimelineForwardEvents("action", "onEvent");
     ASSERT_EQ(run(R"(
         for i = 1, 30 do
@@ -643,11 +641,11 @@ TEST_F(LuaTimelineTest, RemovalsWhilePlayingAndNodesTheScriptsDrop)
         end
         moves:gotoFrame(3) moves:stepToFrame(100) events:gotoFrame(5) events:stepToFrame(-3)
     )"),
-        "");
+              "");
     EXPECT_EQ(eval("table.concat(seen, ' ')"), "e1");
     EXPECT_EQ(eval("#moves:getFrames() .. ' ' .. #events:getFrames() .. ' ' .. "
                    "#action:getTimelines()"),
-        "0 1 1");
+              "0 1 1");
     globalObject<ccs::timeline::ActionTimeline>("action")->clearFrameEventCallFunc();
 
     // The scripts stop the action and drop the node: the timeline keeps the
@@ -662,7 +660,7 @@ TEST_F(LuaTimelineTest, RemovalsWhilePlayingAndNodesTheScriptsDrop)
         root:release()
         root = nil
     )"),
-        "");
+              "");
     luaTimelineDrain();
     ASSERT_EQ(run(R"(
         collectgarbage()
@@ -673,7 +671,7 @@ TEST_F(LuaTimelineTest, RemovalsWhilePlayingAndNodesTheScriptsDrop)
         moves:stepToFrame(9)
         held = moves:getNode()
     )"),
-        "");
+              "");
     EXPECT_EQ(eval("held:getPositionX()"), "7");
     ASSERT_EQ(run("moves:setNode(nil) held = nil"), "");
 }
@@ -687,6 +685,7 @@ TEST_F(LuaTimelineTest, HostileCallsOnEveryFunction)
         deadFrame = ccs.PositionFrame:create()
         deadTimeline = ccs.Timeline:create()
         deadAction = ccs.ActionTimeline:create()
+        deadNode = cc.Node:create()
         live = {}
         local function keep(o) o:retain() live[#live + 1] = o return o end
         node = keep(cc.Node:create())
@@ -710,16 +709,16 @@ TEST_F(LuaTimelineTest, HostileCallsOnEveryFunction)
         keep(ccs.ActionTimeline:new())
         keep(ccs.ActionTimelineData:create(2))
     )"),
-        "");
+              "");
     luaTimelineDrain();
-    ASSERT_EQ(eval("tolua.isnull(deadFrame) and tolua.isnull(deadTimeline) and "
-                   "tolua.isnull(deadAction)"),
-        "true");
+    ASSERT_EQ(eval("tolua.isnull(deadFrame) and tolua.isnull(deadTimeline) and tolua.isnull(deadAction) and "
+                   "tolua.isnull(deadNode)"),
+              "true");
     std::string error = run(R"(
         local skip = {release = true, retain = true}
-        local values = {n = 24, nil, true, "text", "12", 0/0, 1e300, -1e300, 2^31, -2^53, -1, 1/0, {},
+        local values = {n = 25, nil, true, "text", "12", 0/0, 1e300, -1e300, 2^31, -2^53, -1, 1/0, {},
                         {x = 0/0, y = 1e300}, {r = 300, g = -1, b = 0/0}, print, deadFrame, deadTimeline, deadAction,
-                        live[2], live[3], live[4], live[#live - 2], playing, node}
+                        deadNode, live[2], live[3], live[4], live[#live - 2], playing, node}
         local receivers = {n = 7, nil, 5, "x", {}, deadFrame, deadTimeline, deadAction}
         for _, o in ipairs(live) do receivers.n = receivers.n + 1; receivers[receivers.n] = o end
         local classes = {"ccs.Frame", "ccs.ScaleFrame", "ccs.InnerActionFrame", "ccs.ColorFrame", "ccs.SkewFrame",

@@ -74,8 +74,8 @@ const MethodRow kSkewFrameRows[] = {
 };
 
 const MethodRow kRotationSkewFrameRows[] = {
-    constructorRow<RotationSkewFrame>(
-        "ccs.RotationSkewFrame:RotationSkewFrame", "lua_cc_studio_RotationSkewFrame_constructor"),
+    constructorRow<RotationSkewFrame>("ccs.RotationSkewFrame:RotationSkewFrame",
+                                      "lua_cc_studio_RotationSkewFrame_constructor"),
     row<SINGLE>("create", S<&RotationSkewFrame::create>{}),
 };
 
@@ -101,16 +101,16 @@ const MethodRow kScaleFrameRows[] = {
 };
 
 const MethodRow kAnchorPointFrameRows[] = {
-    constructorRow<AnchorPointFrame>(
-        "ccs.AnchorPointFrame:AnchorPointFrame", "lua_cc_studio_AnchorPointFrame_constructor"),
+    constructorRow<AnchorPointFrame>("ccs.AnchorPointFrame:AnchorPointFrame",
+                                     "lua_cc_studio_AnchorPointFrame_constructor"),
     row<SINGLE>("setAnchorPoint", M<&AnchorPointFrame::setAnchorPoint>{}),
     row<SINGLE>("getAnchorPoint", M<&AnchorPointFrame::getAnchorPoint>{}),
     row<SINGLE>("create", S<&AnchorPointFrame::create>{}),
 };
 
 const MethodRow kInnerActionFrameRows[] = {
-    constructorRow<InnerActionFrame>(
-        "ccs.InnerActionFrame:InnerActionFrame", "lua_cc_studio_InnerActionFrame_constructor"),
+    constructorRow<InnerActionFrame>("ccs.InnerActionFrame:InnerActionFrame",
+                                     "lua_cc_studio_InnerActionFrame_constructor"),
     row<SINGLE>("getInnerActionType", M<&InnerActionFrame::getInnerActionType>{}),
     row<SINGLE>("setStartFrameIndex", M<&InnerActionFrame::setStartFrameIndex>{}),
     row<SINGLE>("setInnerActionType", M<&InnerActionFrame::setInnerActionType>{}),

@@ -89,7 +89,7 @@ const MethodRow kActionTimelineRows[] = {
     row<SINGLE>("gotoFrameAndPause", M<&ActionTimeline::gotoFrameAndPause>{}),
     row<SINGLE>("isPlaying", M<&ActionTimeline::isPlaying>{}),
     row<OVERLOADED, 4>("gotoFrameAndPlay", F<actionPlayFrom>{}, F<actionPlayFromLooping>{}, F<actionPlayBetween>{},
-        F<actionPlayBetweenFrom>{}),
+                       F<actionPlayBetweenFrom>{}),
     row<SINGLE>("clearFrameEventCallFunc", M<&ActionTimeline::clearFrameEventCallFunc>{}),
     row<SINGLE>("getEndFrame", M<&ActionTimeline::getEndFrame>{}),
     row<SINGLE>("setTimeSpeed", M<&ActionTimeline::setTimeSpeed>{}),
