@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,8 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        run("if tlKeep then for _, o in ipairs(tlKeep) do o:release() end end "
-            "tlKeep = nil");
+        run("if tlKeep then for _, o in ipairs(tlKeep) do o:release() end end tlKeep = nil");
         LuaTest::TearDown();
     }
 
@@ -52,7 +53,7 @@ protected:
         action->setFrameEventCallFunc([fn](ccs::timeline::Frame* frame) { fn(frame); });
     }
 
-    // Advances the play head of the current pool by one frame.
+    // Ends the frame: what only the current pool held is released.
     void luaTimelineDrain() { PoolManager::getInstance()->getCurrentPool()->clear(); }
 };
 
@@ -68,8 +69,7 @@ const LuaTimelineClass kLuaTimelineManifest[] = {
      "setFrameIndex setTween getTimeline getNode"},
     {"ccs.ScaleFrame", "ccs.Frame", "new setScaleY setScaleX getScaleY getScaleX setScale create"},
     {"ccs.InnerActionFrame", "ccs.Frame",
-     "new getInnerActionType setStartFrameIndex setInnerActionType "
-     "getStartFrameIndex create"},
+     "new getInnerActionType setStartFrameIndex setInnerActionType getStartFrameIndex create"},
     {"ccs.ColorFrame", "ccs.Frame", "new getAlpha getColor setAlpha setColor create"},
     {"ccs.SkewFrame", "ccs.Frame", "new getSkewY setSkewX setSkewY getSkewX create"},
     {"ccs.RotationSkewFrame", "ccs.SkewFrame", "new create"},
@@ -81,16 +81,12 @@ const LuaTimelineClass kLuaTimelineManifest[] = {
     {"ccs.AnchorPointFrame", "ccs.Frame", "new setAnchorPoint getAnchorPoint create"},
     {"ccs.TextureFrame", "ccs.Frame", "new getTextureName setNode setTextureName create"},
     {"ccs.ActionTimeline", "cc.Action",
-     "new setFrameEventCallFunc addTimeline getCurrentFrame getStartFrame "
-     "pause init removeTimeline "
-     "setLastFrameCallFunc getTimelines resume getTimeSpeed getDuration "
-     "gotoFrameAndPause isPlaying gotoFrameAndPlay "
-     "clearFrameEventCallFunc getEndFrame setTimeSpeed clearLastFrameCallFunc "
-     "setDuration setCurrentFrame create"},
+     "new setFrameEventCallFunc addTimeline getCurrentFrame getStartFrame pause init removeTimeline "
+     "setLastFrameCallFunc getTimelines resume getTimeSpeed getDuration gotoFrameAndPause isPlaying gotoFrameAndPlay "
+     "clearFrameEventCallFunc getEndFrame setTimeSpeed clearLastFrameCallFunc setDuration setCurrentFrame create"},
     {"ccs.ActionTimelineData", "cc.Ref", "setActionTag getActionTag create"},
     {"ccs.Timeline", "cc.Ref",
-     "new clone gotoFrame setNode getActionTimeline insertFrame setActionTag "
-     "addFrame getFrames getActionTag getNode "
+     "new clone gotoFrame setNode getActionTimeline insertFrame setActionTag addFrame getFrames getActionTag getNode "
      "removeFrame setActionTimeline stepToFrame create"},
 };
 
@@ -127,16 +123,14 @@ TEST_F(LuaTimelineTest, SixteenClassesWithTheirBasesAndFunctionsInOrder)
         skew = rs:getSkewX()
     )"),
               "");
-    EXPECT_EQ(eval("types"), "ccs.RotationSkewFrame ccs.RotationSkewFrame ccs.Timeline "
-                             "ccs.ActionTimeline "
+    EXPECT_EQ(eval("types"), "ccs.RotationSkewFrame ccs.RotationSkewFrame ccs.Timeline ccs.ActionTimeline "
                              "ccs.ActionTimelineData ccs.ZOrderFrame ccs.RotationSkewFrame");
     EXPECT_EQ(eval("skew"), "12.5");
 }
 
 TEST_F(LuaTimelineTest, CountAndArgumentTexts)
 {
-    ASSERT_EQ(run("f = ccs.PositionFrame:create() t = ccs.Timeline:create() a = "
-                  "ccs.ActionTimeline:create() "
+    ASSERT_EQ(run("f = ccs.PositionFrame:create() t = ccs.Timeline:create() a = ccs.ActionTimeline:create() "
                   "c = ccs.ColorFrame:create() node = cc.Node:create()"),
               "");
     using corvid::test::countText;
@@ -237,8 +231,7 @@ TEST_F(LuaTimelineTest, KeyframeValuesInitialValuesAndClones)
                                en:getEvent(), tolua.type(clone), tostring(clone:isEnterWhenPassed())}, " ")
     )"),
               "");
-    EXPECT_EQ(eval("values"), "44 10 0 30 12 2 -4 1,1 2 2 ccs.PositionFrame 3.5 "
-                              "8.25 9 false false 0.5 0.5 '17' -3 "
+    EXPECT_EQ(eval("values"), "44 10 0 30 12 2 -4 1,1 2 2 ccs.PositionFrame 3.5 8.25 9 false false 0.5 0.5 '17' -3 "
                               "true false inf true");
     EXPECT_EQ(eval("events"), "false true true go ccs.EventFrame true");
 }
@@ -327,12 +320,8 @@ TEST_F(LuaTimelineTest, TimelineListsOwnersAndNodes)
               "");
     EXPECT_EQ(eval("named"), "ccs.Timeline ccs.ActionTimeline");
     luaTimelineDrain();
-    EXPECT_EQ(eval("tostring(f:getTimeline()) .. ' ' .. "
-                   "tostring(t:getActionTimeline())"),
-              "nil nil");
-    ASSERT_EQ(run("f:setTimeline(nil) t:setActionTimeline(nil) t:stepToFrame(3) "
-                  "t:gotoFrame(0)"),
-              "");
+    EXPECT_EQ(eval("tostring(f:getTimeline()) .. ' ' .. tostring(t:getActionTimeline())"), "nil nil");
+    ASSERT_EQ(run("f:setTimeline(nil) t:setActionTimeline(nil) t:stepToFrame(3) t:gotoFrame(0)"), "");
 
     ASSERT_EQ(run("d = ccs.ActionTimelineData:create(5) d:setActionTag(-2.5)"), "");
     EXPECT_EQ(eval("d:getActionTag()"), "-2");
@@ -357,8 +346,7 @@ TEST_F(LuaTimelineTest, PlayFormsClockAndCallbacks)
     auto* action = globalObject<ccs::timeline::ActionTimeline>("a");
     ASSERT_NE(action, nullptr);
     auto state = [&] {
-        return eval("a:getStartFrame() .. ',' .. a:getEndFrame() .. ',' .. "
-                    "a:getCurrentFrame() .. ',' .. "
+        return eval("a:getStartFrame() .. ',' .. a:getEndFrame() .. ',' .. a:getCurrentFrame() .. ',' .. "
                     "tostring(a:isPlaying())") +
                (action->isLoop() ? " loop" : " once");
     };
@@ -394,14 +382,10 @@ TEST_F(LuaTimelineTest, PlayFormsClockAndCallbacks)
               "");
     ASSERT_EQ(run("for i = 1, 5 do a:step(1 / 60) end"), "");
     EXPECT_EQ(lastFrames, 1);
-    ASSERT_EQ(run("a:setLastFrameCallFunc(function() end) for i = 1, 5 do "
-                  "a:step(1 / 60) end"),
-              "");
+    ASSERT_EQ(run("a:setLastFrameCallFunc(function() end) for i = 1, 5 do a:step(1 / 60) end"), "");
     EXPECT_EQ(lastFrames, 1);
     action->setLastFrameCallFunc([&] { ++lastFrames; });
-    ASSERT_EQ(run("a:clearLastFrameCallFunc() a:clearFrameEventCallFunc() for i "
-                  "= 1, 5 do a:step(1 / 60) end"),
-              "");
+    ASSERT_EQ(run("a:clearLastFrameCallFunc() a:clearFrameEventCallFunc() for i = 1, 5 do a:step(1 / 60) end"), "");
     EXPECT_EQ(lastFrames, 1);
     ASSERT_EQ(run("a:removeTimeline(nil) a:removeTimeline(ccs.Timeline:create())"), "");
     EXPECT_EQ(eval("#a:getTimelines()"), "1");
@@ -492,8 +476,7 @@ TEST_F(LuaTimelineTest, BuiltTimelinePlaysLikeTheNumpyReading)
         int index;
         const char* name;
     } eventKeys[] = {{7, "seven"}, {29, "twentynine"}};
-    std::vector<std::string> expectedEvents;
-    int lapStart = 0;
+    int laps = 0;
     int previous = 0;
     std::vector<bool> fired(std::size(eventKeys), false);
     for (rapidjson::SizeType i = 0; i < steps.Size(); ++i) {
@@ -517,10 +500,10 @@ TEST_F(LuaTimelineTest, BuiltTimelinePlaysLikeTheNumpyReading)
         EXPECT_EQ(skewed->getRotationSkewX(), luaTimelineF(n3["RotationSkewFrame"], 0));
         EXPECT_EQ(skewed->getRotationSkewY(), luaTimelineF(n3["RotationSkewFrame"], 1));
 
-        // The frame the step reached: the reference's, or the end of the lap
+        // The frame the step reached: the reference's, or the rest of the lap
         // when the step wrapped round to the start.
         const bool wrapped = frame < previous;
-        const int reached = wrapped ? 49 : frame;
+        const int reached = wrapped ? INT_MAX : frame;
         std::vector<std::string> want;
         for (size_t e = 0; e < std::size(eventKeys); ++e) {
             if (!fired[e] && eventKeys[e].index <= reached) {
@@ -530,7 +513,7 @@ TEST_F(LuaTimelineTest, BuiltTimelinePlaysLikeTheNumpyReading)
         }
         if (wrapped) {
             std::fill(fired.begin(), fired.end(), false);
-            ++lapStart;
+            ++laps;
         }
         std::string got = eval("table.concat(events, ' ')");
         std::string wanted;
@@ -544,7 +527,7 @@ TEST_F(LuaTimelineTest, BuiltTimelinePlaysLikeTheNumpyReading)
         EXPECT_EQ(tinted->isVisible(), visible);
         previous = frame;
     }
-    EXPECT_EQ(lapStart, 2);
+    EXPECT_EQ(laps, 2);
     globalObject<ccs::timeline::ActionTimeline>("action")->clearFrameEventCallFunc();
     ASSERT_EQ(run("root:stopAllActions()"), "");
 }
@@ -643,9 +626,7 @@ TEST_F(LuaTimelineTest, RemovalsWhilePlayingAndNodesTheScriptsDrop)
     )"),
               "");
     EXPECT_EQ(eval("table.concat(seen, ' ')"), "e1");
-    EXPECT_EQ(eval("#moves:getFrames() .. ' ' .. #events:getFrames() .. ' ' .. "
-                   "#action:getTimelines()"),
-              "0 1 1");
+    EXPECT_EQ(eval("#moves:getFrames() .. ' ' .. #events:getFrames() .. ' ' .. #action:getTimelines()"), "0 1 1");
     globalObject<ccs::timeline::ActionTimeline>("action")->clearFrameEventCallFunc();
 
     // The scripts stop the action and drop the node: the timeline keeps the
