@@ -26,6 +26,23 @@ ActionManager::TargetEntry* ActionManager::findEntry(const Node* target) const
     return found == _lookup.end() ? nullptr : &*found->second;
 }
 
+bool ActionManager::isListed(Action* action)
+{
+    TargetEntry* entry = findEntry(action->getOriginalTarget());
+    return entry && std::find(entry->actions.begin(), entry->actions.end(), action) != entry->actions.end();
+}
+
+void ActionManager::releaseDropped(Action* action)
+{
+    // Held elsewhere (a script, say) once the manager lets it go: it forgets
+    // its nodes, which nothing keeps alive for it any more.
+    if (action->getReferenceCount() > 1 && !isListed(action)) {
+        action->setTarget(nullptr);
+        action->setOriginalTarget(nullptr);
+    }
+    action->release();
+}
+
 void ActionManager::deleteEntry(TargetEntry* entry, std::vector<Node*>* deferredRelease)
 {
     Node* target = entry->target;
@@ -37,7 +54,7 @@ void ActionManager::deleteEntry(TargetEntry* entry, std::vector<Node*>* deferred
         _lookup.erase(found);
     }
     for (auto it = actions.rbegin(); it != actions.rend(); ++it)
-        (*it)->release();
+        releaseDropped(*it);
     if (deferredRelease)
         deferredRelease->push_back(target);
     else
@@ -47,7 +64,8 @@ void ActionManager::deleteEntry(TargetEntry* entry, std::vector<Node*>* deferred
 void ActionManager::removeActionAtIndex(ssize_t index, TargetEntry* entry)
 {
     Action* action = entry->actions[size_t(index)];
-    if (action == entry->currentAction && !entry->currentActionSalvaged) {
+    const bool running = action == entry->currentAction;
+    if (running && !entry->currentActionSalvaged) {
         // Removed while it runs: kept alive until its step returns.
         action->retain();
         entry->currentActionSalvaged = true;
@@ -61,7 +79,11 @@ void ActionManager::removeActionAtIndex(ssize_t index, TargetEntry* entry)
         else
             deleteEntry(entry);
     }
-    action->release();
+    // The running action's last reference goes after its step.
+    if (running)
+        action->release();
+    else
+        releaseDropped(action);
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused)
@@ -111,10 +133,14 @@ void ActionManager::removeAllActionsFromTarget(Node* target)
     if (!entry)
         return;
 
-    if (entry->currentAction && !entry->currentActionSalvaged
+    Action* running = nullptr;
+    if (entry->currentAction
         && std::find(entry->actions.begin(), entry->actions.end(), entry->currentAction) != entry->actions.end()) {
-        entry->currentAction->retain();
-        entry->currentActionSalvaged = true;
+        running = entry->currentAction;
+        if (!entry->currentActionSalvaged) {
+            running->retain();
+            entry->currentActionSalvaged = true;
+        }
     }
 
     std::vector<Action*> actions;
@@ -128,8 +154,13 @@ void ActionManager::removeAllActionsFromTarget(Node* target)
         deleteEntry(entry);
     }
 
-    for (auto it = actions.rbegin(); it != actions.rend(); ++it)
-        (*it)->release();
+    // The running action's last reference goes after its step.
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+        if (*it == running)
+            (*it)->release();
+        else
+            releaseDropped(*it);
+    }
 }
 
 void ActionManager::removeAction(Action* action)
@@ -265,13 +296,13 @@ void ActionManager::update(float dt)
                     // Removed during its own step: drop the reference that
                     // kept it alive.
                     entry->currentAction = nullptr;
-                    action->release();
+                    releaseDropped(action);
                 } else if (action->isDone()) {
                     action->stop();
                     if (entry->currentActionSalvaged) {
                         // It removed itself from inside stop.
                         entry->currentAction = nullptr;
-                        action->release();
+                        releaseDropped(action);
                     } else {
                         entry->currentAction = nullptr;
                         // Removed from this entry by identity: its original

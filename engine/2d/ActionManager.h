@@ -69,6 +69,10 @@ private:
     // Unlinks and frees the entry and releases its node, or hands the node
     // to deferredRelease when given.
     void deleteEntry(TargetEntry* entry, std::vector<Node*>* deferredRelease = nullptr);
+    // Whether the action is in its original target's list.
+    bool isListed(Action* action);
+    // Releases an action the manager no longer lists.
+    void releaseDropped(Action* action);
 
     // Insertion-ordered table of target entries.
     EntryList _entries;

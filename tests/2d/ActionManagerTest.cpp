@@ -332,6 +332,54 @@ TEST_F(ActionManagerTest, ActionRemovingAllActionsOfItsNode)
     EXPECT_EQ(g_alive.count(rest), 0u);
 }
 
+// An action held elsewhere (a script keeping it) forgets its node when the
+// manager drops it, whether stopped, removed during its step or finished:
+// the node is no longer kept alive for it. One the manager still lists keeps
+// its node.
+TEST_F(ActionManagerTest, HeldActionsForgetTheirNodeWhenDropped)
+{
+    const struct {
+        const char* how;
+        std::function<void(Node*, Probe*)> drop;
+    } cases[] = {
+        {"stopped", [&](Node* n, Probe*) { manager->removeAllActionsFromTarget(n); }},
+        {"removed", [&](Node*, Probe* p) { manager->removeAction(p); }},
+        {"removed during its step",
+         [&](Node*, Probe* p) {
+             p->onStep = [&](Probe* self) { manager->removeAction(self); };
+             manager->update(0.1f);
+         }},
+        {"finished", [&](Node*, Probe*) { manager->update(2.0f); }},
+    };
+    for (const auto& c : cases) {
+        bool destroyed = false;
+        TrackedNode* n = TrackedNode::create(&destroyed);
+        n->setActionManager(manager);
+        Probe* held = probe(1.0f, "held");
+        held->retain();
+        manager->addAction(held, n, false);
+        manager->addAction(probe(1.0f, "other"), n, false);
+        endOfFrame();
+        c.drop(n, held);
+        manager->removeAllActionsFromTarget(n);
+        endOfFrame();
+        EXPECT_TRUE(destroyed) << c.how;
+        EXPECT_EQ(held->getTarget(), nullptr) << c.how;
+        EXPECT_EQ(held->getOriginalTarget(), nullptr) << c.how;
+        held->release();
+    }
+
+    Node* n = node();
+    Probe* listed = probe(1.0f, "listed");
+    listed->retain();
+    manager->addAction(listed, n, false);
+    manager->update(0.1f);
+    EXPECT_EQ(listed->getOriginalTarget(), n);
+    EXPECT_EQ(listed->getTarget(), n);
+    manager->removeAllActionsFromTarget(n);
+    listed->release();
+}
+
 TEST_F(ActionManagerTest, EmptiedNodeThatGetsANewActionKeepsItsEntry)
 {
     Node* n = node();
