@@ -28,7 +28,8 @@ struct LuaArmDataClass {
     const char* functions; // in their documented order
 };
 
-// The classes in their registration order.
+// The classes in the module's registration order (each base before the
+// classes naming it).
 const LuaArmDataClass kLuaArmDataManifest[] = {
     {"ccs.ContourData", "cc.Ref", "new init addVertex create"},
     {"ccs.DisplayData", "cc.Ref", "new copy changeDisplayToTexture create"},
@@ -54,8 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        run("if armKeep then for _, o in ipairs(armKeep) do o:release() end end "
-            "armKeep = nil");
+        run("if armKeep then for _, o in ipairs(armKeep) do o:release() end end armKeep = nil");
         ccs::ArmatureDataManager::destroyInstance();
         LuaTest::TearDown();
     }
@@ -86,7 +86,7 @@ const char* const kLuaArmHelpers = R"(
 
 } // namespace
 
-TEST_F(LuaArmDataTest, EveryClassInOrderWithItsBaseAndFunctions)
+TEST_F(LuaArmDataTest, EveryClassWithItsBaseAndItsFunctionsInOrder)
 {
     std::map<std::string, const cc::lua::ClassDecl*> byType;
     const std::vector<cc::lua::ClassDecl> decls = cc::studio_lua::armatureDataClasses();
