@@ -411,6 +411,29 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data)
             return 0;
         _stack->pushObject(md->event, "cc.Event");
         args = 1;
+    } else if (k == int(HT::ARMATURE_NOTICE)) {
+        auto* e = static_cast<ArmatureWrapperEvent*>(d->value);
+        if (!e->eventData)
+            return 0;
+        if (e->eventType == ArmatureWrapperEvent::MOVEMENT) {
+            auto* m = static_cast<ArmatureMovementEvent*>(e->eventData);
+            _stack->pushObject(m->armature, "ccs.Armature");
+            _stack->pushInt(m->movementType);
+            _stack->pushString(m->movementID.c_str(), int(m->movementID.size()));
+            args = 3;
+        } else if (e->eventType == ArmatureWrapperEvent::FRAME) {
+            auto* f = static_cast<ArmatureFrameEvent*>(e->eventData);
+            _stack->pushObject(f->bone, "ccs.Bone");
+            _stack->pushString(f->frameEventName.c_str(), int(f->frameEventName.size()));
+            _stack->pushInt(f->originFrameIndex);
+            _stack->pushInt(f->currentFrameIndex);
+            args = 4;
+        } else if (e->eventType == ArmatureWrapperEvent::LOAD_PROGRESS) {
+            _stack->pushFloat(*static_cast<float*>(e->eventData));
+            args = 1;
+        } else {
+            return 0;
+        }
     } else {
         return 0;
     }

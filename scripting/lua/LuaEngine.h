@@ -6,7 +6,9 @@
 #include "lua/LuaStack.h"
 #include "lua/ScriptHandlerMgr.h"
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 namespace cc {
 
@@ -28,6 +30,30 @@ struct TouchesListenerData {
 };
 struct MouseListenerData {
     Event* event;
+};
+
+// Payloads of the armature kind (ARMATURE_NOTICE). The BasicScriptData
+// handed to handleEvent (an ArmatureScriptEvent) names the relay whose
+// handler is called and an ArmatureWrapperEvent.
+using ArmatureScriptEvent = BasicScriptData;
+struct ArmatureWrapperEvent {
+    enum : int32_t { MOVEMENT = 0, FRAME = 1, LOAD_PROGRESS = 2 };
+    int32_t eventType;
+    // An ArmatureMovementEvent, an ArmatureFrameEvent or a float (progress).
+    void* eventData;
+};
+// The handler gets (armature, movement type, movement id).
+struct ArmatureMovementEvent {
+    Ref* armature;
+    int32_t movementType;
+    std::string movementID;
+};
+// The handler gets (bone, event name, keyframe index, current frame index).
+struct ArmatureFrameEvent {
+    Ref* bone;
+    std::string frameEventName;
+    int32_t originFrameIndex;
+    int32_t currentFrameIndex;
 };
 
 class LuaEngine : public ScriptEngineProtocol {

@@ -7,6 +7,7 @@
 #include "2d/TMXTiledMap.h"
 #include "base/Log.h"
 #include "base/ObjectFactory.h"
+#include "base/ScriptSupport.h"
 #include "platform/FileUtils.h"
 #include "studio/ComAudio.h"
 #include "studio/DictionaryHelper.h"
@@ -172,7 +173,11 @@ CSLoader::CSLoader()
     registerReaderClasses();
 }
 
-CSLoader::~CSLoader() = default;
+CSLoader::~CSLoader()
+{
+    // Scripts holding this loader see it destroyed.
+    ScriptEngineManager::removeScriptObjectByPointer(this);
+}
 
 void CSLoader::init()
 {
