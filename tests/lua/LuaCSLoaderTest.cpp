@@ -115,9 +115,9 @@ TEST_F(LuaCSLoaderTest, ResultsOfTheLoaderFunctions)
     ASSERT_EQ(run(std::string("l:init() node = l:loadNodeWithContent(") + kLuaCSLoaderSimpleNode + ")"), "");
     EXPECT_EQ(eval("tolua.type(node)"), "cc.Node");
     EXPECT_EQ(eval("node:getTag() .. ' ' .. node:getPositionX() .. ' ' .. node:getPositionY()"), "3 7 9");
-    EXPECT_EQ(eval(std::string("cc.CSLoader:getInstance():loadNodeWithContent(") + kLuaCSLoaderSimpleNode +
-                   "):getTag()"),
-              "3");
+    EXPECT_EQ(
+        eval(std::string("cc.CSLoader:getInstance():loadNodeWithContent(") + kLuaCSLoaderSimpleNode + "):getTag()"),
+        "3");
     // The loader Lua made goes with its userdata.
     EXPECT_EQ(run("l = nil node = nil collectgarbage('collect')"), "");
 }
@@ -188,8 +188,8 @@ TEST_F(LuaCSLoaderNodeFileTest, TimelineStepsTheNodesAsNumpyReadsIt)
     root->retain();
 
     rapidjson::Document reference;
-    ASSERT_TRUE(cc::parseJsonDocument(reference,
-                                      corvid::test::readFile(fixture("studio/nodefile/onetree_reference.json"))));
+    ASSERT_TRUE(
+        cc::parseJsonDocument(reference, corvid::test::readFile(fixture("studio/nodefile/onetree_reference.json"))));
     const rapidjson::Value& steps = reference["steps"];
     action->gotoFrameAndPlay(0, true);
     cc::Node* mover = root->getChildren().at(0);

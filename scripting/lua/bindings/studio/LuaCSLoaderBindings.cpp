@@ -81,8 +81,9 @@ const MethodRow kCSLoaderManualRows[] = {
 
 int registerCsloaderBindings(lua_State* L)
 {
-    registerModule(L, "cc",
-                   {declareClass<CSLoader>("", kCSLoaderRows).withWord("csloader").withCollector(collectOwned<CSLoader>)});
+    registerModule(
+        L, "cc",
+        {declareClass<CSLoader>("", kCSLoaderRows).withWord("csloader").withCollector(collectOwned<CSLoader>)});
     return 1;
 }
 

@@ -18,14 +18,14 @@ CORVID_LUA_TYPE(ccs::CustomGUIReader, "ccs.CustomGUIReader")
 namespace cc {
 
 using namespace lua;
-using ccs::timeline::ActionTimeline;
-using ccs::timeline::ActionTimelineCache;
 using ccs::Armature;
 using ccs::ArmatureAnimation;
 using ccs::ArmatureDataManager;
 using ccs::Bone;
 using ccs::CustomGUIReader;
 using ccs::MovementEventType;
+using ccs::timeline::ActionTimeline;
+using ccs::timeline::ActionTimelineCache;
 using HT = ScriptHandlerMgr::HandlerType;
 
 namespace {
@@ -136,10 +136,10 @@ constexpr ErrorText kFrameCount = customText(
     "'setFrameEventCallFunc' function of ArmatureAnimation has wrong number of arguments: %d, was expecting %d\n");
 constexpr ErrorText kAsyncCount = customText("'addArmatureFileInfoAsync' function of ArmatureDataManager has wrong "
                                              "number of arguments: %d, was expecting %d\n");
-constexpr ErrorText kSetIgnoreCount = customText(
-    "'setIgnoreMovementBoneData' function of Bone  has wrong number of arguments: %d, was expecting %d\n");
-constexpr ErrorText kGetIgnoreCount = customText(
-    "'getIgnoreMovementBoneData' function of Bone  has wrong number of arguments: %d, was expecting %d\n");
+constexpr ErrorText kSetIgnoreCount =
+    customText("'setIgnoreMovementBoneData' function of Bone  has wrong number of arguments: %d, was expecting %d\n");
+constexpr ErrorText kGetIgnoreCount =
+    customText("'getIgnoreMovementBoneData' function of Bone  has wrong number of arguments: %d, was expecting %d\n");
 constexpr ErrorText kTimelineFrameCount = customText(
     "'setFrameEventCallFunc' function of ActionTimeline has wrong number of arguments: %d, was expecting %d\n");
 
