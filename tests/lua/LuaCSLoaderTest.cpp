@@ -5,6 +5,7 @@
 
 #include "lua/LuaTestSupport.h"
 
+#include "2d/ActionManager.h"
 #include "base/RapidJson.h"
 #include "platform/FileUtils.h"
 #include "studio/reader/CSLoader.h"
@@ -218,4 +219,30 @@ TEST_F(LuaCSLoaderNodeFileTest, TimelineStepsTheNodesAsNumpyReadsIt)
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->getEvent(), "halfway");
     root->release();
+}
+
+TEST_F(LuaCSLoaderNodeFileTest, FrameEventHandlerThatStopsAndRemovesItsTree)
+{
+    cc::Node* parent = cc::Node::create();
+    parent->retain();
+    kept.push_back(parent);
+    parent->onEnter();
+    stack->pushObject(parent, "cc.Node");
+    lua_setglobal(L, "parent");
+    ASSERT_EQ(run("root = cc.CSLoader:createNode('onetree.json') "
+                  "tl = cc.CSLoader:createTimeline('onetree.json') "
+                  "parent:addChild(root) root:runAction(tl) hits = 0 "
+                  "tl:setFrameEventCallFunc(function(f) hits = hits + 1 "
+                  "  root:stopAllActions() root:removeFromParent() root, tl = nil, nil collectgarbage('collect') end)"),
+              "");
+    globalObject<ccs::timeline::ActionTimeline>("tl")->gotoFrameAndPlay(0, true);
+    cc::ActionManager* actions = cc::Director::getInstance()->getActionManager();
+    for (int i = 0; i < 60; ++i)
+        actions->update(1.0f / 60);
+    EXPECT_EQ(eval("hits"), "1");
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    for (int i = 0; i < 5; ++i)
+        actions->update(1.0f / 60);
+    parent->onExit();
 }

@@ -10,6 +10,7 @@
 #include "base/RapidJson.h"
 #include "base/Scheduler.h"
 #include "lua/bindings/studio/LuaCustomGUIReader.h"
+#include "lua/ScriptHandlerMgr.h"
 #include "lua/tolua_fix.h"
 #include "studio/Armature.h"
 #include "studio/ArmatureAnimation.h"
@@ -563,4 +564,29 @@ TEST_F(LuaStudioManualTest, ReplacedReadersAndCreateResults)
     EXPECT_EQ(liveFunctions(), base);
     // With no reader left the class makes nothing.
     EXPECT_EQ(cc::ObjectFactory::getInstance()->createObject("LuaStudioManualSwap"), nullptr);
+}
+
+TEST_F(LuaStudioManualTest, ArmatureKindRefusesIncompleteRecords)
+{
+    using HT = cc::ScriptHandlerMgr::HandlerType;
+    ASSERT_EQ(run("calls = 0 function count(...) calls = calls + 1 last = select('#', ...) value = ... end"), "");
+    lua_getglobal(L, "count");
+    const int handler = toluafix_register_function(L, 1, 0);
+    lua_settop(L, 0);
+    int target = 0;
+    cc::ScriptHandlerMgr::getInstance()->registerScriptHandler(&target, handler, HT::ARMATURE_NOTICE);
+
+    float progress = 0.25f;
+    cc::ArmatureWrapperEvent unknown{7, &progress};
+    cc::ArmatureWrapperEvent empty{cc::ArmatureWrapperEvent::MOVEMENT, nullptr};
+    cc::ArmatureWrapperEvent good{cc::ArmatureWrapperEvent::LOAD_PROGRESS, &progress};
+    cc::ArmatureScriptEvent noTarget(nullptr, &good), noPayload(&target, nullptr), badType(&target, &unknown),
+        noData(&target, &empty), otherTarget(&progress, &good), ok(&target, &good);
+    for (cc::ArmatureScriptEvent* e : {&noTarget, &noPayload, &badType, &noData, &otherTarget})
+        engine->handleEvent(HT::ARMATURE_NOTICE, e);
+    engine->handleEvent(HT::ARMATURE_NOTICE, nullptr);
+    EXPECT_EQ(eval("calls"), "0");
+    engine->handleEvent(HT::ARMATURE_NOTICE, &ok);
+    EXPECT_EQ(eval("calls .. ' ' .. last .. ' ' .. value"), "1 1 0.25");
+    cc::ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(&target);
 }
