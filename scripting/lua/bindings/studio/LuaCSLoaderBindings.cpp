@@ -43,8 +43,8 @@ struct Arg<CsloaderSender> {
 namespace {
 
 // A nil (or destroyed) sender or handler binds nothing: false.
-bool loaderBindCallback(CSLoader* self, const std::string& name, const std::string& type, CsloaderSender sender,
-                        Opt<Node*> handler)
+bool csloaderBindCallback(CSLoader* self, const std::string& name, const std::string& type, CsloaderSender sender,
+                          Opt<Node*> handler)
 {
     return self->bindCallback(name, type, sender.widget, handler);
 }
@@ -57,7 +57,7 @@ const MethodRow kCSLoaderRows[] = {
     row<SINGLE>("createNodeFromJson", M<&CSLoader::createNodeFromJson>{}),
     row<SINGLE>("createNodeWithFlatBuffersFile", M<&CSLoader::createNodeWithFlatBuffersFile>{}),
     row<SINGLE>("loadNodeWithFile", M<&CSLoader::loadNodeWithFile>{}),
-    row<SINGLE>("bindCallback", F<loaderBindCallback>{}),
+    row<SINGLE>("bindCallback", F<csloaderBindCallback>{}),
     row<SINGLE>("purge", M<&CSLoader::purge>{}),
     row<SINGLE>("init", M<&CSLoader::init>{}),
     row<SINGLE>("loadNodeWithContent", M<&CSLoader::loadNodeWithContent>{}),
@@ -70,11 +70,11 @@ const MethodRow kCSLoaderRows[] = {
     row<SINGLE>("getInstance", S<&CSLoader::getInstance>{}),
 };
 
-ActionTimeline* loaderCreateTimeline(const std::string& file) { return CSLoader::createTimeline(file); }
+ActionTimeline* csloaderCreateTimeline(const std::string& file) { return CSLoader::createTimeline(file); }
 
 // A file name that is not text returns nothing and raises nothing.
 const MethodRow kCSLoaderManualRows[] = {
-    row<SINGLE>("createTimeline", S<loaderCreateTimeline>{}).withArgs(text::SILENT),
+    row<SINGLE>("createTimeline", S<csloaderCreateTimeline>{}).withArgs(text::SILENT),
 };
 
 } // namespace

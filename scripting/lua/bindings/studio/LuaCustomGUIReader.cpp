@@ -11,7 +11,7 @@ namespace ccs {
 
 namespace {
 
-void releaseHandler(int& handler)
+void releaseReaderHandler(int& handler)
 {
     if (handler) {
         if (cc::ScriptEngineProtocol* engine = cc::ScriptEngineManager::peekScriptEngine())
@@ -23,7 +23,7 @@ void releaseHandler(int& handler)
 // The object factory keeps the first record of a name, and it may outlive
 // the reader: the record asks whichever reader the UI reader holds for the
 // name now.
-cc::Ref* createCustomInstance(const std::string& className)
+cc::Ref* createCustomReaderInstance(const std::string& className)
 {
     const auto& readers = GUIReader::getInstance()->getParseObjectMap();
     auto it = readers.find(className);
@@ -37,8 +37,8 @@ CustomGUIReader* CustomGUIReader::create(const std::string& className, int creat
 {
     auto* reader = new (std::nothrow) CustomGUIReader();
     if (!reader) {
-        releaseHandler(createFunc);
-        releaseHandler(setPropsFunc);
+        releaseReaderHandler(createFunc);
+        releaseReaderHandler(setPropsFunc);
         return nullptr;
     }
     reader->init(className, createFunc, setPropsFunc);
@@ -48,8 +48,8 @@ CustomGUIReader* CustomGUIReader::create(const std::string& className, int creat
 
 CustomGUIReader::~CustomGUIReader()
 {
-    releaseHandler(_createFunc);
-    releaseHandler(_setPropsFunc);
+    releaseReaderHandler(_createFunc);
+    releaseReaderHandler(_setPropsFunc);
 }
 
 bool CustomGUIReader::init(const std::string& className, int createFunc, int setPropsFunc)
@@ -58,7 +58,7 @@ bool CustomGUIReader::init(const std::string& className, int createFunc, int set
     _createFunc = createFunc;
     _setPropsFunc = setPropsFunc;
     GUIReader::getInstance()->registerTypeAndCallBack(
-        className, cc::ObjectFactory::InstanceFunc([className] { return createCustomInstance(className); }), this,
+        className, cc::ObjectFactory::InstanceFunc([className] { return createCustomReaderInstance(className); }), this,
         parseselector(CustomGUIReader::setCustomProps));
     return true;
 }

@@ -59,7 +59,7 @@ public:
 };
 
 // A new relay (autoreleased) recording `handler` (0: none).
-LuaArmatureWrapper* newRelay(int handler)
+LuaArmatureWrapper* manualNewRelay(int handler)
 {
     auto* relay = new LuaArmatureWrapper();
     relay->autorelease();
@@ -68,10 +68,10 @@ LuaArmatureWrapper* newRelay(int handler)
     return relay;
 }
 
-void animationSetMovementEventCallFunc(ArmatureAnimation* self, AnyFunction f)
+void manualSetMovementEventCallFunc(ArmatureAnimation* self, AnyFunction f)
 {
     Vector<LuaArmatureWrapper*> relays;
-    relays.pushBack(newRelay(f.handler));
+    relays.pushBack(manualNewRelay(f.handler));
     const int handler = f.handler;
     self->setMovementEventCallFunc(
         [handler, relays](Armature* armature, MovementEventType type, const std::string& id) {
@@ -83,10 +83,10 @@ void animationSetMovementEventCallFunc(ArmatureAnimation* self, AnyFunction f)
         });
 }
 
-void animationSetFrameEventCallFunc(ArmatureAnimation* self, AnyFunction f)
+void manualSetArmatureFrameEventCallFunc(ArmatureAnimation* self, AnyFunction f)
 {
     Vector<LuaArmatureWrapper*> relays;
-    relays.pushBack(newRelay(f.handler));
+    relays.pushBack(manualNewRelay(f.handler));
     const int handler = f.handler;
     self->setFrameEventCallFunc([handler, relays](Bone* bone, const std::string& name, int origin, int current) {
         if (!handler)
@@ -99,82 +99,83 @@ void animationSetFrameEventCallFunc(ArmatureAnimation* self, AnyFunction f)
 
 // Paths are strings or numbers; anything else queues nothing (and keeps
 // no function).
-void managerLoadAsync(ArmatureDataManager* self, NullText image, NullText plist, NullText config, AnyFunction f)
+void manualLoadAsync(ArmatureDataManager* self, NullText image, NullText plist, NullText config, AnyFunction f)
 {
     if (!image.text || !plist.text || !config.text) {
         LuaEngine::getInstance()->removeScriptHandler(f.handler);
         return;
     }
-    LuaArmatureWrapper* relay = newRelay(f.handler);
+    LuaArmatureWrapper* relay = manualNewRelay(f.handler);
     self->addArmatureFileInfoAsync(image.text, plist.text, config.text, relay,
                                    CC_SCHEDULE_SELECTOR(LuaArmatureWrapper::onAsyncLoadProgress));
 }
 
-void managerLoadConfigAsync(ArmatureDataManager* self, NullText config, AnyFunction f)
+void manualLoadConfigAsync(ArmatureDataManager* self, NullText config, AnyFunction f)
 {
     if (!config.text) {
         LuaEngine::getInstance()->removeScriptHandler(f.handler);
         return;
     }
-    LuaArmatureWrapper* relay = newRelay(f.handler);
+    LuaArmatureWrapper* relay = manualNewRelay(f.handler);
     self->addArmatureFileInfoAsync(config.text, relay, CC_SCHEDULE_SELECTOR(LuaArmatureWrapper::onAsyncLoadProgress));
 }
 
-void boneSetIgnoreMovementBoneData(Bone* self, AnyBool ignore) { self->setIgnoreMovementBoneData(ignore); }
+void manualSetIgnoreMovementBoneData(Bone* self, AnyBool ignore) { self->setIgnoreMovementBoneData(ignore); }
 
 // The function is released when the timeline drops the last copy of its
 // callback (replaced, cleared or destroyed with the timeline).
-void timelineSetFrameEventCallFunc(ActionTimeline* self, ScriptFunction f)
+void manualSetTimelineFrameEventCallFunc(ActionTimeline* self, ScriptFunction f)
 {
     auto function = std::make_shared<const ScriptFunction>(std::move(f));
     self->setFrameEventCallFunc([function](ccs::timeline::Frame* frame) { (*function)(frame); });
 }
 
-constexpr ErrorText kMovementCount = customText(
+constexpr ErrorText kManualMovementCount = customText(
     "'setMovementEventCallFunc' function of ArmatureAnimation has wrong number of arguments: %d, was expecting %d\n");
-constexpr ErrorText kFrameCount = customText(
+constexpr ErrorText kManualFrameCount = customText(
     "'setFrameEventCallFunc' function of ArmatureAnimation has wrong number of arguments: %d, was expecting %d\n");
-constexpr ErrorText kAsyncCount = customText("'addArmatureFileInfoAsync' function of ArmatureDataManager has wrong "
-                                             "number of arguments: %d, was expecting %d\n");
-constexpr ErrorText kSetIgnoreCount =
+constexpr ErrorText kManualAsyncCount =
+    customText("'addArmatureFileInfoAsync' function of ArmatureDataManager has wrong "
+               "number of arguments: %d, was expecting %d\n");
+constexpr ErrorText kManualSetIgnoreCount =
     customText("'setIgnoreMovementBoneData' function of Bone  has wrong number of arguments: %d, was expecting %d\n");
-constexpr ErrorText kGetIgnoreCount =
+constexpr ErrorText kManualGetIgnoreCount =
     customText("'getIgnoreMovementBoneData' function of Bone  has wrong number of arguments: %d, was expecting %d\n");
-constexpr ErrorText kTimelineFrameCount = customText(
+constexpr ErrorText kManualTimelineFrameCount = customText(
     "'setFrameEventCallFunc' function of ActionTimeline has wrong number of arguments: %d, was expecting %d\n");
 
-const MethodRow kAnimationRows[] = {
-    row<SINGLE>("setMovementEventCallFunc", F<animationSetMovementEventCallFunc>{}).withCount(kMovementCount),
-    row<SINGLE>("setFrameEventCallFunc", F<animationSetFrameEventCallFunc>{}).withCount(kFrameCount),
+const MethodRow kManualAnimationRows[] = {
+    row<SINGLE>("setMovementEventCallFunc", F<manualSetMovementEventCallFunc>{}).withCount(kManualMovementCount),
+    row<SINGLE>("setFrameEventCallFunc", F<manualSetArmatureFrameEventCallFunc>{}).withCount(kManualFrameCount),
 };
-const MethodRow kManagerRows[] = {
-    row<OVERLOADED, 1>("addArmatureFileInfoAsync", F<managerLoadAsync>{}, F<managerLoadConfigAsync>{})
-        .withCount(kAsyncCount),
+const MethodRow kManualManagerRows[] = {
+    row<OVERLOADED, 1>("addArmatureFileInfoAsync", F<manualLoadAsync>{}, F<manualLoadConfigAsync>{})
+        .withCount(kManualAsyncCount),
 };
-const MethodRow kBoneRows[] = {
-    row<SINGLE>("setIgnoreMovementBoneData", F<boneSetIgnoreMovementBoneData>{}).withCount(kSetIgnoreCount),
-    row<SINGLE>("getIgnoreMovementBoneData", M<&Bone::getIgnoreMovementBoneData>{}).withCount(kGetIgnoreCount),
+const MethodRow kManualBoneRows[] = {
+    row<SINGLE>("setIgnoreMovementBoneData", F<manualSetIgnoreMovementBoneData>{}).withCount(kManualSetIgnoreCount),
+    row<SINGLE>("getIgnoreMovementBoneData", M<&Bone::getIgnoreMovementBoneData>{}).withCount(kManualGetIgnoreCount),
 };
-const MethodRow kCacheRows[] = {
+const MethodRow kManualCacheRows[] = {
     row<SINGLE>("getInstance", S<&ActionTimelineCache::getInstance>{}),
 };
-const MethodRow kTimelineRows[] = {
-    row<SINGLE>("setFrameEventCallFunc", F<timelineSetFrameEventCallFunc>{}).withCount(kTimelineFrameCount),
+const MethodRow kManualTimelineRows[] = {
+    row<SINGLE>("setFrameEventCallFunc", F<manualSetTimelineFrameEventCallFunc>{}).withCount(kManualTimelineFrameCount),
 };
 
 // The class name is text (nil: ""); a function argument that is not a
 // function is 0, no function.
-CustomGUIReader* readerCreate(const std::string& className, AnyFunction create, AnyFunction setProps)
+CustomGUIReader* manualReaderCreate(const std::string& className, AnyFunction create, AnyFunction setProps)
 {
     return CustomGUIReader::create(className, create.handler, setProps.handler);
 }
 
-const MethodRow kCustomReaderRows[] = {
-    row<SINGLE>("create", S<readerCreate>{}).withCount(text::BARE_COUNT).withArgs(text::BARE_COUNT),
+const MethodRow kManualCustomReaderRows[] = {
+    row<SINGLE>("create", S<manualReaderCreate>{}).withCount(text::BARE_COUNT).withArgs(text::BARE_COUNT),
 };
 
 // The functions added here replace rows of the same name bound before them.
-void dropBound(lua_State* L, const char* type, const MethodRow* rows, size_t count)
+void manualDropBound(lua_State* L, const char* type, const MethodRow* rows, size_t count)
 {
     luaL_getmetatable(L, type);
     if (lua_istable(L, -1)) {
@@ -188,11 +189,11 @@ void dropBound(lua_State* L, const char* type, const MethodRow* rows, size_t cou
 }
 
 template <size_t N>
-void extendIfRegistered(lua_State* L, std::vector<ClassDecl>& decls, const char* type, const MethodRow (&rows)[N])
+void manualExtend(lua_State* L, std::vector<ClassDecl>& decls, const char* type, const MethodRow (&rows)[N])
 {
     if (!isClassRegistered(L, type))
         return;
-    dropBound(L, type, rows, N);
+    manualDropBound(L, type, rows, N);
     decls.push_back(extendClass(type, rows).withWord("studio"));
 }
 
@@ -203,11 +204,11 @@ int registerStudioManualBindings(lua_State* L)
     if (!L)
         return 0;
     std::vector<ClassDecl> decls;
-    extendIfRegistered(L, decls, "ccs.ArmatureAnimation", kAnimationRows);
-    extendIfRegistered(L, decls, "ccs.ArmatureDataManager", kManagerRows);
-    extendIfRegistered(L, decls, "ccs.Bone", kBoneRows);
-    extendIfRegistered(L, decls, "ccs.ActionTimelineCache", kCacheRows);
-    extendIfRegistered(L, decls, "ccs.ActionTimeline", kTimelineRows);
+    manualExtend(L, decls, "ccs.ArmatureAnimation", kManualAnimationRows);
+    manualExtend(L, decls, "ccs.ArmatureDataManager", kManualManagerRows);
+    manualExtend(L, decls, "ccs.Bone", kManualBoneRows);
+    manualExtend(L, decls, "ccs.ActionTimelineCache", kManualCacheRows);
+    manualExtend(L, decls, "ccs.ActionTimeline", kManualTimelineRows);
     if (!decls.empty())
         registerModule(L, "ccs", decls);
     return 0;
@@ -215,7 +216,7 @@ int registerStudioManualBindings(lua_State* L)
 
 int registerCustomGUIReaderBinding(lua_State* L)
 {
-    registerModule(L, "ccs", {declareClass<CustomGUIReader>("cc.Ref", kCustomReaderRows).withWord("studio")});
+    registerModule(L, "ccs", {declareClass<CustomGUIReader>("cc.Ref", kManualCustomReaderRows).withWord("studio")});
     return 1;
 }
 
