@@ -6,6 +6,7 @@
 #include "base/Data.h"
 #include "base/Log.h"
 #include "base/ObjectFactory.h"
+#include "base/ScriptSupport.h"
 #include "base/Utils.h"
 #include "platform/FileUtils.h"
 #include "studio/ComRender.h"
@@ -103,6 +104,8 @@ SceneReader::SceneReader()
 
 SceneReader::~SceneReader()
 {
+    // Scripts holding the reader see it destroyed.
+    cc::ScriptEngineManager::removeScriptObjectByPointer(this);
     setCurrentNode(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "base/Data.h"
 #include "base/Log.h"
+#include "base/ScriptSupport.h"
 #include "platform/FileUtils.h"
 #include "studio/DictionaryHelper.h"
 #include "studio/NodeFileSchema_generated.h"
@@ -117,6 +118,8 @@ ActionTimelineCache::ActionTimelineCache() = default;
 
 ActionTimelineCache::~ActionTimelineCache()
 {
+    // Scripts holding the cache see it destroyed.
+    cc::ScriptEngineManager::removeScriptObjectByPointer(this);
     purge();
 }
 
@@ -138,6 +141,7 @@ void ActionTimelineCache::init()
     _funcs.emplace("TextureFrame", bind(&ActionTimelineCache::loadTextureFrame));
     _funcs.emplace("EventFrame", bind(&ActionTimelineCache::loadEventFrame));
     _funcs.emplace("ZOrderFrame", bind(&ActionTimelineCache::loadZOrderFrame));
+    purge();
 }
 
 void ActionTimelineCache::purge()

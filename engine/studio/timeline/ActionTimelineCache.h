@@ -31,7 +31,7 @@ public:
     ~ActionTimelineCache();
 
     // Registers the frame loaders under the frame-type names (a name that
-    // already has a loader keeps it).
+    // already has a loader keeps it) and empties the cache.
     void init();
     // Releases and forgets every cached action.
     void purge();
