@@ -58,6 +58,9 @@ GUIReader::GUIReader()
 
 GUIReader::~GUIReader()
 {
+    // Released to nothing by a script: the next getInstance makes a new one.
+    if (s_sharedReader == this)
+        s_sharedReader = nullptr;
     for (auto& entry : _mapObject) {
         if (entry.second)
             entry.second->release();

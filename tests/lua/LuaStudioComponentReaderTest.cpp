@@ -333,6 +333,11 @@ TEST_F(LuaComReaderTest, ReadersOutliveNoLuaValue)
     EXPECT_EQ(eval("ccs.GUIReader:getInstance() ~= g and "
                    "ccs.GUIReader:getInstance():getFilePath() == ''"),
               "true");
+    // A script that releases the reader to nothing does not leave the
+    // process-wide pointer at freed memory.
+    ASSERT_EQ(run("g = ccs.GUIReader:getInstance() g:setFilePath('old/') g:release()"), "");
+    EXPECT_EQ(eval("tolua.isnull(g)"), "true");
+    EXPECT_EQ(eval("ccs.GUIReader:getInstance():getFilePath() == ''"), "true");
 }
 
 TEST_F(LuaComReaderTest, ComponentsWhoseOwnerIsGone)
