@@ -32,6 +32,23 @@ long long uaVersionPart(const std::string& text)
     return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : v);
 }
 
+// Holds the reader for one read: a script run during it (a custom widget's
+// handler) may destroy the instance, which then goes when the read ends.
+class UaReadGuard {
+public:
+    explicit UaReadGuard(cc::Ref* reader)
+        : _reader(reader)
+    {
+        _reader->retain();
+    }
+    ~UaReadGuard() { _reader->release(); }
+    UaReadGuard(const UaReadGuard&) = delete;
+    UaReadGuard& operator=(const UaReadGuard&) = delete;
+
+private:
+    cc::Ref* _reader;
+};
+
 } // namespace
 
 GUIReader* GUIReader::getInstance()
@@ -43,8 +60,11 @@ GUIReader* GUIReader::getInstance()
 
 void GUIReader::destroyInstance()
 {
-    delete s_sharedReader;
+    // Released, not deleted: a read in progress keeps the reader to its end.
+    GUIReader* reader = s_sharedReader;
     s_sharedReader = nullptr;
+    if (reader)
+        reader->release();
 }
 
 GUIReader::GUIReader()
@@ -141,6 +161,7 @@ static std::string uaDirectoryOf(const std::string& fileName)
 
 cc::ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName)
 {
+    UaReadGuard guard(this);
     const std::string name = fileName ? fileName : "";
     _filePath = uaDirectoryOf(name);
     // The readers' binary scratch values and adapt-to-screen flag belong to
@@ -165,6 +186,7 @@ cc::ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName)
 
 cc::ui::Widget* GUIReader::widgetFromBinaryFile(const char* fileName)
 {
+    UaReadGuard guard(this);
     const std::string name = fileName ? fileName : "";
     _filePath = uaDirectoryOf(name);
     // The readers' binary scratch values and adapt-to-screen flag belong to

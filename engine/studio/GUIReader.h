@@ -30,6 +30,8 @@ public:
     // Created on first use; its construction registers the standard widget
     // classes and widget-reader classes with the object factory.
     static GUIReader* getInstance();
+    // Releases the reader (a read in progress keeps it until it ends); the
+    // next getInstance makes a new one.
     static void destroyInstance();
 
     // Reads a UI JSON file; the root widget (autoreleased) or null.

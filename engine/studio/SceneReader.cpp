@@ -28,6 +28,11 @@ namespace ccs {
 namespace {
 
 SceneReader* s_sharedReader = nullptr;
+// Scene reads in progress, and a destroyInstance asked for during one (by a
+// script that the trigger hook runs): the reader goes when the outermost
+// read ends.
+int s_readsInProgress = 0;
+bool s_destroyAsked = false;
 
 // Members a compact scene object is read by position: the root's object
 // list is member 11, its triggers 13 and its components 15; another
@@ -83,6 +88,11 @@ SceneReader* SceneReader::getInstance()
 
 void SceneReader::destroyInstance()
 {
+    if (s_readsInProgress > 0) {
+        s_destroyAsked = true;
+        return;
+    }
+    s_destroyAsked = false;
     DictionaryHelper::destroyInstance();
     TriggerMng::destroyInstance();
     SimpleAudio::SimpleAudioEngine::end();
@@ -149,6 +159,16 @@ cc::Component* SceneReader::createComponent(const std::string& classname)
 }
 
 cc::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachComponentType attachComponent)
+{
+    ++s_readsInProgress;
+    cc::Node* node = readSceneFile(fileName, attachComponent);
+    // The root is autoreleased: it outlives a reader destroyed here.
+    if (--s_readsInProgress == 0 && s_destroyAsked)
+        destroyInstance();
+    return node;
+}
+
+cc::Node* SceneReader::readSceneFile(const std::string& fileName, AttachComponentType attachComponent)
 {
     const size_t dot = fileName.rfind('.');
     std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot);

@@ -41,7 +41,8 @@ public:
 
     static SceneReader* getInstance();
     // Destroys the JSON accessors, the trigger manager, the simple audio
-    // engine and then the reader.
+    // engine and then the reader; asked during a read (by a script the
+    // trigger hook runs), when that read ends.
     static void destroyInstance();
     static const char* sceneReaderVersion();
 
@@ -76,6 +77,7 @@ private:
     static std::string getComponentClassName(const std::string& name);
     cc::Component* createComponent(const std::string& classname);
 
+    cc::Node* readSceneFile(const std::string& fileName, AttachComponentType attachComponent);
     cc::Node* readJsonFile(const std::string& fileName, AttachComponentType attachComponent);
     cc::Node* readCompactFile(const std::string& fileName, AttachComponentType attachComponent);
     cc::Node* buildJson(const rapidjson::Value& dict, cc::Node* parent, AttachComponentType attachComponent,

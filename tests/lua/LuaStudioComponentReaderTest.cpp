@@ -15,6 +15,7 @@
 #include "studio/SceneReader.h"
 #include "studio/timeline/ActionTimeline.h"
 #include "studio/timeline/ActionTimelineCache.h"
+#include "ui/Widget.h"
 
 #include <gtest/gtest.h>
 
@@ -495,6 +496,21 @@ TEST_F(LuaComReaderTest, UiReaderPathsAndVersions)
     EXPECT_EQ(eval("g:getFilePath() == ''"), "true");
 }
 
+// destroyInstance from a script that a read runs (the scene's trigger
+// hook): the reader stays until the read ends, and the read gives its root.
+TEST_F(LuaComReaderTest, SceneReaderDestroyedDuringItsRead)
+{
+    setGlobal("TRIGGERS", fixture("studio/scene/triggers.json"));
+    ASSERT_EQ(run("function __onParseConfig() ccs.SceneReader:destroyInstance() during = ccs.SceneReader:getInstance() "
+                  "end r = ccs.SceneReader:getInstance() root = r:createNodeWithSceneFile(TRIGGERS)"),
+              "");
+    EXPECT_EQ(eval("during == r"), "true");
+    EXPECT_EQ(eval("tolua.isnull(r) and tolua.type(root)"), "cc.Node");
+    EXPECT_EQ(eval("root:getName()"), "t");
+    ASSERT_EQ(run("__onParseConfig = nil"), "");
+    EXPECT_EQ(eval("ccs.SceneReader:getInstance() ~= r and ccs.SceneReader:getInstance():getNodeByTag(0)"), "nil");
+}
+
 TEST_F(LuaComReaderTest, SceneReaderTargetAndVersion)
 {
     EXPECT_EQ(eval("ccs.SceneReader:sceneReaderVersion()"), "1.0.0.0");
@@ -602,6 +618,36 @@ TEST_F(LuaComReaderFileTest, SceneFileGivesNodesAndComponents)
     EXPECT_EQ(eval("reader:getAttachComponentType()"), "0");
     ASSERT_EQ(run("root = reader:createNodeWithSceneFile('onetree.json')"), "");
     EXPECT_EQ(eval("tolua.type(reader:getNodeByTag(10))"), "cc.Node");
+}
+
+// A custom widget's handler that runs a script destroying the UI reader, as
+// a script-defined widget reader may.
+class LuaComReaderDestroyingHandler : public cc::Ref {
+public:
+    void parse(const std::string&, cc::Ref*, const rapidjson::Value&)
+    {
+        ++calls;
+        cc::LuaEngine::getInstance()->executeString(
+            "ccs.GUIReader:destroyInstance() keptDuringRead = not tolua.isnull(g)");
+    }
+    int calls = 0;
+};
+
+cc::Ref* luaComReaderMakeWidget() { return cc::ui::Widget::create(); }
+
+TEST_F(LuaComReaderFileTest, UiReaderDestroyedDuringItsRead)
+{
+    auto* handler = new LuaComReaderDestroyingHandler();
+    ccs::GUIReader::getInstance()->registerTypeAndCallBack("UaCustom", &luaComReaderMakeWidget, handler,
+                                                           parseselector(LuaComReaderDestroyingHandler::parse));
+    setGlobal("CUSTOM", fixture("studio/uiaction/custom.json"));
+    ASSERT_EQ(run("g = ccs.GUIReader:getInstance() w = g:widgetFromJsonFile(CUSTOM)"), "");
+    EXPECT_EQ(eval("keptDuringRead"), "true");
+    EXPECT_EQ(eval("tolua.isnull(g)"), "true");
+    EXPECT_EQ(eval("tolua.type(w) .. ' ' .. tolua.type(w:getChildByName('custom'))"), "ccui.Layout ccui.Widget");
+    EXPECT_EQ(eval("ccs.GUIReader:getInstance() ~= g"), "true");
+    EXPECT_EQ(handler->calls, 1);
+    handler->release();
 }
 
 TEST_F(LuaComReaderFileTest, UiFileGivesWidgetTree)
