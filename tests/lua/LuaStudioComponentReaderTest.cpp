@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -128,10 +129,17 @@ TEST_F(LuaComReaderTest, ClassesBasesAndFunctions)
         {"ccs.ComRender", "cc.Component", kLuaComReaderRender},
         {"ccs.GUIReader", "cc.Ref", kLuaComReaderGui},
         {"ccs.SceneReader", "tolua_commonclass", kLuaComReaderScene},
-        {"ccs.ActionTimelineCache", "tolua_commonclass", kLuaComReaderCache},
     };
     for (const auto& c : classes)
         EXPECT_TRUE(classIs(c.type, c.base, c.functions));
+    // The cache's getInstance comes with the module's hand-written
+    // functions; the rest are its rows.
+    ClassShape cache = classShape("ccs.ActionTimelineCache");
+    EXPECT_TRUE(cache.registered);
+    EXPECT_EQ(cache.base, "tolua_commonclass");
+    cache.functions.erase(std::remove(cache.functions.begin(), cache.functions.end(), "getInstance"),
+                          cache.functions.end());
+    EXPECT_EQ(cache.functions, corvid::test::sortedWords(kLuaComReaderCache));
     // Inherited through the bases: components are components and refs.
     EXPECT_EQ(eval("type(ccs.ComAudio.getOwner) == 'function' and "
                    "type(ccs.GUIReader.retain) == 'function'"),
