@@ -15,10 +15,21 @@ ArmatureAnimation* ArmatureAnimation::create(Armature* armature)
     return cc::createWith<ArmatureAnimation>([armature](ArmatureAnimation* a) { return a->init(armature); });
 }
 
-ArmatureAnimation::ArmatureAnimation() = default;
+bool ArmatureAnimation::isLive(const ArmatureAnimation* animation, unsigned int id)
+{
+    return liveObjects::isLive(animation, id);
+}
+
+ArmatureAnimation::ArmatureAnimation()
+{
+    liveObjects::add(this);
+}
 
 ArmatureAnimation::~ArmatureAnimation()
 {
+    liveObjects::remove(this);
+    if (_armatureHeld && _armature)
+        _armature->release();
     for (FrameEvent& event : _frameEventQueue)
         event.bone->release();
     _frameEventQueue.clear();
@@ -31,9 +42,15 @@ ArmatureAnimation::~ArmatureAnimation()
 
 bool ArmatureAnimation::init(Armature* armature)
 {
+    const bool hold = armature && armature->getAnimation() != this;
+    if (hold)
+        armature->retain();
+    if (_armatureHeld && _armature)
+        _armature->release();
     _armature = armature;
+    _armatureHeld = hold;
     _tweenList.clear();
-    return true;
+    return armature != nullptr;
 }
 
 void ArmatureAnimation::pause()
@@ -68,7 +85,8 @@ void ArmatureAnimation::setSpeedScale(float speedScale)
         return;
     for (auto& entry : _armature->getBoneDic()) {
         Bone* bone = entry.second;
-        bone->getTween()->setProcessScale(_processScale);
+        if (Tween* tween = bone->getTween())
+            tween->setProcessScale(_processScale);
         if (Armature* child = bone->getChildArmature())
             child->getAnimation()->setSpeedScale(_processScale);
     }
@@ -205,7 +223,8 @@ void ArmatureAnimation::gotoAndPlay(int frameIndex)
         tween->gotoAndPlay(frameIndex);
 
     cc::RefHold hold(this);
-    _armature->update(0);
+    if (_armature)
+        _armature->update(0);
     _ignoreFrameEvent = ignoreFrameEvent;
 }
 
@@ -237,7 +256,7 @@ void ArmatureAnimation::update(float dt)
     for (ssize_t i = 0; i < _tweenList.size(); ++i)
         _tweenList.at(i)->update(dt);
 
-    if (!_frameEventQueue.empty() || !_movementEventQueue.empty()) {
+    if (_armature && (!_frameEventQueue.empty() || !_movementEventQueue.empty())) {
         // A listener may remove the armature: it lives to the frame's end.
         _armature->retain();
         _armature->autorelease();

@@ -46,12 +46,20 @@ public:
     using MovementListener = std::function<void(Armature*, MovementEventType, const std::string&)>;
     using FrameListener = std::function<void(Bone*, const std::string&, int, int)>;
 
+    // Null for a null armature.
     static ArmatureAnimation* create(Armature* armature);
 
     ArmatureAnimation();
     ~ArmatureAnimation() override;
 
+    // Plays on the armature's bones; false for null (the animation is then
+    // on no armature). An animation that is not the armature's own holds a
+    // reference to it, so that it never outlives it.
     virtual bool init(Armature* armature);
+
+    // Whether `animation` is a live animation whose object id is `id` (a
+    // plain pointer kept by a tween may outlive its animation).
+    static bool isLive(const ArmatureAnimation* animation, unsigned int id);
 
     virtual void setAnimationScale(float animationScale) { setSpeedScale(animationScale); }
     virtual float getAnimationScale() const { return getSpeedScale(); }
@@ -118,6 +126,7 @@ protected:
     float _speedScale = 1.0f;
     MovementData* _movementData = nullptr;
     Armature* _armature = nullptr;
+    bool _armatureHeld = false; // a reference to _armature is held (not its own animation)
     std::string _movementID;
     cc::Vector<Tween*> _tweenList;
     bool _ignoreFrameEvent = false;

@@ -8,8 +8,12 @@
 #include "studio/DecorativeDisplay.h"
 #include "studio/DisplayFactory.h"
 #include "studio/DisplayManager.h"
+#include "studio/ProcessBase.h"
 #include "studio/TransformUtils.h"
 #include "studio/Tween.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace ccs {
 
@@ -29,10 +33,15 @@ Bone* Bone::create(const std::string& name)
     return cc::createWith<Bone>([&name](Bone* bone) { return bone->init(name); });
 }
 
-Bone::Bone() = default;
+Bone::Bone()
+{
+    liveObjects::add(this);
+    makeParts();
+}
 
 Bone::~Bone()
 {
+    liveObjects::remove(this);
     // The child bones stay with the armature (their node parent) and lose
     // this bone as their parent bone; a node added to the bone directly
     // loses its parent.
@@ -48,10 +57,16 @@ Bone::~Bone()
 
     if (_tweenData)
         _tweenData->release();
-    if (_tween)
+    if (_tween) {
+        // The tween may be held elsewhere (an animation's list): it lets go
+        // of this bone.
+        _tween->unbindBone(this);
         _tween->release();
-    if (_displayManager)
+    }
+    if (_displayManager) {
+        _displayManager->unbindBone(this);
         _displayManager->release();
+    }
     if (_worldInfo)
         _worldInfo->release();
     if (_boneData)
@@ -72,20 +87,29 @@ bool Bone::init()
 bool Bone::init(const std::string& name)
 {
     setName(name);
+    makeParts();
+    return true;
+}
 
+void Bone::makeParts()
+{
     if (_tweenData)
         _tweenData->release();
     _tweenData = new FrameData();
 
-    if (_tween)
+    if (_tween) {
+        _tween->unbindBone(this);
         _tween->release();
+    }
     _tween = new Tween();
     _tween->init(this);
 
     // The bone data is still the previous one here: a new bone starts with
     // an empty display list.
-    if (_displayManager)
+    if (_displayManager) {
+        _displayManager->unbindBone(this);
         _displayManager->release();
+    }
     _displayManager = new DisplayManager();
     _displayManager->init(this);
 
@@ -96,7 +120,6 @@ bool Bone::init(const std::string& name)
     if (_boneData)
         _boneData->release();
     _boneData = new BoneData();
-    return true;
 }
 
 void Bone::setBoneData(BoneData* boneData)
@@ -132,8 +155,9 @@ void Bone::setArmature(Armature* armature)
 
 void Bone::update(float delta)
 {
-    if (_parentBone)
-        _boneTransformDirty = _boneTransformDirty || _parentBone->isTransformDirty();
+    Bone* parentBone = getParentBone();
+    if (parentBone)
+        _boneTransformDirty = _boneTransformDirty || parentBone->isTransformDirty();
     if (_armatureParentBone && !_boneTransformDirty)
         _boneTransformDirty = _armatureParentBone->isTransformDirty();
 
@@ -154,8 +178,8 @@ void Bone::update(float delta)
         _worldInfo->skewX += _skewX + _rotationZ_X * kDegreesToRadians;
         _worldInfo->skewY += _skewY - _rotationZ_Y * kDegreesToRadians;
 
-        if (_parentBone)
-            applyParentTransform(_parentBone);
+        if (parentBone)
+            applyParentTransform(parentBone);
         else if (_armatureParentBone)
             applyParentTransform(_armatureParentBone);
 
@@ -251,9 +275,95 @@ void Bone::setBlendFunc(const cc::BlendFunc& blendFunc)
 
 bool Bone::isSelfOrAncestor(const Bone* bone) const
 {
-    for (const Bone* b = this; b; b = b->_parentBone) {
+    if (!bone)
+        return false;
+    // Upward links: the parent bone and a node parent that is a bone; the
+    // links are kept free of cycles, `seen` keeps shared ancestors from
+    // being walked twice.
+    std::vector<const Bone*> pending {this};
+    std::vector<const Bone*> seen;
+    while (!pending.empty()) {
+        const Bone* b = pending.back();
+        pending.pop_back();
         if (b == bone)
             return true;
+        if (std::find(seen.begin(), seen.end(), b) != seen.end())
+            continue;
+        seen.push_back(b);
+        if (Bone* parentBone = b->getParentBone())
+            pending.push_back(parentBone);
+        if (auto* parent = dynamic_cast<const Bone*>(b->getParent()))
+            pending.push_back(parent);
+    }
+    return false;
+}
+
+void Bone::setParentBone(Bone* parent)
+{
+    if (parent && parent->isSelfOrAncestor(this)) {
+        cc::log("Bone::setParentBone: bone \"%s\" cannot be the parent of itself or of its ancestor \"%s\"",
+                parent->getName().c_str(), getName().c_str());
+        return;
+    }
+    _parentBone = parent;
+    _parentBoneId = parent ? parent->_ID : 0;
+}
+
+Bone* Bone::getParentBone() const
+{
+    return liveObjects::isLive(_parentBone, _parentBoneId) ? _parentBone : nullptr;
+}
+
+bool Bone::refusesChild(cc::Node* child) const
+{
+    auto* bone = dynamic_cast<Bone*>(child);
+    if (!bone || !isSelfOrAncestor(bone))
+        return false;
+    cc::log("Bone::addChild: bone \"%s\" cannot be a child of itself or of its descendant \"%s\"",
+            bone->getName().c_str(), getName().c_str());
+    return true;
+}
+
+void Bone::addChild(cc::Node* child, int localZOrder, int tag)
+{
+    if (!refusesChild(child))
+        cc::Node::addChild(child, localZOrder, tag);
+}
+
+void Bone::addChild(cc::Node* child, int localZOrder, const std::string& name)
+{
+    if (!refusesChild(child))
+        cc::Node::addChild(child, localZOrder, name);
+}
+
+bool Bone::wouldNestArmature(Armature* armature) const
+{
+    if (!armature)
+        return false;
+    // The armatures this bone lies in, innermost first.
+    std::vector<const Armature*> hosts;
+    for (Armature* host = _armature; host;) {
+        if (int(hosts.size()) >= DisplayFactory::kMaxArmatureNesting)
+            return true;
+        hosts.push_back(host);
+        Bone* hostBone = host->getParentBone();
+        host = hostBone ? hostBone->getArmature() : nullptr;
+    }
+    // The armature and those nested in it through child armatures.
+    std::vector<Armature*> pending {armature};
+    std::vector<const Armature*> seen;
+    while (!pending.empty()) {
+        Armature* a = pending.back();
+        pending.pop_back();
+        if (std::find(hosts.begin(), hosts.end(), a) != hosts.end())
+            return true;
+        if (std::find(seen.begin(), seen.end(), a) != seen.end())
+            continue;
+        seen.push_back(a);
+        for (const auto& entry : a->getBoneDic()) {
+            if (Armature* child = entry.second->getChildArmature())
+                pending.push_back(child);
+        }
     }
     return false;
 }
@@ -295,14 +405,20 @@ void Bone::removeChildBone(Bone* bone, bool recursion)
 
 void Bone::removeFromParent(bool recursion)
 {
-    if (_parentBone)
-        _parentBone->removeChildBone(this, recursion);
+    if (Bone* parentBone = getParentBone())
+        parentBone->removeChildBone(this, recursion);
 }
 
 void Bone::setChildArmature(Armature* childArmature)
 {
     if (_childArmature == childArmature)
         return;
+    // Its own armature or one around it would play and update inside
+    // itself without end.
+    if (wouldNestArmature(childArmature)) {
+        cc::log("Bone::setChildArmature: armature %s cannot be nested in itself", childArmature->getName().c_str());
+        return;
+    }
     if (!childArmature && _childArmature)
         _childArmature->setParentBone(nullptr);
     if (childArmature)

@@ -31,6 +31,9 @@ public:
     static Bone* create();
     static Bone* create(const std::string& name);
 
+    // A bone made with its parts (tween, display manager, tween data, world
+    // info and an empty bone data), so that a bone never initialised is
+    // still whole; init makes them anew.
     Bone();
     ~Bone() override;
 
@@ -46,16 +49,29 @@ public:
     cc::Node* getDisplayRenderNode();
     int getDisplayRenderNodeType();
 
-    // The bone tree. addChildBone refuses (with a log line) this bone and
-    // any bone above it, which would make the tree a cycle.
+    // The bone tree. addChildBone and setParentBone refuse (with a log
+    // line) a bone that would make the tree a cycle, which the bone update
+    // would walk for ever: as a child this bone or any bone above it, as the
+    // parent this bone or any bone below it.
     void addChildBone(Bone* child);
-    void setParentBone(Bone* parent) { _parentBone = parent; }
-    Bone* getParentBone() const { return _parentBone; }
+    void setParentBone(Bone* parent);
+    // Not retained: null once the parent bone is gone.
+    Bone* getParentBone() const;
+    // Node children are updated with the bone: a bone above this one is
+    // refused (with a log line) as one.
+    using cc::Node::addChild;
+    void addChild(cc::Node* child, int localZOrder, int tag) override;
+    void addChild(cc::Node* child, int localZOrder, const std::string& name) override;
     using cc::Node::removeFromParent;
     void removeFromParent(bool recursion);
     void removeChildBone(Bone* bone, bool recursion);
-    // True when `bone` is this bone or lies above it in the bone tree.
+    // True when `bone` is this bone or lies above it in the bone tree
+    // (through parent bones, or node parents that are bones).
     bool isSelfOrAncestor(const Bone* bone) const;
+    // True when `armature` as this bone's child armature would be nested in
+    // itself: it is the bone's armature, one that armature is nested in, or
+    // holds one of those through its own bones' child armatures.
+    bool wouldNestArmature(Armature* armature) const;
 
     void update(float delta) override;
     void updateDisplayedColor(const cc::Color3B& parentColor) override;
@@ -74,6 +90,7 @@ public:
     virtual BoneData* getBoneData() const { return _boneData; }
     virtual void setArmature(Armature* armature);
     virtual Armature* getArmature() const { return _armature; }
+    // Refuses (with a log line) an armature that would nest in itself.
     virtual void setChildArmature(Armature* childArmature);
     virtual Armature* getChildArmature() const { return _childArmature; }
     virtual DisplayManager* getDisplayManager() const { return _displayManager; }
@@ -94,6 +111,9 @@ public:
 protected:
     // Carries the world info into the parent's space.
     void applyParentTransform(Bone* parent);
+    // Makes the parts anew, letting go of the old ones.
+    void makeParts();
+    bool refusesChild(cc::Node* child) const;
 
     BoneData* _boneData = nullptr;         // retained
     Armature* _armature = nullptr;         // not retained
@@ -104,7 +124,8 @@ protected:
     bool _blendDirty = false;
     Tween* _tween = nullptr;
     FrameData* _tweenData = nullptr;
-    Bone* _parentBone = nullptr;           // not retained
+    Bone* _parentBone = nullptr;           // not retained: read through getParentBone
+    unsigned int _parentBoneId = 0;        // the object id _parentBone had
     bool _boneTransformDirty = true;
     cc::Mat4 _worldTransform;
     BaseData* _worldInfo = nullptr;

@@ -23,6 +23,7 @@ DisplayManager::~DisplayManager()
     // Particle displays leave the armature with their bone: the armature
     // may be going away itself (and then must not be asked anything).
     unlinkParticleDisplays();
+    unbindBone(_bone);
     _decoDisplayList.clear();
     if (_displayRenderNode) {
         detachRenderNode(_displayRenderNode);
@@ -35,9 +36,36 @@ DisplayManager::~DisplayManager()
 
 bool DisplayManager::init(Bone* bone)
 {
+    if (!bone)
+        return false;
+    const bool hold = bone->getDisplayManager() != this;
+    if (hold)
+        bone->retain();
+    unbindBone(_bone);
     _bone = bone;
-    initDisplayList(bone ? bone->getBoneData() : nullptr);
+    _boneHeld = hold;
+    initDisplayList(bone->getBoneData());
     return true;
+}
+
+void DisplayManager::unbindBone(Bone* bone)
+{
+    if (!bone || bone != _bone)
+        return;
+    // Armature displays kept elsewhere lose the bone as their parent bone.
+    for (DecorativeDisplay* decoDisplay : _decoDisplayList) {
+        auto* armature = dynamic_cast<Armature*>(decoDisplay->getDisplay());
+        if (armature && armature->getParentBone() == bone)
+            armature->setParentBone(nullptr);
+    }
+    auto* shown = dynamic_cast<Armature*>(_displayRenderNode);
+    if (shown && shown->getParentBone() == bone)
+        shown->setParentBone(nullptr);
+    const bool held = _boneHeld;
+    _bone = nullptr;
+    _boneHeld = false;
+    if (held)
+        bone->release();
 }
 
 void DisplayManager::initDisplayList(BoneData* boneData)

@@ -25,14 +25,19 @@ class DisplayData;
 
 class DisplayManager : public cc::Ref {
 public:
-    // With the bone's bone data's displays. Autoreleased.
+    // With the bone's bone data's displays. Autoreleased; null for a null
+    // bone.
     static DisplayManager* create(Bone* bone);
 
     DisplayManager() = default;
     ~DisplayManager() override;
 
-    // Stores the bone and builds the list from its bone data; true.
+    // Stores the bone and builds the list from its bone data; false (and
+    // nothing changed) for a null bone. A manager that is not the bone's own
+    // holds a reference to the bone, so that it never outlives it.
     virtual bool init(Bone* bone);
+    // The bone is going: the manager no longer refers to it.
+    void unbindBone(Bone* bone);
 
     // Replaces the list by one entry per display of the bone data (shared,
     // not copied), each with its render node made. The current display is
@@ -103,6 +108,7 @@ protected:
     bool _forceChangeDisplay = false;
     bool _visible = true;
     Bone* _bone = nullptr;
+    bool _boneHeld = false; // a reference to _bone is held (not the bone's own manager)
 };
 
 } // namespace ccs

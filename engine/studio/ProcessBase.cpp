@@ -1,8 +1,50 @@
 #include "studio/ProcessBase.h"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace ccs {
+
+namespace liveObjects {
+
+namespace {
+std::unordered_map<const cc::Ref*, unsigned int>& table()
+{
+    static std::unordered_map<const cc::Ref*, unsigned int> live;
+    return live;
+}
+} // namespace
+
+void add(const cc::Ref* object)
+{
+    table()[object] = object->_ID;
+}
+
+void remove(const cc::Ref* object)
+{
+    table().erase(object);
+}
+
+bool isLive(const cc::Ref* object, unsigned int id)
+{
+    if (!object)
+        return false;
+    auto it = table().find(object);
+    return it != table().end() && it->second == id;
+}
+
+} // namespace liveObjects
+
+int frameIndexOf(float frame)
+{
+    // Far outside any movement (a huge speed scale): clamped, so that the
+    // conversion stays defined.
+    if (!(frame > -2147483520.0f))
+        return frame != frame ? 0 : -2147483647 - 1;
+    if (frame >= 2147483520.0f)
+        return 2147483647;
+    return int(frame);
+}
 
 ProcessBase::ProcessBase() = default;
 
@@ -45,12 +87,17 @@ void ProcessBase::update(float dt)
     // second is a stall and is skipped.
     if (_rawDuration <= 0 || dt > 1)
         return;
+    // A step that is not a number (NaN, an infinite time or speed scale)
+    // would leave the clock at NaN for good.
+    const float step = _processScale * (dt / _animationInterval);
+    if (!std::isfinite(step))
+        return;
 
     if (_nextFrameIndex <= 0) {
         _currentPercent = 1;
         _currentFrame = 0;
     } else {
-        _currentFrame += _processScale * (dt / _animationInterval);
+        _currentFrame += step;
         _currentPercent = _currentFrame / float(_nextFrameIndex);
         _currentFrame = std::fmod(_currentFrame, float(_nextFrameIndex));
     }
@@ -59,7 +106,7 @@ void ProcessBase::update(float dt)
 
 int ProcessBase::getCurrentFrameIndex()
 {
-    _curFrameIndex = int(float(_rawDuration - 1) * _currentPercent);
+    _curFrameIndex = frameIndexOf(float(_rawDuration - 1) * _currentPercent);
     return _curFrameIndex;
 }
 

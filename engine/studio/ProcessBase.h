@@ -19,6 +19,20 @@ enum LoopType {
     ANIMATION_PLAY_ONCE = 2,      // blended in, one pass; completes at the end
 };
 
+// The live objects of the armature runtime that register here (bones and
+// animations), with their object ids: a plain pointer one of them keeps to
+// another it does not own is checked here before use, so that it reads as
+// null once that object is gone. Main thread.
+namespace liveObjects {
+void add(const cc::Ref* object);
+void remove(const cc::Ref* object);
+bool isLive(const cc::Ref* object, unsigned int id);
+} // namespace liveObjects
+
+// The integer part of a frame position, clamped to the int range (0 for
+// NaN).
+int frameIndexOf(float frame);
+
 class ProcessBase : public cc::Ref {
 public:
     ProcessBase();

@@ -47,24 +47,78 @@ Tween::~Tween()
         _from->release();
     if (_between)
         _between->release();
+    if (_movementBoneData)
+        _movementBoneData->release();
+    unbindBone(_bone);
 }
 
 bool Tween::init(Bone* bone)
 {
+    if (!bone || !bone->getTweenData())
+        return false;
     if (!_from)
         _from = new FrameData();
     if (!_between)
         _between = new FrameData();
+
+    // The new bone first: it may be the one held now.
+    const bool hold = bone->getTween() != this;
+    if (hold)
+        bone->retain();
+    bone->getTweenData()->retain();
+    unbindBone(_bone);
     _bone = bone;
-    _tweenData = _bone->getTweenData();
+    _boneHeld = hold;
+    _tweenData = bone->getTweenData();
     _tweenData->displayIndex = -1;
     Armature* armature = _bone->getArmature();
-    _animation = armature ? armature->getAnimation() : nullptr;
+    setAnimation(armature ? armature->getAnimation() : nullptr);
     return true;
+}
+
+void Tween::unbindBone(Bone* bone)
+{
+    if (!bone || bone != _bone)
+        return;
+    FrameData* tweenData = _tweenData;
+    const bool held = _boneHeld;
+    _bone = nullptr;
+    _tweenData = nullptr;
+    _boneHeld = false;
+    if (tweenData)
+        tweenData->release();
+    if (held)
+        bone->release();
+}
+
+void Tween::setMovementBoneData(MovementBoneData* data)
+{
+    if (data == _movementBoneData)
+        return;
+    if (data)
+        data->retain();
+    if (_movementBoneData)
+        _movementBoneData->release();
+    _movementBoneData = data;
+}
+
+void Tween::setAnimation(ArmatureAnimation* animation)
+{
+    _animation = animation;
+    _animationId = animation ? animation->_ID : 0;
+}
+
+ArmatureAnimation* Tween::getAnimation() const
+{
+    return ArmatureAnimation::isLive(_animation, _animationId) ? _animation : nullptr;
 }
 
 void Tween::play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing)
 {
+    // A tween made without a bone, or keyframes that are not there, give
+    // nothing to play.
+    if (!_bone || !_tweenData || !movementBoneData || movementBoneData->frames.empty())
+        return;
     ProcessBase::play(durationTo, durationTween, loop, tweenEasing);
     _loopType = loop ? ANIMATION_TO_LOOP_FRONT : ANIMATION_NO_LOOP;
     _totalDuration = 0;
@@ -130,6 +184,10 @@ void Tween::gotoAndPause(int frameIndex)
 
 void Tween::updateHandler()
 {
+    // Nothing to step without a bone (a tween made by `new`, or whose bone
+    // is gone) or keyframes.
+    if (!_bone || !_tweenData || !_movementBoneData || _movementBoneData->frames.empty())
+        return;
     if (_currentPercent >= 1) {
         switch (_loopType) {
         case SINGLE_FRAME:
@@ -231,8 +289,9 @@ float Tween::updateFrameData(float currentPercent)
                 _toIndex = 0;
             to = frames.at(_toIndex);
 
-            if (!from->event.empty() && _animation && !_animation->isIgnoreFrameEvent())
-                _animation->frameEvent(_bone, from->event, from->frameIndex, int(playedTime));
+            ArmatureAnimation* animation = from->event.empty() ? nullptr : getAnimation();
+            if (animation && !animation->isIgnoreFrameEvent())
+                animation->frameEvent(_bone, from->event, from->frameIndex, frameIndexOf(playedTime));
 
             if (playedTime == float(from->frameIndex) || (_passLastFrame && _fromIndex == length - 1))
                 break;

@@ -16,27 +16,40 @@ class MovementBoneData;
 
 class Tween : public ProcessBase {
 public:
+    // Null for a null bone, or a bone without its parts.
     static Tween* create(Bone* bone);
 
     Tween();
     ~Tween() override;
 
+    // False (and nothing changed) for a null bone or one without tween
+    // data. A tween that is not the bone's own holds a reference to the
+    // bone, so that it never outlives it.
     virtual bool init(Bone* bone);
 
     using ProcessBase::play;
     // Starts the bone's keyframes of a movement: blend-in over durationTo
     // frames from the bone's current pose, then passes of durationTween
-    // frames (scaled by the keyframes' own scale).
+    // frames (scaled by the keyframes' own scale). Nothing for null data, data
+    // without keyframes, or a tween without a bone.
     virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop,
                       int tweenEasing);
     virtual void gotoAndPlay(int frameIndex);
     virtual void gotoAndPause(int frameIndex);
 
-    virtual void setMovementBoneData(MovementBoneData* data) { _movementBoneData = data; }
+    // Retained: data handed in from a script may otherwise go before the
+    // tween's next step.
+    virtual void setMovementBoneData(MovementBoneData* data);
     virtual const MovementBoneData* getMovementBoneData() const { return _movementBoneData; }
 
-    void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
-    ArmatureAnimation* getAnimation() const { return _animation; }
+    // Not retained (the animation holds its tweens); once the animation is
+    // destroyed the tween reads it as null.
+    void setAnimation(ArmatureAnimation* animation);
+    ArmatureAnimation* getAnimation() const;
+
+    // The bone is going: the tween no longer touches it.
+    void unbindBone(Bone* bone);
+    Bone* getBone() const { return _bone; }
 
     // The current span, for inspection.
     int getFromIndex() const { return _fromIndex; }
@@ -56,17 +69,19 @@ protected:
     virtual void tweenColorTo(float percent, FrameData* node);
     virtual void arriveKeyFrame(FrameData* keyFrame);
 
-    MovementBoneData* _movementBoneData = nullptr; // not retained
-    FrameData* _tweenData = nullptr;               // the bone's
+    MovementBoneData* _movementBoneData = nullptr; // retained
+    FrameData* _tweenData = nullptr;               // the bone's, retained
     FrameData* _from = nullptr;                    // owned
     FrameData* _between = nullptr;                 // owned
     Bone* _bone = nullptr;
+    bool _boneHeld = false; // a reference to _bone is held (not the bone's own tween)
     int _frameTweenEasing = 0;
     int _betweenDuration = 0;
     int _totalDuration = 0;
     int _fromIndex = 0;
     int _toIndex = 0;
     ArmatureAnimation* _animation = nullptr;
+    unsigned int _animationId = 0; // the object id _animation had
     bool _passLastFrame = false;
 };
 
