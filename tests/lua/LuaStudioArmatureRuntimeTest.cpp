@@ -11,6 +11,7 @@
 #include "studio/ArmatureDataManager.h"
 #include "studio/ArmatureDatas.h"
 #include "studio/Bone.h"
+#include "studio/DecorativeDisplay.h"
 #include "studio/DisplayManager.h"
 #include "studio/Tween.h"
 #include "support/GLTestContext.h"
@@ -433,6 +434,13 @@ TEST_F(LuaArmRtTest, FixtureArmaturePlaysAsInCpp)
          },
          40},
         {"a:playWithIndexes({0})", [](ccs::ArmatureAnimation* a) { a->playWithIndexes({0}, -1, true); }, 11},
+        {"a:playWithNames({'wave', 'walk'})",
+         [](ccs::ArmatureAnimation* a) {
+             a->playWithNames({"wave", "walk"}, -1, true);
+         },
+         50},
+        {"a:playWithIndex(0, 3)", [](ccs::ArmatureAnimation* a) { a->playWithIndex(0, 3, -1); }, 5},
+        {"a:stop()", [](ccs::ArmatureAnimation* a) { a->stop(); }, 2},
         {"a:gotoAndPlay(3)", [](ccs::ArmatureAnimation* a) { a->gotoAndPlay(3); }, 6},
     };
     ASSERT_EQ(run("a = ARM_ANIM"), "");
@@ -476,7 +484,20 @@ TEST_F(LuaArmRtTest, FixtureArmaturePlaysAsInCpp)
     EXPECT_EQ(eval("tolua.type(arm:getBoneData()) .. ' ' .. tolua.type(arm:getTweenData()) .. ' ' .. "
                    "tolua.type(arm:getWorldInfo())"),
               "ccs.BoneData ccs.FrameData ccs.BaseData");
+    // No Lua class is declared for the list's entries: the table is empty.
     EXPECT_EQ(eval("#arm:getDisplayManager():getDecorativeDisplayList()"), "0");
+    EXPECT_EQ(lua->getBone("arm")->getDisplayManager()->getDecorativeDisplayList().size(), 2);
+    // addDisplay's display-data form: the data's copy is appended.
+    ccs::SpriteDisplayData* handData = ccs::SpriteDisplayData::create();
+    handData->displayName = "hero-hand.png";
+    setObject("HAND_DATA", handData, "ccs.SpriteDisplayData");
+    ASSERT_EQ(run("arm:addDisplay(HAND_DATA, 7) arm:changeDisplayWithIndex(2, true)"), "");
+    ccs::DisplayManager* armDisplays = lua->getBone("arm")->getDisplayManager();
+    ASSERT_EQ(armDisplays->getDecorativeDisplayList().size(), 3);
+    EXPECT_EQ(armDisplays->getDecorativeDisplayByIndex(2)->getDisplayData()->displayName, "hero-hand.png");
+    EXPECT_EQ(eval("tolua.type(arm:getDisplayRenderNode()) .. arm:getDisplayRenderNodeType()"), "ccs.Skin0");
+    ASSERT_EQ(run("arm:removeDisplay(2)"), "");
+    EXPECT_EQ(armDisplays->getDecorativeDisplayList().size(), 2);
     EXPECT_EQ(eval("select('#', arm:getColliderDetector()) .. tostring(arm:getColliderDetector())"), "1nil");
 
     // Display changes from Lua and in C++ show the same.
@@ -652,6 +673,8 @@ TEST_F(LuaArmRtTest, NewObjectsAndNilCreates)
                   "d:changeDisplayWithIndex(0, false) d:setVisible(false) x = d:containPoint(0, 0)"),
               "");
     EXPECT_EQ(eval("x"), "false");
+    EXPECT_EQ(eval("tolua.type(ccs.BatchNode:create()) .. tostring(ccs.BatchNode:create():init())"),
+              "ccs.BatchNodetrue");
     ASSERT_EQ(run("n = ccs.ArmatureAnimation:new() n:play('walk') n:playWithIndex(0) n:gotoAndPlay(1) n:update(0.5) "
                   "n:setSpeedScale(2) n:playWithNames({'a'}) n:stop()"),
               "");
@@ -665,6 +688,7 @@ TEST_F(LuaArmRtTest, ReferencesOutliveNothing)
     ASSERT_EQ(run("ccs.ArmatureDataManager:getInstance():addArmatureFileInfo(HERO)"), "");
     ccs::Armature* hero = armature("ARM");
     ASSERT_NE(hero, nullptr);
+    endFrame(); // the armature and its bones are held by the test only
 
     // A tween given a script-made animation: the animation goes at the
     // frame's end, the tween reads nil.
@@ -688,13 +712,18 @@ TEST_F(LuaArmRtTest, ReferencesOutliveNothing)
 
     // A tween made for a bone holds it: the bone outlives its armature's
     // hold, and the tween still plays on it.
-    ASSERT_EQ(run("ST = ccs.Tween:create(ARM:getChildByName('arm'))"), "");
+    ASSERT_EQ(run("B = ARM:getChildByName('arm') ST = ccs.Tween:create(B)"), "");
     ccs::Bone* arm = hero->getBone("arm");
     ASSERT_NE(arm, nullptr);
     hero->removeBone(arm, false);
-    endFrame();
-    ASSERT_EQ(eval("tolua.isnull(ST)"), "true") << "the tween goes with the frame";
     EXPECT_EQ(hero->getBone("arm"), nullptr);
+    EXPECT_EQ(eval("tolua.isnull(B)"), "false");
+    EXPECT_EQ(arm->getReferenceCount(), 1u);
+    setObject("MBD", keyframes("arm", 10, 2, 2), "ccs.MovementBoneData");
+    ASSERT_EQ(run("ST:play(MBD, 2, 10, 1, 0) ST:gotoAndPlay(1)"), "");
+    // The tween goes with the frame, and the bone with it.
+    endFrame();
+    EXPECT_EQ(eval("tolua.isnull(ST) and tolua.isnull(B)"), "true");
 
     // Movement bone data handed in from Lua stays with the tween that
     // plays it, past the frame that made it.
