@@ -762,4 +762,38 @@ TEST_F(LuaArmRtTest, ReferencesOutliveNothing)
     EXPECT_EQ(eval("b:getArmature() == ARM"), "true");
 }
 
+// An armature that goes: a script-made animation holds it to the frame's
+// end; then its animation and bones are gone for Lua, and calls on them
+// raise the receiver's text.
+TEST_F(LuaArmRtTest, AnimationsOfAGoneArmature)
+{
+    ASSERT_EQ(run("ccs.ArmatureDataManager:getInstance():addArmatureFileInfo(HERO)"), "");
+    ccs::Armature* other = armature("OTHER");
+    ASSERT_NE(other, nullptr);
+    endFrame();
+    ASSERT_EQ(run("A3 = ccs.ArmatureAnimation:create(OTHER) A3:setAnimationData(OTHER_ANIM:getAnimationData()) "
+                  "A3:play('walk') OB = OTHER:getChildByName('body') OT = OB:getTween()"),
+              "");
+    // The test lets go of the armature: the animation still holds it.
+    kept.erase(std::find(kept.begin(), kept.end(), other));
+    other->release();
+    EXPECT_EQ(eval("tolua.isnull(OTHER) or tolua.isnull(OB)"), "false");
+    ASSERT_EQ(run("for i = 1, 10 do A3:update(1 / 60) end A3:gotoAndPause(4) OTHER_ANIM:play('wave')"), "");
+
+    endFrame();
+    EXPECT_EQ(eval("tolua.isnull(A3) and tolua.isnull(OTHER) and tolua.isnull(OTHER_ANIM) and tolua.isnull(OB) and "
+                   "tolua.isnull(OT)"),
+              "true");
+    using corvid::test::invalidArgs;
+    expectError("OTHER_ANIM:play('walk')", invalidArgs("lua_cc_studio_ArmatureAnimation_play"));
+    expectError("A3:update(1 / 60)", invalidArgs("lua_cc_studio_ArmatureAnimation_update"));
+    expectError("OB:getTween()", invalidArgs("lua_cc_studio_Bone_getTween"));
+    expectError("OT:gotoAndPlay(1)", invalidArgs("lua_cc_studio_Tween_gotoAndPlay"));
+    // As arguments, gone objects are refused where nil is not taken, and
+    // read as nil where it is.
+    expectError("ccs.Bone:create('x'):addChildBone(OB)", invalidArgs("lua_cc_studio_Bone_addChildBone"));
+    EXPECT_EQ(eval("ccs.ArmatureAnimation:create(OTHER)"), "nil");
+    EXPECT_EQ(eval("ccs.Tween:create(OB)"), "nil");
+}
+
 } // namespace

@@ -13,18 +13,18 @@ namespace cc {
 namespace lua {
 
 // A result that is always nil (one value).
-struct StudioNil { };
-template <> struct Push<StudioNil> {
-    static void push(lua_State* L, const StudioNil&) { lua_pushnil(L); }
+struct ArmatureRuntimeNil { };
+template <> struct Push<ArmatureRuntimeNil> {
+    static void push(lua_State* L, const ArmatureRuntimeNil&) { lua_pushnil(L); }
 };
 
 // A string-keyed map of data records as a table from id to record: entries
 // whose record is null or of a class without a Lua type are left out.
-template <class T> struct StudioDataMap {
+template <class T> struct ArmatureRuntimeDataMap {
     const cc::Map<std::string, T*>* map;
 };
-template <class T> struct Push<StudioDataMap<T>> {
-    static void push(lua_State* L, const StudioDataMap<T>& v)
+template <class T> struct Push<ArmatureRuntimeDataMap<T>> {
+    static void push(lua_State* L, const ArmatureRuntimeDataMap<T>& v)
     {
         lua_newtable(L);
         for (const auto& entry : *v.map) {
@@ -158,7 +158,7 @@ void boneSetArmature(Bone* self, ccs::Armature* armature)
     self->setArmature(armature);
 }
 // No Lua class is declared for collider detectors.
-StudioNil boneColliderDetector(Bone*)
+ArmatureRuntimeNil boneColliderDetector(Bone*)
 {
     return {};
 }
@@ -350,15 +350,15 @@ void managerAddSheetFrom(ArmatureDataManager* self, const std::string& plist, co
 {
     self->addSpriteFrameFromFile(plist, image, config);
 }
-StudioDataMap<ccs::ArmatureData> managerArmatures(ArmatureDataManager* self)
+ArmatureRuntimeDataMap<ccs::ArmatureData> managerArmatures(ArmatureDataManager* self)
 {
     return {&self->getArmatureDatas()};
 }
-StudioDataMap<ccs::AnimationData> managerAnimations(ArmatureDataManager* self)
+ArmatureRuntimeDataMap<ccs::AnimationData> managerAnimations(ArmatureDataManager* self)
 {
     return {&self->getAnimationDatas()};
 }
-StudioDataMap<ccs::TextureData> managerTextures(ArmatureDataManager* self)
+ArmatureRuntimeDataMap<ccs::TextureData> managerTextures(ArmatureDataManager* self)
 {
     return {&self->getTextureDatas()};
 }
