@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,18 +91,20 @@ protected:
         return data;
     }
 
-    // Sets the Lua global `name` to an array of the functions `type`
-    // registers.
-    void setFunctionNames(const char* name, const std::string& type)
+    // Sets the Lua global `name` to an array of the words of `functions`.
+    void setFunctionNames(const char* name, const std::string& functions)
     {
-        ClassShape shape = classShape(type);
+        const std::vector<std::string> words = corvid::test::sortedWords(functions);
         lua_newtable(L);
-        for (size_t i = 0; i < shape.functions.size(); ++i) {
-            lua_pushstring(L, shape.functions[i].c_str());
+        for (size_t i = 0; i < words.size(); ++i) {
+            lua_pushstring(L, words[i].c_str());
             lua_rawseti(L, -2, int(i + 1));
         }
         lua_setglobal(L, name);
     }
+
+    // The documented functions of a class (see kLuaArmRtClasses).
+    static const char* documentedFunctions(const std::string& type);
 
     // A Lua number as text, with every digit a float or double has.
     std::string luaNumber(const std::string& expression) { return eval("string.format('%.17g', " + expression + ")"); }
@@ -153,6 +157,15 @@ const LuaArmRtClass kLuaArmRtClasses[] = {
      "addTextureData getAnimationDatas isAutoLoadSpriteFile addSpriteFrameFromFile destroyInstance getInstance",
      "addArmatureFileInfoAsync"},
 };
+
+const char* LuaArmRtTest::documentedFunctions(const std::string& type)
+{
+    for (const LuaArmRtClass& c : kLuaArmRtClasses) {
+        if (type == c.type)
+            return c.functions;
+    }
+    return "";
+}
 
 TEST_F(LuaArmRtTest, ClassesBasesAndFunctions)
 {
@@ -274,7 +287,8 @@ TEST_F(LuaArmRtTest, ErrorTexts)
     }
 }
 
-// Every function of the six classes called with receivers that are live,
+// Every documented function of the five classes with instances (the data
+// manager has a sweep of its own) called with receivers that are live,
 // made by `new` without init, destroyed, nil or of the wrong class, and
 // with argument lists of every kind (nil, NaN, wrong types, objects of
 // other classes, destroyed objects): each call returns or raises one of the
@@ -292,7 +306,7 @@ TEST_F(LuaArmRtTest, HostileCallsRaiseOrReturn)
 
     ASSERT_EQ(run("NAMES = {}"), "");
     for (const char* cls : {"Tween", "DisplayManager", "Bone", "BatchNode", "ArmatureAnimation"}) {
-        setFunctionNames("LIST", std::string("ccs.") + cls);
+        setFunctionNames("LIST", documentedFunctions(std::string("ccs.") + cls));
         ASSERT_EQ(run(std::string("NAMES.") + cls + " = LIST"), "");
     }
     const char* sweep = R"(
@@ -331,7 +345,6 @@ local unexpected = {}
 local calls = 0
 local order = {'Tween', 'DisplayManager', 'Bone', 'BatchNode', 'ArmatureAnimation'}
 for _, cls in ipairs(order) do
-    local names = {}
     for _, name in ipairs(NAMES[cls]) do
         local selves = receivers(cls)
         for r = 1, selves.n do
@@ -364,7 +377,7 @@ result = calls .. ' ' .. table.concat(unexpected, '; ')
 
 TEST_F(LuaArmRtTest, DataManagerHostileCallsRaiseOrReturn)
 {
-    setFunctionNames("NAMES", "ccs.ArmatureDataManager");
+    setFunctionNames("NAMES", documentedFunctions("ccs.ArmatureDataManager"));
     ASSERT_EQ(run("for i, n in ipairs(NAMES) do if n == 'destroyInstance' then table.remove(NAMES, i) end end "
                   "assert(#NAMES >= 18)"),
               "");
