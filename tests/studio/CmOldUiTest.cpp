@@ -67,8 +67,8 @@ TEST_F(CmOldUiTest, EveryClassReadsItsProperties)
     EXPECT_FLOAT_EQ(button->getRotation(), 30.0f);
     EXPECT_EQ(button->getLocalZOrder(), 4);
     EXPECT_TRUE(button->isScale9Enabled());
-    EXPECT_EQ(static_cast<WrButton*>(button)->normal(), dir + "../widgets/btn_normal.png");
-    EXPECT_EQ(static_cast<WrButton*>(button)->pressedType(), Widget::TextureResType::LOCAL);
+    EXPECT_EQ(WrButton::normal(button), dir + "../widgets/btn_normal.png");
+    EXPECT_EQ(WrButton::pressedType(button), Widget::TextureResType::LOCAL);
     EXPECT_TRUE(wrRect(button->getCapInsetsNormalRenderer(), 1, 2, 3, 4));
     EXPECT_TRUE(wrSize(button->getContentSize(), 50, 30));
     EXPECT_EQ(button->getTitleText(), "Go");
@@ -94,7 +94,7 @@ TEST_F(CmOldUiTest, EveryClassReadsItsProperties)
     auto* checkBox = child<CheckBox>(root, "cb");
     ASSERT_NE(checkBox, nullptr);
     EXPECT_TRUE(checkBox->isSelected());
-    EXPECT_EQ(static_cast<WrCheckBox*>(checkBox)->names(),
+    EXPECT_EQ(WrCheckBox::names(checkBox),
               (std::vector<std::string>{dir + "../widgets/box.png", dir + "../widgets/box_pressed.png",
                                         dir + "../widgets/cross.png", dir + "../widgets/box_disabled.png",
                                         dir + "../widgets/cross_disabled.png"}));
@@ -102,7 +102,7 @@ TEST_F(CmOldUiTest, EveryClassReadsItsProperties)
     auto* imageView = child<ImageView>(root, "iv");
     ASSERT_NE(imageView, nullptr);
     EXPECT_TRUE(imageView->isScale9Enabled());
-    EXPECT_EQ(static_cast<WrImageView*>(imageView)->file(), dir + "../widgets/image.png");
+    EXPECT_EQ(WrImageView::file(imageView), dir + "../widgets/image.png");
     EXPECT_TRUE(wrSize(imageView->getContentSize(), 40, 20));
 
     auto* label = child<Text>(root, "lbl");
@@ -133,7 +133,7 @@ TEST_F(CmOldUiTest, EveryClassReadsItsProperties)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->getDirection(), LoadingBar::Direction::RIGHT);
     EXPECT_FLOAT_EQ(bar->getPercent(), 40.0f);
-    EXPECT_EQ(static_cast<WrLoadingBar*>(bar)->file(), dir + "../widgets/bar.png");
+    EXPECT_EQ(WrLoadingBar::file(bar), dir + "../widgets/bar.png");
 
     auto* slider = child<Slider>(root, "slider");
     ASSERT_NE(slider, nullptr);
@@ -265,15 +265,15 @@ TEST_F(CmOldUiTest, MergedTexturesAreFrameNames)
     ASSERT_NE(root, nullptr);
     auto* imageView = child<ImageView>(root, "iv");
     ASSERT_NE(imageView, nullptr);
-    EXPECT_EQ(static_cast<WrImageView*>(imageView)->file(), "a.png");
-    EXPECT_EQ(static_cast<WrImageView*>(imageView)->type(), Widget::TextureResType::PLIST);
-    auto* button = static_cast<WrButton*>(child<Button>(root, "btn"));
-    EXPECT_EQ(button->normal(), "a.png");
-    EXPECT_EQ(button->pressed(), "b.png");
-    EXPECT_EQ(button->pressedType(), Widget::TextureResType::PLIST);
-    auto* plain = static_cast<WrButton*>(child<Button>(root, "plain"));
-    EXPECT_EQ(plain->normal(), fixture("studio/oldui/") + "../widgets/btn_normal.png");
-    EXPECT_EQ(plain->pressed(), "");
+    EXPECT_EQ(WrImageView::file(imageView), "a.png");
+    EXPECT_EQ(WrImageView::type(imageView), Widget::TextureResType::PLIST);
+    auto* button = child<Button>(root, "btn");
+    EXPECT_EQ(WrButton::normal(button), "a.png");
+    EXPECT_EQ(WrButton::pressed(button), "b.png");
+    EXPECT_EQ(WrButton::pressedType(button), Widget::TextureResType::PLIST);
+    auto* plain = child<Button>(root, "plain");
+    EXPECT_EQ(WrButton::normal(plain), fixture("studio/oldui/") + "../widgets/btn_normal.png");
+    EXPECT_EQ(WrButton::pressed(plain), "");
 }
 
 TEST_F(CmOldUiTest, VersionChoosesTheGeneration)

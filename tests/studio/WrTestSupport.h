@@ -109,7 +109,13 @@ T* wrMake()
     return widget;
 }
 
+// Protected state of widgets. The static forms read any widget of the base
+// class (one a reader made is not of these classes) through pointers to
+// members; the member forms serve widgets made as these classes.
 struct WrButton : cc::ui::Button {
+    static const std::string& normal(const Button* b) { return b->*&WrButton::_normalFileName; }
+    static const std::string& pressed(const Button* b) { return b->*&WrButton::_clickedFileName; }
+    static TextureResType pressedType(const Button* b) { return b->*&WrButton::_pressedTexType; }
     const std::string& normal() const { return _normalFileName; }
     const std::string& pressed() const { return _clickedFileName; }
     const std::string& disabled() const { return _disabledFileName; }
@@ -117,11 +123,13 @@ struct WrButton : cc::ui::Button {
 };
 
 struct WrCheckBox : cc::ui::CheckBox {
-    std::vector<std::string> names() const
+    static std::vector<std::string> names(const CheckBox* c)
     {
-        return {_backGroundFileName, _backGroundSelectedFileName, _frontCrossFileName, _backGroundDisabledFileName,
-                _frontCrossDisabledFileName};
+        return {c->*&WrCheckBox::_backGroundFileName, c->*&WrCheckBox::_backGroundSelectedFileName,
+                c->*&WrCheckBox::_frontCrossFileName, c->*&WrCheckBox::_backGroundDisabledFileName,
+                c->*&WrCheckBox::_frontCrossDisabledFileName};
     }
+    std::vector<std::string> names() const { return names(this); }
     std::vector<TextureResType> types() const
     {
         return {_backGroundTexType, _backGroundSelectedTexType, _frontCrossTexType, _backGroundDisabledTexType,
@@ -130,11 +138,14 @@ struct WrCheckBox : cc::ui::CheckBox {
 };
 
 struct WrImageView : cc::ui::ImageView {
+    static const std::string& file(const ImageView* v) { return v->*&WrImageView::_textureFile; }
+    static TextureResType type(const ImageView* v) { return v->*&WrImageView::_imageTexType; }
     const std::string& file() const { return _textureFile; }
     TextureResType type() const { return _imageTexType; }
 };
 
 struct WrLoadingBar : cc::ui::LoadingBar {
+    static const std::string& file(const LoadingBar* b) { return b->*&WrLoadingBar::_textureFile; }
     const std::string& file() const { return _textureFile; }
     TextureResType type() const { return _renderBarTexType; }
 };

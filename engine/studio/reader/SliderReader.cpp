@@ -72,11 +72,12 @@ void SliderReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::V
     const float length = dic->getFloatValue_json(options, "length", 290.0f);
 
     for (int i = 0; i < kSliderImageCount; ++i) {
-        const rapidjson::Value& image = dic->getSubDictionary_json(options, kSliderImages[i].key);
+        const SliderImage& entry = kSliderImages[i];
+        const rapidjson::Value& image = dic->getSubDictionary_json(options, entry.key);
         auto type = Widget::TextureResType(dic->getIntValue_json(image, "resourceType"));
         // No "path" names no image (rather than the UI file's folder).
         const std::string path = dic->getStringValue_json(image, "path") ? getResourcePath(image, "path", type) : "";
-        (slider->*kSliderImages[i].load)(path, type);
+        (slider->*entry.load)(path, type);
         if (i == 0 && scale9Enable)
             slider->setContentSize(cc::Size(length, slider->getContentSize().height));
     }
@@ -192,8 +193,9 @@ void SliderReader::setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Ta
                                                           options->progressBarData()};
     for (int i = 0; i < kSliderImageCount; ++i) {
         const fb::ResourceEntry* entry = entries[i];
-        (slider->*kSliderImages[i].load)(entry ? textwidget::tableString(entry->path()) : std::string(),
-                                         Widget::TextureResType(entry ? entry->resourceType() : 0));
+        const SliderImage& image = kSliderImages[i];
+        (slider->*image.load)(entry ? textwidget::tableString(entry->path()) : std::string(),
+                              Widget::TextureResType(entry ? entry->resourceType() : 0));
     }
 
     const bool displayState = options->displayState();
