@@ -204,6 +204,13 @@ void Armature::addBone(Bone* bone, const std::string& parentName)
 {
     if (!bone)
         return;
+    // A bone of another node or armature, or a second bone of one name,
+    // would be listed here while it lives and draws elsewhere.
+    if (bone->getParent() || bone->getArmature() || _boneDic.at(bone->getName())) {
+        cc::log("Armature::addBone: bone \"%s\" belongs to a node already or its name is taken",
+                bone->getName().c_str());
+        return;
+    }
     Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
     if (parent) {
         if (parent->isSelfOrAncestor(bone)) {
@@ -227,7 +234,9 @@ Bone* Armature::getBone(const std::string& name) const
 
 void Armature::removeBone(Bone* bone, bool recursion)
 {
-    if (!bone)
+    // A bone of another armature is left alone: its name may be that of one
+    // of this armature's bones.
+    if (!bone || bone->getArmature() != this)
         return;
     cc::RefHold hold(bone);
     // The animation steps the bone's tween no more: the tween writes into
@@ -237,7 +246,8 @@ void Armature::removeBone(Bone* bone, bool recursion)
     bone->setArmature(nullptr);
     bone->removeFromParent(recursion);
     _topBoneList.eraseObject(bone);
-    _boneDic.erase(bone->getName());
+    if (_boneDic.at(bone->getName()) == bone)
+        _boneDic.erase(bone->getName());
     removeChild(bone, true);
 }
 
@@ -245,6 +255,10 @@ void Armature::changeBoneParent(Bone* bone, const std::string& parentName)
 {
     if (!bone)
         return;
+    if (bone->getArmature() != this) {
+        cc::log("Armature::changeBoneParent: bone \"%s\" is not a bone of this armature", bone->getName().c_str());
+        return;
+    }
     Bone* newParent = parentName.empty() ? nullptr : getBone(parentName);
     if (newParent && newParent->isSelfOrAncestor(bone)) {
         cc::log("Armature::changeBoneParent: \"%s\" is bone \"%s\" or one of its descendants",
@@ -332,7 +346,9 @@ void Armature::update(float dt)
 {
     // A listener may remove the armature (the animation keeps it to the
     // frame's end) or re-initialise it: the bones walked are the new ones.
-    _animation->update(dt);
+    // An armature made without init has no animation.
+    if (_animation)
+        _animation->update(dt);
     for (ssize_t i = 0; i < _topBoneList.size(); ++i)
         _topBoneList.at(i)->update(dt);
     _armatureTransformDirty = false;
