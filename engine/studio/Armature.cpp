@@ -11,6 +11,7 @@
 #include "studio/ArmatureDataManager.h"
 #include "studio/ArmatureDatas.h"
 #include "studio/ColliderDetector.h"
+#include "studio/DecorativeDisplay.h"
 #include "studio/DisplayManager.h"
 #include "studio/Skin.h"
 
@@ -56,6 +57,8 @@ Armature::~Armature()
         _animation->release();
     if (_armatureData)
         _armatureData->release();
+    if (_heldParentBone)
+        _heldParentBone->release();
 }
 
 bool Armature::init()
@@ -205,10 +208,15 @@ void Armature::addBone(Bone* bone, const std::string& parentName)
     if (!bone)
         return;
     // A bone of another node or armature, or a second bone of one name,
-    // would be listed here while it lives and draws elsewhere.
+    // would be listed here while it lives and draws elsewhere; a bone made
+    // without init has no tween or displays to step and draw.
     if (bone->getParent() || bone->getArmature() || _boneDic.at(bone->getName())) {
         cc::log("Armature::addBone: bone \"%s\" belongs to a node already or its name is taken",
                 bone->getName().c_str());
+        return;
+    }
+    if (!bone->getTween() || !bone->getDisplayManager()) {
+        cc::log("Armature::addBone: bone \"%s\" was not initialised", bone->getName().c_str());
         return;
     }
     Bone* parent = parentName.empty() ? nullptr : getBone(parentName);
@@ -314,9 +322,32 @@ void Armature::setArmatureData(ArmatureData* armatureData)
 
 void Armature::setParentBone(Bone* parentBone)
 {
+    Bone* held = _heldParentBone;
+    _heldParentBone = nullptr;
     _parentBone = parentBone;
     for (auto& entry : _boneDic)
         entry.second->setArmature(this);
+    if (held)
+        held->release();
+}
+
+void Armature::holdParentBone()
+{
+    if (_heldParentBone == _parentBone)
+        return;
+    Bone* held = _heldParentBone;
+    _heldParentBone = nullptr;
+    bool showsThis = _parentBone && _parentBone->getChildArmature() == this;
+    if (_parentBone && !showsThis && _parentBone->getDisplayManager()) {
+        for (DecorativeDisplay* display : _parentBone->getDisplayManager()->getDecorativeDisplayList())
+            showsThis = showsThis || display->getDisplay() == this;
+    }
+    if (_parentBone && !showsThis) {
+        _parentBone->retain();
+        _heldParentBone = _parentBone;
+    }
+    if (held)
+        held->release();
 }
 
 void Armature::setAnchorPoint(const cc::Vec2& point)

@@ -76,8 +76,14 @@ public:
     // free it under a live armature.
     virtual void setArmatureData(ArmatureData* armatureData);
     virtual ArmatureData* getArmatureData() const { return _armatureData; }
-    // Also gives every bone the new armature parent bone.
+    // Also gives every bone the new armature parent bone, and lets go of a
+    // held one.
     virtual void setParentBone(Bone* parentBone);
+    // Keeps the current parent bone alive while it stays the parent bone,
+    // for callers that do not tie the bone's life to the armature's (a
+    // script's). A bone that shows this armature holds it already and is
+    // not held back, which would make a cycle.
+    void holdParentBone();
     virtual Bone* getParentBone() const { return _parentBone; }
     virtual void setVersion(float version) { _version = version; }
     virtual float getVersion() const { return _version; }
@@ -117,6 +123,7 @@ protected:
     cc::Vec2 _offsetPoint;
     cc::Vec2 _realAnchorPointInPoints;
     ArmatureAnimation* _animation = nullptr; // one reference, dropped when replaced
+    Bone* _heldParentBone = nullptr;         // retained (holdParentBone)
     // Names of the bones whose parents createBone is creating.
     std::vector<std::string> _bonesInCreation;
 };

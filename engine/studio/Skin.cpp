@@ -8,6 +8,8 @@
 #include "renderer/TextureAtlas.h"
 #include "studio/Armature.h"
 #include "studio/Bone.h"
+#include "studio/DecorativeDisplay.h"
+#include "studio/DisplayManager.h"
 
 namespace ccs {
 
@@ -28,7 +30,11 @@ Skin* Skin::create(const std::string& file)
 
 Skin::Skin() = default;
 
-Skin::~Skin() = default;
+Skin::~Skin()
+{
+    if (_heldBone)
+        _heldBone->release();
+}
 
 bool Skin::initWithSpriteFrameName(const std::string& name)
 {
@@ -60,9 +66,32 @@ void Skin::setSkinData(const BaseData& data)
 
 void Skin::setBone(Bone* bone)
 {
+    Bone* held = _heldBone;
+    _heldBone = nullptr;
     _bone = bone;
     if (bone && bone->getArmature())
         _armature = bone->getArmature();
+    if (held)
+        held->release();
+}
+
+void Skin::holdBone()
+{
+    if (_heldBone == _bone)
+        return;
+    Bone* held = _heldBone;
+    _heldBone = nullptr;
+    bool showsThis = false;
+    if (_bone && _bone->getDisplayManager()) {
+        for (DecorativeDisplay* display : _bone->getDisplayManager()->getDecorativeDisplayList())
+            showsThis = showsThis || display->getDisplay() == this;
+    }
+    if (_bone && !showsThis) {
+        _bone->retain();
+        _heldBone = _bone;
+    }
+    if (held)
+        held->release();
 }
 
 void Skin::updateArmatureTransform()

@@ -31,8 +31,14 @@ public:
     // it and refreshes the armature-space transform.
     virtual void setSkinData(const BaseData& data);
     virtual const BaseData& getSkinData() const { return _skinData; }
-    // Stores the bone and, when the bone has one, its armature.
+    // Stores the bone and, when the bone has one, its armature; lets go of
+    // a held bone.
     virtual void setBone(Bone* bone);
+    // Keeps the current bone alive while it stays the skin's bone, for
+    // callers that do not tie the bone's life to the skin's (a script's).
+    // A bone that shows this skin holds it already and is not held back,
+    // which would make a cycle.
+    void holdBone();
     virtual Bone* getBone() const { return _bone; }
     virtual const std::string& getDisplayName() const { return _displayName; }
 
@@ -58,6 +64,7 @@ protected:
     Armature* _armature = nullptr;
     cc::Mat4 _skinTransform;
     std::string _displayName;
+    Bone* _heldBone = nullptr; // retained (holdBone)
     // The quad command is the sprite's own.
 };
 
