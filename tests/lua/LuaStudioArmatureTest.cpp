@@ -43,6 +43,9 @@ const char* const kLuaArmNodeSkinFunctions = "new getBone getNodeToWorldTransfor
                                              "updateArmatureTransform "
                                              "initWithSpriteFrameName setBone create createWithSpriteFrameName";
 
+// A bone class of the engine's user without a Lua record.
+class LuaArmNodeUnrecordedBone : public ccs::Bone {};
+
 class LuaArmNodeTest : public corvid::test::LuaRenderTest {
 protected:
     void SetUp() override
@@ -612,4 +615,26 @@ TEST_F(LuaArmNodeTest, LinksGivenByScriptsStayValid)
     cc::PoolManager::getInstance()->getCurrentPool()->clear();
     EXPECT_EQ(eval("tolua.isnull(batch)"), "true");
     EXPECT_EQ(eval("a:getBatchNode()"), "nil");
+}
+
+// The bone dictionary holds only bones whose class has a record, each as
+// that class; a bone of another class still comes from getBone, as a bone.
+TEST_F(LuaArmNodeTest, BoneDictionaryLeavesOutUnrecordedClasses)
+{
+    ASSERT_EQ(run("a = live(ccs.Armature:create('hero'))"), "");
+    auto* armature = globalObject<ccs::Armature>("a");
+    ASSERT_NE(armature, nullptr);
+    auto* extra = new LuaArmNodeUnrecordedBone();
+    ASSERT_TRUE(extra->init("extra"));
+    extra->autorelease();
+    armature->addBone(extra, "body");
+    ASSERT_EQ(armature->getBoneDic().size(), 4u);
+    ASSERT_EQ(run(R"(
+        local names = {}
+        for name, bone in pairs(a:getBoneDic()) do names[#names + 1] = name .. "=" .. tolua.type(bone) end
+        table.sort(names)
+        r = table.concat(names, " ") .. " " .. tolua.type(a:getBone("extra"))
+    )"),
+              "");
+    EXPECT_EQ(eval("r"), "arm=ccs.Bone body=ccs.Bone hand=ccs.Bone ccs.Bone");
 }
