@@ -539,6 +539,17 @@ TEST_F(LuaArmNodeTest, SetAnimationHoldsTheNewAndDropsTheOld)
     // Given back to itself, nothing changes.
     ASSERT_EQ(run("a:setAnimation(a:getAnimation())"), "");
     EXPECT_EQ(eval("tolua.isnull(fresh)"), "false");
+
+    // Another armature's animation, or one of no armature, is refused: it
+    // would step that armature's bones and outlive it.
+    ccs::ArmatureAnimation* loose = ccs::ArmatureAnimation::create(nullptr);
+    setObject("loose", loose);
+    ASSERT_EQ(run("b = ccs.Armature:create('hero') a:setAnimation(b:getAnimation()) a:setAnimation(loose)"), "");
+    EXPECT_EQ(eval("a:getAnimation() == fresh"), "true");
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(eval("tolua.isnull(b)"), "true");
+    armature->update(1.0f / 30);
+    EXPECT_EQ(armature->getAnimation(), fresh);
 }
 
 // Bones and batch nodes given to armatures and skins by a script, whose

@@ -86,13 +86,20 @@ void armatureChangeBoneParent(Armature* self, Opt<Bone*> bone, const std::string
 {
     self->changeBoneParent(bone, parent);
 }
+// The armature an animation plays (the class keeps it to itself).
+struct AnimationArmature : ArmatureAnimation {
+    static Armature* of(const ArmatureAnimation* animation) { return animation->*(&AnimationArmature::_armature); }
+};
+
 // The armature drops one reference to its animation when it dies or is
 // initialised again, so it is given one here, and the old animation's is
-// dropped. The bones' tweens report their frame events to the new one.
+// dropped. The bones' tweens report their frame events to the new one. An
+// animation of another armature (or of none) is refused: it would step
+// and report that armature's bones, and outlive it.
 void armatureSetAnimation(Armature* self, Opt<ArmatureAnimation*> animation)
 {
     ArmatureAnimation* old = self->getAnimation();
-    if (old == animation)
+    if (old == animation || (animation && AnimationArmature::of(animation) != self))
         return;
     if (animation)
         animation->retain();
