@@ -240,8 +240,12 @@ void CallFunc::setTargetCallback(Ref* sel)
 void CallFunc::execute()
 {
     if (_callFunc) {
-        if (_selectorTarget)
-            (_selectorTarget->*_callFunc)();
+        // Through locals: GCC's vptr sanitizer misreads a member function
+        // call made through members.
+        Ref* target = _selectorTarget;
+        const SEL_CallFunc selector = _callFunc;
+        if (target)
+            (target->*selector)();
     } else if (_function) {
         _function();
     }
@@ -289,8 +293,10 @@ bool CallFuncN::initWithFunction(const std::function<void(Node*)>& func)
 void CallFuncN::execute()
 {
     if (_callFuncN) {
-        if (_selectorTarget)
-            (_selectorTarget->*_callFuncN)(_target);
+        Ref* target = _selectorTarget;
+        const SEL_CallFuncN selector = _callFuncN;
+        if (target)
+            (target->*selector)(_target);
     } else if (_functionN) {
         _functionN(_target);
     }

@@ -105,11 +105,10 @@ CCBAnimationManager::CCBAnimationManager()
 CCBAnimationManager::~CCBAnimationManager()
 {
     // Completion actions still queued on the root must not reach this object.
+    // The root is not held and may be gone already (a failed read frees the
+    // nodes before the reader lets its managers go): it is not touched.
     *_alive = nullptr;
-    if (_rootNode) {
-        _rootNode->stopAllActions();
-        _rootNode = nullptr;
-    }
+    _rootNode = nullptr;
     setDelegate(nullptr);
     setRunningSequence(nullptr);
     for (auto& entry : _objects) {

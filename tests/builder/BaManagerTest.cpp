@@ -29,18 +29,33 @@ using corvid::test::LogCapture;
 
 namespace {
 
-// Opens the internal steps to the tests.
-class BaProbeManager : public CCBAnimationManager {
+// Opens the internal steps to the tests: the manager's protected steps
+// called through pointers to members (the manager is a plain one).
+class BaProbeAccess : public CCBAnimationManager {
 public:
-    using CCBAnimationManager::getAction;
-    using CCBAnimationManager::getEaseAction;
-    using CCBAnimationManager::setAnimatedProperty;
+    static constexpr auto kGetAction = &BaProbeAccess::getAction;
+    static constexpr auto kGetEaseAction = &BaProbeAccess::getEaseAction;
+    static constexpr auto kSetAnimatedProperty = &BaProbeAccess::setAnimatedProperty;
 };
 
-BaProbeManager* baProbe(CCBAnimationManager* m)
-{
-    return static_cast<BaProbeManager*>(m);
-}
+struct BaProbeManager {
+    CCBAnimationManager* m;
+    BaProbeManager* operator->() { return this; }
+    ActionInterval* getAction(CCBKeyframe* k0, CCBKeyframe* k1, const std::string& name, Node* node)
+    {
+        return (m->*BaProbeAccess::kGetAction)(k0, k1, name, node);
+    }
+    ActionInterval* getEaseAction(ActionInterval* action, int type, float option)
+    {
+        return (m->*BaProbeAccess::kGetEaseAction)(action, type, option);
+    }
+    void setAnimatedProperty(const std::string& name, Node* node, const Value& value, Ref* obj, float duration)
+    {
+        (m->*BaProbeAccess::kSetAnimatedProperty)(name, node, value, obj, duration);
+    }
+};
+
+BaProbeManager baProbe(CCBAnimationManager* m) { return BaProbeManager{m}; }
 
 // A callback target: resolves "hit" and "other", records each call with the
 // sender and the frame it came in.
@@ -412,7 +427,7 @@ TEST_F(BaManagerTest, EasingTypesMapToTheirEases)
         {7, baIsPeriodEase<EaseElasticInOut>}, {8, baIs<EaseBounceIn>}, {9, baIs<EaseBounceOut>},
         {10, baIs<EaseBounceInOut>}, {11, baIs<EaseBackIn>}, {12, baIs<EaseBackOut>}, {13, baIs<EaseBackInOut>},
     };
-    BaProbeManager* probe = baProbe(manager);
+    BaProbeManager probe = baProbe(manager);
     for (const auto& c : cases) {
         ActionInterval* inner = MoveTo::create(1, Vec2(1, 1));
         ActionInterval* eased = probe->getEaseAction(inner, c.type, 0.4f);
@@ -445,7 +460,7 @@ TEST_F(BaManagerTest, UnknownEasingPlaysLinearly)
 
 TEST_F(BaManagerTest, PositionsAndScalesFollowTheirTypesAndContainers)
 {
-    BaProbeManager* probe = baProbe(manager);
+    BaProbeManager probe = baProbe(manager);
     Node* node = child(); // in the 200 x 100 root
     Node* loose = Node::create(); // no parent: the root container size (480 x 320)
 
@@ -503,7 +518,7 @@ TEST_F(BaManagerTest, PositionsAndScalesFollowTheirTypesAndContainers)
 
 TEST_F(BaManagerTest, ValuesOfTheWrongShapeChangeNothing)
 {
-    BaProbeManager* probe = baProbe(manager);
+    BaProbeManager probe = baProbe(manager);
     Node* node = child();
     node->setPosition(Vec2(5, 6));
     node->setScale(2);
@@ -567,7 +582,7 @@ TEST_F(BaManagerTest, DamagedTimesNeitherRunBackwardsNorNeverEnd)
 
 TEST_F(BaManagerTest, UnknownPropertiesLogAndMakeNoAction)
 {
-    BaProbeManager* probe = baProbe(manager);
+    BaProbeManager probe = baProbe(manager);
     Node* node = child();
     LogCapture log;
     probe->setAnimatedProperty("wobble", node, Value(1), nullptr, 0);

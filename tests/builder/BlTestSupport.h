@@ -14,6 +14,7 @@
 #include "base/Data.h"
 #include "builder/CCBReader.h"
 #include "builder/NodeLoaderLibrary.h"
+#include "2d/ActionManager.h"
 #include "director/Director.h"
 #include "platform/FileUtils.h"
 
@@ -37,6 +38,9 @@ protected:
     }
     void TearDown() override
     {
+        // Documents' timelines still running on nodes that never joined a
+        // scene (whose exit would stop them) hold those nodes.
+        cc::Director::getInstance()->getActionManager()->removeAllActions();
         for (cc::Ref* r : kept)
             r->release();
         kept.clear();

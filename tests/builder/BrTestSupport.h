@@ -10,6 +10,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Data.h"
 #include "builder/CCBReader.h"
+#include "2d/ActionManager.h"
 #include "director/Director.h"
 #include "platform/FileUtils.h"
 
@@ -48,6 +49,9 @@ protected:
     }
     void TearDown() override
     {
+        // Documents' timelines still running on nodes that never joined a
+        // scene (whose exit would stop them) hold those nodes.
+        cc::Director::getInstance()->getActionManager()->removeAllActions();
         for (cc::Ref* r : kept)
             r->release();
         kept.clear();
