@@ -74,6 +74,9 @@ bool Armature::init(const std::string& name, Bone* parentBone)
 
 bool Armature::init(const std::string& name)
 {
+    // Bones kept elsewhere no longer belong to this armature.
+    for (auto& entry : _boneDic)
+        entry.second->setArmature(nullptr);
     removeAllChildren();
 
     // A listener of the old animation that re-initialises the armature runs

@@ -52,15 +52,19 @@ void DisplayManager::unbindBone(Bone* bone)
 {
     if (!bone || bone != _bone)
         return;
-    // Armature displays kept elsewhere lose the bone as their parent bone.
-    for (DecorativeDisplay* decoDisplay : _decoDisplayList) {
-        auto* armature = dynamic_cast<Armature*>(decoDisplay->getDisplay());
-        if (armature && armature->getParentBone() == bone)
-            armature->setParentBone(nullptr);
-    }
-    auto* shown = dynamic_cast<Armature*>(_displayRenderNode);
-    if (shown && shown->getParentBone() == bone)
-        shown->setParentBone(nullptr);
+    // Armature and skin displays kept elsewhere lose the bone.
+    auto forget = [bone](cc::Node* display) {
+        if (auto* armature = dynamic_cast<Armature*>(display)) {
+            if (armature->getParentBone() == bone)
+                armature->setParentBone(nullptr);
+        } else if (auto* skin = dynamic_cast<Skin*>(display)) {
+            if (skin->getBone() == bone)
+                skin->setBone(nullptr);
+        }
+    };
+    for (DecorativeDisplay* decoDisplay : _decoDisplayList)
+        forget(decoDisplay->getDisplay());
+    forget(_displayRenderNode);
     const bool held = _boneHeld;
     _bone = nullptr;
     _boneHeld = false;

@@ -542,7 +542,8 @@ TEST_F(LuaArmNodeTest, SetAnimationHoldsTheNewAndDropsTheOld)
 
     // Another armature's animation, or one of no armature, is refused: it
     // would step that armature's bones and outlive it.
-    ccs::ArmatureAnimation* loose = ccs::ArmatureAnimation::create(nullptr);
+    auto* loose = new ccs::ArmatureAnimation();
+    loose->autorelease();
     setObject("loose", loose);
     ASSERT_EQ(run("b = ccs.Armature:create('hero') a:setAnimation(b:getAnimation()) a:setAnimation(loose)"), "");
     EXPECT_EQ(eval("a:getAnimation() == fresh"), "true");
@@ -602,19 +603,22 @@ TEST_F(LuaArmNodeTest, LinksGivenByScriptsStayValid)
     EXPECT_EQ(body->getReferenceCount(), before);
     EXPECT_EQ(shown->getParentBone(), body);
 
-    // A bone made without init: no parent, no bone of the armature.
+    // A bone made by new, without init, is a whole bone: a parent like any
+    // other; the armature initialised again lets its own bones go.
     auto* bare = new ccs::Bone();
     bare->autorelease();
     setObject("bare", bare);
     ASSERT_EQ(run(R"(
         a:setParentBone(bare)
         a:addBone(bare, "")
-        r = tostring(a:getParentBone()) .. " " .. tostring(a:init("hero", bare)) .. " " .. tostring(a:getParentBone()) ..
-            " " .. tostring(ccs.Armature:create("hero", bare):getParentBone()) .. " " .. tostring(a:getBone(""))
+        r = tostring(a:getParentBone() == bare) .. " " .. tostring(a:getBone("") == bare) .. " " ..
+            tostring(a:init("hero", bare)) .. " " .. tostring(a:getParentBone() == bare) .. " " ..
+            tostring(ccs.Armature:create("hero", bare):getParentBone() == bare) .. " " .. tostring(a:getBone("")) ..
+            " " .. tostring(bare:getArmature())
         a:update(1 / 30)
     )"),
               "");
-    EXPECT_EQ(eval("r"), "nil true nil nil nil");
+    EXPECT_EQ(eval("r"), "true true true true true nil nil");
 
     // A batch node set by a script is reported while it holds the armature.
     ccs::BatchNode* batch = ccs::BatchNode::create();

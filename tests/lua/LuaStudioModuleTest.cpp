@@ -141,8 +141,6 @@ TEST_F(LuaStudioModuleTest, ClassesTheirBasesAndRecords)
 
     // Functions the class method tables hold (from the registry).
     EXPECT_EQ(eval("type(rawget(debug.getregistry()['ccs.Armature'], 'create'))"), "function");
-    // PENDING INTEGRATION: ccs.Frame's rows come with the timeline frame
-    // family; this holds once they are merged.
     EXPECT_EQ(eval("type(rawget(debug.getregistry()['ccs.Frame'], 'setNode'))"), "function");
 }
 
@@ -170,8 +168,7 @@ TEST_F(LuaStudioModuleTest, PushesArriveAsTheirOwnClass)
     EXPECT_EQ(eval("tolua.cast(pushed, 'NoArmature')"), "nil");
     EXPECT_EQ(run("parent:release()"), "");
 
-    // PENDING INTEGRATION: ccs.ComAttribute:createInstance comes with the
-    // component family; this holds once it is merged.
+    // A component made by name, which its row pushes as cc.Ref.
     EXPECT_EQ(eval("tolua.type(ccs.ComAttribute:createInstance())"), "ccs.ComAttribute");
 }
 
