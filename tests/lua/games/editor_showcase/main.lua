@@ -110,7 +110,7 @@ local ARMATURE_DIR = "tests/fixtures/studio/armature/"
 ccs.ArmatureDataManager:getInstance():addArmatureFileInfo(ARMATURE_DIR .. "hero.ExportJson")
 local armature = ccs.Armature:create("hero")
 check.eq(tolua.type(armature), "ccs.Armature", "the armature")
-armature:setPosition(360, 220)
+armature:setPosition(360, 235)
 scene:addChild(armature)
 local moves, keys = {}, {}
 local animation = armature:getAnimation()
