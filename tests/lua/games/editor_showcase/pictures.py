@@ -190,11 +190,12 @@ if shot is not None:
     red = box_of((r > 150) & (g < 60) & (b < 60))
     lime = box_of((g > 150) & (r < 100) & (b < 100))
     (cx, cy), slack = body_centre
-    pictures.check(red is not None and math.hypot((red[0] + red[2]) / 2 - cx, (red[1] + red[3]) / 2 - cy) <= slack + 1.5,
-                   'the armature body (red, GL box %s) is not centred within %.1f of (%.1f, %.1f)' % (
-                       red, slack, cx, cy))
-    pictures.check(red is not None and ARMATURE[0] - body_reach - 1 <= red[0] and red[2] <= ARMATURE[0] + body_reach + 1
-                   and ARMATURE[1] - body_reach - 1 <= red[1] and red[3] <= ARMATURE[1] + body_reach + 1,
-                   'the armature body (red, GL box %s) is out of its reach %.1f' % (red, body_reach))
+    centred = red is not None and math.hypot((red[0] + red[2]) / 2 - cx, (red[1] + red[3]) / 2 - cy) <= slack + 1.5
+    pictures.check(centred, 'the armature body (red, GL box %s) is not centred within %.1f of (%.1f, %.1f)' % (
+        red, slack, cx, cy))
+    x0, y0 = ARMATURE
+    inside = red is not None and (x0 - body_reach - 1 <= red[0] and red[2] <= x0 + body_reach + 1 and
+                                  y0 - body_reach - 1 <= red[1] and red[3] <= y0 + body_reach + 1)
+    pictures.check(inside, 'the armature body (red, GL box %s) is out of its reach %.1f' % (red, body_reach))
     pictures.check(lime is not None, 'the armature arm (lime) is not drawn')
 pictures.finish()
