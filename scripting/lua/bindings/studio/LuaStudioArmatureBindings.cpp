@@ -104,6 +104,10 @@ void armatureSetAnimation(Armature* self, Opt<ArmatureAnimation*> animation)
     if (animation)
         animation->retain();
     self->setAnimation(animation);
+    // Now the armature's own: it lets go of the armature it held while it
+    // was not (the two would hold each other).
+    if (animation)
+        animation->init(self);
     for (const auto& entry : self->getBoneDic())
         entry.second->getTween()->setAnimation(animation);
     if (old)
