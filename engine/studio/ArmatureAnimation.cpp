@@ -15,19 +15,14 @@ ArmatureAnimation* ArmatureAnimation::create(Armature* armature)
     return cc::createWith<ArmatureAnimation>([armature](ArmatureAnimation* a) { return a->init(armature); });
 }
 
-bool ArmatureAnimation::isLive(const ArmatureAnimation* animation, unsigned int id)
-{
-    return liveObjects::isLive(animation, id);
-}
 
 ArmatureAnimation::ArmatureAnimation()
 {
-    liveObjects::add(this);
 }
 
 ArmatureAnimation::~ArmatureAnimation()
 {
-    liveObjects::remove(this);
+    *_liveCell = nullptr;
     if (_armatureHeld && _armature)
         _armature->release();
     for (FrameEvent& event : _frameEventQueue)

@@ -57,9 +57,8 @@ public:
     // reference to it, so that it never outlives it.
     virtual bool init(Armature* armature);
 
-    // Whether `animation` is a live animation whose object id is `id` (a
-    // plain pointer kept by a tween may outlive its animation).
-    static bool isLive(const ArmatureAnimation* animation, unsigned int id);
+    // Empties when the animation goes (a tween's link to it may outlive it).
+    const LiveCell& liveCell() const { return _liveCell; }
 
     virtual void setAnimationScale(float animationScale) { setSpeedScale(animationScale); }
     virtual float getAnimationScale() const { return getSpeedScale(); }
@@ -127,6 +126,7 @@ protected:
     MovementData* _movementData = nullptr;
     Armature* _armature = nullptr;
     bool _armatureHeld = false; // a reference to _armature is held (not its own animation)
+    LiveCell _liveCell = makeLiveCell(this);
     std::string _movementID;
     cc::Vector<Tween*> _tweenList;
     bool _ignoreFrameEvent = false;

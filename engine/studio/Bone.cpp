@@ -35,13 +35,12 @@ Bone* Bone::create(const std::string& name)
 
 Bone::Bone()
 {
-    liveObjects::add(this);
     makeParts();
 }
 
 Bone::~Bone()
 {
-    liveObjects::remove(this);
+    *_liveCell = nullptr;
     // The child bones stay with the armature (their node parent) and lose
     // this bone as their parent bone; a node added to the bone directly
     // loses its parent.
@@ -306,12 +305,12 @@ void Bone::setParentBone(Bone* parent)
         return;
     }
     _parentBone = parent;
-    _parentBoneId = parent ? parent->_ID : 0;
+    _parentBoneCell = parent ? parent->_liveCell : nullptr;
 }
 
 Bone* Bone::getParentBone() const
 {
-    return liveObjects::isLive(_parentBone, _parentBoneId) ? _parentBone : nullptr;
+    return isLive(_parentBoneCell) ? _parentBone : nullptr;
 }
 
 bool Bone::refusesChild(cc::Node* child) const

@@ -12,6 +12,7 @@
 #include "2d/Node.h"
 #include "base/Types.h"
 #include "math/Mat4.h"
+#include "studio/ProcessBase.h"
 
 #include <string>
 
@@ -125,7 +126,8 @@ protected:
     Tween* _tween = nullptr;
     FrameData* _tweenData = nullptr;
     Bone* _parentBone = nullptr;           // not retained: read through getParentBone
-    unsigned int _parentBoneId = 0;        // the object id _parentBone had
+    LiveCell _parentBoneCell;              // empties when _parentBone goes
+    LiveCell _liveCell = makeLiveCell(this);
     bool _boneTransformDirty = true;
     cc::Mat4 _worldTransform;
     BaseData* _worldInfo = nullptr;

@@ -1,39 +1,9 @@
 #include "studio/ProcessBase.h"
 
 #include <cmath>
-#include <unordered_map>
 
 namespace ccs {
 
-namespace liveObjects {
-
-namespace {
-std::unordered_map<const cc::Ref*, unsigned int>& table()
-{
-    static std::unordered_map<const cc::Ref*, unsigned int> live;
-    return live;
-}
-} // namespace
-
-void add(const cc::Ref* object)
-{
-    table()[object] = object->_ID;
-}
-
-void remove(const cc::Ref* object)
-{
-    table().erase(object);
-}
-
-bool isLive(const cc::Ref* object, unsigned int id)
-{
-    if (!object)
-        return false;
-    auto it = table().find(object);
-    return it != table().end() && it->second == id;
-}
-
-} // namespace liveObjects
 
 int frameIndexOf(float frame)
 {

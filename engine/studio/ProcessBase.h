@@ -6,6 +6,8 @@
 
 #include "base/Ref.h"
 
+#include <memory>
+
 namespace ccs {
 
 // Values of the loop-type field.
@@ -19,15 +21,13 @@ enum LoopType {
     ANIMATION_PLAY_ONCE = 2,      // blended in, one pass; completes at the end
 };
 
-// The live objects of the armature runtime that register here (bones and
-// animations), with their object ids: a plain pointer one of them keeps to
-// another it does not own is checked here before use, so that it reads as
-// null once that object is gone. Main thread.
-namespace liveObjects {
-void add(const cc::Ref* object);
-void remove(const cc::Ref* object);
-bool isLive(const cc::Ref* object, unsigned int id);
-} // namespace liveObjects
+// A link from one object of the armature runtime to another it does not own
+// (a tween's animation, a bone's parent bone) reads as null once that object
+// is gone: the object keeps a cell holding its address and empties it when
+// it dies; the holder of the link keeps the cell too. Main thread.
+using LiveCell = std::shared_ptr<const void*>;
+inline LiveCell makeLiveCell(const void* self) { return std::make_shared<const void*>(self); }
+inline bool isLive(const LiveCell& cell) { return cell && *cell; }
 
 // The integer part of a frame position, clamped to the int range (0 for
 // NaN).

@@ -105,12 +105,12 @@ void Tween::setMovementBoneData(MovementBoneData* data)
 void Tween::setAnimation(ArmatureAnimation* animation)
 {
     _animation = animation;
-    _animationId = animation ? animation->_ID : 0;
+    _animationCell = animation ? animation->liveCell() : nullptr;
 }
 
 ArmatureAnimation* Tween::getAnimation() const
 {
-    return ArmatureAnimation::isLive(_animation, _animationId) ? _animation : nullptr;
+    return isLive(_animationCell) ? _animation : nullptr;
 }
 
 void Tween::play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing)

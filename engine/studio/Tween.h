@@ -81,7 +81,7 @@ protected:
     int _fromIndex = 0;
     int _toIndex = 0;
     ArmatureAnimation* _animation = nullptr;
-    unsigned int _animationId = 0; // the object id _animation had
+    LiveCell _animationCell; // empties when _animation goes
     bool _passLastFrame = false;
 };
 
