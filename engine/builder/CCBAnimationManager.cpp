@@ -12,6 +12,7 @@
 #include "builder/CCBSequence.h"
 #include "builder/CCBSequenceProperty.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -153,8 +154,10 @@ Size CCBAnimationManager::getContainerSize(Node* node) const
 
 void CCBAnimationManager::addDocumentCallbackNode(Node* node)
 {
-    if (node)
-        _documentCallbackNodes.pushBack(node);
+    if (node) {
+        keepNode(node);
+        _documentCallbackNodes.push_back(node);
+    }
 }
 
 void CCBAnimationManager::addDocumentCallbackName(const std::string& name)
@@ -169,8 +172,10 @@ void CCBAnimationManager::addDocumentCallbackControlEvents(int eventType)
 
 void CCBAnimationManager::addDocumentOutletNode(Node* node)
 {
-    if (node)
-        _documentOutletNodes.pushBack(node);
+    if (node) {
+        keepNode(node);
+        _documentOutletNodes.push_back(node);
+    }
 }
 
 void CCBAnimationManager::addDocumentOutletName(const std::string& name)
@@ -207,9 +212,22 @@ void CCBAnimationManager::keepNode(Node* node)
         node->retain();
 }
 
+Vector<Node*> CCBAnimationManager::nodeVector(const std::vector<Node*>& nodes)
+{
+    Vector<Node*> result;
+    result.reserve(ssize_t(nodes.size()));
+    for (Node* node : nodes)
+        result.pushBack(node);
+    return result;
+}
+
 bool CCBAnimationManager::nodeInTables(Node* node) const
 {
-    return _nodeSequences.count(node) || _baseValues.count(node) || _objects.count(node);
+    auto listed = [node](const std::vector<Node*>& nodes) {
+        return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+    };
+    return _nodeSequences.count(node) || _baseValues.count(node) || _objects.count(node)
+           || listed(_documentOutletNodes) || listed(_documentCallbackNodes);
 }
 
 void CCBAnimationManager::dropNodeIfUnused(Node* node)

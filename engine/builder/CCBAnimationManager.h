@@ -23,6 +23,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace ccb {
 
@@ -86,10 +87,12 @@ public:
     std::string getDocumentControllerName() const { return _documentControllerName; }
 
     cc::ValueVector& getDocumentCallbackNames() { return _documentCallbackNames; }
-    cc::Vector<cc::Node*>& getDocumentCallbackNodes() { return _documentCallbackNodes; }
+    // The document's callback and outlet nodes. Nodes other than the root
+    // are held; the root holds this manager, so it is listed without a hold.
+    cc::Vector<cc::Node*> getDocumentCallbackNodes() const { return nodeVector(_documentCallbackNodes); }
     cc::ValueVector& getDocumentCallbackControlEvents() { return _documentCallbackControlEvents; }
     cc::ValueVector& getDocumentOutletNames() { return _documentOutletNames; }
-    cc::Vector<cc::Node*>& getDocumentOutletNodes() { return _documentOutletNodes; }
+    cc::Vector<cc::Node*> getDocumentOutletNodes() const { return nodeVector(_documentOutletNodes); }
     cc::ValueVector& getKeyframeCallbacks() { return _keyframeCallbacks; }
 
     std::string getLastCompletedSequenceName() const { return _lastCompletedSequenceName; }
@@ -152,6 +155,7 @@ private:
     // Releases a kept node once no table mentions it.
     void dropNodeIfUnused(cc::Node* node);
     bool nodeInTables(cc::Node* node) const;
+    static cc::Vector<cc::Node*> nodeVector(const std::vector<cc::Node*>& nodes);
     void setRunningSequence(CCBSequence* seq);
 
     // Points at this manager until it is destroyed; completion actions left
@@ -174,9 +178,9 @@ private:
     CCBSequence* _runningSequence = nullptr;
 
     cc::ValueVector _documentOutletNames;
-    cc::Vector<cc::Node*> _documentOutletNodes;
+    std::vector<cc::Node*> _documentOutletNodes;
     cc::ValueVector _documentCallbackNames;
-    cc::Vector<cc::Node*> _documentCallbackNodes;
+    std::vector<cc::Node*> _documentCallbackNodes;
     cc::ValueVector _documentCallbackControlEvents;
     cc::ValueVector _keyframeCallbacks;
     cc::Map<std::string, cc::CallFunc*> _keyframeCallFuncs;

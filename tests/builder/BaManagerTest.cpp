@@ -152,6 +152,32 @@ TEST_F(BaManagerTest, DocumentListsKeepTheirOrderAndSkipNullNodes)
     EXPECT_EQ(manager->getDocumentCallbackControlEvents()[0].getType(), Value::Type::INTEGER);
 }
 
+// A document whose root is its own outlet and callback node: the root holds
+// its manager, which lists the root without holding it, so dropping the
+// root frees both; the other listed nodes are held while the manager lives.
+TEST_F(BaManagerTest, RootListedAsItsOwnOutletIsFreedWithItsManager)
+{
+    bool rootAlive = false;
+    bool childAlive = false;
+    auto* own = BaWatchedNode::create(&rootAlive);
+    auto* managerOfOwn = new CCBAnimationManager();
+    managerOfOwn->setRootNode(own);
+    own->setUserObject(managerOfOwn);
+    managerOfOwn->release();
+    auto* listed = BaWatchedNode::create(&childAlive);
+    managerOfOwn->addDocumentOutletNode(own);
+    managerOfOwn->addDocumentCallbackNode(own);
+    managerOfOwn->addDocumentCallbackNode(listed);
+    own->retain();
+    drain();
+    EXPECT_TRUE(childAlive); // held by the manager alone
+    EXPECT_TRUE(managerOfOwn->getDocumentOutletNodes().equals(Vector<Node*>{own}));
+    EXPECT_TRUE(managerOfOwn->getDocumentCallbackNodes().equals(Vector<Node*>{own, listed}));
+    own->release();
+    EXPECT_FALSE(rootAlive);
+    EXPECT_FALSE(childAlive);
+}
+
 TEST_F(BaManagerTest, RunSetsFirstFramesThenPlaysEachPropertysKeyframes)
 {
     Node* node = child();
