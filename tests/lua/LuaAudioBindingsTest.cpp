@@ -56,22 +56,6 @@ protected:
         LuaTest::TearDown();
     }
 
-    int heldFunctions()
-    {
-        lua_pushstring(L, TOLUA_REFID_FUNCTION_MAPPING);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        int n = 0;
-        if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            while (lua_next(L, -2)) {
-                ++n;
-                lua_pop(L, 1);
-            }
-        }
-        lua_settop(L, 0);
-        return n;
-    }
-
     // Ticks the director until the Lua condition holds (5 s at most).
     bool waitFor(const std::string& condition)
     {

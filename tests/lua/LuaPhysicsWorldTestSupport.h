@@ -47,23 +47,6 @@ protected:
         run("if scene then scene:release() end scene = nil world = nil collectgarbage()");
         LuaTest::TearDown();
     }
-
-    // The number of Lua functions the bridge holds under handler ids.
-    int heldFunctions()
-    {
-        lua_pushstring(L, TOLUA_REFID_FUNCTION_MAPPING);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        int n = 0;
-        if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            while (lua_next(L, -2)) {
-                ++n;
-                lua_pop(L, 1);
-            }
-        }
-        lua_settop(L, 0);
-        return n;
-    }
 };
 
 } // namespace corvid::test

@@ -41,23 +41,6 @@ protected:
         gl.reset();
     }
 
-    // Lua functions held by the bridge.
-    int liveFunctions()
-    {
-        lua_pushstring(L, TOLUA_REFID_FUNCTION_MAPPING);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        int n = 0;
-        if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            while (lua_next(L, -2)) {
-                ++n;
-                lua_pop(L, 1);
-            }
-        }
-        lua_settop(L, 0);
-        return n;
-    }
-
     std::unique_ptr<corvid::test::GLTestContext> gl;
 };
 
@@ -225,25 +208,25 @@ TEST_F(SpBindingsTest, HandlersAreReplacedReleasedAndRemovedWithTheNode)
         calls = ""
     )"),
               "");
-    const int base = liveFunctions();
+    const int base = heldFunctions();
     ASSERT_EQ(run("a:registerSpineEventHandler(function(e) calls = calls .. 'first ' end, 0)"), "");
-    EXPECT_EQ(liveFunctions(), base + 1);
+    EXPECT_EQ(heldFunctions(), base + 1);
     // A second function for the same event replaces the first, which goes.
     ASSERT_EQ(run("a:registerSpineEventHandler(function(e) calls = calls .. 'second ' end, 0)"), "");
-    EXPECT_EQ(liveFunctions(), base + 1);
+    EXPECT_EQ(heldFunctions(), base + 1);
     // Types outside 0 to 3 install and keep nothing; nor does a nil node.
     ASSERT_EQ(run("a:registerSpineEventHandler(function(e) calls = calls .. 'four ' end, 4)"
                   " a:registerSpineEventHandler(function(e) calls = calls .. 'minus ' end, -1)"
                   " sp.SkeletonAnimation.registerSpineEventHandler(nil, function() end, 0)"),
               "");
-    EXPECT_EQ(liveFunctions(), base + 1);
+    EXPECT_EQ(heldFunctions(), base + 1);
     ASSERT_EQ(run("a:setAnimation(0, 'walk', true) a:update(0.01)"), "");
     EXPECT_EQ(eval("calls"), "second ");
 
     // Unregistering type 7 removes the start handler.
     ASSERT_EQ(run("a:unregisterSpineEventHandler(7) calls = '' a:setAnimation(0, 'jump', true) a:update(0.01)"), "");
     EXPECT_EQ(eval("calls"), "");
-    EXPECT_EQ(liveFunctions(), base);
+    EXPECT_EQ(heldFunctions(), base);
 
     // A listener setter given a Lua function only clears the native one.
     ASSERT_EQ(run("a:registerSpineEventHandler(function(e) calls = calls .. 'start ' end, 0)"
@@ -255,5 +238,5 @@ TEST_F(SpBindingsTest, HandlersAreReplacedReleasedAndRemovedWithTheNode)
     // The node's handlers go with it.
     ASSERT_EQ(run("a:registerSpineEventHandler(function(e) end, 3) spKeep = nil a:release() a = nil"), "");
     cc::PoolManager::getInstance()->getCurrentPool()->clear();
-    EXPECT_EQ(liveFunctions(), base);
+    EXPECT_EQ(heldFunctions(), base);
 }

@@ -69,23 +69,6 @@ protected:
         LuaRenderTest::TearDown();
     }
 
-    // Lua functions held by the bridge.
-    int liveFunctions()
-    {
-        lua_pushstring(L, TOLUA_REFID_FUNCTION_MAPPING);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        int n = 0;
-        if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            while (lua_next(L, -2)) {
-                ++n;
-                lua_pop(L, 1);
-            }
-        }
-        lua_settop(L, 0);
-        return n;
-    }
-
     void pushGlobal(const char* name, cc::Ref* object, const char* type)
     {
         stack->pushObject(object, type);
@@ -233,11 +216,11 @@ TEST_F(LuaStudioManualTest, ErrorTextsAndHostileCalls)
         {"ccs.CustomGUIReader:create('a', f)", countText(bare, "ccs.CustomGUIReader:create", 2, 3)},
         {"ccs.CustomGUIReader:create({}, f, f)", countText(bare, "ccs.CustomGUIReader:create", 3, 3)},
     };
-    const int functions = liveFunctions();
+    const int functions = heldFunctions();
     for (const Case& c : cases)
         EXPECT_EQ(errorOf(c.code), c.text) << c.code;
     // A refused call keeps no function.
-    EXPECT_EQ(liveFunctions(), functions);
+    EXPECT_EQ(heldFunctions(), functions);
 
     // Receivers that are not objects of the class are Lua errors.
     for (const char* code :
@@ -246,7 +229,7 @@ TEST_F(LuaStudioManualTest, ErrorTextsAndHostileCalls)
           "ccs.ArmatureAnimation.setFrameEventCallFunc({}, f)", "ccs.ActionTimeline.setFrameEventCallFunc(bone, f)",
           "ccs.ArmatureDataManager.addArmatureFileInfoAsync(anim, HERO_JSON, f)"})
         EXPECT_NE(errorOf(code), "") << code;
-    EXPECT_EQ(liveFunctions(), functions);
+    EXPECT_EQ(heldFunctions(), functions);
 
     // The flag is read with Lua truth; both getters agree.
     struct Flag {
@@ -272,7 +255,7 @@ TEST_F(LuaStudioManualTest, ErrorTextsAndHostileCalls)
     EXPECT_EQ(eval("tolua.isnull(anim)"), "true");
     EXPECT_NE(errorOf("anim:setMovementEventCallFunc(f)"), "");
     EXPECT_NE(errorOf("anim:setFrameEventCallFunc(f)"), "");
-    EXPECT_EQ(liveFunctions(), functions);
+    EXPECT_EQ(heldFunctions(), functions);
 }
 
 TEST_F(LuaStudioManualTest, ArmatureEventsReachLuaAsTheNativeListenersHearThem)
@@ -343,7 +326,7 @@ TEST_F(LuaStudioManualTest, ReplacedArmatureHandlersAreReleased)
     ccs::Armature* armature = walkingHero();
     ASSERT_NE(armature, nullptr);
     pushGlobal("anim", armature->getAnimation(), "ccs.ArmatureAnimation");
-    const int base = liveFunctions();
+    const int base = heldFunctions();
 
     ASSERT_EQ(run("anim:setMovementEventCallFunc(function() first = (first or 0) "
                   "+ 1 end)"),
@@ -352,7 +335,7 @@ TEST_F(LuaStudioManualTest, ReplacedArmatureHandlersAreReleased)
                   "0) + 1 end)"),
               "");
     drain();
-    EXPECT_EQ(liveFunctions(), base + 1);
+    EXPECT_EQ(heldFunctions(), base + 1);
     for (int i = 0; i < 60; ++i)
         armature->update(1.0f / 60);
     EXPECT_EQ(eval("first"), "nil");
@@ -361,7 +344,7 @@ TEST_F(LuaStudioManualTest, ReplacedArmatureHandlersAreReleased)
     // nil: nothing is called any more, and no function is kept.
     ASSERT_EQ(run("seen = second anim:setMovementEventCallFunc(nil)"), "");
     drain();
-    EXPECT_EQ(liveFunctions(), base);
+    EXPECT_EQ(heldFunctions(), base);
     for (int i = 0; i < 60; ++i)
         armature->update(1.0f / 60);
     EXPECT_EQ(eval("second == seen"), "true");
@@ -371,11 +354,11 @@ TEST_F(LuaStudioManualTest, ReplacedArmatureHandlersAreReleased)
                   "anim:setFrameEventCallFunc(function() end)"),
               "");
     drain();
-    EXPECT_EQ(liveFunctions(), base + 2);
+    EXPECT_EQ(heldFunctions(), base + 2);
     kept.erase(std::find(kept.begin(), kept.end(), armature));
     armature->release();
     drain();
-    EXPECT_EQ(liveFunctions(), base);
+    EXPECT_EQ(heldFunctions(), base);
 }
 
 TEST_F(LuaStudioManualTest, HandlersThatRemoveTheirArmatureOrReplaceThemselves)
@@ -390,7 +373,7 @@ TEST_F(LuaStudioManualTest, HandlersThatRemoveTheirArmatureOrReplaceThemselves)
     armature->release(); // the parent holds it
     pushGlobal("arm", armature, "ccs.Armature");
     pushGlobal("anim", armature->getAnimation(), "ccs.ArmatureAnimation");
-    const int base = liveFunctions();
+    const int base = heldFunctions();
     ASSERT_EQ(run("frames, moves = 0, 0 "
                   "anim:setFrameEventCallFunc(function(bone) frames = frames + 1 "
                   "anim:setFrameEventCallFunc(nil) end) "
@@ -404,13 +387,13 @@ TEST_F(LuaStudioManualTest, HandlersThatRemoveTheirArmatureOrReplaceThemselves)
     EXPECT_EQ(eval("moves >= 1"), "true");
     drain();
     EXPECT_EQ(eval("tolua.isnull(arm)"), "true");
-    EXPECT_EQ(liveFunctions(), base);
+    EXPECT_EQ(heldFunctions(), base);
 }
 
 TEST_F(LuaStudioManualTest, AsyncLoadingReportsProgressToLua)
 {
     pushGlobal("mgr", ccs::ArmatureDataManager::getInstance(), "ccs.ArmatureDataManager");
-    const int base = liveFunctions();
+    const int base = heldFunctions();
     ASSERT_EQ(run("progress = {} "
                   "mgr:addArmatureFileInfoAsync(HERO_JSON, function(p) "
                   "progress[#progress + 1] = 'a' .. p end) "
@@ -426,7 +409,7 @@ TEST_F(LuaStudioManualTest, AsyncLoadingReportsProgressToLua)
     EXPECT_EQ(eval("table.concat(progress, ' ')"), "a0.5 b1");
     EXPECT_NE(ccs::ArmatureDataManager::getInstance()->getArmatureData("hero"), nullptr);
     drain();
-    EXPECT_EQ(liveFunctions(), base);
+    EXPECT_EQ(heldFunctions(), base);
 
     // A loaded file reports at once, before the call returns.
     ASSERT_EQ(run("mgr:addArmatureFileInfoAsync(HERO_JSON, function(p) now = p "
@@ -447,7 +430,7 @@ TEST_F(LuaStudioManualTest, AsyncLoadingReportsProgressToLua)
     }
     EXPECT_EQ(eval("bad"), "nil");
     drain();
-    EXPECT_EQ(liveFunctions(), base);
+    EXPECT_EQ(heldFunctions(), base);
 }
 
 TEST_F(LuaStudioManualTest, TimelineFrameEventsAndTheirFunction)
@@ -456,12 +439,12 @@ TEST_F(LuaStudioManualTest, TimelineFrameEventsAndTheirFunction)
     timeline->retain();
     kept.push_back(timeline);
     pushGlobal("tl", timeline, "ccs.ActionTimeline");
-    const int base = liveFunctions();
+    const int base = heldFunctions();
 
     ASSERT_EQ(run("got = {} tl:setFrameEventCallFunc(function(f) got[#got + 1] = "
                   "tolua.type(f) end)"),
               "");
-    EXPECT_EQ(liveFunctions(), base + 1);
+    EXPECT_EQ(heldFunctions(), base + 1);
     timeline->emitFrameEvent(ccs::timeline::EventFrame::create());
     LuaStudioManualFrame* plain = new LuaStudioManualFrame();
     timeline->emitFrameEvent(plain);
@@ -472,22 +455,22 @@ TEST_F(LuaStudioManualTest, TimelineFrameEventsAndTheirFunction)
     ASSERT_EQ(run("tl:setFrameEventCallFunc(function(f) "
                   "tl:setFrameEventCallFunc(nil) again = true end)"),
               "");
-    EXPECT_EQ(liveFunctions(), base + 1);
+    EXPECT_EQ(heldFunctions(), base + 1);
     timeline->emitFrameEvent(ccs::timeline::EventFrame::create());
     EXPECT_EQ(eval("again"), "true");
     EXPECT_EQ(eval("#got"), "2");
-    EXPECT_EQ(liveFunctions(), base);
+    EXPECT_EQ(heldFunctions(), base);
     ASSERT_EQ(run("tl:setFrameEventCallFunc(42)"), "");
     timeline->emitFrameEvent(ccs::timeline::EventFrame::create());
     ASSERT_EQ(run("tl:setFrameEventCallFunc(function() end)"), "");
-    EXPECT_EQ(liveFunctions(), base + 1);
+    EXPECT_EQ(heldFunctions(), base + 1);
     timeline->clearFrameEventCallFunc();
-    EXPECT_EQ(liveFunctions(), base);
+    EXPECT_EQ(heldFunctions(), base);
     ASSERT_EQ(run("tl:setFrameEventCallFunc(function() end)"), "");
     kept.clear();
     timeline->release();
     drain();
-    EXPECT_EQ(liveFunctions(), base);
+    EXPECT_EQ(heldFunctions(), base);
 }
 
 TEST_F(LuaStudioManualTest, UiFileClassesAreMadeAndGetTheirOptionsAsCompactJson)
@@ -530,12 +513,12 @@ TEST_F(LuaStudioManualTest, UiFileClassesAreMadeAndGetTheirOptionsAsCompactJson)
 
 TEST_F(LuaStudioManualTest, ReplacedReadersAndCreateResults)
 {
-    const int base = liveFunctions();
+    const int base = heldFunctions();
     ASSERT_EQ(run("r1 = ccs.CustomGUIReader:create('LuaStudioManualSwap', "
                   "  function() return ccui.Widget:create() end, function() end)"),
               "");
     drain();
-    EXPECT_EQ(liveFunctions(), base + 2);
+    EXPECT_EQ(heldFunctions(), base + 2);
     EXPECT_EQ(eval("tolua.isnull(r1)"), "false");
     ASSERT_EQ(run("r2 = ccs.CustomGUIReader:create('LuaStudioManualSwap', "
                   "  function() second = true return ccui.Widget:create() end, nil)"),
@@ -543,7 +526,7 @@ TEST_F(LuaStudioManualTest, ReplacedReadersAndCreateResults)
     drain();
     // The replaced reader went with both its functions.
     EXPECT_EQ(eval("tolua.isnull(r1)"), "true");
-    EXPECT_EQ(liveFunctions(), base + 1);
+    EXPECT_EQ(heldFunctions(), base + 1);
     cc::Ref* made = cc::ObjectFactory::getInstance()->createObject("LuaStudioManualSwap");
     EXPECT_NE(dynamic_cast<cc::ui::Widget*>(made), nullptr);
     EXPECT_EQ(eval("second"), "true");
@@ -561,7 +544,7 @@ TEST_F(LuaStudioManualTest, ReplacedReadersAndCreateResults)
     }
     ccs::GUIReader::destroyInstance();
     drain();
-    EXPECT_EQ(liveFunctions(), base);
+    EXPECT_EQ(heldFunctions(), base);
     // With no reader left the class makes nothing.
     EXPECT_EQ(cc::ObjectFactory::getInstance()->createObject("LuaStudioManualSwap"), nullptr);
 }

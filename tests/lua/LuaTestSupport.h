@@ -11,6 +11,7 @@
 #include "lua/LuaEngine.h"
 #include "lua/LuaNodeManager.h"
 #include "lua/tolua.h"
+#include "lua/tolua_fix.h"
 #include "platform/FileUtils.h"
 #include "platform/HostPaths.h"
 #include "support/TestSupport.h"
@@ -44,6 +45,23 @@ protected:
         cc::ScriptEngineManager::destroyInstance();
         cc::Director::destroyInstance();
         cc::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+
+    // The number of Lua functions the bridge holds under handler ids.
+    int heldFunctions()
+    {
+        lua_pushstring(L, TOLUA_REFID_FUNCTION_MAPPING);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        int n = 0;
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                ++n;
+                lua_pop(L, 1);
+            }
+        }
+        lua_settop(L, 0);
+        return n;
     }
 
     // Runs the code; "" when it ran, else the error text. The stack is
