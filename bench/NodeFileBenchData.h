@@ -4,6 +4,8 @@
 // FlatBuffers and as JSON into a scratch folder that lives as long as the
 // object.
 
+#include "BenchFiles.h"
+
 #include "studio/NodeFileSchema_generated.h"
 #include "studio/reader/CSLoader.h"
 #include "studio/reader/WidgetReader.h"
@@ -19,6 +21,38 @@ namespace bench {
 constexpr int kGroups = 37;
 constexpr int kLeaves = 26;
 
+// A FlatBuffers node file of plain nodes: a root holding `groups` groups of
+// `leaves` leaves, numbered leaves first, each group after its leaves, the
+// root 0. Every node has its number as tag and (number % 100, number / 100)
+// as position; `fill(builder, options, number)` sets the rest.
+template <class Fill>
+std::string nodeFileFlatBuffers(int groups, int leaves, Fill&& fill)
+{
+    flatbuffers::FlatBufferBuilder b(1 << 16);
+    auto node = [&](int index, const std::vector<flatbuffers::Offset<ccs::fb::NodeTree>>& kids) {
+        ccs::CommonOptionsValues v;
+        v.tag = index;
+        v.positionX = float(index % 100);
+        v.positionY = float(index / 100);
+        fill(b, v, index);
+        const auto options = ccs::buildCommonOptions(b, v);
+        const auto holder = ccs::fb::CreateOptionsHolder(b, flatbuffers::Offset<ccs::fb::OptionsData>(options.o));
+        return ccs::fb::CreateNodeTree(b, b.CreateString("Node"), b.CreateVector(kids), holder, b.CreateString(""));
+    };
+    int index = 0;
+    std::vector<flatbuffers::Offset<ccs::fb::NodeTree>> groupNodes;
+    for (int g = 0; g < groups; ++g) {
+        std::vector<flatbuffers::Offset<ccs::fb::NodeTree>> leafNodes;
+        for (int l = 0; l < leaves; ++l)
+            leafNodes.push_back(node(++index, {}));
+        groupNodes.push_back(node(++index, leafNodes));
+    }
+    const auto root = node(0, groupNodes);
+    b.Finish(ccs::fb::CreateNodeFileRoot(b, b.CreateVector(std::vector<flatbuffers::Offset<flatbuffers::String>>()),
+                                         b.CreateVector(std::vector<flatbuffers::Offset<flatbuffers::String>>()), root));
+    return std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize());
+}
+
 // paths[0] the FlatBuffers file, paths[1] the JSON file.
 struct NodeFileBenchFiles {
     std::string dir;
@@ -30,8 +64,8 @@ struct NodeFileBenchFiles {
         dir = mkdtemp(pattern);
         paths[0] = dir + "/tree.csb";
         paths[1] = dir + "/tree.json";
-        write(paths[0], flatBuffers());
-        write(paths[1], json());
+        writeBenchFile(paths[0], flatBuffers());
+        writeBenchFile(paths[1], json());
     }
     ~NodeFileBenchFiles()
     {
@@ -40,46 +74,15 @@ struct NodeFileBenchFiles {
         rmdir(dir.c_str());
     }
 
-    static void write(const std::string& path, const std::string& bytes)
-    {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-            std::abort();
-        std::fclose(f);
-    }
-
-    static flatbuffers::Offset<ccs::fb::NodeTree> node(flatbuffers::FlatBufferBuilder& b, int index,
-                                                       const std::vector<flatbuffers::Offset<ccs::fb::NodeTree>>& kids)
-    {
-        ccs::CommonOptionsValues v;
-        v.name = b.CreateString("n" + std::to_string(index));
-        v.tag = index;
-        v.positionX = float(index % 100);
-        v.positionY = float(index / 100);
-        v.scaleX = 1.5f;
-        v.colorR = 200;
-        v.alpha = 180;
-        const auto options = ccs::buildCommonOptions(b, v);
-        const auto holder = ccs::fb::CreateOptionsHolder(b, flatbuffers::Offset<ccs::fb::OptionsData>(options.o));
-        return ccs::fb::CreateNodeTree(b, b.CreateString("Node"), b.CreateVector(kids), holder, b.CreateString(""));
-    }
-
     static std::string flatBuffers()
     {
-        flatbuffers::FlatBufferBuilder b(1 << 16);
-        int index = 0;
-        std::vector<flatbuffers::Offset<ccs::fb::NodeTree>> groups;
-        for (int g = 0; g < kGroups; ++g) {
-            std::vector<flatbuffers::Offset<ccs::fb::NodeTree>> leaves;
-            for (int l = 0; l < kLeaves; ++l)
-                leaves.push_back(node(b, ++index, {}));
-            groups.push_back(node(b, ++index, leaves));
-        }
-        const auto root = node(b, 0, groups);
-        b.Finish(ccs::fb::CreateNodeFileRoot(b, b.CreateVector(std::vector<flatbuffers::Offset<flatbuffers::String>>()),
-                                             b.CreateVector(std::vector<flatbuffers::Offset<flatbuffers::String>>()),
-                                             root));
-        return std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize());
+        return nodeFileFlatBuffers(kGroups, kLeaves, [](flatbuffers::FlatBufferBuilder& b, ccs::CommonOptionsValues& v,
+                                                        int index) {
+            v.name = b.CreateString("n" + std::to_string(index));
+            v.scaleX = 1.5f;
+            v.colorR = 200;
+            v.alpha = 180;
+        });
     }
 
     static std::string jsonNode(int index, const std::string& children)

@@ -7,9 +7,7 @@
 //   BM_LoadTree/1   the same tree as a FlatBuffers node file, through the
 //                   node file loader
 
-#include "studio/NodeFileSchema_generated.h"
-#include "studio/reader/CSLoader.h"
-#include "studio/reader/WidgetReader.h"
+#include "NodeFileBenchData.h"
 
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
@@ -54,11 +52,11 @@ struct BuilderBenchFiles {
             std::to_string(kGroups) + ")]\n"
             "Document(node(groups)).write('" + paths[0] + "')\n";
         const std::string scriptPath = dir + "/make.py";
-        write(scriptPath, script);
+        bench::writeBenchFile(scriptPath, script);
         if (std::system(("/usr/bin/python3 " + scriptPath).c_str()) != 0)
             std::abort();
         std::remove(scriptPath.c_str());
-        write(paths[1], flatBuffers());
+        bench::writeBenchFile(paths[1], flatBuffers());
     }
     ~BuilderBenchFiles()
     {
@@ -67,47 +65,16 @@ struct BuilderBenchFiles {
         rmdir(dir.c_str());
     }
 
-    static void write(const std::string& path, const std::string& bytes)
-    {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-            std::abort();
-        std::fclose(f);
-    }
-
-    static flatbuffers::Offset<ccs::fb::NodeTree> node(flatbuffers::FlatBufferBuilder& b, int index,
-                                                       const std::vector<flatbuffers::Offset<ccs::fb::NodeTree>>& kids)
-    {
-        ccs::CommonOptionsValues v;
-        v.name = b.CreateString("");
-        v.tag = index;
-        v.positionX = float(index % 100);
-        v.positionY = float(index / 100);
-        v.scaleX = 1.5f;
-        v.scaleY = 1.5f;
-        v.rotationSkewX = 30.0f;
-        v.rotationSkewY = 30.0f;
-        const auto options = ccs::buildCommonOptions(b, v);
-        const auto holder = ccs::fb::CreateOptionsHolder(b, flatbuffers::Offset<ccs::fb::OptionsData>(options.o));
-        return ccs::fb::CreateNodeTree(b, b.CreateString("Node"), b.CreateVector(kids), holder, b.CreateString(""));
-    }
-
     static std::string flatBuffers()
     {
-        flatbuffers::FlatBufferBuilder b(1 << 16);
-        int index = 0;
-        std::vector<flatbuffers::Offset<ccs::fb::NodeTree>> groups;
-        for (int g = 0; g < kGroups; ++g) {
-            std::vector<flatbuffers::Offset<ccs::fb::NodeTree>> leaves;
-            for (int l = 0; l < kLeaves; ++l)
-                leaves.push_back(node(b, ++index, {}));
-            groups.push_back(node(b, ++index, leaves));
-        }
-        const auto root = node(b, 0, groups);
-        b.Finish(ccs::fb::CreateNodeFileRoot(b, b.CreateVector(std::vector<flatbuffers::Offset<flatbuffers::String>>()),
-                                             b.CreateVector(std::vector<flatbuffers::Offset<flatbuffers::String>>()),
-                                             root));
-        return std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize());
+        return bench::nodeFileFlatBuffers(kGroups, kLeaves, [](flatbuffers::FlatBufferBuilder& b,
+                                                              ccs::CommonOptionsValues& v, int) {
+            v.name = b.CreateString("");
+            v.scaleX = 1.5f;
+            v.scaleY = 1.5f;
+            v.rotationSkewX = 30.0f;
+            v.rotationSkewY = 30.0f;
+        });
     }
 };
 

@@ -57,14 +57,8 @@ constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 constexpr double kGravity = 0.75;
 
-// The game's Lua side, read from the source tree (the benchmark runs where
-// it was built).
-std::string bunniesScript()
-{
-    std::string path = __FILE__;
-    path.erase(path.find_last_of('/') + 1);
-    return path + "bunnymark/bunnies.lua";
-}
+// The game's Lua side, read from the source tree.
+std::string bunniesScript() { return std::string(CORVID_SOURCE_DIR) + "/bench/bunnymark/bunnies.lua"; }
 
 // The C++ game's bunny: its sprite, position and velocity (double, like
 // Lua's numbers).

@@ -6,6 +6,8 @@
 //   BM_LoadModel/0   .c3b
 //   BM_LoadModel/1   .c3t
 
+#include "BenchFiles.h"
+
 #include "3d/Bundle3D.h"
 
 #include <benchmark/benchmark.h>
@@ -34,22 +36,14 @@ struct Model3DBenchFiles {
         dir = mkdtemp(pattern);
         c3b = dir + "/model.c3b";
         c3t = dir + "/model.c3t";
-        write(c3b, packed());
-        write(c3t, text());
+        bench::writeBenchFile(c3b, packed());
+        bench::writeBenchFile(c3t, text());
     }
     ~Model3DBenchFiles()
     {
         std::remove(c3b.c_str());
         std::remove(c3t.c_str());
         rmdir(dir.c_str());
-    }
-
-    static void write(const std::string& path, const std::string& bytes)
-    {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-            std::abort();
-        std::fclose(f);
     }
 
     static float vertexValue(int v, int k) { return float((v * 31 + k * 7) % 1000) * 0.001f; }

@@ -12,6 +12,8 @@
 // The binary forms are written by the fixtures' compact writer
 // (tests/fixtures/studio/compact_json.py) through python3.
 
+#include "BenchFiles.h"
+
 #include "studio/ArmatureDataManager.h"
 #include "studio/ArmatureDatas.h"
 #include "studio/DataReaderHelper.h"
@@ -50,12 +52,11 @@ struct StudioLoadBenchFiles {
         paths[1] = dir + "/bench.json";
         paths[2] = dir + "/bench.csb";
         paths[3] = dir + "/bench_z.csb";
-        write(paths[0], xml());
-        write(paths[1], json());
-        // This file lives in bench/; the writer in tests/fixtures/studio.
-        std::string source = __FILE__;
-        const std::string root = source.substr(0, source.rfind("/bench/"));
-        const std::string command = "python3 -c \"import sys, json; sys.path.insert(0, '" + root +
+        bench::writeBenchFile(paths[0], xml());
+        bench::writeBenchFile(paths[1], json());
+        // The compact writer of the test fixtures.
+        const std::string root = CORVID_SOURCE_DIR;
+        const std::string command = "/usr/bin/python3 -c \"import sys, json; sys.path.insert(0, '" + root +
                                     "/tests/fixtures/studio'); import compact_json as c; "
                                     "doc = json.load(open('" + paths[1] + "')); "
                                     "open('" + paths[2] + "', 'wb').write(c.dumps(doc)); "
@@ -68,14 +69,6 @@ struct StudioLoadBenchFiles {
         for (const std::string& p : paths)
             std::remove(p.c_str());
         rmdir(dir.c_str());
-    }
-
-    static void write(const std::string& path, const std::string& bytes)
-    {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-            std::abort();
-        std::fclose(f);
     }
 
     static double value(int bone, int frame, int k) { return double((bone * 37 + frame * 11 + k * 5) % 200) * 0.01; }

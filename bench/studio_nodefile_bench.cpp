@@ -48,7 +48,7 @@ struct UiBenchFiles {
         dir = mkdtemp(pattern);
         paths[0] = dir + "/tree.json";
         paths[1] = dir + "/tree.csb";
-        NodeFileBenchFiles::write(paths[0], json());
+        bench::writeBenchFile(paths[0], json());
         const std::string fixtures = std::string(CORVID_SOURCE_DIR) + "/tests/fixtures/studio";
         const std::string command = "/usr/bin/python3 -c \"import sys, json; sys.path.insert(0, '" + fixtures +
                                     "'); import compact_json as cj; open('" + paths[1] +
