@@ -11,10 +11,8 @@ CCBFileLoader* CCBFileLoader::create()
     return createNodeLoader<CCBFileLoader>();
 }
 
-Node* CCBFileLoader::createNode(Node* parent, CCBReader* reader)
+Node* CCBFileLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return CCBFile::create();
 }
 

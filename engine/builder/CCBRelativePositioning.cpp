@@ -47,9 +47,8 @@ float CCBRelativePositioning::truncatePercent(float extent, float percent)
 }
 
 void CCBRelativePositioning::setRelativeScale(cc::Node* node, float scaleX, float scaleY, int type,
-                                              const std::string& propertyName)
+                                              const std::string&)
 {
-    (void)propertyName;
     if (!node)
         return;
     if (type == static_cast<int>(ScaleType::MULTIPLY_RESOLUTION)) {

@@ -59,10 +59,8 @@ int ControlButtonLoader::stateForName(const std::string& propertyName, const cha
     }
 }
 
-Node* ControlButtonLoader::createNode(Node* parent, CCBReader* reader)
+Node* ControlButtonLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return ControlButton::create();
 }
 

@@ -11,10 +11,8 @@ LabelBMFontLoader* LabelBMFontLoader::create()
     return createNodeLoader<LabelBMFontLoader>();
 }
 
-Node* LabelBMFontLoader::createNode(Node* parent, CCBReader* reader)
+Node* LabelBMFontLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return cc::Label::create();
 }
 

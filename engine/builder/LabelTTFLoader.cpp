@@ -24,10 +24,8 @@ unsigned int LabelTTFLoader::toDimension(float value)
     return static_cast<unsigned int>(value);
 }
 
-Node* LabelTTFLoader::createNode(Node* parent, CCBReader* reader)
+Node* LabelTTFLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return cc::Label::create();
 }
 

@@ -12,10 +12,8 @@ LayerLoader* LayerLoader::create()
     return createNodeLoader<LayerLoader>();
 }
 
-Node* LayerLoader::createNode(Node* parent, CCBReader* reader)
+Node* LayerLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return cc::Layer::create();
 }
 
@@ -39,10 +37,8 @@ LayerColorLoader* LayerColorLoader::create()
     return createNodeLoader<LayerColorLoader>();
 }
 
-Node* LayerColorLoader::createNode(Node* parent, CCBReader* reader)
+Node* LayerColorLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return cc::LayerColor::create();
 }
 
@@ -79,10 +75,8 @@ LayerGradientLoader* LayerGradientLoader::create()
     return createNodeLoader<LayerGradientLoader>();
 }
 
-Node* LayerGradientLoader::createNode(Node* parent, CCBReader* reader)
+Node* LayerGradientLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return cc::LayerGradient::create();
 }
 
@@ -135,10 +129,8 @@ MenuLoader* MenuLoader::create()
     return createNodeLoader<MenuLoader>();
 }
 
-Node* MenuLoader::createNode(Node* parent, CCBReader* reader)
+Node* MenuLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     cc::Menu* menu = cc::Menu::create();
     if (menu)
         menu->setContentSize(cc::Size::ZERO);

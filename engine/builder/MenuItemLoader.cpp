@@ -37,10 +37,8 @@ MenuItemImageLoader* MenuItemImageLoader::create()
     return createNodeLoader<MenuItemImageLoader>();
 }
 
-Node* MenuItemImageLoader::createNode(Node* parent, CCBReader* reader)
+Node* MenuItemImageLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return cc::MenuItemImage::create();
 }
 

@@ -95,10 +95,8 @@ cc::ValueMap& NodeLoader::getCustomProperties()
     return _customProperties;
 }
 
-Node* NodeLoader::createNode(Node* parent, CCBReader* reader)
+Node* NodeLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return Node::create();
 }
 
@@ -283,27 +281,22 @@ Vec2 NodeLoader::readPositionProperty(Node* node, Node* parent, const std::strin
     return position;
 }
 
-Vec2 NodeLoader::readPointProperty(Node* node, Node* parent, CCBReader* reader)
+Vec2 NodeLoader::readPointProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     const float x = reader->readFloat();
     const float y = reader->readFloat();
     return Vec2(x, y);
 }
 
-Vec2 NodeLoader::readPointLockProperty(Node* node, Node* parent, CCBReader* reader)
+Vec2 NodeLoader::readPointLockProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     const float x = reader->readFloat();
     const float y = reader->readFloat();
     return Vec2(x, y);
 }
 
-cc::Size NodeLoader::readSizeProperty(Node* node, Node* parent, CCBReader* reader)
+cc::Size NodeLoader::readSizeProperty(Node*, Node* parent, CCBReader* reader)
 {
-    (void)node;
     float width = reader->readFloat();
     float height = reader->readFloat();
     const int type = reader->readInt(false);
@@ -341,10 +334,9 @@ cc::Size NodeLoader::readSizeProperty(Node* node, Node* parent, CCBReader* reade
     return cc::Size(width, height);
 }
 
-std::array<float, 2> NodeLoader::readScaleLockProperty(Node* node, Node* parent, const std::string& propertyName,
+std::array<float, 2> NodeLoader::readScaleLockProperty(Node* node, Node*, const std::string& propertyName,
                                                        CCBReader* reader)
 {
-    (void)parent;
     float x = reader->readFloat();
     float y = reader->readFloat();
     const int type = reader->readInt(false);
@@ -366,27 +358,22 @@ std::array<float, 2> NodeLoader::readScaleLockProperty(Node* node, Node* parent,
     return {x, y};
 }
 
-float NodeLoader::readFloatProperty(Node* node, Node* parent, CCBReader* reader)
+float NodeLoader::readFloatProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readFloat();
 }
 
-float NodeLoader::readDegreesProperty(Node* node, Node* parent, const std::string& propertyName,
+float NodeLoader::readDegreesProperty(Node* node, Node*, const std::string& propertyName,
                                       CCBReader* reader)
 {
-    (void)parent;
     const float degrees = reader->readFloat();
     if (!reader->hasFailed() && isAnimated(reader, propertyName))
         reader->getAnimationManager()->setBaseValue(Value(degrees), node, propertyName);
     return degrees;
 }
 
-float NodeLoader::readFloatScaleProperty(Node* node, Node* parent, CCBReader* reader)
+float NodeLoader::readFloatScaleProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     float value = reader->readFloat();
     const int type = reader->readInt(false);
     if (type == static_cast<int>(CCBRelativePositioning::ScaleType::MULTIPLY_RESOLUTION))
@@ -394,51 +381,41 @@ float NodeLoader::readFloatScaleProperty(Node* node, Node* parent, CCBReader* re
     return value;
 }
 
-int NodeLoader::readIntegerProperty(Node* node, Node* parent, CCBReader* reader)
+int NodeLoader::readIntegerProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readInt(true);
 }
 
-int NodeLoader::readIntegerLabeledProperty(Node* node, Node* parent, CCBReader* reader)
+int NodeLoader::readIntegerLabeledProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readInt(true);
 }
 
-std::array<float, 2> NodeLoader::readFloatVarProperty(Node* node, Node* parent, CCBReader* reader)
+std::array<float, 2> NodeLoader::readFloatVarProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     const float value = reader->readFloat();
     const float variance = reader->readFloat();
     return {value, variance};
 }
 
-std::array<float, 2> NodeLoader::readFloatXYProperty(Node* node, Node* parent, CCBReader* reader)
+std::array<float, 2> NodeLoader::readFloatXYProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     const float x = reader->readFloat();
     const float y = reader->readFloat();
     return {x, y};
 }
 
-bool NodeLoader::readCheckProperty(Node* node, Node* parent, const std::string& propertyName, CCBReader* reader)
+bool NodeLoader::readCheckProperty(Node* node, Node*, const std::string& propertyName, CCBReader* reader)
 {
-    (void)parent;
     const bool check = reader->readBool();
     if (!reader->hasFailed() && isAnimated(reader, propertyName))
         reader->getAnimationManager()->setBaseValue(Value(check), node, propertyName);
     return check;
 }
 
-cc::SpriteFrame* NodeLoader::readSpriteFrameProperty(Node* node, Node* parent, const std::string& propertyName,
+cc::SpriteFrame* NodeLoader::readSpriteFrameProperty(Node* node, Node*, const std::string& propertyName,
                                                      CCBReader* reader)
 {
-    (void)parent;
     const std::string spriteSheet = reader->readCachedString();
     const std::string spriteFile = reader->readCachedString();
     if (reader->hasFailed() || spriteFile.empty())
@@ -450,10 +427,8 @@ cc::SpriteFrame* NodeLoader::readSpriteFrameProperty(Node* node, Node* parent, c
     return frame;
 }
 
-cc::Animation* NodeLoader::readAnimationProperty(Node* node, Node* parent, CCBReader* reader)
+cc::Animation* NodeLoader::readAnimationProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     std::string animationFile = reader->getCCBRootPath() + reader->readCachedString();
     std::string animation = reader->readCachedString();
     if (reader->hasFailed())
@@ -469,30 +444,26 @@ cc::Animation* NodeLoader::readAnimationProperty(Node* node, Node* parent, CCBRe
     return cache->getAnimation(animation);
 }
 
-cc::Texture2D* NodeLoader::readTextureProperty(Node* node, Node* parent, CCBReader* reader)
+cc::Texture2D* NodeLoader::readTextureProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     const std::string file = reader->readCachedString();
     if (reader->hasFailed() || file.empty())
         return nullptr;
     return cc::Director::getInstance()->getTextureCache()->addImage(reader->getCCBRootPath() + file);
 }
 
-unsigned char NodeLoader::readByteProperty(Node* node, Node* parent, const std::string& propertyName,
+unsigned char NodeLoader::readByteProperty(Node* node, Node*, const std::string& propertyName,
                                            CCBReader* reader)
 {
-    (void)parent;
     const unsigned char byte = reader->readByte();
     if (!reader->hasFailed() && isAnimated(reader, propertyName))
         reader->getAnimationManager()->setBaseValue(Value(byte), node, propertyName);
     return byte;
 }
 
-cc::Color3B NodeLoader::readColor3Property(Node* node, Node* parent, const std::string& propertyName,
+cc::Color3B NodeLoader::readColor3Property(Node* node, Node*, const std::string& propertyName,
                                            CCBReader* reader)
 {
-    (void)parent;
     const unsigned char r = reader->readByte();
     const unsigned char g = reader->readByte();
     const unsigned char b = reader->readByte();
@@ -503,10 +474,8 @@ cc::Color3B NodeLoader::readColor3Property(Node* node, Node* parent, const std::
     return cc::Color3B(r, g, b);
 }
 
-std::array<cc::Color4F, 2> NodeLoader::readColor4FVarProperty(Node* node, Node* parent, CCBReader* reader)
+std::array<cc::Color4F, 2> NodeLoader::readColor4FVarProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     float channels[8];
     for (float& channel : channels)
         channel = reader->readFloat();
@@ -514,56 +483,43 @@ std::array<cc::Color4F, 2> NodeLoader::readColor4FVarProperty(Node* node, Node* 
             cc::Color4F(channels[4], channels[5], channels[6], channels[7])};
 }
 
-std::array<bool, 2> NodeLoader::readFlipProperty(Node* node, Node* parent, CCBReader* reader)
+std::array<bool, 2> NodeLoader::readFlipProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     const bool flipX = reader->readBool();
     const bool flipY = reader->readBool();
     return {flipX, flipY};
 }
 
-cc::BlendFunc NodeLoader::readBlendModeProperty(Node* node, Node* parent, CCBReader* reader)
+cc::BlendFunc NodeLoader::readBlendModeProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     cc::BlendFunc blendFunc;
     blendFunc.src = static_cast<unsigned int>(reader->readInt(false));
     blendFunc.dst = static_cast<unsigned int>(reader->readInt(false));
     return blendFunc;
 }
 
-std::string NodeLoader::readFntFileProperty(Node* node, Node* parent, CCBReader* reader)
+std::string NodeLoader::readFntFileProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readCachedString();
 }
 
-std::string NodeLoader::readStringProperty(Node* node, Node* parent, CCBReader* reader)
+std::string NodeLoader::readStringProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readCachedString();
 }
 
-std::string NodeLoader::readTextProperty(Node* node, Node* parent, CCBReader* reader)
+std::string NodeLoader::readTextProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readCachedString();
 }
 
-std::string NodeLoader::readFontTTFProperty(Node* node, Node* parent, CCBReader* reader)
+std::string NodeLoader::readFontTTFProperty(Node*, Node*, CCBReader* reader)
 {
-    (void)node;
-    (void)parent;
     return reader->readCachedString();
 }
 
-std::unique_ptr<BlockData> NodeLoader::readBlockProperty(Node* node, Node* parent, CCBReader* reader)
+std::unique_ptr<BlockData> NodeLoader::readBlockProperty(Node* node, Node*, CCBReader* reader)
 {
-    (void)parent;
     const std::string selectorName = reader->readCachedString();
     const int targetType = reader->readInt(false);
     if (reader->hasFailed() || targetType == 0)
@@ -605,10 +561,9 @@ std::unique_ptr<BlockData> NodeLoader::readBlockProperty(Node* node, Node* paren
     return block;
 }
 
-std::unique_ptr<BlockControlData> NodeLoader::readBlockControlProperty(Node* node, Node* parent,
+std::unique_ptr<BlockControlData> NodeLoader::readBlockControlProperty(Node* node, Node*,
                                                                        CCBReader* reader)
 {
-    (void)parent;
     const std::string selectorName = reader->readCachedString();
     const int targetType = reader->readInt(false);
     const int controlEvents = reader->readInt(false);
@@ -651,9 +606,8 @@ std::unique_ptr<BlockControlData> NodeLoader::readBlockControlProperty(Node* nod
     return block;
 }
 
-Node* NodeLoader::readCCBFileProperty(Node* node, Node* parent, CCBReader* reader)
+Node* NodeLoader::readCCBFileProperty(Node*, Node* parent, CCBReader* reader)
 {
-    (void)node;
     const std::string fileName = reader->readCachedString();
     if (reader->hasFailed())
         return nullptr;
@@ -662,54 +616,42 @@ Node* NodeLoader::readCCBFileProperty(Node* node, Node* parent, CCBReader* reade
 
 // ---- default handlers ----
 
-void NodeLoader::applyPositionProperty(Node* node, Node* parent, const std::string& propertyName,
-                                       const Vec2& position, CCBReader* reader)
+void NodeLoader::applyPositionProperty(Node* node, Node*, const std::string& propertyName,
+                                       const Vec2& position, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (propertyName == "position")
         node->setPosition(position);
     else
         logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyPointProperty(Node* node, Node* parent, const std::string& propertyName, const Vec2& point,
-                                    CCBReader* reader)
+void NodeLoader::applyPointProperty(Node* node, Node*, const std::string& propertyName, const Vec2& point,
+                                    CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (propertyName == "anchorPoint")
         node->setAnchorPoint(point);
     else
         logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyPointLockProperty(Node* node, Node* parent, const std::string& propertyName,
-                                        const Vec2& point, CCBReader* reader)
+void NodeLoader::applyPointLockProperty(Node*, Node*, const std::string& propertyName,
+                                        const Vec2&, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)point;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applySizeProperty(Node* node, Node* parent, const std::string& propertyName,
-                                   const cc::Size& size, CCBReader* reader)
+void NodeLoader::applySizeProperty(Node* node, Node*, const std::string& propertyName,
+                                   const cc::Size& size, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (propertyName == "contentSize")
         node->setContentSize(size);
     else
         logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyScaleLockProperty(Node* node, Node* parent, const std::string& propertyName,
-                                        const std::array<float, 2>& scaleLock, CCBReader* reader)
+void NodeLoader::applyScaleLockProperty(Node* node, Node*, const std::string& propertyName,
+                                        const std::array<float, 2>& scaleLock, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (propertyName == "scale") {
         node->setScaleX(scaleLock[0]);
         node->setScaleY(scaleLock[1]);
@@ -718,20 +660,15 @@ void NodeLoader::applyScaleLockProperty(Node* node, Node* parent, const std::str
     }
 }
 
-void NodeLoader::applyFloatProperty(Node* node, Node* parent, const std::string& propertyName, float value,
-                                    CCBReader* reader)
+void NodeLoader::applyFloatProperty(Node*, Node*, const std::string& propertyName, float value,
+                                    CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)reader;
     _customProperties[propertyName] = Value(value);
 }
 
-void NodeLoader::applyDegreesProperty(Node* node, Node* parent, const std::string& propertyName, float degrees,
-                                      CCBReader* reader)
+void NodeLoader::applyDegreesProperty(Node* node, Node*, const std::string& propertyName, float degrees,
+                                      CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (propertyName == "rotation")
         node->setRotation(degrees);
     else if (propertyName == "rotationX")
@@ -742,52 +679,36 @@ void NodeLoader::applyDegreesProperty(Node* node, Node* parent, const std::strin
         logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyFloatScaleProperty(Node* node, Node* parent, const std::string& propertyName, float value,
-                                         CCBReader* reader)
+void NodeLoader::applyFloatScaleProperty(Node*, Node*, const std::string& propertyName, float,
+                                         CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)value;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyIntegerProperty(Node* node, Node* parent, const std::string& propertyName, int value,
-                                      CCBReader* reader)
+void NodeLoader::applyIntegerProperty(Node* node, Node*, const std::string& propertyName, int value,
+                                      CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (propertyName == "tag")
         node->setTag(value);
     else
         _customProperties[propertyName] = Value(value);
 }
 
-void NodeLoader::applyIntegerLabeledProperty(Node* node, Node* parent, const std::string& propertyName,
-                                             int value, CCBReader* reader)
+void NodeLoader::applyIntegerLabeledProperty(Node*, Node*, const std::string& propertyName,
+                                             int, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)value;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyFloatVarProperty(Node* node, Node* parent, const std::string& propertyName,
-                                       const std::array<float, 2>& floatVar, CCBReader* reader)
+void NodeLoader::applyFloatVarProperty(Node*, Node*, const std::string& propertyName,
+                                       const std::array<float, 2>&, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)floatVar;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyFloatXYProperty(Node* node, Node* parent, const std::string& propertyName,
-                                      const std::array<float, 2>& xy, CCBReader* reader)
+void NodeLoader::applyFloatXYProperty(Node* node, Node*, const std::string& propertyName,
+                                      const std::array<float, 2>& xy, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (propertyName == "skew") {
         node->setSkewX(xy[0]);
         node->setSkewY(xy[1]);
@@ -796,11 +717,9 @@ void NodeLoader::applyFloatXYProperty(Node* node, Node* parent, const std::strin
     }
 }
 
-void NodeLoader::applyCheckProperty(Node* node, Node* parent, const std::string& propertyName, bool check,
-                                    CCBReader* reader)
+void NodeLoader::applyCheckProperty(Node* node, Node*, const std::string& propertyName, bool check,
+                                    CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     if (propertyName == "visible")
         node->setVisible(check);
     else if (propertyName == "ignoreAnchorPointForPosition")
@@ -809,152 +728,93 @@ void NodeLoader::applyCheckProperty(Node* node, Node* parent, const std::string&
         _customProperties[propertyName] = Value(check);
 }
 
-void NodeLoader::applySpriteFrameProperty(Node* node, Node* parent, const std::string& propertyName,
-                                          cc::SpriteFrame* spriteFrame, CCBReader* reader)
+void NodeLoader::applySpriteFrameProperty(Node*, Node*, const std::string& propertyName,
+                                          cc::SpriteFrame*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)spriteFrame;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyAnimationProperty(Node* node, Node* parent, const std::string& propertyName,
-                                        cc::Animation* animation, CCBReader* reader)
+void NodeLoader::applyAnimationProperty(Node*, Node*, const std::string& propertyName,
+                                        cc::Animation*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)animation;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyTextureProperty(Node* node, Node* parent, const std::string& propertyName,
-                                      cc::Texture2D* texture, CCBReader* reader)
+void NodeLoader::applyTextureProperty(Node*, Node*, const std::string& propertyName,
+                                      cc::Texture2D*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)texture;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyByteProperty(Node* node, Node* parent, const std::string& propertyName, unsigned char byte,
-                                   CCBReader* reader)
+void NodeLoader::applyByteProperty(Node*, Node*, const std::string& propertyName, unsigned char,
+                                   CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)byte;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyColor3Property(Node* node, Node* parent, const std::string& propertyName,
-                                     const cc::Color3B& color, CCBReader* reader)
+void NodeLoader::applyColor3Property(Node*, Node*, const std::string& propertyName,
+                                     const cc::Color3B&, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)color;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyColor4FVarProperty(Node* node, Node* parent, const std::string& propertyName,
-                                         const std::array<cc::Color4F, 2>& colorVar, CCBReader* reader)
+void NodeLoader::applyColor4FVarProperty(Node*, Node*, const std::string& propertyName,
+                                         const std::array<cc::Color4F, 2>&, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)colorVar;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyFlipProperty(Node* node, Node* parent, const std::string& propertyName,
-                                   const std::array<bool, 2>& flip, CCBReader* reader)
+void NodeLoader::applyFlipProperty(Node*, Node*, const std::string& propertyName,
+                                   const std::array<bool, 2>&, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)flip;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyBlendModeProperty(Node* node, Node* parent, const std::string& propertyName,
-                                        const cc::BlendFunc& blendFunc, CCBReader* reader)
+void NodeLoader::applyBlendModeProperty(Node*, Node*, const std::string& propertyName,
+                                        const cc::BlendFunc&, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)blendFunc;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyFntFileProperty(Node* node, Node* parent, const std::string& propertyName,
-                                      const std::string& fntFile, CCBReader* reader)
+void NodeLoader::applyFntFileProperty(Node*, Node*, const std::string& propertyName,
+                                      const std::string&, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)fntFile;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyStringProperty(Node* node, Node* parent, const std::string& propertyName,
-                                     const std::string& value, CCBReader* reader)
+void NodeLoader::applyStringProperty(Node*, Node*, const std::string& propertyName,
+                                     const std::string& value, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)reader;
     _customProperties[propertyName] = Value(value);
 }
 
-void NodeLoader::applyTextProperty(Node* node, Node* parent, const std::string& propertyName,
-                                   const std::string& text, CCBReader* reader)
+void NodeLoader::applyTextProperty(Node*, Node*, const std::string& propertyName,
+                                   const std::string&, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)text;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyFontTTFProperty(Node* node, Node* parent, const std::string& propertyName,
-                                      const std::string& fontTTF, CCBReader* reader)
+void NodeLoader::applyFontTTFProperty(Node*, Node*, const std::string& propertyName,
+                                      const std::string&, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)fontTTF;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyBlockProperty(Node* node, Node* parent, const std::string& propertyName,
-                                    BlockData* blockData, CCBReader* reader)
+void NodeLoader::applyBlockProperty(Node*, Node*, const std::string& propertyName,
+                                    BlockData*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)blockData;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyBlockControlProperty(Node* node, Node* parent, const std::string& propertyName,
-                                           BlockControlData* blockControlData, CCBReader* reader)
+void NodeLoader::applyBlockControlProperty(Node*, Node*, const std::string& propertyName,
+                                           BlockControlData*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)blockControlData;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 
-void NodeLoader::applyCCBFileProperty(Node* node, Node* parent, const std::string& propertyName,
-                                      Node* ccbFileNode, CCBReader* reader)
+void NodeLoader::applyCCBFileProperty(Node*, Node*, const std::string& propertyName,
+                                      Node*, CCBReader*)
 {
-    (void)node;
-    (void)parent;
-    (void)ccbFileNode;
-    (void)reader;
     logUnexpectedProperty(propertyName);
 }
 

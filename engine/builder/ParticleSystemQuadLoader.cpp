@@ -40,10 +40,8 @@ ParticleSystemQuadLoader* ParticleSystemQuadLoader::create()
     return createNodeLoader<ParticleSystemQuadLoader>();
 }
 
-Node* ParticleSystemQuadLoader::createNode(Node* parent, CCBReader* reader)
+Node* ParticleSystemQuadLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return ParticleSystemQuad::create();
 }
 

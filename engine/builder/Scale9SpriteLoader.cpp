@@ -12,10 +12,8 @@ Scale9SpriteLoader* Scale9SpriteLoader::create()
     return createNodeLoader<Scale9SpriteLoader>();
 }
 
-Node* Scale9SpriteLoader::createNode(Node* parent, CCBReader* reader)
+Node* Scale9SpriteLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     Scale9Sprite* sprite = Scale9Sprite::create();
     if (sprite)
         sprite->setAnchorPoint(cc::Vec2::ZERO);

@@ -13,10 +13,8 @@ ScrollViewLoader* ScrollViewLoader::create()
     return createNodeLoader<ScrollViewLoader>();
 }
 
-Node* ScrollViewLoader::createNode(Node* parent, CCBReader* reader)
+Node* ScrollViewLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return ScrollView::create();
 }
 

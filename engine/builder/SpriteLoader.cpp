@@ -11,10 +11,8 @@ SpriteLoader* SpriteLoader::create()
     return createNodeLoader<SpriteLoader>();
 }
 
-Node* SpriteLoader::createNode(Node* parent, CCBReader* reader)
+Node* SpriteLoader::createNode(Node*, CCBReader*)
 {
-    (void)parent;
-    (void)reader;
     return cc::Sprite::create();
 }
 

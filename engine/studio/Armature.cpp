@@ -211,15 +211,10 @@ void Armature::addBone(Bone* bone, const std::string& parentName)
     if (!bone)
         return;
     // A bone of another node or armature, or a second bone of one name,
-    // would be listed here while it lives and draws elsewhere; a bone made
-    // without init has no tween or displays to step and draw.
+    // would be listed here while it lives and draws elsewhere.
     if (bone->getParent() || bone->getArmature() || _boneDic.at(bone->getName())) {
         cc::log("Armature::addBone: bone \"%s\" belongs to a node already or its name is taken",
                 bone->getName().c_str());
-        return;
-    }
-    if (!bone->getTween() || !bone->getDisplayManager()) {
-        cc::log("Armature::addBone: bone \"%s\" was not initialised", bone->getName().c_str());
         return;
     }
     Bone* parent = parentName.empty() ? nullptr : getBone(parentName);

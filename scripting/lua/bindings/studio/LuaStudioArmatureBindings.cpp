@@ -51,9 +51,6 @@ using ccs::Skin;
 
 // ---- ccs.Armature ----
 
-// A parent bone given by a script: a bone made without init has no world
-// data for the armature's bones to follow, so it counts as none.
-Bone* armatureParentBone(Bone* bone) { return bone && bone->getTween() && bone->getDisplayManager() ? bone : nullptr; }
 
 // The armature holds the parent bone a script gives it: nothing else ties
 // the bone's life to the armature's.
@@ -68,14 +65,14 @@ Armature* armatureCreate0() { return Armature::create(); }
 Armature* armatureCreate1(const std::string& name) { return Armature::create(name); }
 Armature* armatureCreate2(const std::string& name, Opt<Bone*> parent)
 {
-    return armatureHoldingParent(Armature::create(name, armatureParentBone(parent)));
+    return armatureHoldingParent(Armature::create(name, parent));
 }
 
 bool armatureInit0(Armature* self) { return self->init(); }
 bool armatureInit1(Armature* self, const std::string& name) { return self->init(name); }
 bool armatureInit2(Armature* self, const std::string& name, Opt<Bone*> parent)
 {
-    const bool ok = self->init(name, armatureParentBone(parent));
+    const bool ok = self->init(name, parent);
     self->holdParentBone();
     return ok;
 }
@@ -124,8 +121,6 @@ BatchNode* armatureGetBatchNode(Armature* self)
 }
 void armatureSetParentBone(Armature* self, Opt<Bone*> bone)
 {
-    if (bone && !armatureParentBone(bone))
-        return;
     self->setParentBone(bone);
     self->holdParentBone();
 }
