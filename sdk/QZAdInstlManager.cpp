@@ -1,7 +1,5 @@
 #include "sdk/QZAdInstlManager.h"
 
-#include "sdk/QZAdInstlAdapter.h"
-
 #include "base/Log.h"
 
 namespace qz {
@@ -14,8 +12,9 @@ std::shared_ptr<QZAdInstlManagerImpl> QZAdInstlManagerImpl::sharedManager()
     return *manager;
 }
 
-std::shared_ptr<QZAdInstlManagerImpl> QZAdInstlManagerImpl::managerWithDelegate(std::weak_ptr<QZAdInstlManagerDelegate> delegate,
-                                                                              std::shared_ptr<QZViewController> controller)
+std::shared_ptr<QZAdInstlManagerImpl>
+QZAdInstlManagerImpl::managerWithDelegate(std::weak_ptr<QZAdInstlManagerDelegate> delegate,
+                                          std::shared_ptr<QZViewController> controller)
 {
     std::shared_ptr<QZAdInstlManagerImpl> manager = sharedManager();
     manager->initWithDelegate(std::move(delegate), std::move(controller));
@@ -25,102 +24,45 @@ std::shared_ptr<QZAdInstlManagerImpl> QZAdInstlManagerImpl::managerWithDelegate(
 void QZAdInstlManagerImpl::initWithDelegate(std::weak_ptr<QZAdInstlManagerDelegate> delegate,
                                             std::shared_ptr<QZViewController> controller)
 {
-    _parent = std::move(controller);
-    _delegate = std::move(delegate);
+    _core.start(std::move(delegate), std::move(controller));
     loadAdInstl();
 }
 
 void QZAdInstlManagerImpl::setDelegate(std::weak_ptr<QZAdInstlManagerDelegate> delegate)
 {
-    _delegate = delegate;
-    if (_currAdapter)
-        _currAdapter->delegate = std::move(delegate);
+    _core.setDelegate(std::move(delegate));
 }
 
-QZAdViewConfig* QZAdInstlManagerImpl::config()
-{
-    if (!_config) {
-        _config = QZAdViewConfig::sharedAdViewConfig();
-        _config->parseConfig();
-    }
-    return _config;
-}
+QZAdViewConfig* QZAdInstlManagerImpl::config() { return _core.config(); }
 
-bool QZAdInstlManagerImpl::isReady()
-{
-    std::shared_ptr<QZAdInstlAdapter> adapter = _currAdapter;
-    return adapter && adapter->isReady();
-}
+bool QZAdInstlManagerImpl::isReady() { return _core.isReady(); }
 
-void QZAdInstlManagerImpl::nextNetworkAdapter()
-{
-    _choice.nextNetworkAdapter(*config());
-}
+void QZAdInstlManagerImpl::nextNetworkAdapter() { _core.nextNetworkAdapter(); }
 
-void QZAdInstlManagerImpl::currAdapterLoad()
-{
-    QZAdNetworkConfigPtr net = _choice.netConfig();
-    std::shared_ptr<QZAdInstlAdapter> adapter
-        = QZAdInstlAdapter::create(net ? net->instlClass : nullptr, _delegate, shared_from_this(), net, config());
-    if (!adapter)
-        cc::log("== Not find the right platform. please try again.");
-    _lastAdapter = _currAdapter;
-    _currAdapter = adapter;
-}
+void QZAdInstlManagerImpl::currAdapterLoad() { _core.currAdapterLoad(shared_from_this()); }
 
-bool QZAdInstlManagerImpl::loadAdInstl()
-{
-    _isLoadAndShow = false;
-    nextNetworkAdapter();
-    currAdapterLoad();
-    std::shared_ptr<QZAdInstlAdapter> adapter = _currAdapter;
-    return adapter && adapter->loadAdInstl(_parent);
-}
+bool QZAdInstlManagerImpl::loadAdInstl() { return _core.load(shared_from_this(), false); }
 
-bool QZAdInstlManagerImpl::showAdInstl()
-{
-    std::shared_ptr<QZAdInstlAdapter> adapter = _currAdapter;
-    return adapter && adapter->showAdInstl(_parent);
-}
+bool QZAdInstlManagerImpl::showAdInstl() { return _core.show(); }
 
-void QZAdInstlManagerImpl::instlLoadAdShow()
-{
-    _isLoadAndShow = true;
-    nextNetworkAdapter();
-    currAdapterLoad();
-    if (std::shared_ptr<QZAdInstlAdapter> adapter = _currAdapter)
-        adapter->loadAdInstl(_parent);
-}
+void QZAdInstlManagerImpl::instlLoadAdShow() { _core.load(shared_from_this(), true); }
 
-void QZAdInstlManagerImpl::AdInstlIsShow()
-{
-    if (!_isLoadAndShow)
-        return;
-    if (std::shared_ptr<QZAdInstlAdapter> adapter = _currAdapter)
-        adapter->showAdInstl(_parent);
-}
+void QZAdInstlManagerImpl::AdInstlIsShow() { _core.showIfAsked(); }
 
-void QZAdInstlManagerImpl::nextAdapterAds()
-{
-    if (!_choice.nextAdapterAds(*config()))
-        return;
-    currAdapterLoad();
-    if (std::shared_ptr<QZAdInstlAdapter> adapter = _currAdapter)
-        adapter->loadAdInstl(_parent);
-}
+void QZAdInstlManagerImpl::nextAdapterAds() { _core.nextAdapterAds(shared_from_this()); }
 
 void QZAdInstlManagerImpl::adapterDidGetEvent(QZAdInstlAdapter* adapter, int32_t event, const QZError* error)
 {
     if (!adapter)
         return;
-    std::shared_ptr<QZAdInstlAdapter> keep = _currAdapter;
-    std::shared_ptr<QZAdInstlManagerDelegate> d = _delegate.lock();
+    std::shared_ptr<QZAdInstlAdapter> keep = _core.currAdapter();
+    std::shared_ptr<QZAdInstlManagerDelegate> d = _core.delegate();
     const std::string name = adapter->networkName();
     switch (event) {
     case AdLoaded:
         cc::log("== %s Instl load finised ", name.c_str());
         AdInstlIsShow();
-        d = _delegate.lock();
+        d = _core.delegate();
         if (d && d->interstitialDidLoadAd)
             d->interstitialDidLoadAd(this);
         break;
@@ -128,8 +70,8 @@ void QZAdInstlManagerImpl::adapterDidGetEvent(QZAdInstlAdapter* adapter, int32_t
         cc::log("== %s Instl load fail ", name.c_str());
         const QZError err = error ? *error : QZError {};
         nextAdapterAds();
-        d = _delegate.lock();
-        if (_choice.takeFailureReport(d && d->interstitialFailToLoadAd))
+        d = _core.delegate();
+        if (_core.choice().takeFailureReport(d && d->interstitialFailToLoadAd))
             d->interstitialFailToLoadAd(this, err);
         break;
     }
@@ -158,22 +100,8 @@ void QZAdInstlManagerImpl::adapterDidGetEvent(QZAdInstlAdapter* adapter, int32_t
     }
 }
 
-void QZAdInstlManagerImpl::stopDelegate()
-{
-    if (std::shared_ptr<QZAdInstlAdapter> adapter = _currAdapter)
-        adapter->stopBeingDelegate();
-    _currAdapter.reset();
-    _parent.reset();
-    _lastAdapter.reset();
-    _choice.clearNetConfig();
-    _config = nullptr;
-}
+void QZAdInstlManagerImpl::stopDelegate() { _core.stopAdapter(); }
 
-void QZAdInstlManagerImpl::reset()
-{
-    stopDelegate();
-    _delegate.reset();
-    _isLoadAndShow = false;
-}
+void QZAdInstlManagerImpl::reset() { _core.reset(); }
 
 } // namespace qz

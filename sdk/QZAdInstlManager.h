@@ -6,12 +6,27 @@
 // adapter event to its listener. Main thread only.
 
 #include "sdk/QZAdManagers.h"
-#include "sdk/QZAdViewConfig.h"
-#include "sdk/QZNetworkChoice.h"
+#include "sdk/QZAdInstlAdapter.h"
+#include "sdk/QZAdScreenManager.h"
 
 #include <memory>
 
 namespace qz {
+
+// The interstitial kind of the screen manager core.
+struct QZAdInstlKind {
+    using Adapter = QZAdInstlAdapter;
+    using Delegate = QZAdInstlManagerDelegate;
+    static const QZAdapterClass* adapterClass(const QZAdNetworkConfig& net) { return net.instlClass; }
+    static bool load(Adapter& adapter, const std::shared_ptr<QZViewController>& parent)
+    {
+        return adapter.loadAdInstl(parent);
+    }
+    static bool show(Adapter& adapter, const std::shared_ptr<QZViewController>& parent)
+    {
+        return adapter.showAdInstl(parent);
+    }
+};
 
 class QZAdInstlManagerImpl : public QZAdInstlManager, public std::enable_shared_from_this<QZAdInstlManagerImpl> {
 public:
@@ -19,8 +34,9 @@ public:
     static std::shared_ptr<QZAdInstlManagerImpl> sharedManager();
     // The single instance re-initialised: new listener and host, a new load.
     static std::shared_ptr<QZAdInstlManagerImpl> managerWithDelegate(std::weak_ptr<QZAdInstlManagerDelegate> delegate,
-                                                                    std::shared_ptr<QZViewController> controller);
-    void initWithDelegate(std::weak_ptr<QZAdInstlManagerDelegate> delegate, std::shared_ptr<QZViewController> controller);
+                                                                     std::shared_ptr<QZViewController> controller);
+    void initWithDelegate(std::weak_ptr<QZAdInstlManagerDelegate> delegate,
+                          std::shared_ptr<QZViewController> controller);
 
     void setDelegate(std::weak_ptr<QZAdInstlManagerDelegate> delegate) override;
     bool isReady() override;
@@ -36,22 +52,16 @@ public:
     void nextAdapterAds();
     QZAdViewConfig* config();
 
-    std::shared_ptr<QZAdInstlAdapter> currAdapter() const { return _currAdapter; }
-    std::shared_ptr<QZAdInstlAdapter> lastAdapter() const { return _lastAdapter.lock(); }
-    std::shared_ptr<QZViewController> parent() const { return _parent; }
-    bool isLoadAndShow() const { return _isLoadAndShow; }
-    const QZNetworkChoice& choice() const { return _choice; }
+    std::shared_ptr<QZAdInstlAdapter> currAdapter() const { return _core.currAdapter(); }
+    std::shared_ptr<QZAdInstlAdapter> lastAdapter() const { return _core.lastAdapter(); }
+    std::shared_ptr<QZViewController> parent() const { return _core.parent(); }
+    bool isLoadAndShow() const { return _core.isLoadAndShow(); }
+    const QZNetworkChoice& choice() const { return _core.choice(); }
     // Forgets the listener, adapters, host and configuration; for tests.
     void reset();
 
 private:
-    std::weak_ptr<QZAdInstlManagerDelegate> _delegate;
-    std::weak_ptr<QZAdInstlAdapter> _lastAdapter;
-    std::shared_ptr<QZAdInstlAdapter> _currAdapter;
-    QZNetworkChoice _choice { QZAdKind::INSTL }; // netConfig, index, typee
-    QZAdViewConfig* _config = nullptr;
-    std::shared_ptr<QZViewController> _parent;
-    bool _isLoadAndShow = false;
+    QZAdScreenManager<QZAdInstlKind> _core {QZAdKind::INSTL};
 };
 
 } // namespace qz

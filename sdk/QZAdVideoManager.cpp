@@ -1,7 +1,5 @@
 #include "sdk/QZAdVideoManager.h"
 
-#include "sdk/QZAdVideoAdapter.h"
-
 #include "base/Log.h"
 
 namespace qz {
@@ -14,8 +12,9 @@ std::shared_ptr<QZAdVideoManagerImpl> QZAdVideoManagerImpl::sharedManager()
     return *manager;
 }
 
-std::shared_ptr<QZAdVideoManagerImpl> QZAdVideoManagerImpl::managerWithDelegate(std::weak_ptr<QZAdVideoManagerDelegate> delegate,
-                                                                              std::shared_ptr<QZViewController> controller)
+std::shared_ptr<QZAdVideoManagerImpl>
+QZAdVideoManagerImpl::managerWithDelegate(std::weak_ptr<QZAdVideoManagerDelegate> delegate,
+                                          std::shared_ptr<QZViewController> controller)
 {
     std::shared_ptr<QZAdVideoManagerImpl> manager = sharedManager();
     manager->initWithDelegate(std::move(delegate), std::move(controller));
@@ -25,102 +24,45 @@ std::shared_ptr<QZAdVideoManagerImpl> QZAdVideoManagerImpl::managerWithDelegate(
 void QZAdVideoManagerImpl::initWithDelegate(std::weak_ptr<QZAdVideoManagerDelegate> delegate,
                                             std::shared_ptr<QZViewController> controller)
 {
-    _parent = std::move(controller);
-    _delegate = std::move(delegate);
+    _core.start(std::move(delegate), std::move(controller));
     loadAdVideo();
 }
 
 void QZAdVideoManagerImpl::setDelegate(std::weak_ptr<QZAdVideoManagerDelegate> delegate)
 {
-    _delegate = delegate;
-    if (_currAdapter)
-        _currAdapter->delegate = std::move(delegate);
+    _core.setDelegate(std::move(delegate));
 }
 
-QZAdViewConfig* QZAdVideoManagerImpl::config()
-{
-    if (!_config) {
-        _config = QZAdViewConfig::sharedAdViewConfig();
-        _config->parseConfig();
-    }
-    return _config;
-}
+QZAdViewConfig* QZAdVideoManagerImpl::config() { return _core.config(); }
 
-bool QZAdVideoManagerImpl::isReady()
-{
-    std::shared_ptr<QZAdVideoAdapter> adapter = _currAdapter;
-    return adapter && adapter->isReady();
-}
+bool QZAdVideoManagerImpl::isReady() { return _core.isReady(); }
 
-void QZAdVideoManagerImpl::nextNetworkAdapter()
-{
-    _choice.nextNetworkAdapter(*config());
-}
+void QZAdVideoManagerImpl::nextNetworkAdapter() { _core.nextNetworkAdapter(); }
 
-void QZAdVideoManagerImpl::currAdapterLoad()
-{
-    QZAdNetworkConfigPtr net = _choice.netConfig();
-    std::shared_ptr<QZAdVideoAdapter> adapter
-        = QZAdVideoAdapter::create(net ? net->videoClass : nullptr, _delegate, shared_from_this(), net, config());
-    if (!adapter)
-        cc::log("== Not find the right platform. please try again.");
-    _lastAdapter = _currAdapter;
-    _currAdapter = adapter;
-}
+void QZAdVideoManagerImpl::currAdapterLoad() { _core.currAdapterLoad(shared_from_this()); }
 
-bool QZAdVideoManagerImpl::loadAdVideo()
-{
-    _isLoadAndShow = false;
-    nextNetworkAdapter();
-    currAdapterLoad();
-    std::shared_ptr<QZAdVideoAdapter> adapter = _currAdapter;
-    return adapter && adapter->loadAdVideo(_parent);
-}
+bool QZAdVideoManagerImpl::loadAdVideo() { return _core.load(shared_from_this(), false); }
 
-bool QZAdVideoManagerImpl::showAdVideo()
-{
-    std::shared_ptr<QZAdVideoAdapter> adapter = _currAdapter;
-    return adapter && adapter->showAdVideo(_parent);
-}
+bool QZAdVideoManagerImpl::showAdVideo() { return _core.show(); }
 
-void QZAdVideoManagerImpl::videoLoadAdShow()
-{
-    _isLoadAndShow = true;
-    nextNetworkAdapter();
-    currAdapterLoad();
-    if (std::shared_ptr<QZAdVideoAdapter> adapter = _currAdapter)
-        adapter->loadAdVideo(_parent);
-}
+void QZAdVideoManagerImpl::videoLoadAdShow() { _core.load(shared_from_this(), true); }
 
-void QZAdVideoManagerImpl::AdVideoIsShow()
-{
-    if (!_isLoadAndShow)
-        return;
-    if (std::shared_ptr<QZAdVideoAdapter> adapter = _currAdapter)
-        adapter->showAdVideo(_parent);
-}
+void QZAdVideoManagerImpl::AdVideoIsShow() { _core.showIfAsked(); }
 
-void QZAdVideoManagerImpl::nextAdapterAds()
-{
-    if (!_choice.nextAdapterAds(*config()))
-        return;
-    currAdapterLoad();
-    if (std::shared_ptr<QZAdVideoAdapter> adapter = _currAdapter)
-        adapter->loadAdVideo(_parent);
-}
+void QZAdVideoManagerImpl::nextAdapterAds() { _core.nextAdapterAds(shared_from_this()); }
 
 void QZAdVideoManagerImpl::adapterDidGetEvent(QZAdVideoAdapter* adapter, int32_t event, const QZError* error)
 {
     if (!adapter)
         return;
-    std::shared_ptr<QZAdVideoAdapter> keep = _currAdapter;
-    std::shared_ptr<QZAdVideoManagerDelegate> d = _delegate.lock();
+    std::shared_ptr<QZAdVideoAdapter> keep = _core.currAdapter();
+    std::shared_ptr<QZAdVideoManagerDelegate> d = _core.delegate();
     const std::string name = adapter->networkName();
     switch (event) {
     case AdLoaded:
         cc::log("== %s video load finished ", name.c_str());
         AdVideoIsShow();
-        d = _delegate.lock();
+        d = _core.delegate();
         if (d && d->videoDidLoadAd)
             d->videoDidLoadAd(this);
         break;
@@ -128,8 +70,8 @@ void QZAdVideoManagerImpl::adapterDidGetEvent(QZAdVideoAdapter* adapter, int32_t
         cc::log("== %s video load error ", name.c_str());
         const QZError err = error ? *error : QZError {};
         nextAdapterAds();
-        d = _delegate.lock();
-        if (_choice.takeFailureReport(d && d->videoFailToLoadAd))
+        d = _core.delegate();
+        if (_core.choice().takeFailureReport(d && d->videoFailToLoadAd))
             d->videoFailToLoadAd(this, err);
         break;
     }
@@ -163,22 +105,8 @@ void QZAdVideoManagerImpl::adapterDidGetEvent(QZAdVideoAdapter* adapter, int32_t
     }
 }
 
-void QZAdVideoManagerImpl::stopAdapter()
-{
-    if (std::shared_ptr<QZAdVideoAdapter> adapter = _currAdapter)
-        adapter->stopBeingDelegate();
-    _currAdapter.reset();
-    _parent.reset();
-    _lastAdapter.reset();
-    _choice.clearNetConfig();
-    _config = nullptr;
-}
+void QZAdVideoManagerImpl::stopAdapter() { _core.stopAdapter(); }
 
-void QZAdVideoManagerImpl::reset()
-{
-    stopAdapter();
-    _delegate.reset();
-    _isLoadAndShow = false;
-}
+void QZAdVideoManagerImpl::reset() { _core.reset(); }
 
 } // namespace qz

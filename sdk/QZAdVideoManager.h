@@ -6,12 +6,27 @@
 // adapter event to its listener. Main thread only.
 
 #include "sdk/QZAdManagers.h"
-#include "sdk/QZAdViewConfig.h"
-#include "sdk/QZNetworkChoice.h"
+#include "sdk/QZAdVideoAdapter.h"
+#include "sdk/QZAdScreenManager.h"
 
 #include <memory>
 
 namespace qz {
+
+// The video kind of the screen manager core.
+struct QZAdVideoKind {
+    using Adapter = QZAdVideoAdapter;
+    using Delegate = QZAdVideoManagerDelegate;
+    static const QZAdapterClass* adapterClass(const QZAdNetworkConfig& net) { return net.videoClass; }
+    static bool load(Adapter& adapter, const std::shared_ptr<QZViewController>& parent)
+    {
+        return adapter.loadAdVideo(parent);
+    }
+    static bool show(Adapter& adapter, const std::shared_ptr<QZViewController>& parent)
+    {
+        return adapter.showAdVideo(parent);
+    }
+};
 
 class QZAdVideoManagerImpl : public QZAdVideoManager, public std::enable_shared_from_this<QZAdVideoManagerImpl> {
 public:
@@ -19,8 +34,9 @@ public:
     static std::shared_ptr<QZAdVideoManagerImpl> sharedManager();
     // The single instance re-initialised: new listener and host, a new load.
     static std::shared_ptr<QZAdVideoManagerImpl> managerWithDelegate(std::weak_ptr<QZAdVideoManagerDelegate> delegate,
-                                                                    std::shared_ptr<QZViewController> controller);
-    void initWithDelegate(std::weak_ptr<QZAdVideoManagerDelegate> delegate, std::shared_ptr<QZViewController> controller);
+                                                                     std::shared_ptr<QZViewController> controller);
+    void initWithDelegate(std::weak_ptr<QZAdVideoManagerDelegate> delegate,
+                          std::shared_ptr<QZViewController> controller);
 
     void setDelegate(std::weak_ptr<QZAdVideoManagerDelegate> delegate) override;
     bool isReady() override;
@@ -35,11 +51,11 @@ public:
     void nextAdapterAds();
     QZAdViewConfig* config();
 
-    std::shared_ptr<QZAdVideoAdapter> currAdapter() const { return _currAdapter; }
-    std::shared_ptr<QZAdVideoAdapter> lastAdapter() const { return _lastAdapter.lock(); }
-    std::shared_ptr<QZViewController> parent() const { return _parent; }
-    bool isLoadAndShow() const { return _isLoadAndShow; }
-    const QZNetworkChoice& choice() const { return _choice; }
+    std::shared_ptr<QZAdVideoAdapter> currAdapter() const { return _core.currAdapter(); }
+    std::shared_ptr<QZAdVideoAdapter> lastAdapter() const { return _core.lastAdapter(); }
+    std::shared_ptr<QZViewController> parent() const { return _core.parent(); }
+    bool isLoadAndShow() const { return _core.isLoadAndShow(); }
+    const QZNetworkChoice& choice() const { return _core.choice(); }
     // Stops and drops the current adapter and forgets the host, adapters and
     // configuration (the video manager has no stop operation of its own).
     void stopAdapter();
@@ -47,13 +63,7 @@ public:
     void reset();
 
 private:
-    std::weak_ptr<QZAdVideoManagerDelegate> _delegate;
-    std::weak_ptr<QZAdVideoAdapter> _lastAdapter;
-    std::shared_ptr<QZAdVideoAdapter> _currAdapter;
-    QZNetworkChoice _choice { QZAdKind::VIDEO }; // netConfig, index, typee
-    QZAdViewConfig* _config = nullptr;
-    std::shared_ptr<QZViewController> _parent;
-    bool _isLoadAndShow = false;
+    QZAdScreenManager<QZAdVideoKind> _core {QZAdKind::VIDEO};
 };
 
 } // namespace qz
