@@ -1,7 +1,7 @@
 #include "2d/NodePool.h"
+#include "base/SlabMemory.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <unordered_set>
@@ -24,7 +24,7 @@ namespace nodepool {
 
 namespace {
 
-constexpr size_t kSlabSize = 64 * 1024;  // slabs are aligned to their size
+constexpr size_t kSlabSize = slabmemory::kSlabSize; // aligned to their size
 constexpr size_t kGranule = 64;          // slot sizes are whole cache lines
 constexpr size_t kMaxSlot = 4096;        // larger objects use the heap
 constexpr size_t kClasses = kMaxSlot / kGranule;
@@ -109,7 +109,7 @@ void releaseLocked(Pool& p, void* ptr)
         if (c.emptySlabs > 0) {
             unlink(c, s);
             p.slabAddresses.erase(reinterpret_cast<uintptr_t>(s));
-            std::free(s);
+            slabmemory::release(s);
             --p.slabs;
         } else {
             ++c.emptySlabs;
@@ -129,7 +129,7 @@ void* allocate(size_t size)
     SizeClass& c = p.classes[slot / kGranule - 1];
     Slab* s = c.open;
     if (!s) {
-        void* mem = std::aligned_alloc(kSlabSize, kSlabSize);
+        void* mem = slabmemory::acquire();
         if (!mem)
             throw std::bad_alloc();
         s = static_cast<Slab*>(mem);

@@ -1,6 +1,7 @@
 #pragma once
 // The memory of scene-graph nodes: slots of one size class taken from
-// 64 KB slabs, handed out in address order. Nodes made one after another
+// 64 KB slabs (base/SlabMemory.h: on huge pages where the system has
+// them), handed out in address order. Nodes made one after another
 // then lie at one constant stride whatever else is allocated between them
 // (a script's tables, userdata), which the processor's stride prefetching
 // follows when a visit walks thousands of siblings; in the general heap

@@ -57,7 +57,7 @@ GLProgramCache* GLProgramCache::getInstance()
     if (!s_sharedGLProgramCache) {
         s_sharedGLProgramCache = new (std::nothrow) GLProgramCache();
         if (s_sharedGLProgramCache) {
-            s_sharedGLProgramCache->loadDefaultGLPrograms();
+            s_sharedGLProgramCache->_unbuilt = (1u << BUILT_IN_COUNT) - 1;
             // The director's end destroys the cache.
             MainLoop::addPurgeHook(MainLoop::Purge::END, &GLProgramCache::destroyInstance);
         }
@@ -90,15 +90,30 @@ GLProgramCache::~GLProgramCache()
 void GLProgramCache::loadDefaultGLPrograms()
 {
     for (int type = 0; type < BUILT_IN_COUNT; ++type) {
-        auto* program = new (std::nothrow) GLProgram();
-        if (!program)
-            continue;
-        loadDefaultGLProgram(program, type);
-        // Never replaces an entry already stored under the name; the cache
-        // keeps the construction reference.
-        if (!_programs.emplace(builtInName(type), program).second)
-            program->release();
+        // Never replaces an entry already stored under the name.
+        if (_programs.count(builtInName(type)) == 0)
+            buildBuiltIn(type);
     }
+}
+
+GLProgram* GLProgramCache::buildBuiltIn(int type)
+{
+    _unbuilt &= ~(1u << type);
+    auto* program = new (std::nothrow) GLProgram();
+    if (!program)
+        return nullptr;
+    loadDefaultGLProgram(program, type);
+    // The cache keeps the construction reference.
+    _programs.emplace(builtInName(type), program);
+    return program;
+}
+
+size_t GLProgramCache::size() const
+{
+    size_t unbuilt = 0;
+    for (uint32_t bits = _unbuilt; bits; bits &= bits - 1)
+        ++unbuilt;
+    return _programs.size() + unbuilt;
 }
 
 bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type)
@@ -130,7 +145,8 @@ bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type)
 void GLProgramCache::reloadDefaultGLPrograms()
 {
     for (int type = 0; type < BUILT_IN_COUNT; ++type) {
-        GLProgram* program = getGLProgram(builtInName(type));
+        auto it = _programs.find(builtInName(type));
+        GLProgram* program = it != _programs.end() ? it->second : nullptr;
         if (!program)
             continue;
         program->reset();
@@ -141,11 +157,25 @@ void GLProgramCache::reloadDefaultGLPrograms()
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) const
 {
     auto it = _programs.find(key);
-    return it != _programs.end() ? it->second : nullptr;
+    if (it != _programs.end())
+        return it->second;
+    if (_unbuilt) {
+        for (int type = 0; type < BUILT_IN_COUNT; ++type) {
+            if ((_unbuilt & (1u << type)) && key == builtInName(type))
+                // Filling the table on first lookup does not change what the
+                // cache holds, only when it is built.
+                return const_cast<GLProgramCache*>(this)->buildBuiltIn(type);
+        }
+    }
+    return nullptr;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
 {
+    for (int type = 0; type < BUILT_IN_COUNT; ++type) {
+        if ((_unbuilt & (1u << type)) && key == builtInName(type))
+            _unbuilt &= ~(1u << type);
+    }
     auto it = _programs.find(key);
     if (it != _programs.end()) {
         if (it->second == program)

@@ -246,6 +246,47 @@ TEST_F(GLProgramTest, AddGLProgramReplacesAndReleases)
     builtIn->release();
 }
 
+TEST_F(GLProgramTest, BuiltInsAreBuiltAtTheirFirstLookup)
+{
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    EXPECT_EQ(cache->size(), static_cast<size_t>(GLProgramCache::BUILT_IN_COUNT));
+    // Asked last-first, the programs get their GL names in the order asked:
+    // nothing was built before the lookups.
+    GLProgram* last = cache->getGLProgram(GLProgramCache::builtInName(GLProgramCache::BUILT_IN_COUNT - 1));
+    GLProgram* first = cache->getGLProgram(GLProgramCache::builtInName(0));
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_LT(last->getProgram(), first->getProgram());
+    EXPECT_EQ(cache->getGLProgram(GLProgramCache::builtInName(0)), first);
+
+    // A reload rebuilds what was built and leaves the rest to its lookup.
+    const GLuint oldFirst = first->getProgram();
+    cache->reloadDefaultGLPrograms();
+    EXPECT_NE(first->getProgram(), oldFirst);
+    glDeleteProgram(oldFirst);
+    GLProgram* third = cache->getGLProgram(GLProgramCache::builtInName(2));
+    ASSERT_NE(third, nullptr);
+    EXPECT_GT(third->getProgram(), first->getProgram());
+
+    // An entry stored under a built-in name before its lookup wins, and an
+    // entry removed stays removed until loadDefaultGLPrograms builds it.
+    GLProgram* mine = GLProgram::createWithByteArrays(kProgramVertex, kProgramFragment);
+    ASSERT_NE(mine, nullptr);
+    const char* colour = GLProgramCache::builtInName(static_cast<int>(GLProgramCache::BuiltInType::POSITION_COLOR));
+    const char* texture = GLProgramCache::builtInName(static_cast<int>(GLProgramCache::BuiltInType::POSITION_TEXTURE));
+    cache->addGLProgram(mine, colour);
+    EXPECT_EQ(cache->getGLProgram(colour), mine);
+    cache->addGLProgram(nullptr, texture);
+    EXPECT_EQ(cache->getGLProgram(texture), nullptr);
+    EXPECT_EQ(cache->size(), static_cast<size_t>(GLProgramCache::BUILT_IN_COUNT) - 1);
+    cache->loadDefaultGLPrograms();
+    EXPECT_EQ(cache->getGLProgram(colour), mine);
+    GLProgram* rebuilt = cache->getGLProgram(texture);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(glGetAttribLocation(rebuilt->getProgram(), "a_texCoord"), 2);
+    EXPECT_EQ(cache->size(), static_cast<size_t>(GLProgramCache::BUILT_IN_COUNT));
+}
+
 // ------------------------------------------------------------ compile, link
 
 TEST_F(GLProgramTest, EngineHeaderIsPrependedToBothShaders)
