@@ -5,6 +5,7 @@
 #include "platform/DeprecatedValue.h"
 #include "base/Log.h"
 #include "base/ZipUtils.h"
+#include "lua/LuaAllocator.h"
 #include "lua/LuaChunk.h"
 #include "lua/LuaConversions.h"
 #include "lua/LuaEngine.h"
@@ -281,13 +282,13 @@ LuaStack* LuaStack::create()
 LuaStack::~LuaStack()
 {
     cleanupXXTEAKeyAndSign();
-    if (_state)
-        lua_close(_state);
+    // Closes the state and frees its heap.
+    LuaAllocator::closeState(_state);
 }
 
 bool LuaStack::init()
 {
-    _state = luaL_newstate();
+    _state = LuaAllocator::newState();
     if (!_state)
         return false;
     luaL_openlibs(_state);
