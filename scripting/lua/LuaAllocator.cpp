@@ -180,14 +180,17 @@ void* LuaAllocator::resize(void* ptr, size_t osize, size_t nsize)
             out = ptr;
         }
     } else {
-        out = std::realloc(ptr, nsize);
-        if (!out) {
-            if (nsize > osize)
-                return nullptr;
-            out = ptr; // the larger block is still good
-        }
         if (stray)
             unstray(ptr);
+        out = std::realloc(ptr, nsize);
+        if (!out) {
+            if (nsize > osize) {
+                if (stray)
+                    _strays[_strayCount++] = ptr; // unchanged, still a stray
+                return nullptr;
+            }
+            out = ptr; // the larger block is still good
+        }
     }
     _bytes = _bytes - osize + nsize;
     return out;

@@ -279,12 +279,20 @@ TEST_F(LuaAllocatorPooledTest, ShrinkWithoutAFreeSlotKeepsTheBlock)
     EXPECT_EQ(heap.stats().liveSlots, 0u);
 
     // A shrunk general-heap block freed with its small size goes back to
-    // the general heap, not into a slab (a class with no slab yet).
+    // the general heap, not into a slab (a class with no slab yet); one
+    // grown past the slot limit is resized in the general heap.
     heap.refuseNewSlabs(true);
     void* other = laAlloc(heap, 5000);
+    void* regrown = laAlloc(heap, 6000);
+    laFill(regrown, 6000, 13);
     ASSERT_EQ(laResize(heap, other, 5000, 200), other);
+    ASSERT_EQ(laResize(heap, regrown, 6000, 210), regrown);
     laFree(heap, other, 200);
     heap.refuseNewSlabs(false);
+    regrown = laResize(heap, regrown, 210, 3000);
+    ASSERT_NE(regrown, nullptr);
+    EXPECT_EQ(laFirstMismatch(regrown, 210, 13), 210u);
+    laFree(heap, regrown, 3000);
     EXPECT_EQ(heap.stats().bytes, 0u);
     EXPECT_EQ(heap.stats().liveSlots, 0u);
 }
