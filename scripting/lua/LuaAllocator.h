@@ -5,12 +5,15 @@
 // hash parts and userdata made one after another lie at one stride per
 // class, which the processor's stride prefetching follows when the script
 // walks them, where the general heap interleaves them with everything else.
-// Larger blocks go to realloc and free.
+// Larger blocks go to realloc and free: 512 bytes takes in 95 % of the
+// blocks the demo game allocates (a table of eight hash nodes is 320).
 //
 // Lua 5.1 gives the allocator the exact old size of every block, so slots
 // carry no header: the size tells a slot from a general-heap block, and the
 // slab's header holds the slot size. A resize within one class keeps the
-// block. Empty slabs go back to the system, one spare kept per class.
+// block. A shrink never fails, as Lua 5.1 expects: with no smaller slot to
+// be had the block stays where it is. Empty slabs go back to the system,
+// one spare kept per class.
 //
 // One heap belongs to one state and its coroutines, which run on one thread
 // at a time: there is no lock. Out of memory gives NULL, and Lua raises its
