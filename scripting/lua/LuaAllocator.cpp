@@ -1,4 +1,5 @@
 #include "lua/LuaAllocator.h"
+#include "base/SlabMemory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #endif
 
 namespace cc {
+
+static_assert(LuaAllocator::kSlabSize == slabmemory::kSlabSize, "the heap's slabs are the engine's");
 
 struct LuaAllocator::FreeSlot {
     FreeSlot* next;
@@ -62,7 +65,7 @@ LuaAllocator::~LuaAllocator()
     while (_all) {
         Slab* s = _all;
         _all = s->allNext;
-        std::free(s);
+        slabmemory::release(s);
     }
 }
 
@@ -256,7 +259,7 @@ LuaAllocator::Slab* LuaAllocator::newSlab(size_t cls)
 {
     if (_refuseSlabs)
         return nullptr;
-    void* mem = std::aligned_alloc(kSlabSize, kSlabSize);
+    void* mem = slabmemory::acquire();
     if (!mem)
         return nullptr;
     auto* s = static_cast<Slab*>(mem);
@@ -298,7 +301,7 @@ void LuaAllocator::dropSlab(Slab* s)
     if (s->allNext)
         s->allNext->allPrev = s->allPrev;
     --_slabs;
-    std::free(s);
+    slabmemory::release(s);
 }
 
 bool LuaAllocator::isStray(void* ptr) const

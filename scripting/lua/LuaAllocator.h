@@ -1,6 +1,7 @@
 #pragma once
 // The heap of one Lua state. Blocks of up to kMaxSmall bytes are slots of
-// 16-byte size classes cut from 64 KB slabs (aligned to their size), each
+// 16-byte size classes cut from 64 KB slabs (base/SlabMemory.h: aligned to
+// their size, on huge pages where the system has them), each
 // slab handing out its never-used slots in address order: a script's tables,
 // hash parts and userdata made one after another lie at one stride per
 // class, which the processor's stride prefetching follows when the script
