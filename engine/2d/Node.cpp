@@ -61,6 +61,9 @@ Node::Node()
     // The move and a batch's pass read the node's last cache line alone:
     // the children, flags and position must stay on it, and the node must
     // end with it (a subclass's per-frame fields start on the next line).
+    // The visit's prefetch takes the model-view matrix and the two lines
+    // after it. The rarely used state lives in the extras: the fields before
+    // the node-to-parent matrix fill at most two lines.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -68,6 +71,8 @@ Node::Node()
                       (offsetof(Node, _position) + sizeof(Vec2) + 63) / 64 == sizeof(Node) / 64 &&
                       sizeof(Node) % 64 == 0,
                   "the node's per-frame fields left their last cache line");
+    static_assert(sizeof(Node) - offsetof(Node, _modelViewTransform) == 3 * 64 && offsetof(Node, _transform) <= 2 * 64,
+        "the node grew: its lines before the matrices are two, its frame lines four");
 #pragma GCC diagnostic pop
 #endif
     SceneContext* director = SceneContext::getInstance();
@@ -84,28 +89,34 @@ Node::Node()
 
 Node::~Node()
 {
-    if (_updateScriptHandler) {
-        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
-            engine->removeScriptHandler(_updateScriptHandler);
+    if (_extras) {
+        if (_extras->updateScriptHandler) {
+            if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+                engine->removeScriptHandler(_extras->updateScriptHandler);
+        }
+        if (_extras->userObject)
+            _extras->userObject->release();
     }
-    if (_userObject)
-        _userObject->release();
     if (_glProgramState)
         _glProgramState->release();
 
     for (Node* child : _children)
         child->_parent = nullptr;
 
-    removeAllComponents();
-    delete _componentContainer;
-    _componentContainer = nullptr;
+    if (_extras) {
+        removeAllComponents();
+        delete _extras->componentContainer;
+        _extras->componentContainer = nullptr;
 
-    setPhysicsBody(nullptr);
+        setPhysicsBody(nullptr);
+    }
 
     _actionManager->release();
     _scheduler->release();
     _eventDispatcher->removeEventListenersForTarget(this);
     _eventDispatcher->release();
+    delete _extras;
+    _extras = nullptr;
     // The children vector releases every child when it is destroyed.
 }
 
@@ -243,9 +254,9 @@ void Node::getPosition(float* x, float* y) const
 
 void Node::setNormalizedPosition(const Vec2& position)
 {
-    if (_normalizedPosition.equals(position))
+    if (getNormalizedPosition().equals(position))
         return;
-    _normalizedPosition = position;
+    extras().normalizedPosition = position;
     _usingNormalizedPosition = true;
     _normalizedPositionDirty = true;
     markTransformDirty();
@@ -284,7 +295,7 @@ void Node::setSkewY(float skewY)
 
 void Node::setAnchorPoint(const Vec2& point)
 {
-    if (_physicsBody && !point.equals(Vec2(0.5f, 0.5f)))
+    if (getPhysicsBody() && !point.equals(Vec2(0.5f, 0.5f)))
         return;
     if (point.equals(_anchorPoint))
         return;
@@ -373,14 +384,14 @@ void Node::addChild(Node* child, int localZOrder)
 {
     if (!checkNewChild(child, "addChild"))
         return;
-    addChild(child, localZOrder, child->_name);
+    addChild(child, localZOrder, child->storedName());
 }
 
 void Node::addChild(Node* child)
 {
     if (!checkNewChild(child, "addChild"))
         return;
-    addChild(child, child->_localZOrder, child->_name);
+    addChild(child, child->_localZOrder, child->storedName());
 }
 
 bool Node::checkNewChild(const Node* child, const char* operation) const
@@ -447,7 +458,7 @@ Node* Node::getChildByName(const std::string& name) const
 {
     size_t hash = std::hash<std::string>()(name);
     for (Node* child : _children)
-        if (child->_hashOfName == hash && child->_name == name)
+        if (child->_hashOfName == hash && child->storedName() == name)
             return child;
     return nullptr;
 }
@@ -514,7 +525,7 @@ bool Node::enumerateLevel(const NodeNameMatcher* path, size_t count, const std::
 {
     for (ssize_t i = 0; i < _children.size(); ++i) {
         Node* child = _children.at(i);
-        if (!path[0].matches(child->_name))
+        if (!path[0].matches(child->storedName()))
             continue;
         if (count > 1) {
             child->retain();
@@ -633,17 +644,34 @@ void Node::removeAllFromList(Vector<Node*>& list, bool cleanup)
 
 void Node::setName(const std::string& name)
 {
-    _name = name;
+    // The empty name is the default: it makes no extras.
+    if (!name.empty() || _extras)
+        extras().name = name;
     _hashOfName = std::hash<std::string>()(name);
+}
+
+const std::string& Node::storedName() const
+{
+    static const std::string empty;
+    return _extras ? _extras->name : empty;
+}
+
+void Node::setUserData(void* userData)
+{
+    if (userData || _extras)
+        extras().userData = userData;
 }
 
 void Node::setUserObject(Ref* userObject)
 {
+    if (!userObject && !_extras)
+        return;
+    Ref*& slot = extras().userObject;
     if (userObject)
         userObject->retain();
-    if (_userObject)
-        _userObject->release();
-    _userObject = userObject;
+    if (slot)
+        slot->release();
+    slot = userObject;
 }
 
 // ---- life cycle ----
@@ -656,8 +684,8 @@ void Node::sendNodeScriptEvent(int action)
 
 void Node::onEnter()
 {
-    if (_onEnterCallback)
-        _onEnterCallback();
+    if (_extras && _extras->onEnter)
+        _extras->onEnter();
     _isTransitionFinished = false;
     forEachChild(_children, &Node::onEnter);
     resume();
@@ -667,8 +695,8 @@ void Node::onEnter()
 
 void Node::onEnterTransitionDidFinish()
 {
-    if (_onEnterTransitionDidFinishCallback)
-        _onEnterTransitionDidFinishCallback();
+    if (_extras && _extras->onEnterTransitionDidFinish)
+        _extras->onEnterTransitionDidFinish();
     _isTransitionFinished = true;
     forEachChild(_children, &Node::onEnterTransitionDidFinish);
     sendNodeScriptEvent(kNodeOnEnterTransitionDidFinish);
@@ -676,16 +704,16 @@ void Node::onEnterTransitionDidFinish()
 
 void Node::onExitTransitionDidStart()
 {
-    if (_onExitTransitionDidStartCallback)
-        _onExitTransitionDidStartCallback();
+    if (_extras && _extras->onExitTransitionDidStart)
+        _extras->onExitTransitionDidStart();
     forEachChild(_children, &Node::onExitTransitionDidStart);
     sendNodeScriptEvent(kNodeOnExitTransitionDidStart);
 }
 
 void Node::onExit()
 {
-    if (_onExitCallback)
-        _onExitCallback();
+    if (_extras && _extras->onExit)
+        _extras->onExit();
     pause();
     _running = false;
     forEachChild(_children, &Node::onExit);
@@ -829,8 +857,9 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     if (_usingNormalizedPosition && _parent &&
         ((parentFlags & VISIT_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty)) {
         const Size& s = _parent->getContentSize();
-        _position.x = _normalizedPosition.x * s.width;
-        _position.y = _normalizedPosition.y * s.height;
+        const Vec2& normalized = getNormalizedPosition();
+        _position.x = normalized.x * s.width;
+        _position.y = normalized.y * s.height;
         markTransformDirty();
         _normalizedPositionDirty = false;
     }
@@ -916,14 +945,16 @@ void Node::pause()
 
 void Node::update(float delta)
 {
-    if (_updateScriptHandler) {
-        SchedulerScriptData data(_updateScriptHandler, delta);
+    if (!_extras)
+        return;
+    if (_extras->updateScriptHandler) {
+        SchedulerScriptData data(_extras->updateScriptHandler, delta);
         ScriptEvent event(kScheduleEvent, &data);
         if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
             engine->sendEvent(&event);
     }
-    if (_componentContainer && !_componentContainer->isEmpty())
-        _componentContainer->visit(delta);
+    if (_extras->componentContainer && !_extras->componentContainer->isEmpty())
+        _extras->componentContainer->visit(delta);
 }
 
 void Node::updateTransform()
@@ -990,17 +1021,18 @@ void Node::scheduleUpdateWithPriority(int priority)
 void Node::scheduleUpdateWithPriorityLua(int handler, int priority)
 {
     unscheduleUpdate();
-    _updateScriptHandler = handler;
+    if (handler || _extras)
+        extras().updateScriptHandler = handler;
     _scheduler->scheduleUpdate(this, priority, !_running);
 }
 
 void Node::unscheduleUpdate()
 {
     _scheduler->unscheduleUpdate(this);
-    if (_updateScriptHandler) {
+    if (_extras && _extras->updateScriptHandler) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
-            engine->removeScriptHandler(_updateScriptHandler);
-        _updateScriptHandler = 0;
+            engine->removeScriptHandler(_extras->updateScriptHandler);
+        _extras->updateScriptHandler = 0;
     }
 }
 
@@ -1104,7 +1136,7 @@ const Mat4& Node::transformWithExtras() const
     }
 
     if (_useAdditionalTransform)
-        _transform = _transform * _additionalTransform;
+        _transform = _transform * _extras->additionalTransform;
 
     _transformDirty = false;
     return _transform;
@@ -1129,10 +1161,12 @@ const Mat4& Node::getParentToNodeTransform() const
     if (_inverseDirty) {
         // Bring the forward matrix up to date first: inverting a stale one
         // would convert points with the node's old placement.
-        _inverse = getNodeToParentTransform().getInversed();
+        extras().inverse = getNodeToParentTransform().getInversed();
         _inverseDirty = false;
     }
-    return _inverse;
+    // Made no later than the first call: the matrix is brought up to date
+    // then, as _inverseDirty starts true.
+    return _extras->inverse;
 }
 
 AffineTransform Node::getParentToNodeAffineTransform() const
@@ -1173,7 +1207,7 @@ void Node::setAdditionalTransform(const Mat4* additionalTransform)
     if (additionalTransform == nullptr) {
         _useAdditionalTransform = false;
     } else {
-        _additionalTransform = *additionalTransform;
+        extras().additionalTransform = *additionalTransform;
         _useAdditionalTransform = true;
     }
     markTransformDirty();
@@ -1236,30 +1270,31 @@ Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const
 
 bool Node::addComponent(Component* component)
 {
-    if (!_componentContainer)
-        _componentContainer = new ComponentContainer(this);
-    return _componentContainer->add(component);
+    Extras& x = extras();
+    if (!x.componentContainer)
+        x.componentContainer = new ComponentContainer(this);
+    return x.componentContainer->add(component);
 }
 
 Component* Node::getComponent(const std::string& name) const
 {
-    return _componentContainer ? _componentContainer->get(name) : nullptr;
+    return _extras && _extras->componentContainer ? _extras->componentContainer->get(name) : nullptr;
 }
 
 bool Node::removeComponent(const std::string& name)
 {
-    return _componentContainer ? _componentContainer->remove(name) : false;
+    return _extras && _extras->componentContainer ? _extras->componentContainer->remove(name) : false;
 }
 
 bool Node::removeComponent(Component* component)
 {
-    return _componentContainer ? _componentContainer->remove(component) : false;
+    return _extras && _extras->componentContainer ? _extras->componentContainer->remove(component) : false;
 }
 
 void Node::removeAllComponents()
 {
-    if (_componentContainer)
-        _componentContainer->removeAll();
+    if (_extras && _extras->componentContainer)
+        _extras->componentContainer->removeAll();
 }
 
 // ---- opacity and colour ----
@@ -1403,7 +1438,7 @@ GLProgram* Node::getGLProgram() const
 
 void Node::setPhysicsBody(PhysicsBody* body)
 {
-    if (body == _physicsBody)
+    if (body == getPhysicsBody())
         return;
     const PhysicsHooks* hooks = getPhysicsHooks();
     if (hooks == nullptr) {
@@ -1417,16 +1452,18 @@ void Node::setPhysicsBody(PhysicsBody* body)
         if (!_anchorPoint.equals(Vec2(0.5f, 0.5f)))
             setAnchorPoint(Vec2(0.5f, 0.5f));
     }
+    // A body is attached or one is detached: the extras exist from here on.
+    Extras& x = extras();
     PhysicsWorld* oldWorld = nullptr;
-    if (_physicsBody != nullptr)
-        oldWorld = hooks->detachBody(_physicsBody);
-    if (_physicsBody == nullptr)
+    if (x.physicsBody != nullptr)
+        oldWorld = hooks->detachBody(x.physicsBody);
+    if (x.physicsBody == nullptr)
         ++s_physicsBodyNodeCount;
     else if (body == nullptr)
         --s_physicsBodyNodeCount;
-    _physicsBody = body;
-    _physicsScaleStartX = _scaleX;
-    _physicsScaleStartY = _scaleY;
+    x.physicsBody = body;
+    x.physicsScaleStartX = _scaleX;
+    x.physicsScaleStartY = _scaleY;
 
     if (body != nullptr) {
         Scene* physicsScene = nullptr;
@@ -1451,9 +1488,9 @@ void Node::setPhysicsBody(PhysicsBody* body)
 
 void Node::removeFromPhysicsWorld()
 {
-    if (_physicsBody != nullptr) {
+    if (PhysicsBody* body = getPhysicsBody()) {
         if (const PhysicsHooks* hooks = getPhysicsHooks())
-            hooks->removeBodyFromWorld(_physicsBody);
+            hooks->removeBodyFromWorld(body);
     }
     for (Node* child : _children)
         child->removeFromPhysicsWorld();
@@ -1461,7 +1498,7 @@ void Node::removeFromPhysicsWorld()
 
 void Node::updatePhysicsBodyPosition(Scene* scene)
 {
-    if (_physicsBody != nullptr) {
+    if (PhysicsBody* body = getPhysicsBody()) {
         // The position in the space of the scene: the position itself when
         // the parent is the scene (or there is no scene), else through world
         // space.
@@ -1469,7 +1506,7 @@ void Node::updatePhysicsBodyPosition(Scene* scene)
         if (scene != nullptr && _parent != nullptr && _parent != scene)
             position = scene->convertToNodeSpace(_parent->convertToWorldSpace(_position));
         if (const PhysicsHooks* hooks = getPhysicsHooks())
-            hooks->setBodyPosition(_physicsBody, position);
+            hooks->setBodyPosition(body, position);
     }
     for (Node* child : _children)
         child->updatePhysicsBodyPosition(scene);
@@ -1477,7 +1514,7 @@ void Node::updatePhysicsBodyPosition(Scene* scene)
 
 void Node::updatePhysicsBodyRotation(Scene* scene)
 {
-    if (_physicsBody != nullptr) {
+    if (PhysicsBody* body = getPhysicsBody()) {
         // Rotation-skew X plus, inside a scene, the rotation of every
         // ancestor below it.
         float rotation = _rotationZ_X;
@@ -1486,7 +1523,7 @@ void Node::updatePhysicsBodyRotation(Scene* scene)
                 rotation += n->getRotation();
         }
         if (const PhysicsHooks* hooks = getPhysicsHooks())
-            hooks->setBodyRotation(_physicsBody, rotation);
+            hooks->setBodyRotation(body, rotation);
     }
     // A turned parent moves its children's bodies as well.
     for (Node* child : _children) {
@@ -1497,11 +1534,11 @@ void Node::updatePhysicsBodyRotation(Scene* scene)
 
 void Node::updatePhysicsBodyScale(Scene* scene)
 {
-    if (_physicsBody != nullptr) {
+    if (PhysicsBody* body = getPhysicsBody()) {
         // The scale relative to the start scale (the scale itself when that
         // was 0), times the scale of every ancestor below the scene.
-        float scaleX = _physicsScaleStartX != 0.0f ? _scaleX / _physicsScaleStartX : _scaleX;
-        float scaleY = _physicsScaleStartY != 0.0f ? _scaleY / _physicsScaleStartY : _scaleY;
+        float scaleX = _extras->physicsScaleStartX != 0.0f ? _scaleX / _extras->physicsScaleStartX : _scaleX;
+        float scaleY = _extras->physicsScaleStartY != 0.0f ? _scaleY / _extras->physicsScaleStartY : _scaleY;
         if (scene != nullptr) {
             for (Node* n = _parent; n != nullptr && n != scene; n = n->_parent) {
                 scaleX *= n->getScaleX();
@@ -1509,7 +1546,7 @@ void Node::updatePhysicsBodyScale(Scene* scene)
             }
         }
         if (const PhysicsHooks* hooks = getPhysicsHooks())
-            hooks->setBodyScale(_physicsBody, scaleX, scaleY);
+            hooks->setBodyScale(body, scaleX, scaleY);
     }
     for (Node* child : _children)
         child->updatePhysicsBodyScale(scene);

@@ -81,7 +81,7 @@ public:
     virtual void setPosition(const Vec2& position) { setPosition(position.x, position.y); }
     virtual void setNormalizedPosition(const Vec2& position);
     virtual const Vec2& getPosition() const { return _position; }
-    virtual const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
+    virtual const Vec2& getNormalizedPosition() const { return _extras ? _extras->normalizedPosition : Vec2::ZERO; }
     // Inline: a game moves nodes every frame.
     virtual void setPosition(float x, float y)
     {
@@ -173,13 +173,13 @@ public:
     // Identity and attachments
     virtual int getTag() const { return _tag; }
     virtual void setTag(int tag) { _tag = tag; }
-    virtual std::string getName() const { return _name; }
+    virtual std::string getName() const { return _extras ? _extras->name : std::string(); }
     virtual void setName(const std::string& name);
-    virtual void* getUserData() { return _userData; }
-    virtual const void* getUserData() const { return _userData; }
-    virtual void setUserData(void* userData) { _userData = userData; }
-    virtual Ref* getUserObject() { return _userObject; }
-    virtual const Ref* getUserObject() const { return _userObject; }
+    virtual void* getUserData() { return _extras ? _extras->userData : nullptr; }
+    virtual const void* getUserData() const { return _extras ? _extras->userData : nullptr; }
+    virtual void setUserData(void* userData);
+    virtual Ref* getUserObject() { return _extras ? _extras->userObject : nullptr; }
+    virtual const Ref* getUserObject() const { return _extras ? _extras->userObject : nullptr; }
     virtual void setUserObject(Ref* userObject);
 
     // Program state used by drawing nodes: the state is retained; the program
@@ -274,10 +274,16 @@ public:
     int getOrderOfArrival() const { return _orderOfArrival; }
     void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
 
-    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
-    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
-    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback) { _onEnterTransitionDidFinishCallback = callback; }
-    void setonExitTransitionDidStartCallback(const std::function<void()>& callback) { _onExitTransitionDidStartCallback = callback; }
+    void setOnEnterCallback(const std::function<void()>& callback) { setCallback(&Extras::onEnter, callback); }
+    void setOnExitCallback(const std::function<void()>& callback) { setCallback(&Extras::onExit, callback); }
+    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback)
+    {
+        setCallback(&Extras::onEnterTransitionDidFinish, callback);
+    }
+    void setonExitTransitionDidStartCallback(const std::function<void()>& callback)
+    {
+        setCallback(&Extras::onExitTransitionDidStart, callback);
+    }
 
     // Camera mask: this node draws in a camera's pass when flag AND mask != 0.
     void setCameraMask(unsigned short mask, bool applyChildren = true);
@@ -308,7 +314,7 @@ public:
     void schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay);
     void unschedule(SEL_SCHEDULE selector);
     void unscheduleAllCallbacks();
-    int getUpdateScriptHandler() const { return _updateScriptHandler; }
+    int getUpdateScriptHandler() const { return _extras ? _extras->updateScriptHandler : 0; }
     int getScriptType() const { return _scriptType; }
 
     Component* getComponent(const std::string& name) const;
@@ -316,7 +322,7 @@ public:
     // Physics: the attached body (retained), or null. Attaching a body moves
     // the anchor to the centre and adds the body to the world of the nearest
     // physics scene above the node; null detaches the current body.
-    PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+    PhysicsBody* getPhysicsBody() const { return _extras ? _extras->physicsBody : nullptr; }
     void setPhysicsBody(PhysicsBody* body);
     // Takes the bodies of this node and of all its descendants out of their
     // worlds (depth first).
@@ -469,39 +475,66 @@ protected:
     // The physics scale update that the scale setters run.
     void physicsScaleChanged();
 
-    // Transform state read only by queries and rarer features
-    Vec2 _normalizedPosition;
+    // What few nodes use, kept apart so that every node stays small: made
+    // on the first write of a value other than the default (see extras()),
+    // freed with the node. While it is absent the getters answer the
+    // defaults.
+    struct Extras {
+        Vec2 normalizedPosition;
+        // The parent-to-node matrix cache and the extra matrix applied after
+        // the node's own (identity until set).
+        Mat4 inverse;
+        Mat4 additionalTransform;
+        std::string name;
+        void* userData = nullptr;
+        Ref* userObject = nullptr; // retained
+        ComponentContainer* componentContainer = nullptr;
+        PhysicsBody* physicsBody = nullptr; // retained
+        float physicsScaleStartX = 1.0f;
+        float physicsScaleStartY = 1.0f;
+        int updateScriptHandler = 0;
+        std::function<void()> onEnter;
+        std::function<void()> onExit;
+        std::function<void()> onEnterTransitionDidFinish;
+        std::function<void()> onExitTransitionDidStart;
+    };
+    // The node's extras, made on first use.
+    Extras& extras() const
+    {
+        if (!_extras)
+            _extras = new Extras;
+        return *_extras;
+    }
+    void setCallback(std::function<void()> Extras::*slot, const std::function<void()>& callback)
+    {
+        if (callback || _extras)
+            extras().*slot = callback;
+    }
+    // The name as stored, without a copy (the empty name while there are no
+    // extras).
+    const std::string& storedName() const;
+
     Vec2 _anchorPoint;
-    mutable Mat4 _inverse;
-    Mat4 _additionalTransform;
 
     // Ordering
     int _orderOfArrival = 0;
 
     // Tree, identity and attachments
     int _tag = INVALID_TAG;
-    std::string _name;
+    // Kept here, not in the extras: getChildByName compares it first, and a
+    // node given the empty name (addChild without one does that) differs
+    // from one never named (0) without making the extras.
     size_t _hashOfName = 0;
-    void* _userData = nullptr;
-    Ref* _userObject = nullptr;
+    mutable Extras* _extras = nullptr;
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
-    ComponentContainer* _componentContainer = nullptr;
-    PhysicsBody* _physicsBody = nullptr;
-    float _physicsScaleStartX = 1.0f;
-    float _physicsScaleStartY = 1.0f;
-    std::function<void()> _onEnterCallback;
-    std::function<void()> _onExitCallback;
-    std::function<void()> _onEnterTransitionDidFinishCallback;
-    std::function<void()> _onExitTransitionDidStartCallback;
 
     // State
     bool _running = false;
     bool _isTransitionFinished = false;
 
     // Script
-    int _updateScriptHandler = 0;
     int _scriptType = 0;
 
     // Colour
@@ -515,7 +548,9 @@ protected:
     // Per-frame state. Moving, visiting and drawing a node read and write
     // only these fields: they stay together at the end of the node, next to
     // a subclass's own per-frame fields, so that a frame touches few cache
-    // lines of each node.
+    // lines of each node. A node is six lines (384 bytes): the two above
+    // (the table pointer, reference count, managers, colour and extras),
+    // the node-to-parent matrix, the model-view matrix and the two below.
     alignas(64) mutable Mat4 _transform; // the per-frame block starts on a cache line
     Mat4 _modelViewTransform;
     // One line: what a transform is built from besides the move, and what

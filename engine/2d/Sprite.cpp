@@ -100,8 +100,15 @@ Sprite::~Sprite()
                       (offsetof(Sprite, _blendFunc) + sizeof(BlendFunc) - 1) / 64 ==
                           offsetof(Sprite, _texture) / 64 + 1,
                   "a sprite's draw fields left their two cache lines");
+    // The visit's prefetch takes the two draw lines with the node's last
+    // three; the batch pass's third line ends the sprite.
+    static_assert(offsetof(Sprite, _shouldBeHidden) == sizeof(Node) + sizeof(void*)
+            && offsetof(Sprite, _blendFunc) + sizeof(BlendFunc) <= sizeof(Node) + 2 * 64
+            && sizeof(Sprite) == sizeof(Node) + 3 * 64,
+        "a sprite's lines moved: see Node::prefetchFrameState");
 #pragma GCC diagnostic pop
 #endif
+    delete _spriteExtras;
     if (_texture)
         _texture->release();
 }
@@ -412,7 +419,8 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode)
         setDirty(false);
         resetQuadPositions();
     } else {
-        _transformToBatch = Mat4::IDENTITY;
+        if (_spriteExtras)
+            _spriteExtras->transformToBatch = Mat4::IDENTITY;
         _toBatchIsNodeToParent = false;
         setTextureAtlas(_batchNode->getTextureAtlas());
     }
@@ -455,8 +463,8 @@ void Sprite::updateTransform()
                 t = planeTransform(false);
             } else {
                 if (parentSprite)
-                    _transformToBatch = parentSprite->getTransformToBatch() * getNodeToParentTransform();
-                const float* m = parentSprite ? _transformToBatch.m : getNodeToParentTransform().m;
+                    spriteExtras().transformToBatch = parentSprite->getTransformToBatch() * getNodeToParentTransform();
+                const float* m = parentSprite ? _spriteExtras->transformToBatch.m : getNodeToParentTransform().m;
                 t = {m[0], m[1], m[4], m[5], m[12], m[13]};
             }
             writeQuadCorners(t);
@@ -662,15 +670,18 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     // Drawn from its visit, the quad joins the renderer's run of quads of
     // its material (moved now, where the renderer would move it when
     // drawing); otherwise the sprite hands over its own matrix.
-    if (&transform == &_modelViewTransform) {
-        if (renderer->addQuad(_globalZOrder, textureID, _glProgramState, _blendFunc, _quad, _modelViewTransform))
-            return;
-        _quadCommand.initReferencingModelView(_globalZOrder, textureID, _glProgramState, _blendFunc, &_quad, 1,
-                                              &_modelViewTransform);
-    } else {
-        _quadCommand.init(_globalZOrder, textureID, _glProgramState, _blendFunc, &_quad, 1, transform);
-    }
-    renderer->addCommand(&_quadCommand);
+    // The sprite's own command is made only here.
+    const bool ownMatrix = &transform == &_modelViewTransform;
+    if (ownMatrix
+        && renderer->addQuad(_globalZOrder, textureID, _glProgramState, _blendFunc, _quad, _modelViewTransform))
+        return;
+    QuadCommand& command = quadCommand();
+    if (ownMatrix)
+        command.initReferencingModelView(
+            _globalZOrder, textureID, _glProgramState, _blendFunc, &_quad, 1, &_modelViewTransform);
+    else
+        command.init(_globalZOrder, textureID, _glProgramState, _blendFunc, &_quad, 1, transform);
+    renderer->addCommand(&command);
 }
 
 void Sprite::drawPlainLeaf(Node* node, Renderer* renderer, const Mat4& transform, uint32_t flags)

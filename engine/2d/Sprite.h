@@ -133,7 +133,9 @@ public:
     // The node-to-batch-node transform (batch mode).
     const Mat4& getTransformToBatch() const
     {
-        return _toBatchIsNodeToParent ? getNodeToParentTransform() : _transformToBatch;
+        if (_toBatchIsNodeToParent)
+            return getNodeToParentTransform();
+        return _spriteExtras ? _spriteExtras->transformToBatch : Mat4::IDENTITY;
     }
 
 protected:
@@ -164,12 +166,19 @@ protected:
     void writeQuadCorners(const PlaneTransform& t);
     friend class SpriteBatchNode;
 
+    // The sprite's own command, for a draw that does not join the renderer's
+    // run of quads (a material that is never batched, another matrix than
+    // the sprite's model-view): made on first use. Subclasses that draw
+    // through a command every frame keep one of their own.
+    QuadCommand& quadCommand() { return spriteExtras().quadCommand; }
+
     // Per-frame fields first, right after the node's own (and the texture
     // interface's table pointer). A self-drawn sprite's draw reads two lines
     // of them: the flags, texture, quad and blend function. A batch's pass
     // reads these and a third: the atlas, index, rect and offset. The dirty
     // marks are the node's _spriteDirty and _spriteRecursiveDirty, on the
-    // line a move writes. Checked when it compiles, in ~Sprite.
+    // line a move writes. A sprite is nine lines (576 bytes): the node's six
+    // and these three. Checked when it compiles, in ~Sprite.
     bool _shouldBeHidden = false;
     bool _insideBounds = true;
     bool _rectRotated = false;
@@ -188,9 +197,22 @@ protected:
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
     Rect _rect;
     Vec2 _offsetPosition;
-    QuadCommand _quadCommand;
-    Mat4 _transformToBatch;
     Vec2 _unflippedOffsetPositionFromCenter;
+    // What a plain sprite drawn from its visit does without: its own quad
+    // command, and the node-to-batch transform of a sprite below another
+    // in a batch node (identity until first written). Made on first use,
+    // freed with the sprite.
+    struct SpriteExtras {
+        QuadCommand quadCommand;
+        Mat4 transformToBatch;
+    };
+    SpriteExtras* _spriteExtras = nullptr;
+    SpriteExtras& spriteExtras()
+    {
+        if (!_spriteExtras)
+            _spriteExtras = new SpriteExtras;
+        return *_spriteExtras;
+    }
 };
 
 } // namespace cc

@@ -6,6 +6,7 @@
 // camera.
 
 #include "2d/Sprite.h"
+#include "renderer/QuadCommand.h"
 
 namespace cc {
 
@@ -41,6 +42,9 @@ protected:
     float _zDepthInView = 0.0f;
     Mode _mode = Mode::VIEW_POINT_ORIENTED;
     bool _modeDirty = false;
+    // Every draw goes through this command (a sprite makes its own only
+    // when it needs one).
+    QuadCommand _quadCommand;
 
 private:
     static BillBoard* finishCreate(BillBoard* billboard, bool initialised, Mode mode);

@@ -5,6 +5,7 @@
 // it to the screen when the armature draws it.
 
 #include "2d/Sprite.h"
+#include "renderer/QuadCommand.h"
 #include "math/Mat4.h"
 #include "studio/ArmatureDatas.h"
 
@@ -65,7 +66,9 @@ protected:
     cc::Mat4 _skinTransform;
     std::string _displayName;
     Bone* _heldBone = nullptr; // retained (holdBone)
-    // The quad command is the sprite's own.
+    // Every draw goes through this command (a sprite makes its own only
+    // when it needs one).
+    cc::QuadCommand _quadCommand;
 };
 
 } // namespace ccs
