@@ -455,20 +455,25 @@ protected:
     // getNodeToParentTransform with a turn about x or y, a skew or an extra
     // matrix.
     const Mat4& transformWithExtras() const;
-    // Asks the cache for the per-frame fields of a node that is about to be
-    // visited (and for the subclass fields that follow them), so that a walk
-    // over many children overlaps their memory latency.
+    // Asks the cache for the lines that a plain sprite's visit and draw read
+    // of a node about to be visited, so that a walk over many children
+    // overlaps their memory latency: the node's last three (the model-view
+    // matrix, written, then the line with the program state and the move
+    // line) and the two draw lines of a sprite that follow them (checked in
+    // Sprite.cpp). The node-to-parent matrix before them is not read when a
+    // moved plain sprite is visited.
     static void prefetchFrameState(const Node* node)
     {
 #if defined(__GNUC__)
-        const char* p = reinterpret_cast<const char*>(&node->_transform);
-        for (int offset = 0; offset < kFrameStatePrefetchBytes; offset += 64)
+        const char* p = reinterpret_cast<const char*>(&node->_modelViewTransform);
+        __builtin_prefetch(p, 1);
+        for (int offset = 64; offset < kFrameStatePrefetchBytes; offset += 64)
             __builtin_prefetch(p + offset);
 #else
         (void)node;
 #endif
     }
-    static constexpr int kFrameStatePrefetchBytes = 640;
+    static constexpr int kFrameStatePrefetchBytes = 5 * 64;
     static constexpr ssize_t kFrameStatePrefetchAhead = 4;
     // Sends a node script event when this node belongs to the Lua engine.
     void sendNodeScriptEvent(int action);
@@ -489,7 +494,7 @@ protected:
         void* userData = nullptr;
         Ref* userObject = nullptr; // retained
         ComponentContainer* componentContainer = nullptr;
-        PhysicsBody* physicsBody = nullptr; // retained
+        PhysicsBody* physicsBody = nullptr;
         float physicsScaleStartX = 1.0f;
         float physicsScaleStartY = 1.0f;
         int updateScriptHandler = 0;
