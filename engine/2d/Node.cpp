@@ -61,9 +61,10 @@ Node::Node()
     // The move and a batch's pass read the node's last cache line alone:
     // the children, flags and position must stay on it, and the node must
     // end with it (a subclass's per-frame fields start on the next line).
-    // The visit's prefetch takes the model-view matrix and the two lines
-    // after it. The rarely used state lives in the extras: the fields before
-    // the node-to-parent matrix fill at most two lines.
+    // A plain leaf's visit reads the first line (the fields after the table
+    // pointer), the model-view matrix and the last line, which the visit's
+    // prefetch takes. The rarely used state lives in the extras: the fields
+    // before the matrices fill two lines.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -71,8 +72,9 @@ Node::Node()
                       (offsetof(Node, _position) + sizeof(Vec2) + 63) / 64 == sizeof(Node) / 64 &&
                       sizeof(Node) % 64 == 0,
                   "the node's per-frame fields left their last cache line");
-    static_assert(sizeof(Node) - offsetof(Node, _modelViewTransform) == 3 * 64 && offsetof(Node, _transform) <= 2 * 64,
-        "the node grew: its lines before the matrices are two, its frame lines four");
+    static_assert(offsetof(Node, _contentSizeDirty) < 64 && offsetof(Node, _transform) == 2 * 64
+            && offsetof(Node, _children) == kLastLine && sizeof(Node) == kLastLine + 64,
+        "the node's lines moved: see prefetchFrameState");
 #pragma GCC diagnostic pop
 #endif
     SceneContext* director = SceneContext::getInstance();
@@ -224,6 +226,7 @@ void Node::setScaleZ(float scaleZ)
     if (_scaleZ == scaleZ)
         return;
     _scaleZ = scaleZ;
+    updatePlaneShape();
     markTransformDirty();
 }
 
@@ -232,6 +235,7 @@ void Node::setScale(float scale)
     if (_scaleX == scale && _scaleY == scale && _scaleZ == scale)
         return;
     _scaleX = _scaleY = _scaleZ = scale;
+    updatePlaneShape();
     markTransformDirty();
     physicsScaleChanged();
 }
@@ -282,6 +286,7 @@ void Node::setSkewX(float skewX)
     if (_skewX == skewX)
         return;
     _skewX = skewX;
+    updatePlaneShape();
     markTransformDirty();
 }
 
@@ -290,6 +295,7 @@ void Node::setSkewY(float skewY)
     if (_skewY == skewY)
         return;
     _skewY = skewY;
+    updatePlaneShape();
     markTransformDirty();
 }
 
@@ -341,6 +347,7 @@ void Node::setRotation3D(const Vec3& rotation)
     markTransformDirty();
     _rotationX = rotation.x;
     _rotationY = rotation.y;
+    updatePlaneShape();
     _rotationZ_X = _rotationZ_Y = rotation.z;
 }
 
@@ -810,7 +817,8 @@ void Node::visitAsPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uin
     if (!_visible)
         return;
     uint32_t flags;
-    if (parentPlanar && _transformDirty && !_usingNormalizedPosition && _scaleZ == 1.0f && isPlain2D()) {
+    // _planeShape covers the depth scale of 1 as well.
+    if (parentPlanar && _transformDirty && !_usingNormalizedPosition && _planeShape && !_useAdditionalTransform) {
         // A moved plain 2-D node: its node-to-parent matrix is used once,
         // here, so it goes straight into the product and is not kept (the
         // cache stays marked stale and is rebuilt when asked for).

@@ -443,6 +443,13 @@ protected:
         return _rotationX == 0.0f && _rotationY == 0.0f && _skewX == 0.0f && _skewY == 0.0f &&
                !_useAdditionalTransform;
     }
+    // The same for the per-frame passes, which read the fields it tests
+    // only when _planeShape is false (a depth scale other than 1).
+    bool isPlain2DByShape() const { return _planeShape ? !_useAdditionalTransform : isPlain2D(); }
+    void updatePlaneShape()
+    {
+        _planeShape = _rotationX == 0.0f && _rotationY == 0.0f && _skewX == 0.0f && _skewY == 0.0f && _scaleZ == 1.0f;
+    }
     // The rotation, scale and move part of the node-to-parent matrix: its
     // columns (a, b) and (c, d) and the move (tx, ty); the anchor's move is
     // left to the skew when there is one. planarTransform writes it as a
@@ -457,23 +464,24 @@ protected:
     const Mat4& transformWithExtras() const;
     // Asks the cache for the lines that a plain sprite's visit and draw read
     // of a node about to be visited, so that a walk over many children
-    // overlaps their memory latency: the node's last three (the model-view
-    // matrix, written, then the line with the program state and the move
-    // line) and the two draw lines of a sprite that follow them (checked in
-    // Sprite.cpp). The node-to-parent matrix before them is not read when a
-    // moved plain sprite is visited.
+    // overlaps their memory latency: the node's first line, its model-view
+    // matrix (written) and its last line, and the two draw lines of a sprite
+    // that follow (checked in Sprite.cpp). The node-to-parent matrix and
+    // the line after it are not read when a moved plain sprite is visited.
     static void prefetchFrameState(const Node* node)
     {
 #if defined(__GNUC__)
-        const char* p = reinterpret_cast<const char*>(&node->_modelViewTransform);
-        __builtin_prefetch(p, 1);
-        for (int offset = 64; offset < kFrameStatePrefetchBytes; offset += 64)
+        const char* p = reinterpret_cast<const char*>(node);
+        __builtin_prefetch(p);
+        __builtin_prefetch(&node->_modelViewTransform, 1);
+        for (int offset = kLastLine; offset < kLastLine + 3 * 64; offset += 64)
             __builtin_prefetch(p + offset);
 #else
         (void)node;
 #endif
     }
-    static constexpr int kFrameStatePrefetchBytes = 5 * 64;
+    // The node's last line (checked in the constructor).
+    static constexpr int kLastLine = 5 * 64;
     static constexpr ssize_t kFrameStatePrefetchAhead = 4;
     // Sends a node script event when this node belongs to the Lua engine.
     void sendNodeScriptEvent(int action);
@@ -519,30 +527,30 @@ protected:
     // extras).
     const std::string& storedName() const;
 
-    Vec2 _anchorPoint;
+    // The rest of the node's first line, next to the table pointer that a
+    // move's virtual call reads: what a plain leaf's visit and a sprite's
+    // draw read besides the move line (the anchor's move, the size for the
+    // visibility test, the material's program state and order, the camera
+    // mask).
+    GLProgramState* _glProgramState = nullptr;
+    Vec2 _anchorPointInPoints;
+    Size _contentSize;
+    float _globalZOrder = 0.0f;
+    unsigned short _cameraMask = 1;
+    bool _contentSizeDirty = true;
 
-    // Ordering
-    int _orderOfArrival = 0;
-
-    // Tree, identity and attachments
-    int _tag = INVALID_TAG;
+    // The second line: managers, identity and colour.
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+    mutable Extras* _extras = nullptr;
     // Kept here, not in the extras: getChildByName compares it first, and a
     // node given the empty name (addChild without one does that) differs
     // from one never named (0) without making the extras.
     size_t _hashOfName = 0;
-    mutable Extras* _extras = nullptr;
-    Scheduler* _scheduler = nullptr;
-    ActionManager* _actionManager = nullptr;
-    EventDispatcher* _eventDispatcher = nullptr;
-
-    // State
+    int _scriptType = 0;
     bool _running = false;
     bool _isTransitionFinished = false;
-
-    // Script
-    int _scriptType = 0;
-
-    // Colour
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;
     Color3B _displayedColor = Color3B(255, 255, 255);
@@ -550,34 +558,28 @@ protected:
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
 
-    // Per-frame state. Moving, visiting and drawing a node read and write
-    // only these fields: they stay together at the end of the node, next to
-    // a subclass's own per-frame fields, so that a frame touches few cache
-    // lines of each node. A node is six lines (384 bytes): the two above
-    // (the table pointer, reference count, managers, colour and extras),
-    // the node-to-parent matrix, the model-view matrix and the two below.
-    alignas(64) mutable Mat4 _transform; // the per-frame block starts on a cache line
+    // The matrices, each a line: the node-to-parent matrix cache (not
+    // written when a moved plain leaf is visited) and the model-view matrix.
+    alignas(64) mutable Mat4 _transform;
     Mat4 _modelViewTransform;
-    // One line: what a transform is built from besides the move, and what
-    // the visit reads.
-    GLProgramState* _glProgramState = nullptr;
+    // One line: the tree and what a transform is built from besides the
+    // move, read when the node turns about x or y, is skewed or scaled in
+    // depth (see _planeShape), and not by a plain leaf's visit.
     Node* _parent = nullptr;
+    Vec2 _anchorPoint;
+    int _orderOfArrival = 0;
+    int _tag = INVALID_TAG;
+    int _localZOrder = 0;
     float _rotationX = 0.0f;
     float _rotationY = 0.0f;
     float _skewX = 0.0f;
     float _skewY = 0.0f;
     float _scaleZ = 1.0f;
-    Vec2 _anchorPointInPoints;
-    Size _contentSize;
-    int _localZOrder = 0;
-    float _globalZOrder = 0.0f;
-    unsigned short _cameraMask = 1;
     bool _normalizedPositionDirty = false;
-    bool _contentSizeDirty = true;
     // The last line, alone: moving a node (the position, the dirty flags,
     // a look at the children) and deciding whether a batch's child needs
     // its quad rewritten.
-    Vector<Node*> _children;
+    alignas(64) Vector<Node*> _children;
     float _rotationZ_X = 0.0f;
     float _rotationZ_Y = 0.0f;
     float _scaleX = 1.0f;
@@ -597,6 +599,10 @@ protected:
     // rather than on the sprite's own.
     bool _spriteDirty = false;
     bool _spriteRecursiveDirty = false;
+    // No turn about x or y, no skew, depth scale 1 (kept by their setters
+    // through updatePlaneShape): the visit tests this instead of reading
+    // the line above.
+    bool _planeShape = true;
     Vec2 _position;
 
     // Process-wide order-of-arrival counter; each use takes the value, then

@@ -494,7 +494,7 @@ void Sprite::updateTransform()
         _shouldBeHidden = false;
         _toBatchIsNodeToParent = true;
         PlaneTransform t;
-        if (_transformDirty && isPlain2D()) {
+        if (_transformDirty && isPlain2DByShape()) {
             t = planeTransform(false);
         } else {
             const float* m = getNodeToParentTransform().m;
@@ -511,13 +511,13 @@ void Sprite::updateTransform()
 void Sprite::updateBatchChildren(const Vector<Node*>& children)
 {
     // Asks for the lines that the pass reads of a child some children
-    // ahead: the node's last two (the transform's, the move's) and the
-    // sprite's first three (flags and the quad's head, the quad's tail,
-    // atlas and rect).
+    // ahead: the node's first and last (the anchor's move, the move's) and
+    // the sprite's three (flags and the quad's head, the quad's tail, atlas
+    // and rect).
     constexpr ssize_t kAhead = 4;
     auto prefetch = [](const Sprite* s) {
 #if defined(__GNUC__)
-        __builtin_prefetch(&s->_rotationX);
+        __builtin_prefetch(&s->_anchorPointInPoints);
         __builtin_prefetch(&s->_children);
         __builtin_prefetch(&s->_shouldBeHidden);
         __builtin_prefetch(&s->_rect);

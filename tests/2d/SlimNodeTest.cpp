@@ -226,3 +226,39 @@ TEST_F(SlimNodeTest, SpriteMakesItsOwnCommandOnlyWhenItsQuadCannotJoinARun)
     EXPECT_EQ(px(10, 40), rgba(0, 255, 0));
     EXPECT_EQ(px(15, 45), rgba(0, 255, 0));
 }
+
+TEST_F(SlimNodeTest, VisitFollowsTurnsSkewsAndDepthScaleSetAndCleared)
+{
+    // The visit of a moved leaf takes a shortcut while the node has no turn
+    // about x or y, no skew and depth scale 1; each setter must leave or
+    // rejoin it, so the model-view always equals the full transform's.
+    struct Case {
+        const char* name;
+        void (*set)(Node*);
+        void (*clear)(Node*);
+    };
+    const Case cases[] = {
+        {"skew x", [](Node* n) { n->setSkewX(20); }, [](Node* n) { n->setSkewX(0); }},
+        {"skew y", [](Node* n) { n->setSkewY(-15); }, [](Node* n) { n->setSkewY(0); }},
+        {"turn about x", [](Node* n) { n->setRotation3D(Vec3(30, 0, 10)); },
+            [](Node* n) { n->setRotation3D(Vec3(0, 0, 10)); }},
+        {"turn about y", [](Node* n) { n->setRotation3D(Vec3(0, 40, 0)); },
+            [](Node* n) { n->setRotation3D(Vec3(0, 0, 0)); }},
+        {"depth scale", [](Node* n) { n->setScaleZ(3); }, [](Node* n) { n->setScaleZ(1); }},
+        {"uniform scale", [](Node* n) { n->setScale(2); }, [](Node* n) { n->setScale(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* root = keep(Node::create());
+        Sprite* sprite = Sprite::createWithTexture(solid(4, 4, Color4B(0, 0, 255, 255)));
+        root->addChild(sprite);
+        frame(root);
+        for (int step = 0; step < 2; ++step) {
+            (step == 0 ? c.set : c.clear)(sprite);
+            sprite->setPosition(20.0f + float(step), 24); // a move each time
+            frame(root);
+            EXPECT_TRUE(sameMatrix(sprite->getModelViewTransform(), sprite->getNodeToParentTransform()))
+                << "step " << step;
+        }
+    }
+}
