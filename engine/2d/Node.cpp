@@ -117,8 +117,6 @@ Node::~Node()
     _scheduler->release();
     _eventDispatcher->removeEventListenersForTarget(this);
     _eventDispatcher->release();
-    delete _extras;
-    _extras = nullptr;
     // The children vector releases every child when it is destroyed.
 }
 

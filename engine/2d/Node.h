@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -515,7 +516,7 @@ protected:
     Extras& extras() const
     {
         if (!_extras)
-            _extras = new Extras;
+            _extras.reset(new Extras);
         return *_extras;
     }
     void setCallback(std::function<void()> Extras::*slot, const std::function<void()>& callback)
@@ -543,7 +544,9 @@ protected:
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
-    mutable Extras* _extras = nullptr;
+    // Freed after the children are let go, as its members were when they
+    // were the node's own.
+    mutable std::unique_ptr<Extras> _extras;
     // Kept here, not in the extras: getChildByName compares it first, and a
     // node given the empty name (addChild without one does that) differs
     // from one never named (0) without making the extras.
