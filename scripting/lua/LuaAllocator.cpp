@@ -20,27 +20,6 @@
 
 namespace cc {
 
-static_assert(LuaAllocator::kSlabSize == slabmemory::kSlabSize, "the heap's slabs are the engine's");
-
-struct LuaAllocator::FreeSlot {
-    FreeSlot* next;
-};
-
-// Each slab starts with this header; its slots follow.
-struct LuaAllocator::Slab {
-    Slab* prev; // in its class's list of slabs with a free slot
-    Slab* next;
-    Slab* allPrev; // in the heap's list of every slab
-    Slab* allNext;
-    FreeSlot* freed; // slots given back, reused first
-    char* fresh; // the next never-used slot
-    char* end; // past the last whole slot
-    uint32_t live;
-    uint16_t slotSize;
-    uint8_t cls;
-    uint8_t listed; // in its class's list
-};
-
 namespace {
 
     // The class of a block of 1..kMaxSmall bytes: slots of (class + 1) granules.
@@ -56,8 +35,7 @@ namespace {
 
 LuaAllocator::LuaAllocator()
 {
-    static_assert(sizeof(Slab) <= kSlabHeader, "slab header grew past its line");
-    static_assert(kMaxSmall % kGranule == 0 && kMaxSmall < 65536, "slot sizes must fit the header");
+    static_assert(kMaxSmall % kGranule == 0 && kClasses <= 256 && kMaxSmall < 65536, "a class fits the slab header");
 }
 
 LuaAllocator::~LuaAllocator()
@@ -150,7 +128,7 @@ void* LuaAllocator::resize(void* ptr, size_t osize, size_t nsize)
     if (osize <= kMaxSmall && !stray) {
         // A slot: its class is in its slab's header (a shrink that found no
         // smaller slot left the block in its larger one).
-        Slab* s = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(ptr) & ~(uintptr_t(kSlabSize) - 1));
+        const Slab* s = slabmemory::slabOf(ptr);
         if (nsize <= kMaxSmall && classOf(nsize) == s->cls) {
             out = ptr;
         } else {
@@ -201,107 +179,36 @@ void* LuaAllocator::resize(void* ptr, size_t osize, size_t nsize)
 
 void* LuaAllocator::takeSlot(size_t cls)
 {
-    SizeClass& c = _classes[cls];
-    Slab* s = c.open;
-    if (!s) {
-        s = newSlab(cls);
-        if (!s)
+    slabmemory::SlotClass& c = _classes[cls];
+    if (!c.hasSlot()) {
+        void* mem = _refuseSlabs ? nullptr : slabmemory::acquire();
+        if (!mem)
             return nullptr;
+        Slab* s = c.addSlab(mem, (cls + 1) * kGranule, uint8_t(cls));
+        s->allNext = _all;
+        if (_all)
+            _all->allPrev = s;
+        _all = s;
+        ++_slabs;
     }
-    void* out;
-    if (s->freed) {
-        out = s->freed;
-        s->freed = s->freed->next;
-    } else {
-        out = s->fresh;
-        s->fresh += s->slotSize;
-    }
-    if (s->live++ == 0 && c.emptySlabs > 0)
-        --c.emptySlabs;
     ++_liveSlots;
-    if (!s->freed && s->fresh + s->slotSize > s->end) {
-        // Full: off the list until a slot comes back.
-        c.open = s->next;
-        if (s->next)
-            s->next->prev = nullptr;
-        s->next = nullptr;
-        s->listed = 0;
-    }
-    return out;
+    return c.take();
 }
 
 void LuaAllocator::giveSlot(void* ptr)
 {
-    Slab* s = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(ptr) & ~(uintptr_t(kSlabSize) - 1));
-    SizeClass& c = _classes[s->cls];
-    auto* f = static_cast<FreeSlot*>(ptr);
-    f->next = s->freed;
-    s->freed = f;
     --_liveSlots;
-    if (!s->listed) {
-        s->prev = nullptr;
-        s->next = c.open;
-        if (c.open)
-            c.open->prev = s;
-        c.open = s;
-        s->listed = 1;
-    }
-    if (--s->live == 0) {
-        // One empty slab per class stays for the next blocks; the rest go.
-        if (c.emptySlabs > 0)
-            dropSlab(s);
-        else
-            ++c.emptySlabs;
-    }
-}
-
-LuaAllocator::Slab* LuaAllocator::newSlab(size_t cls)
-{
-    if (_refuseSlabs)
-        return nullptr;
-    void* mem = slabmemory::acquire();
-    if (!mem)
-        return nullptr;
-    auto* s = static_cast<Slab*>(mem);
-    const size_t slot = (cls + 1) * kGranule;
-    s->prev = nullptr;
-    s->next = nullptr;
-    s->allPrev = nullptr;
-    s->allNext = _all;
-    if (_all)
-        _all->allPrev = s;
-    _all = s;
-    s->freed = nullptr;
-    s->fresh = static_cast<char*>(mem) + kSlabHeader;
-    s->end = s->fresh + (kSlabSize - kSlabHeader) / slot * slot;
-    s->live = 0;
-    s->slotSize = uint16_t(slot);
-    s->cls = uint8_t(cls);
-    s->listed = 1;
-    _classes[cls].open = s;
-    ++_slabs;
-    return s;
-}
-
-void LuaAllocator::dropSlab(Slab* s)
-{
-    SizeClass& c = _classes[s->cls];
-    if (s->listed) {
-        if (s->prev)
-            s->prev->next = s->next;
-        else
-            c.open = s->next;
-        if (s->next)
-            s->next->prev = s->prev;
-    }
-    if (s->allPrev)
-        s->allPrev->allNext = s->allNext;
+    Slab* empty = _classes[slabmemory::slabOf(ptr)->cls].give(ptr);
+    if (!empty)
+        return;
+    if (empty->allPrev)
+        empty->allPrev->allNext = empty->allNext;
     else
-        _all = s->allNext;
-    if (s->allNext)
-        s->allNext->allPrev = s->allPrev;
+        _all = empty->allNext;
+    if (empty->allNext)
+        empty->allNext->allPrev = empty->allPrev;
     --_slabs;
-    slabmemory::release(s);
+    slabmemory::release(empty);
 }
 
 bool LuaAllocator::isStray(void* ptr) const
@@ -357,8 +264,6 @@ void* LuaAllocator::resize(void* ptr, size_t osize, size_t nsize)
 
 void* LuaAllocator::takeSlot(size_t) { return nullptr; }
 void LuaAllocator::giveSlot(void*) { }
-LuaAllocator::Slab* LuaAllocator::newSlab(size_t) { return nullptr; }
-void LuaAllocator::dropSlab(Slab*) { }
 bool LuaAllocator::isStray(void*) const { return false; }
 void LuaAllocator::unstray(void*) { }
 

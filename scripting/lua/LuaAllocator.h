@@ -21,6 +21,7 @@
 // memory error. Sanitizer builds take every block from realloc and free, so
 // that use after free and leaks stay visible.
 
+#include "base/SlabMemory.h"
 #include "lua/LuaHeaders.h"
 
 #include <cstddef>
@@ -30,10 +31,10 @@ namespace cc {
 
 class LuaAllocator {
 public:
-    static constexpr size_t kSlabSize = 64 * 1024;
+    static constexpr size_t kSlabSize = slabmemory::kSlabSize;
     static constexpr size_t kGranule = 16;
     static constexpr size_t kMaxSmall = 512;
-    static constexpr size_t kSlabHeader = 64;
+    static constexpr size_t kSlabHeader = slabmemory::kSlabHeader;
 
     LuaAllocator();
     ~LuaAllocator();
@@ -68,12 +69,7 @@ public:
     void refuseNewSlabs(bool refuse) { _refuseSlabs = refuse; }
 
 private:
-    struct FreeSlot;
-    struct Slab;
-    struct SizeClass {
-        Slab* open = nullptr; // slabs with a free slot, latest first
-        size_t emptySlabs = 0;
-    };
+    using Slab = slabmemory::SlabHeader;
     static constexpr size_t kClasses = kMaxSmall / kGranule;
     static constexpr size_t kMaxStrays = 16;
 
@@ -82,12 +78,10 @@ private:
     void release(void* ptr, size_t osize);
     void* takeSlot(size_t cls);
     void giveSlot(void* ptr);
-    Slab* newSlab(size_t cls);
-    void dropSlab(Slab* s);
     bool isStray(void* ptr) const;
     void unstray(void* ptr);
 
-    SizeClass _classes[kClasses];
+    slabmemory::SlotClass _classes[kClasses];
     Slab* _all = nullptr; // every slab held, for the destructor
     size_t _slabs = 0;
     size_t _liveSlots = 0;
