@@ -262,25 +262,40 @@ protected:
 
     // Storage that every frame writes before it reads: allocated without
     // being cleared (a value-initialised vector zeroed megabytes at start-up).
+    // Growing keeps the contents and leaves the new part unwritten; a large
+    // block grows by remapping its pages (glibc moves an mmap'd block with
+    // mremap), so the old and the new block are never both resident.
     template <typename T>
     class ScratchArray {
         static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
     public:
-        explicit ScratchArray(size_t count) : _data(static_cast<T*>(std::malloc(count * sizeof(T))))
-        {
-            if (!_data)
-                throw std::bad_alloc();
-        }
+        explicit ScratchArray(size_t count) { resize(count); }
         ~ScratchArray() { std::free(_data); }
         ScratchArray(const ScratchArray&) = delete;
         ScratchArray& operator=(const ScratchArray&) = delete;
         T* data() { return _data; }
         const T* data() const { return _data; }
         T& operator[](size_t i) { return _data[i]; }
+        size_t size() const { return _size; }
+        void resize(size_t count)
+        {
+            if (count == 0) {
+                std::free(_data);
+                _data = nullptr;
+                _size = 0;
+                return;
+            }
+            void* grown = std::realloc(_data, count * sizeof(T));
+            if (!grown)
+                throw std::bad_alloc();
+            _data = static_cast<T*>(grown);
+            _size = count;
+        }
 
     private:
-        T* _data;
+        T* _data = nullptr;
+        size_t _size = 0;
     };
 
     ScratchArray<V3F_C4B_T2F> _verts;
@@ -314,7 +329,7 @@ protected:
         GLProgramState* state = nullptr;
         BlendFunc blend = BlendFunc::DISABLE;
     };
-    std::vector<V3F_C4B_T2F_Quad> _runQuads;
+    ScratchArray<V3F_C4B_T2F_Quad> _runQuads{0};
     size_t _runQuadsUsed = 0;
     std::vector<std::unique_ptr<QuadRun>> _quadRuns;
     size_t _quadRunsUsed = 0;
