@@ -279,6 +279,8 @@ TEST_F(DpcbDeprecatedTest, ArrayOperationsMatchTheEngineArray)
     // A capacity is capped: what lies beyond is not reserved.
     EXPECT_EQ(eval("CCArray:createWithCapacity(4294967295):capacity()"), "1048576");
     EXPECT_EQ(eval("CCArray:createWithCapacity(1e300):capacity() .. ' ' .. CCArray:createWithCapacity(0):capacity()"), "1048576 7");
+    // The reference that removeLastObject(false) left behind.
+    n4->release();
 }
 
 // CCString operations give what the engine string gives; createWithData
@@ -530,8 +532,20 @@ TEST_F(DpcbDeprecatedTest, HostileCallsRaiseOrReturn)
         arrays = {CCArray:create(), CCArray:createWithObject(keep[1])}
         for i = 1, 3 do arrays[2]:addObject(CCString:create(tostring(i))) end
         strings = {CCString:create('12'), CCString:create('')}
+        made = {strings[1], strings[2], arrays[2]:objectAtIndex(1), arrays[2]:objectAtIndex(2), arrays[2]:objectAtIndex(3)}
     )"),
               "");
+    // An explicit nil reads as false, so removals given one keep their
+    // reference: the strings' references are given back by count at the end.
+    std::vector<Ref*> made;
+    for (int i = 1; i <= 5; ++i) {
+        lua_getglobal(L, "made");
+        lua_rawgeti(L, -1, i);
+        made.push_back(static_cast<Ref*>(tolua_get_object(L, -1, nullptr)));
+        lua_settop(L, 0);
+        ASSERT_NE(made.back(), nullptr);
+        made.back()->retain();
+    }
     EXPECT_EQ(eval("tolua.isnull(dead) and tolua.isnull(deadLabel) and tolua.isnull(deadArray) and tolua.isnull(deadString)"), "true");
     std::string error = run(R"(
         local values = {n = 22, nil, true, "text", 0/0, 1e300, -1e300, 2^32, -1, 2^31, {}, {1, 2, 3}, {x = 0/0, src = -1, dst = 1e300},
@@ -574,5 +588,11 @@ TEST_F(DpcbDeprecatedTest, HostileCallsRaiseOrReturn)
     EXPECT_GT(std::stoi(eval("__calls")), 20000);
     // What is left still works.
     EXPECT_EQ(eval("labels[1]:getString() ~= nil and arrays[2]:count() >= 0 and strings[1]:length() >= 0"), "true");
-    ASSERT_EQ(run("for _, o in ipairs(keep) do o:release() end"), "");
+    ASSERT_EQ(run("for _, o in ipairs(keep) do o:release() end for _, a in ipairs(arrays) do a:removeAllObjects() end"), "");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    for (Ref* string : made) {
+        while (string->getReferenceCount() > 1)
+            string->release();
+        string->release();
+    }
 }
