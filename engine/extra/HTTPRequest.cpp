@@ -345,11 +345,13 @@ void HTTPRequest::work()
 
     _errorCode = int(result);
     _errorMessage = result == CURLE_OK ? "" : curl_easy_strerror(result);
-    // A cancelled request stays Cancelled, so the poll reports it as such
-    // whichever it sees first.
+    // The results are published (phase 2, which the getters wait for)
+    // before the state that makes the poll send the end event, so that a
+    // listener reading them at that event finds them. A cancelled request
+    // stays Cancelled, so the poll reports it as such whichever it sees first.
+    _workerPhase.store(2);
     int running = STATE_IN_PROGRESS;
     _state.compare_exchange_strong(running, result == CURLE_OK ? STATE_COMPLETED : STATE_FAILED);
-    _workerPhase.store(2);
     {
         std::lock_guard<std::mutex> lock(s_workerMutex);
         --s_workers;

@@ -275,6 +275,36 @@ TEST_F(LxNetHttpTest, SelfSignedCertificateRefusedThenAcceptedWithItsAuthority)
     EXPECT_EQ(eval("result.text"), "status 200");
 }
 
+// A listener reads a transfer's results at its end event: the event goes
+// out only once the worker's results are there to read, however a frame
+// falls against the worker's last steps. Many transfers at once, polled by
+// frames without a pause between them.
+TEST_F(LxNetHttpTest, EveryEndEventFindsItsTransfersResults)
+{
+    ASSERT_TRUE(server.ok());
+    ASSERT_EQ(run("function check(e)\n"
+                  "    if e.name ~= 'progress' then\n"
+                  "        local r = e.request\n"
+                  "        seen[#seen + 1] = e.name .. ' ' .. r:getResponseStatusCode() .. ' ' .. r:getResponseString() .. (r:getErrorCode() ~= 0 and (' error ' .. r:getErrorCode()) or '')\n"
+                  "    end\n"
+                  "end"),
+              "");
+    const int perRound = 4;
+    for (int round = 0; round < 60; ++round) {
+        ASSERT_EQ(run("seen = {} for i = 1, " + std::to_string(perRound) + " do cc.HTTPRequest:createWithUrl(check, " +
+                      lua(url("/status/200")) + "):start() end"),
+                  "");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (eval("#seen") != std::to_string(perRound) && std::chrono::steady_clock::now() < deadline)
+            frame();
+        ASSERT_EQ(eval("#seen"), std::to_string(perRound));
+        EXPECT_EQ(eval("(function() for _, s in ipairs(seen) do if s ~= 'completed 200 status 200' then return s end end "
+                       "return 'all' end)()"),
+                  "all")
+            << "round " << round;
+    }
+}
+
 // One progress event in every frame while the transfer runs, then one end
 // event; a cancel mid-transfer is reported once as "cancelled".
 TEST_F(LxNetHttpTest, ProgressEveryFrameAndCancelReportedOnce)
