@@ -6,21 +6,10 @@
 #include <new>
 #include <unordered_set>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVID_NODE_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CORVID_NODE_POOL 0
-#endif
-#endif
-#ifndef CORVID_NODE_POOL
-#define CORVID_NODE_POOL 1
-#endif
-
 namespace cc {
 namespace nodepool {
 
-#if CORVID_NODE_POOL
+#if CORVID_SLAB_POOLS
 
 namespace {
 

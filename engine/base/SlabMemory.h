@@ -15,6 +15,20 @@
 #include <cstddef>
 #include <cstdint>
 
+// 1 where the pools take their objects from slabs; 0 in sanitizer builds,
+// where every object comes from the general heap so that use after free and
+// leaks stay visible.
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVID_SLAB_POOLS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVID_SLAB_POOLS 0
+#endif
+#endif
+#ifndef CORVID_SLAB_POOLS
+#define CORVID_SLAB_POOLS 1
+#endif
+
 namespace cc {
 namespace slabmemory {
 
@@ -22,7 +36,7 @@ constexpr size_t kSlabSize = 64 * 1024;
 constexpr size_t kChunkSize = 2 * 1024 * 1024;
 
 // A slab of kSlabSize bytes aligned to kSlabSize, the lowest free one of the
-// newest chunk with one; null when the system has no memory for a chunk.
+// oldest chunk with one; null when the system has no memory for a chunk.
 void* acquire();
 // Gives back a slab from acquire().
 void release(void* slab);

@@ -108,13 +108,7 @@ GLProgram* GLProgramCache::buildBuiltIn(int type)
     return program;
 }
 
-size_t GLProgramCache::size() const
-{
-    size_t unbuilt = 0;
-    for (uint32_t bits = _unbuilt; bits; bits &= bits - 1)
-        ++unbuilt;
-    return _programs.size() + unbuilt;
-}
+size_t GLProgramCache::size() const { return _programs.size() + size_t(__builtin_popcount(_unbuilt)); }
 
 bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type)
 {
@@ -159,23 +153,26 @@ GLProgram* GLProgramCache::getGLProgram(const std::string& key) const
     auto it = _programs.find(key);
     if (it != _programs.end())
         return it->second;
-    if (_unbuilt) {
-        for (int type = 0; type < BUILT_IN_COUNT; ++type) {
-            if ((_unbuilt & (1u << type)) && key == builtInName(type))
-                // Filling the table on first lookup does not change what the
-                // cache holds, only when it is built.
-                return const_cast<GLProgramCache*>(this)->buildBuiltIn(type);
-        }
+    const int type = unbuiltType(key);
+    // Filling the table on first lookup does not change what the cache
+    // holds, only when it is built.
+    return type >= 0 ? const_cast<GLProgramCache*>(this)->buildBuiltIn(type) : nullptr;
+}
+
+int GLProgramCache::unbuiltType(const std::string& key) const
+{
+    for (uint32_t bits = _unbuilt; bits; bits &= bits - 1) {
+        const int type = __builtin_ctz(bits);
+        if (key == builtInName(type))
+            return type;
     }
-    return nullptr;
+    return -1;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
 {
-    for (int type = 0; type < BUILT_IN_COUNT; ++type) {
-        if ((_unbuilt & (1u << type)) && key == builtInName(type))
-            _unbuilt &= ~(1u << type);
-    }
+    if (const int type = unbuiltType(key); type >= 0)
+        _unbuilt &= ~(1u << type);
     auto it = _programs.find(key);
     if (it != _programs.end()) {
         if (it->second == program)

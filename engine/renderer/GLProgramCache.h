@@ -90,6 +90,8 @@ public:
 private:
     // Builds built-in `type` and stores it (its name has no entry).
     GLProgram* buildBuiltIn(int type);
+    // The built-in type named `key` while it is not built yet, else -1.
+    int unbuiltType(const std::string& key) const;
 
     std::unordered_map<std::string, GLProgram*> _programs;
     // One bit per built-in type held but not built yet.

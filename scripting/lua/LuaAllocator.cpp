@@ -7,17 +7,6 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVID_LUA_SLABS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CORVID_LUA_SLABS 0
-#endif
-#endif
-#ifndef CORVID_LUA_SLABS
-#define CORVID_LUA_SLABS 1
-#endif
-
 namespace cc {
 
 namespace {
@@ -78,7 +67,7 @@ LuaAllocator* LuaAllocator::of(lua_State* L)
     return static_cast<LuaAllocator*>(ud);
 }
 
-bool LuaAllocator::pooled() { return CORVID_LUA_SLABS != 0; }
+bool LuaAllocator::pooled() { return CORVID_SLAB_POOLS != 0; }
 
 LuaAllocator::Stats LuaAllocator::stats() const { return Stats {_slabs, _liveSlots, _bytes}; }
 
@@ -95,7 +84,7 @@ void* LuaAllocator::allocate(void* ud, void* ptr, size_t osize, size_t nsize)
     return heap->resize(ptr, osize, nsize);
 }
 
-#if CORVID_LUA_SLABS
+#if CORVID_SLAB_POOLS
 
 void* LuaAllocator::fresh(size_t nsize)
 {
