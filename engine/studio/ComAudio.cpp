@@ -103,9 +103,9 @@ bool ComAudio::serialize(void* r)
         if (dic->getIntValue_json(fileData, "resourceType", -1) != 0)
             return false;
         loop = dic->getIntValue_json(object, "loop") != 0;
-    } else if (data->_cocoNode && data->_cocoLoader) {
-        const CompactLoader* loader = data->_cocoLoader;
-        const stExpCompactNode* first = data->_cocoNode;
+    } else if (data->_compactNode && data->_compactLoader) {
+        const CompactLoader* loader = data->_compactLoader;
+        const stExpCompactNode* first = data->_compactNode;
         className = serializeMemberText(loader, first, 1);
         name = serializeMemberText(loader, first, 2);
         hasName = true;

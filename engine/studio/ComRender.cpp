@@ -270,7 +270,7 @@ cc::Node* ComRender::createArmature(const SerializeData* data, const std::string
         movement = DictionaryHelper::toString(
             DictionaryHelper::getInstance()->getStringValue_json(*data->_rData, "selectedactionname"));
     } else {
-        movement = serializeMemberText(data->_cocoLoader, data->_cocoNode, 6);
+        movement = serializeMemberText(data->_compactLoader, data->_compactNode, 6);
     }
     if (!movement.empty() && armature->getAnimation())
         armature->getAnimation()->play(movement, -1, -1);

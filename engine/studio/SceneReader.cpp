@@ -382,8 +382,8 @@ cc::Node* SceneReader::buildCompact(CompactLoader* loader, stExpCompactNode* obj
                     com = dynamic_cast<cc::Component*>(cc::ObjectFactory::getInstance()->createObject(factoryName));
             }
             data._rData = nullptr;
-            data._cocoNode = fields;
-            data._cocoLoader = loader;
+            data._compactNode = fields;
+            data._compactLoader = loader;
             if (com) {
                 if (com->serialize(&data)) {
                     com->retain();

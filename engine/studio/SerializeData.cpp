@@ -69,9 +69,9 @@ bool readSerializeHead(const SerializeData* data, int fileDataMember, SerializeH
         head.resourceType = dic->getIntValue_json(fileData, "resourceType", -1);
         return true;
     }
-    if (data->_cocoNode && data->_cocoLoader) {
-        const CompactLoader* loader = data->_cocoLoader;
-        const stExpCompactNode* first = data->_cocoNode;
+    if (data->_compactNode && data->_compactLoader) {
+        const CompactLoader* loader = data->_compactLoader;
+        const stExpCompactNode* first = data->_compactNode;
         head.className = serializeMemberText(loader, first, 1);
         head.name = serializeMemberText(loader, first, 2);
         head.hasName = true;

@@ -14,8 +14,8 @@ struct stExpCompactNode;
 
 struct SerializeData {
     const rapidjson::Value* _rData = nullptr;
-    stExpCompactNode* _cocoNode = nullptr;
-    CompactLoader* _cocoLoader = nullptr;
+    stExpCompactNode* _compactNode = nullptr;
+    CompactLoader* _compactLoader = nullptr;
 };
 
 } // namespace ccs

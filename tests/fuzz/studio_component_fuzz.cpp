@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ccs::stExpCompactNode* first = root->getChildren(&loader);
         if (first && root->getChildCount() > 0) {
             ccs::SerializeData description;
-            description._cocoNode = first;
-            description._cocoLoader = &loader;
+            description._compactNode = first;
+            description._compactLoader = &loader;
             cmSerialize(description);
         }
     } else {

@@ -24,8 +24,8 @@ struct CmDescription {
         if (binary) {
             EXPECT_TRUE(loader.bindBuffer(bytes.data(), bytes.size())) << path;
             if (loader.getRootNode()) {
-                data._cocoLoader = &loader;
-                data._cocoNode = loader.getRootNode()->getChildren(&loader);
+                data._compactLoader = &loader;
+                data._compactNode = loader.getRootNode()->getChildren(&loader);
             }
         } else {
             EXPECT_TRUE(cc::parseJsonDocument(doc, bytes)) << path;

@@ -243,7 +243,7 @@ TEST_F(ScReaderTest, TargetCallbackSeesEveryComponentEntry)
         auto* com = dynamic_cast<cc::Component*>(obj);
         auto* data = static_cast<ccs::SerializeData*>(doc);
         seen.push_back({com ? com->getName() : std::string(), doc != nullptr,
-                        data && data->_cocoLoader && data->_cocoNode && !data->_rData});
+                        data && data->_compactLoader && data->_compactNode && !data->_rData});
     });
 
     // JSON: every created component is passed, also one whose reading

@@ -145,8 +145,8 @@ TEST_F(WrComAudioTest, BinaryDescriptions)
         ASSERT_NE(doc.root(), nullptr);
         ComAudio* audio = ComAudio::create();
         ccs::SerializeData data;
-        data._cocoLoader = &doc.loader;
-        data._cocoNode = doc.root()->getChildren(&doc.loader);
+        data._compactLoader = &doc.loader;
+        data._compactNode = doc.root()->getChildren(&doc.loader);
         EXPECT_EQ(audio->serialize(&data), c.result);
         EXPECT_EQ(audio->getName(), c.name);
         EXPECT_EQ(audio->isBackgroundMusicPlaying(), c.music);

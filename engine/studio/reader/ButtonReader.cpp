@@ -101,11 +101,11 @@ void ButtonReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::V
     setColorPropsFromJsonDictionary(widget, options);
 }
 
-void ButtonReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode)
+void ButtonReader::setPropsFromBinary(Widget* widget, CompactLoader* compactLoader, stExpCompactNode* compactNode)
 {
-    WidgetReader::setPropsFromBinary(widget, cocoLoader, cocoNode);
+    WidgetReader::setPropsFromBinary(widget, compactLoader, compactNode);
     auto* button = dynamic_cast<Button*>(widget);
-    if (!button || !cocoNode)
+    if (!button || !compactNode)
         return;
 
     saveBasicProperties(widget);
@@ -113,25 +113,25 @@ void ButtonReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader,
     float scale9Width = 0.0f, scale9Height = 0.0f;
     int cri = 255, cgi = 255, cbi = 255;
 
-    stExpCompactNode* children = cocoNode->getChildren(cocoLoader);
-    int count = children ? cocoNode->getChildCount() : 0;
+    stExpCompactNode* children = compactNode->getChildren(compactLoader);
+    int count = children ? compactNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         stExpCompactNode* child = &children[i];
-        if (setBasicPropFromBinary(widget, cocoLoader, child) || setColorPropFromBinary(widget, cocoLoader, child))
+        if (setBasicPropFromBinary(widget, compactLoader, child) || setColorPropFromBinary(widget, compactLoader, child))
             continue;
-        const char* key = child->getName(cocoLoader);
-        const char* value = child->getValue(cocoLoader);
+        const char* key = child->getName(compactLoader);
+        const char* value = child->getValue(compactLoader);
         if (std::strcmp(key, "scale9Enable") == 0) {
             button->setScale9Enabled(textToBool(value));
         } else if (std::strcmp(key, "normalData") == 0 || std::strcmp(key, "pressedData") == 0 ||
                    std::strcmp(key, "disabledData") == 0) {
             // Path first, resource type third; a node with fewer items names
             // no image.
-            stExpCompactNode* items = child->getChildren(cocoLoader);
+            stExpCompactNode* items = child->getChildren(compactLoader);
             if (!items || child->getChildCount() < 3)
                 continue;
-            auto type = Widget::TextureResType(textToInt(items[2].getValue(cocoLoader)));
-            std::string path = getResourcePath(cocoLoader, child, type);
+            auto type = Widget::TextureResType(textToInt(items[2].getValue(compactLoader)));
+            std::string path = getResourcePath(compactLoader, child, type);
             if (key[0] == 'n')
                 button->loadTextureNormal(path, type);
             else if (key[0] == 'p')

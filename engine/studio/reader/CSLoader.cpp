@@ -276,7 +276,7 @@ Node* CSLoader::loadNodeWithContent(const std::string& content)
     }
     DictionaryHelper* dh = DictionaryHelper::getInstance();
 
-    _monoCocos2dxVersion = DictionaryHelper::toString(dh->getStringValue_json(document, "engineVersion"));
+    _fileEngineVersion = DictionaryHelper::toString(dh->getStringValue_json(document, "engineVersion"));
 
     const int textureCount = dh->getArrayCount_json(document, "textures");
     const int imageCount = dh->getArrayCount_json(document, "texturesPng");
@@ -352,7 +352,7 @@ Node* CSLoader::loadNode(const rapidjson::Value& json, int depth)
         } else {
             Widget* widget = dynamic_cast<Widget*>(child);
             Widget* parent = dynamic_cast<Widget*>(node);
-            if (_monoCocos2dxVersion != "3.x" && widget && parent && !dynamic_cast<Layout*>(parent)) {
+            if (_fileEngineVersion != "3.x" && widget && parent && !dynamic_cast<Layout*>(parent)) {
                 // Files before 3.x place widgets from their parent's anchor point.
                 const Vec2& anchor = parent->getAnchorPoint();
                 const Size& size = parent->getContentSize();

@@ -147,7 +147,7 @@ private:
     std::unordered_map<std::string, ComponentCreateFunc> _componentFuncs;
     bool _recordJsonPath = true;
     std::string _jsonPath;
-    std::string _monoCocos2dxVersion;
+    std::string _fileEngineVersion;
     // Set when a JSON tree went deeper than kMaxTreeDepth; the read gives no node.
     bool _treeTooDeep = false;
     // The first node made while reading a FlatBuffers tree (not owned).

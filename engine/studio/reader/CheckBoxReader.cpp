@@ -83,29 +83,29 @@ void CheckBoxReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson:
 
 // The common keys are read in this reader's own loop, not by a separate
 // common pass.
-void CheckBoxReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode)
+void CheckBoxReader::setPropsFromBinary(Widget* widget, CompactLoader* compactLoader, stExpCompactNode* compactNode)
 {
     auto* checkBox = dynamic_cast<CheckBox*>(widget);
-    if (!checkBox || !cocoNode)
+    if (!checkBox || !compactNode)
         return;
     saveBasicProperties(widget);
 
-    stExpCompactNode* children = cocoNode->getChildren(cocoLoader);
-    int count = children ? cocoNode->getChildCount() : 0;
+    stExpCompactNode* children = compactNode->getChildren(compactLoader);
+    int count = children ? compactNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         stExpCompactNode* child = &children[i];
-        if (setBasicPropFromBinary(widget, cocoLoader, child) || setColorPropFromBinary(widget, cocoLoader, child))
+        if (setBasicPropFromBinary(widget, compactLoader, child) || setColorPropFromBinary(widget, compactLoader, child))
             continue;
-        const char* key = child->getName(cocoLoader);
+        const char* key = child->getName(compactLoader);
         for (const CheckBoxImage& image : kCheckBoxImages) {
             if (std::strcmp(key, image.key) != 0)
                 continue;
             // Path first, resource type third; a node with fewer items names
             // no image.
-            stExpCompactNode* items = child->getChildren(cocoLoader);
+            stExpCompactNode* items = child->getChildren(compactLoader);
             if (items && child->getChildCount() >= 3) {
-                auto type = Widget::TextureResType(textToInt(items[2].getValue(cocoLoader)));
-                (checkBox->*image.load)(getResourcePath(cocoLoader, child, type), type);
+                auto type = Widget::TextureResType(textToInt(items[2].getValue(compactLoader)));
+                (checkBox->*image.load)(getResourcePath(compactLoader, child, type), type);
             }
             break;
         }

@@ -175,11 +175,11 @@ void LayoutReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::V
     setColorPropsFromJsonDictionary(widget, options);
 }
 
-void LayoutReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode)
+void LayoutReader::setPropsFromBinary(Widget* widget, CompactLoader* compactLoader, stExpCompactNode* compactNode)
 {
-    if (!cocoNode)
+    if (!compactNode)
         return;
-    WidgetReader::setPropsFromBinary(widget, cocoLoader, cocoNode);
+    WidgetReader::setPropsFromBinary(widget, compactLoader, compactNode);
     auto* panel = dynamic_cast<Layout*>(widget);
     if (!panel)
         return;
@@ -191,14 +191,14 @@ void LayoutReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader,
     float capsX = 0.0f, capsY = 0.0f, capsWidth = 0.0f, capsHeight = 0.0f;
     int layoutType = 0;
 
-    stExpCompactNode* children = cocoNode->getChildren(cocoLoader);
-    const int count = children ? cocoNode->getChildCount() : 0;
+    stExpCompactNode* children = compactNode->getChildren(compactLoader);
+    const int count = children ? compactNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         stExpCompactNode* child = &children[i];
-        if (setBasicPropFromBinary(widget, cocoLoader, child) || setColorPropFromBinary(widget, cocoLoader, child))
+        if (setBasicPropFromBinary(widget, compactLoader, child) || setColorPropFromBinary(widget, compactLoader, child))
             continue;
-        const char* key = child->getName(cocoLoader);
-        const char* value = child->getValue(cocoLoader);
+        const char* key = child->getName(compactLoader);
+        const char* value = child->getValue(compactLoader);
         if (std::strcmp(key, "adaptScreen") == 0) {
             _isAdaptScreen = textToBool(value);
         } else if (std::strcmp(key, "clipAble") == 0) {
@@ -235,9 +235,9 @@ void LayoutReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader,
                 panel->setBackGroundColorType(Layout::BackGroundColorType(colorType));
         } else if (std::strcmp(key, "backGroundImageData") == 0) {
             // Path first, resource type third; a shorter node names no image.
-            if (child->getChildCount() > 0 && child->getChildren(cocoLoader)) {
-                const auto type = Widget::TextureResType(getResourceType(cocoLoader, child));
-                panel->setBackGroundImage(getResourcePath(cocoLoader, child, type), type);
+            if (child->getChildCount() > 0 && child->getChildren(compactLoader)) {
+                const auto type = Widget::TextureResType(getResourceType(compactLoader, child));
+                panel->setBackGroundImage(getResourcePath(compactLoader, child, type), type);
             }
         } else if (std::strcmp(key, "capInsetsX") == 0) {
             capsX = textToFloat(value);

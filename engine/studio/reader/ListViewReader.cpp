@@ -68,18 +68,18 @@ void ListViewReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson:
     listView->setItemsMargin(dic->getFloatValue_json(options, "itemMargin"));
 }
 
-void ListViewReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode)
+void ListViewReader::setPropsFromBinary(Widget* widget, CompactLoader* compactLoader, stExpCompactNode* compactNode)
 {
-    ScrollViewReader::setPropsFromBinary(widget, cocoLoader, cocoNode);
+    ScrollViewReader::setPropsFromBinary(widget, compactLoader, compactNode);
     auto* listView = dynamic_cast<ListView*>(widget);
-    if (!listView || !cocoNode)
+    if (!listView || !compactNode)
         return;
 
-    stExpCompactNode* children = cocoNode->getChildren(cocoLoader);
-    const int count = children ? cocoNode->getChildCount() : 0;
+    stExpCompactNode* children = compactNode->getChildren(compactLoader);
+    const int count = children ? compactNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
-        const char* key = children[i].getName(cocoLoader);
-        const char* value = children[i].getValue(cocoLoader);
+        const char* key = children[i].getName(compactLoader);
+        const char* value = children[i].getValue(compactLoader);
         if (std::strcmp(key, "direction") == 0)
             setDirectionIfValid(listView, textToInt(value));
         else if (std::strcmp(key, "gravity") == 0)

@@ -68,35 +68,35 @@ void LoadingBarReader::setPropsFromJsonDictionary(Widget* widget, const rapidjso
     setColorPropsFromJsonDictionary(widget, options);
 }
 
-void LoadingBarReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode)
+void LoadingBarReader::setPropsFromBinary(Widget* widget, CompactLoader* compactLoader, stExpCompactNode* compactNode)
 {
-    WidgetReader::setPropsFromBinary(widget, cocoLoader, cocoNode);
+    WidgetReader::setPropsFromBinary(widget, compactLoader, compactNode);
     auto* loadingBar = dynamic_cast<LoadingBar*>(widget);
-    if (!loadingBar || !cocoNode)
+    if (!loadingBar || !compactNode)
         return;
 
     saveBasicProperties(widget);
     int percent = int(loadingBar->getPercent());
     float capsx = 0.0f, capsy = 0.0f, capsWidth = 0.0f, capsHeight = 0.0f;
 
-    stExpCompactNode* children = cocoNode->getChildren(cocoLoader);
-    int count = children ? cocoNode->getChildCount() : 0;
+    stExpCompactNode* children = compactNode->getChildren(compactLoader);
+    int count = children ? compactNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         stExpCompactNode* child = &children[i];
-        if (setBasicPropFromBinary(widget, cocoLoader, child) || setColorPropFromBinary(widget, cocoLoader, child))
+        if (setBasicPropFromBinary(widget, compactLoader, child) || setColorPropFromBinary(widget, compactLoader, child))
             continue;
-        const char* key = child->getName(cocoLoader);
-        const char* value = child->getValue(cocoLoader);
+        const char* key = child->getName(compactLoader);
+        const char* value = child->getValue(compactLoader);
         if (std::strcmp(key, "scale9Enable") == 0) {
             loadingBar->setScale9Enabled(textToBool(value));
         } else if (std::strcmp(key, "textureData") == 0) {
             // Path first, resource type third; a node with fewer items names
             // no image.
-            stExpCompactNode* items = child->getChildren(cocoLoader);
+            stExpCompactNode* items = child->getChildren(compactLoader);
             if (!items || child->getChildCount() < 3)
                 continue;
-            auto type = Widget::TextureResType(textToInt(items[2].getValue(cocoLoader)));
-            loadingBar->loadTexture(getResourcePath(cocoLoader, child, type), type);
+            auto type = Widget::TextureResType(textToInt(items[2].getValue(compactLoader)));
+            loadingBar->loadTexture(getResourcePath(compactLoader, child, type), type);
         } else if (std::strcmp(key, "capInsetsX") == 0) {
             capsx = textToFloat(value);
         } else if (std::strcmp(key, "capInsetsY") == 0) {

@@ -50,20 +50,20 @@ void ScrollViewReader::setPropsFromJsonDictionary(Widget* widget, const rapidjso
     setColorPropsFromJsonDictionary(widget, options);
 }
 
-void ScrollViewReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode)
+void ScrollViewReader::setPropsFromBinary(Widget* widget, CompactLoader* compactLoader, stExpCompactNode* compactNode)
 {
-    LayoutReader::setPropsFromBinary(widget, cocoLoader, cocoNode);
+    LayoutReader::setPropsFromBinary(widget, compactLoader, compactNode);
     auto* scrollView = dynamic_cast<ScrollView*>(widget);
-    if (!scrollView || !cocoNode)
+    if (!scrollView || !compactNode)
         return;
 
     // A file without one of the inner sizes keeps the view's current one.
     cc::Size inner = scrollView->getInnerContainerSize();
-    stExpCompactNode* children = cocoNode->getChildren(cocoLoader);
-    const int count = children ? cocoNode->getChildCount() : 0;
+    stExpCompactNode* children = compactNode->getChildren(compactLoader);
+    const int count = children ? compactNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
-        const char* key = children[i].getName(cocoLoader);
-        const char* value = children[i].getValue(cocoLoader);
+        const char* key = children[i].getName(compactLoader);
+        const char* value = children[i].getValue(compactLoader);
         if (std::strcmp(key, "innerWidth") == 0) {
             inner.width = textToFloat(value);
         } else if (std::strcmp(key, "innerHeight") == 0) {

@@ -85,24 +85,24 @@ void SliderReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::V
     setColorPropsFromJsonDictionary(widget, options);
 }
 
-void SliderReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode)
+void SliderReader::setPropsFromBinary(Widget* widget, CompactLoader* compactLoader, stExpCompactNode* compactNode)
 {
     auto* slider = dynamic_cast<Slider*>(widget);
-    if (!slider || !cocoNode)
+    if (!slider || !compactNode)
         return;
 
     saveBasicProperties(widget);
     int percent = slider->getPercent();
     float length = 0.0f;
 
-    stExpCompactNode* children = cocoNode->getChildren(cocoLoader);
-    const int count = children ? cocoNode->getChildCount() : 0;
+    stExpCompactNode* children = compactNode->getChildren(compactLoader);
+    const int count = children ? compactNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         stExpCompactNode* child = &children[i];
-        if (setBasicPropFromBinary(widget, cocoLoader, child) || setColorPropFromBinary(widget, cocoLoader, child))
+        if (setBasicPropFromBinary(widget, compactLoader, child) || setColorPropFromBinary(widget, compactLoader, child))
             continue;
-        const char* key = child->getName(cocoLoader);
-        const char* value = child->getValue(cocoLoader);
+        const char* key = child->getName(compactLoader);
+        const char* value = child->getValue(compactLoader);
         if (std::strcmp(key, "scale9Enable") == 0) {
             slider->setScale9Enabled(textToBool(value));
         } else if (std::strcmp(key, "percent") == 0) {
@@ -115,11 +115,11 @@ void SliderReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader,
                     continue;
                 // Path first, resource type third; a node with fewer items
                 // names no image.
-                stExpCompactNode* items = child->getChildren(cocoLoader);
+                stExpCompactNode* items = child->getChildren(compactLoader);
                 if (!items || child->getChildCount() < 3)
                     break;
-                auto type = Widget::TextureResType(textToInt(items[2].getValue(cocoLoader)));
-                (slider->*image.load)(getResourcePath(cocoLoader, child, type), type);
+                auto type = Widget::TextureResType(textToInt(items[2].getValue(compactLoader)));
+                (slider->*image.load)(getResourcePath(compactLoader, child, type), type);
                 break;
             }
         }

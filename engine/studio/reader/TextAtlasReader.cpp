@@ -54,10 +54,10 @@ void TextAtlasReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson
     setColorPropsFromJsonDictionary(widget, options);
 }
 
-void TextAtlasReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode)
+void TextAtlasReader::setPropsFromBinary(Widget* widget, CompactLoader* compactLoader, stExpCompactNode* compactNode)
 {
     auto* atlas = dynamic_cast<TextAtlas*>(widget);
-    if (!atlas || !cocoNode)
+    if (!atlas || !compactNode)
         return;
 
     saveBasicProperties(widget);
@@ -72,24 +72,24 @@ void TextAtlasReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoad
     bool haveCharMap = false;
     int resourceType = 0;
 
-    stExpCompactNode* children = cocoNode->getChildren(cocoLoader);
-    const int count = children ? cocoNode->getChildCount() : 0;
+    stExpCompactNode* children = compactNode->getChildren(compactLoader);
+    const int count = children ? compactNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         stExpCompactNode* child = &children[i];
-        if (setBasicPropFromBinary(widget, cocoLoader, child) || setColorPropFromBinary(widget, cocoLoader, child))
+        if (setBasicPropFromBinary(widget, compactLoader, child) || setColorPropFromBinary(widget, compactLoader, child))
             continue;
-        const char* key = child->getName(cocoLoader);
-        const char* value = child->getValue(cocoLoader);
+        const char* key = child->getName(compactLoader);
+        const char* value = child->getValue(compactLoader);
         if (std::strcmp(key, "stringValue") == 0) {
             stringValue = value;
         } else if (std::strcmp(key, "charMapFileData") == 0) {
             // Path first, resource type third; a node with fewer items names
             // no char map.
-            stExpCompactNode* items = child->getChildren(cocoLoader);
+            stExpCompactNode* items = child->getChildren(compactLoader);
             if (!items || child->getChildCount() < 3)
                 continue;
-            resourceType = textToInt(items[2].getValue(cocoLoader));
-            charMapFile = getResourcePath(cocoLoader, child, Widget::TextureResType(resourceType));
+            resourceType = textToInt(items[2].getValue(compactLoader));
+            charMapFile = getResourcePath(compactLoader, child, Widget::TextureResType(resourceType));
             haveCharMap = true;
         } else if (std::strcmp(key, "itemWidth") == 0) {
             itemWidth = textToFloat(value);

@@ -51,32 +51,32 @@ void TextBMFontReader::setPropsFromJsonDictionary(Widget* widget, const rapidjso
     setColorPropsFromJsonDictionary(widget, options);
 }
 
-void TextBMFontReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode)
+void TextBMFontReader::setPropsFromBinary(Widget* widget, CompactLoader* compactLoader, stExpCompactNode* compactNode)
 {
     auto* label = dynamic_cast<TextBMFont*>(widget);
-    if (!label || !cocoNode)
+    if (!label || !compactNode)
         return;
 
     saveBasicProperties(widget);
 
-    stExpCompactNode* children = cocoNode->getChildren(cocoLoader);
-    const int count = children ? cocoNode->getChildCount() : 0;
+    stExpCompactNode* children = compactNode->getChildren(compactLoader);
+    const int count = children ? compactNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         stExpCompactNode* child = &children[i];
-        if (setBasicPropFromBinary(widget, cocoLoader, child) || setColorPropFromBinary(widget, cocoLoader, child))
+        if (setBasicPropFromBinary(widget, compactLoader, child) || setColorPropFromBinary(widget, compactLoader, child))
             continue;
-        const char* key = child->getName(cocoLoader);
+        const char* key = child->getName(compactLoader);
         if (std::strcmp(key, "fileNameData") == 0) {
             // Path first, resource type third; a node with fewer items names
             // no font.
-            stExpCompactNode* items = child->getChildren(cocoLoader);
+            stExpCompactNode* items = child->getChildren(compactLoader);
             if (!items || child->getChildCount() < 3)
                 continue;
-            const int type = textToInt(items[2].getValue(cocoLoader));
+            const int type = textToInt(items[2].getValue(compactLoader));
             if (type == 0)
-                label->setFntFile(getResourcePath(cocoLoader, child, Widget::TextureResType::LOCAL));
+                label->setFntFile(getResourcePath(compactLoader, child, Widget::TextureResType::LOCAL));
         } else if (std::strcmp(key, "text") == 0) {
-            label->setString(child->getValue(cocoLoader));
+            label->setString(child->getValue(compactLoader));
         }
     }
 

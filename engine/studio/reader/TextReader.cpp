@@ -76,22 +76,22 @@ void TextReader::setPropsFromJsonDictionary(Widget* widget, const rapidjson::Val
     setColorPropsFromJsonDictionary(widget, options);
 }
 
-void TextReader::setPropsFromBinary(Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode)
+void TextReader::setPropsFromBinary(Widget* widget, CompactLoader* compactLoader, stExpCompactNode* compactNode)
 {
     auto* text = dynamic_cast<Text*>(widget);
-    if (!text || !cocoNode)
+    if (!text || !compactNode)
         return;
 
     saveBasicProperties(widget);
 
-    stExpCompactNode* children = cocoNode->getChildren(cocoLoader);
-    const int count = children ? cocoNode->getChildCount() : 0;
+    stExpCompactNode* children = compactNode->getChildren(compactLoader);
+    const int count = children ? compactNode->getChildCount() : 0;
     for (int i = 0; i < count; ++i) {
         stExpCompactNode* child = &children[i];
-        if (setBasicPropFromBinary(widget, cocoLoader, child) || setColorPropFromBinary(widget, cocoLoader, child))
+        if (setBasicPropFromBinary(widget, compactLoader, child) || setColorPropFromBinary(widget, compactLoader, child))
             continue;
-        const char* key = child->getName(cocoLoader);
-        const char* value = child->getValue(cocoLoader);
+        const char* key = child->getName(compactLoader);
+        const char* value = child->getValue(compactLoader);
         if (std::strcmp(key, "touchScaleEnable") == 0) {
             text->setTouchScaleChangeEnabled(textToBool(value));
         } else if (std::strcmp(key, "text") == 0) {

@@ -20,7 +20,7 @@ public:
     static cc::Ref* createInstance();
 
     void setPropsFromJsonDictionary(cc::ui::Widget* widget, const rapidjson::Value& options) override;
-    void setPropsFromBinary(cc::ui::Widget* widget, CompactLoader* cocoLoader, stExpCompactNode* cocoNode) override;
+    void setPropsFromBinary(cc::ui::Widget* widget, CompactLoader* compactLoader, stExpCompactNode* compactNode) override;
     flatbuffers::Offset<flatbuffers::Table> createOptionsWithFlatBuffers(
         const tinyxml2::XMLElement* objectData, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithFlatBuffers(cc::Node* node, const flatbuffers::Table* nodeOptions) override;
