@@ -16,7 +16,7 @@
 #include "lua/bindings/extra/LuaExtraModule.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/GLView.h"
-#include "platform/linux/GLViewImpl.h"
+#include "linux/GLViewImpl.h"
 #include "sdk/QZAdAdapterRegistry.h"
 #include "sdk/QZAdManagerFactory.h"
 #include "sdk/QZPay.h"

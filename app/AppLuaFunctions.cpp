@@ -8,7 +8,7 @@
 #include "base/Log.h"
 #include "lua/LuaBinderKindsExtra.h"
 #include "lua/tolua.h"
-#include "platform/linux/HostReachability.h"
+#include "linux/HostReachability.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 // transaction is finished only when the listener says the scripts took it;
 // otherwise it stays for the next launch. Main thread only.
 
-#include "platform/linux/HostPaymentQueue.h"
+#include "linux/HostPaymentQueue.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "lua/LuaEngine.h"
 #include "lua/LuaHeaders.h"
 #include "lua/LuaStack.h"
-#include "platform/linux/HostAlerts.h"
+#include "linux/HostAlerts.h"
 
 namespace cc {
 

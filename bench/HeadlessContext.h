@@ -5,7 +5,7 @@
 // calling thread for the whole run.
 
 #include "base/Configuration.h"
-#include "platform/linux/ES2Renderer.h"
+#include "linux/ES2Renderer.h"
 #include "renderer/GLExtensions.h"
 #include "renderer/GLStateCache.h"
 

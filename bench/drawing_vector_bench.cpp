@@ -15,7 +15,7 @@
 
 #include "HeadlessContext.h"
 #include "PairBench.h"
-#include "2d/DrawNode.h"
+#include "2d/drawnodes/DrawNode.h"
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"

@@ -14,9 +14,9 @@
 
 #include "HeadlessContext.h"
 #include "PairBench.h"
-#include "2d/DrawNode.h"
+#include "2d/drawnodes/DrawNode.h"
 #include "2d/Node.h"
-#include "2d/RenderTexture.h"
+#include "2d/drawnodes/RenderTexture.h"
 #include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"

@@ -14,9 +14,9 @@
 
 #include "HeadlessContext.h"
 #include "PairBench.h"
-#include "2d/FontAtlas.h"
-#include "2d/FontFreeType.h"
-#include "2d/Label.h"
+#include "2d/text/FontAtlas.h"
+#include "2d/text/FontFreeType.h"
+#include "2d/text/Label.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "director/Director.h"

@@ -24,8 +24,8 @@
 
 #include "HeadlessContext.h"
 #include "PairBench.h"
-#include "2d/TMXLayer.h"
-#include "2d/TMXTiledMap.h"
+#include "2d/tilemaps/TMXLayer.h"
+#include "2d/tilemaps/TMXTiledMap.h"
 #include "app/LuaModules.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"

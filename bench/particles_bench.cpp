@@ -17,7 +17,7 @@
 
 #include "HeadlessContext.h"
 #include "PairBench.h"
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "director/Director.h"

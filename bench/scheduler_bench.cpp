@@ -1,8 +1,8 @@
 // Cost of one Scheduler::update with many per-frame callbacks and timers,
 // and of one ActionManager::update with many running actions.
 
-#include "2d/ActionInterval.h"
-#include "2d/ActionManager.h"
+#include "2d/actions/ActionInterval.h"
+#include "2d/actions/ActionManager.h"
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"

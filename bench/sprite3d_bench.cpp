@@ -10,8 +10,8 @@
 
 #include "HeadlessContext.h"
 #include "PairBench.h"
-#include "2d/ActionInterval.h"
-#include "2d/ActionManager.h"
+#include "2d/actions/ActionInterval.h"
+#include "2d/actions/ActionManager.h"
 #include "2d/Node.h"
 #include "3d/Animate3D.h"
 #include "3d/Animation3D.h"

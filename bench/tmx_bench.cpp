@@ -18,9 +18,9 @@
 
 #include "HeadlessContext.h"
 #include "PairBench.h"
-#include "2d/FastTMXTiledMap.h"
-#include "2d/TMXTiledMap.h"
-#include "2d/TMXXMLParser.h"
+#include "2d/tilemaps/FastTMXTiledMap.h"
+#include "2d/tilemaps/TMXTiledMap.h"
+#include "2d/tilemaps/TMXXMLParser.h"
 #include "base/AutoreleasePool.h"
 #include "base/Base64.h"
 #include "base/Configuration.h"

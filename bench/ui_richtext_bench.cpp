@@ -11,7 +11,7 @@
 
 #include "HeadlessContext.h"
 #include "PairBench.h"
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "base/AutoreleasePool.h"
 #include "ui/RichText.h"
 

@@ -28,10 +28,15 @@ function(corvid_engine_library name)
   set_property(GLOBAL APPEND PROPERTY CORVID_LIBRARIES ${name})
 endfunction()
 
-# corvid_test(NAME DIR LIBS...): one GoogleTest executable from every .cpp
-# in DIR, registered with CTest test by test.
-function(corvid_test name dir)
-  file(GLOB _srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+# corvid_test(NAME DIRS LIBS...): one GoogleTest executable from every .cpp
+# in DIRS (one folder, or a list of folders), registered with CTest test by
+# test.
+function(corvid_test name dirs)
+  set(_srcs)
+  foreach(_dir ${dirs})
+    file(GLOB _found CONFIGURE_DEPENDS "${_dir}/*.cpp")
+    list(APPEND _srcs ${_found})
+  endforeach()
   if(NOT _srcs)
     return()
   endif()

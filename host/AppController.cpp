@@ -13,12 +13,12 @@
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
-#include "platform/linux/DirectorCaller.h"
-#include "platform/linux/ES2Renderer.h"
-#include "platform/linux/GLViewImpl.h"
+#include "linux/DirectorCaller.h"
+#include "linux/ES2Renderer.h"
+#include "linux/GLViewImpl.h"
 #include "platform/HostPaths.h"
-#include "platform/linux/HostView.h"
-#include "platform/linux/InputInjector.h"
+#include "linux/HostView.h"
+#include "linux/InputInjector.h"
 
 #include <cerrno>
 #include <csignal>

@@ -4,7 +4,7 @@
 #include "director/Director.h"
 #include "platform/Application.h"
 #include "platform/GLView.h"
-#include "platform/linux/HostView.h"
+#include "linux/HostView.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include "app/AppDelegate.h"
 #include "host/AppController.h"
 #include "host/HostOptions.h"
-#include "platform/linux/PlatformScript.h"
+#include "linux/PlatformScript.h"
 
 #include <cstdio>
 

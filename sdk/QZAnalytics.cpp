@@ -2,7 +2,7 @@
 
 #include "sdk/QZSettings.h"
 
-#include "platform/linux/HostAnalytics.h"
+#include "linux/HostAnalytics.h"
 
 namespace qz {
 

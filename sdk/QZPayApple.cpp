@@ -7,7 +7,7 @@
 #include "base/Log.h"
 #include "base/Scheduler.h"
 #include "director/Director.h"
-#include "platform/linux/HostAlerts.h"
+#include "linux/HostAlerts.h"
 
 namespace qz {
 

@@ -12,7 +12,7 @@
 
 #include "sdk/QZPayPlatformAdapter.h"
 
-#include "platform/linux/HostPaymentQueue.h"
+#include "linux/HostPaymentQueue.h"
 
 #include <string>
 #include <vector>

@@ -25,9 +25,9 @@ import sys
 ALLOWED_DIRS = ("engine/renderer/",)
 ALLOWED_FILES = (
     "engine/platform/GLView.cpp", "engine/platform/GLView.h",
-    "engine/platform/linux/GLViewImpl.cpp", "engine/platform/linux/GLViewImpl.h",
-    "engine/platform/linux/HostView.cpp", "engine/platform/linux/HostView.h",
-    "engine/platform/linux/ES2Renderer.cpp", "engine/platform/linux/ES2Renderer.h",
+    "engine/linux/GLViewImpl.cpp", "engine/linux/GLViewImpl.h",
+    "engine/linux/HostView.cpp", "engine/linux/HostView.h",
+    "engine/linux/ES2Renderer.cpp", "engine/linux/ES2Renderer.h",
     "host/RootViewController.cpp", "host/RootViewController.h",
 )
 

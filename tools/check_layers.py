@@ -26,17 +26,23 @@ import os
 import re
 import sys
 
+# The rooms of the 2-D engine: families beside the scene graph (engine/2d),
+# each in its own folder.
+ROOMS_2D = tuple("engine/2d/" + room for room in (
+    "actions", "transitions", "text", "particles", "tilemaps", "menus", "drawnodes"))
+
 # The core engine, one library (corvid_engine): its folders form a chain,
 # lowest first; each may include the one below it and, through it, all
-# lower ones.
+# lower ones. The 2-D rooms sit on the scene graph, side by side.
 CORE = (
     "engine/math",
     "engine/base",
     "engine/platform",
     "engine/renderer",
     "engine/2d",
+) + ROOMS_2D + (
     "engine/director",
-    "engine/platform/linux",
+    "engine/linux",
 )
 
 # area -> the areas it may include directly. CORE as an allowance means the
@@ -47,8 +53,19 @@ AREAS = {
     "engine/platform": ("engine/base",),
     "engine/renderer": ("engine/platform",),
     "engine/2d": ("engine/renderer",),
-    "engine/director": ("engine/2d",),
-    "engine/platform/linux": ("engine/director",),
+    # A room may use the scene graph, and only the rooms named here: actions
+    # drive grids and progress timers, transitions are actions on grids, and
+    # menus animate text. Text, particles, tile maps and the drawing nodes
+    # stand alone.
+    "engine/2d/actions": ("engine/2d", "engine/2d/drawnodes"),
+    "engine/2d/transitions": ("engine/2d", "engine/2d/actions", "engine/2d/drawnodes"),
+    "engine/2d/text": ("engine/2d",),
+    "engine/2d/particles": ("engine/2d",),
+    "engine/2d/tilemaps": ("engine/2d",),
+    "engine/2d/menus": ("engine/2d", "engine/2d/text", "engine/2d/actions"),
+    "engine/2d/drawnodes": ("engine/2d",),
+    "engine/director": ("engine/2d",) + ROOMS_2D,
+    "engine/linux": ("engine/director",),
     # Libraries above the core.
     "engine/physics": CORE,
     "engine/3d": CORE,
@@ -92,6 +109,14 @@ AREAS = {
                    "scripting/lua/bindings/audio", "scripting/lua/bindings/3d", "engine/extra",
                    "engine/audio", "engine/physics", "engine/ui", "sdk"),
     "host": CORE + ("app",),
+}
+
+# Areas that may include another area's headers directly without reaching
+# what that area reaches: a node runs its actions through the action manager,
+# and the scene context hands scenes to transitions, so the scene graph names
+# those two headers while actions and transitions build on the scene graph.
+DIRECT_ONLY = {
+    "engine/2d": ("engine/2d/actions", "engine/2d/transitions"),
 }
 
 SCANNED = ("engine", "scripting", "app", "sdk", "host")
@@ -260,7 +285,7 @@ def check_includes(root):
                     if target is None:
                         continue
                     to = area_of_folder(os.path.dirname(target))
-                    if to is None or to in reaches[own]:
+                    if to is None or to in reaches[own] or to in DIRECT_ONLY.get(own, ()):
                         continue
                     if (rel, header) in exceptions:
                         used.add((rel, header))

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes tests/2d/tween_reference_data.inc: expected values of the easing
+"""Writes tests/2d/actions/tween_reference_data.inc: expected values of the easing
 curves and of the cardinal spline, computed independently with numpy in
 double precision from the same single-precision inputs the C++ tests use.
 
@@ -206,7 +206,7 @@ def main():
             out.append("    {{%s}, %s, %s, %s, %s}," % (coords, lit_f(tension), lit_f(t), lit_d(q[0]), lit_d(q[1])))
     out.append("};")
 
-    path = os.path.join(root, "tests", "2d", "tween_reference_data.inc")
+    path = os.path.join(root, "tests", "2d", "actions", "tween_reference_data.inc")
     with open(path, "w") as f:
         f.write("\n".join(out) + "\n")
 

@@ -1,7 +1,7 @@
 #include "2d/Node.h"
 #include "2d/NodePool.h"
 
-#include "2d/ActionManager.h"
+#include "2d/actions/ActionManager.h"
 #include "2d/Camera.h"
 #include "2d/NodeNameMatcher.h"
 #include "2d/PhysicsHooks.h"

@@ -1,9 +1,9 @@
 #include "2d/SceneContext.h"
 
-#include "2d/ActionManager.h"
+#include "2d/actions/ActionManager.h"
 #include "2d/Camera.h"
 #include "2d/Scene.h"
-#include "2d/TransitionScene.h"
+#include "2d/transitions/TransitionScene.h"
 #include "renderer/Renderer.h"
 
 namespace cc {

@@ -3,7 +3,7 @@
 // Starting a second one on a sprite that already plays one cross-fades
 // between them over getTransitionTime() seconds of action time.
 
-#include "2d/ActionInterval.h"
+#include "2d/actions/ActionInterval.h"
 #include "3d/Animation3D.h"
 
 #include <unordered_map>

@@ -5,9 +5,9 @@
 // back through 340), and an easing that jumps to the end instead of
 // interpolating.
 
-#include "2d/ActionEase.h"
-#include "2d/ActionInstant.h"
-#include "2d/ActionInterval.h"
+#include "2d/actions/ActionEase.h"
+#include "2d/actions/ActionInstant.h"
+#include "2d/actions/ActionInterval.h"
 
 #include <string>
 

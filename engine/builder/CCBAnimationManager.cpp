@@ -1,6 +1,6 @@
 #include "builder/CCBAnimationManager.h"
 
-#include "2d/ActionEase.h"
+#include "2d/actions/ActionEase.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
 #include "base/Log.h"

@@ -10,8 +10,8 @@
 // removed from the tree by a script cannot leave a dangling key. The root is
 // not retained: it holds the manager as its user object.
 
-#include "2d/ActionInstant.h"
-#include "2d/ActionInterval.h"
+#include "2d/actions/ActionInstant.h"
+#include "2d/actions/ActionInterval.h"
 #include "2d/Node.h"
 #include "base/Map.h"
 #include "base/Ref.h"

@@ -3,7 +3,7 @@
 // member functions. The reader asks the target object first, then its own
 // fallback resolver.
 
-#include "2d/ActionInstant.h"
+#include "2d/actions/ActionInstant.h"
 #include "ui/extension/Control.h"
 
 namespace ccb {

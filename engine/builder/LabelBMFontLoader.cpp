@@ -1,6 +1,6 @@
 #include "builder/LabelBMFontLoader.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 
 using cc::Node;
 

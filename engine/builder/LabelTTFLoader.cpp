@@ -1,6 +1,6 @@
 #include "builder/LabelTTFLoader.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "base/Log.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "builder/LayerLoader.h"
 
 #include "2d/Layer.h"
-#include "2d/Menu.h"
+#include "2d/menus/Menu.h"
 
 using cc::Node;
 

@@ -1,7 +1,7 @@
 #include "builder/MenuItemLoader.h"
 
-#include "2d/MenuItem.h"
-#include "2d/MenuItemSprite.h"
+#include "2d/menus/MenuItem.h"
+#include "2d/menus/MenuItemSprite.h"
 
 using cc::Node;
 

@@ -1,6 +1,6 @@
 #include "builder/ParticleSystemQuadLoader.h"
 
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "base/Log.h"
 
 using cc::Node;

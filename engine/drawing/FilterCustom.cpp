@@ -5,7 +5,7 @@
 #include "drawing/FilterSupport.h"
 #include "drawing/FilteredSprite.h"
 
-#include "2d/RenderTexture.h"
+#include "2d/drawnodes/RenderTexture.h"
 #include "base/RapidJson.h"
 #include "2d/Sprite.h"
 #include "base/EventDispatcher.h"

@@ -2,7 +2,7 @@
 
 #include "drawing/FilterSupport.h"
 
-#include "2d/RenderTexture.h"
+#include "2d/drawnodes/RenderTexture.h"
 #include "2d/SceneContext.h"
 #include "2d/SpriteFrame.h"
 #include "2d/SpriteFrameCache.h"

@@ -1,6 +1,6 @@
 #include "extra/MobClickCpp.h"
 
-#include "platform/linux/HostAnalytics.h"
+#include "linux/HostAnalytics.h"
 
 #include <cstdio>
 #include <string>

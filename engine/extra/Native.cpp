@@ -1,8 +1,8 @@
 #include "extra/Native.h"
 
 #include "extra/NativeScriptCalls.h"
-#include "platform/linux/HostAlerts.h"
-#include "platform/linux/HostDevice.h"
+#include "linux/HostAlerts.h"
+#include "linux/HostDevice.h"
 
 namespace cc {
 namespace extra {

@@ -1,6 +1,6 @@
 #include "extra/Network.h"
 
-#include "platform/linux/HostReachability.h"
+#include "linux/HostReachability.h"
 
 namespace cc {
 namespace extra {

@@ -6,7 +6,7 @@
 
 #include "base/Ref.h"
 #include "base/Value.h"
-#include "platform/linux/HostPaymentQueue.h"
+#include "linux/HostPaymentQueue.h"
 
 #include <map>
 #include <string>

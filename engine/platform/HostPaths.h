@@ -7,7 +7,7 @@
 // DIR/Caches/, DIR/Preferences/). Every folder returned ends with "/";
 // Documents, Caches and Preferences are created on first use. Safe to call
 // from any thread. The settings and the file utilities build on these
-// folders; the Linux host implements them in platform/linux/HostPathsLinux.cpp.
+// folders; the Linux host implements them in linux/HostPathsLinux.cpp.
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "spine/runtime/SkeletonData.h"
 #include "spine/runtime/SkeletonJson.h"
 
-#include "2d/DrawPrimitives.h"
+#include "2d/drawnodes/DrawPrimitives.h"
 #include "director/Director.h"
 #include "base/Log.h"
 #include "base/ScriptSupport.h"

@@ -1,6 +1,6 @@
 #include "studio/ActionFrame.h"
 
-#include "2d/ActionEase.h"
+#include "2d/actions/ActionEase.h"
 #include "base/Log.h"
 
 namespace ccs {

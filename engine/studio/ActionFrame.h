@@ -3,7 +3,7 @@
 // fade. Each keyframe turns itself into an ordinary interval action toward
 // its value over a given duration, wrapped in the ease its easing type names.
 
-#include "2d/ActionInterval.h"
+#include "2d/actions/ActionInterval.h"
 #include "base/Ref.h"
 #include "base/Types.h"
 #include "math/Vec2.h"

@@ -2,7 +2,7 @@
 // The process-wide registry of the UI animations read from UI files, filed
 // by the last path component of the file name and looked up by name.
 
-#include "2d/ActionInstant.h"
+#include "2d/actions/ActionInstant.h"
 #include "base/RapidJson.h"
 #include "base/Ref.h"
 #include "base/Vector.h"

@@ -8,7 +8,7 @@
 // animations are still registered stays alive until they are released, so
 // no action node ever reaches a freed widget.
 
-#include "2d/ActionInterval.h"
+#include "2d/actions/ActionInterval.h"
 #include "base/RapidJson.h"
 #include "base/Ref.h"
 #include "base/Vector.h"

@@ -3,7 +3,7 @@
 // together, watched every frame until all are done, then looped or ended
 // with an optional callback.
 
-#include "2d/ActionInstant.h"
+#include "2d/actions/ActionInstant.h"
 #include "base/RapidJson.h"
 #include "base/Ref.h"
 #include "base/Vector.h"

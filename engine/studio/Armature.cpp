@@ -1,6 +1,6 @@
 #include "studio/Armature.h"
 
-#include "2d/DrawPrimitives.h"
+#include "2d/drawnodes/DrawPrimitives.h"
 #include "base/Log.h"
 #include "director/Director.h"
 #include "math/AffineTransform.h"

@@ -8,10 +8,10 @@
 #include "studio/GUIReader.h"
 
 #include "2d/Node.h"
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrameCache.h"
-#include "2d/TMXTiledMap.h"
+#include "2d/tilemaps/TMXTiledMap.h"
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 #include "ui/Widget.h"

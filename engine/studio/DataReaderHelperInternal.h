@@ -1,7 +1,7 @@
 #pragma once
 // Helpers the three armature file forms share (not part of the interface).
 
-#include "2d/TweenCurves.h"
+#include "2d/actions/TweenCurves.h"
 
 #include <vector>
 

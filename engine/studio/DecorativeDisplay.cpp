@@ -1,6 +1,6 @@
 #include "studio/DecorativeDisplay.h"
 
-#include "2d/ParticleSystem.h"
+#include "2d/particles/ParticleSystem.h"
 #include "studio/ArmatureDatas.h"
 #include "studio/ColliderDetector.h"
 

@@ -1,6 +1,6 @@
 #include "studio/DisplayFactory.h"
 
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "base/Log.h"
 #include "math/AffineTransform.h"
 #include "studio/Armature.h"

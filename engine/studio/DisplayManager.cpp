@@ -1,6 +1,6 @@
 #include "studio/DisplayManager.h"
 
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "base/Log.h"
 #include "studio/Armature.h"
 #include "studio/ArmatureDatas.h"

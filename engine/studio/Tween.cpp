@@ -1,6 +1,6 @@
 #include "studio/Tween.h"
 
-#include "2d/TweenCurves.h"
+#include "2d/actions/TweenCurves.h"
 #include "studio/Armature.h"
 #include "studio/ArmatureAnimation.h"
 #include "studio/ArmatureDatas.h"

@@ -1,7 +1,7 @@
 #include "ui/Button.h"
 
-#include "2d/ActionInterval.h"
-#include "2d/Label.h"
+#include "2d/actions/ActionInterval.h"
+#include "2d/text/Label.h"
 #include "2d/Sprite.h"
 #include "platform/FileUtils.h"
 #include "ui/Scale9Sprite.h"

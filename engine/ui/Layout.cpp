@@ -1,6 +1,6 @@
 #include "ui/Layout.h"
 
-#include "2d/DrawNode.h"
+#include "2d/drawnodes/DrawNode.h"
 #include "2d/Layer.h"
 #include "ui/LayoutManager.h"
 #include "ui/LayoutParameter.h"

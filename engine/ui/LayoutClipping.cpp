@@ -5,7 +5,7 @@
 
 #include "ui/Layout.h"
 
-#include "2d/DrawNode.h"
+#include "2d/drawnodes/DrawNode.h"
 #include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "math/MathUtil.h"

@@ -1,6 +1,6 @@
 #include "ui/RichText.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "2d/Sprite.h"
 #include "base/StringUtils.h"
 #include "platform/FileUtils.h"

@@ -1,6 +1,6 @@
 #include "ui/TextAtlas.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 
 namespace cc::ui {
 

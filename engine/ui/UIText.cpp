@@ -1,6 +1,6 @@
 #include "ui/UIText.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "platform/FileUtils.h"
 
 #include <limits>

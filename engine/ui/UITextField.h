@@ -6,7 +6,7 @@
 // events, so listeners never run inside the keyboard callbacks. A touch on
 // the widget opens the keyboard, a touch elsewhere closes it.
 
-#include "2d/TextFieldTTF.h"
+#include "2d/text/TextFieldTTF.h"
 #include "ui/Widget.h"
 
 #include <cstdint>

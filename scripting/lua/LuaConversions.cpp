@@ -906,7 +906,7 @@ void std_vector_string_to_luaval(lua_State* L, const std::vector<std::string>& v
 
 // ---- records of the label and text bindings ----
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 
 namespace cc {
 

@@ -6,7 +6,7 @@
 #include "base/Utils.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
-#include "platform/linux/GLViewImpl.h"
+#include "linux/GLViewImpl.h"
 #include "platform/HostPaths.h"
 #include "support/TestSupport.h"
 #include "support/DirectorClockSupport.h"

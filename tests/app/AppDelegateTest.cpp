@@ -12,10 +12,10 @@
 #include "base/EventDispatcher.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
-#include "platform/linux/DirectorCaller.h"
-#include "platform/linux/GLViewImpl.h"
+#include "linux/DirectorCaller.h"
+#include "linux/GLViewImpl.h"
 #include "platform/HostPaths.h"
-#include "platform/linux/HostView.h"
+#include "linux/HostView.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "lua/LuaHeaders.h"
 #include "platform/FileUtils.h"
 #include "platform/HostPaths.h"
-#include "platform/linux/HostAlerts.h"
+#include "linux/HostAlerts.h"
 #include "sdk/QZSdk.h"
 #include "support/TestSupport.h"
 

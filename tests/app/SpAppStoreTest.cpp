@@ -14,9 +14,9 @@
 #include "lua/LuaHeaders.h"
 #include "platform/FileUtils.h"
 #include "platform/HostPaths.h"
-#include "platform/linux/HostAlerts.h"
-#include "platform/linux/HostPaymentQueue.h"
-#include "platform/linux/HostReachability.h"
+#include "linux/HostAlerts.h"
+#include "linux/HostPaymentQueue.h"
+#include "linux/HostReachability.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

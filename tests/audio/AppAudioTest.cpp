@@ -8,7 +8,7 @@
 #include "audio/SimpleAudioEngine.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
-#include "platform/linux/DirectorCaller.h"
+#include "linux/DirectorCaller.h"
 #include "support/TestSupport.h"
 
 #include <AL/al.h>

@@ -7,7 +7,7 @@
 #include "support/GLTestContext.h"
 #include "support/TestSupport.h"
 
-#include "2d/ActionInterval.h"
+#include "2d/actions/ActionInterval.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
 #include "audio/SimpleAudioEngine.h"

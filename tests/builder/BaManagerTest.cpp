@@ -5,8 +5,8 @@
 // wrong shape, and the lifetimes of animated nodes and of the manager.
 #include "BaTestSupport.h"
 
-#include "2d/ActionEase.h"
-#include "2d/ActionInterval.h"
+#include "2d/actions/ActionEase.h"
+#include "2d/actions/ActionInterval.h"
 #include "builder/CCBActions.h"
 #include "builder/CCBReader.h"
 #include "builder/CCBSelectorResolver.h"

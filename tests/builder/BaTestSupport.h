@@ -6,7 +6,7 @@
 
 #include "support/TestSupport.h"
 
-#include "2d/ActionManager.h"
+#include "2d/actions/ActionManager.h"
 #include "2d/Node.h"
 #include "base/AutoreleasePool.h"
 #include "builder/CCBAnimationManager.h"

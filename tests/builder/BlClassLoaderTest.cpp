@@ -4,11 +4,11 @@
 
 #include "BlTestSupport.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "2d/Layer.h"
-#include "2d/Menu.h"
-#include "2d/MenuItemSprite.h"
-#include "2d/ParticleSystemQuad.h"
+#include "2d/menus/Menu.h"
+#include "2d/menus/MenuItemSprite.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
 #include "builder/CCBSelectorResolver.h"

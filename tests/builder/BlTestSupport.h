@@ -14,7 +14,7 @@
 #include "base/Data.h"
 #include "builder/CCBReader.h"
 #include "builder/NodeLoaderLibrary.h"
-#include "2d/ActionManager.h"
+#include "2d/actions/ActionManager.h"
 #include "director/Director.h"
 #include "platform/FileUtils.h"
 

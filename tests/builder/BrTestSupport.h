@@ -10,7 +10,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Data.h"
 #include "builder/CCBReader.h"
-#include "2d/ActionManager.h"
+#include "2d/actions/ActionManager.h"
 #include "director/Director.h"
 #include "platform/FileUtils.h"
 

@@ -5,7 +5,7 @@
 
 #include "drawing/FiltTestSupport.h"
 
-#include "2d/RenderTexture.h"
+#include "2d/drawnodes/RenderTexture.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrame.h"
 #include "platform/Image.h"

@@ -5,7 +5,7 @@
 // what the shader gave, alpha included), the numpy references of
 // tests/fixtures/drawing/filters, and uniform values read back from GL.
 
-#include "2d/DrawNodeTestSupport.h"
+#include "2d/drawnodes/DrawNodeTestSupport.h"
 
 #include "drawing/Filter.h"
 #include "drawing/FilteredSprite.h"

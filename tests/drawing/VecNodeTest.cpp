@@ -3,9 +3,9 @@
 // later sprites, an enclosing clipping node's stencil, the state cache's
 // view of GL, and a second director drawing again.
 
-#include "2d/DrawNodeTestSupport.h"
+#include "2d/drawnodes/DrawNodeTestSupport.h"
 
-#include "2d/ClippingNode.h"
+#include "2d/drawnodes/ClippingNode.h"
 #include "drawing/NVGDrawNode.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/VectorPathRenderer.h"

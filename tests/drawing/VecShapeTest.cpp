@@ -5,7 +5,7 @@
 // cannot see: partly covered edge pixels, and translucent shapes that
 // overlap themselves blending only once.
 
-#include "2d/DrawNodeTestSupport.h"
+#include "2d/drawnodes/DrawNodeTestSupport.h"
 
 #include "drawing/NVGDrawNode.h"
 

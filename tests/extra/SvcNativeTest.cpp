@@ -8,9 +8,9 @@
 #include "director/Director.h"
 #include "platform/FileUtils.h"
 #include "platform/HostPaths.h"
-#include "platform/linux/HostAlerts.h"
-#include "platform/linux/HostDevice.h"
-#include "platform/linux/HostReachability.h"
+#include "linux/HostAlerts.h"
+#include "linux/HostDevice.h"
+#include "linux/HostReachability.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

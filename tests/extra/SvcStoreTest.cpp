@@ -9,8 +9,8 @@
 #include "director/Director.h"
 #include "platform/FileUtils.h"
 #include "platform/HostPaths.h"
-#include "platform/linux/HostPaymentQueue.h"
-#include "platform/linux/PlatformScript.h"
+#include "linux/HostPaymentQueue.h"
+#include "linux/PlatformScript.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

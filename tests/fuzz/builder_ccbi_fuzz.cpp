@@ -13,7 +13,7 @@
 #include "builder/NodeLoaderLibrary.h"
 #include "director/Director.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/ES2Renderer.h"
+#include "linux/ES2Renderer.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 

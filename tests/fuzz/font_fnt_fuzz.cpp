@@ -1,7 +1,7 @@
 // Bitmap-font files, text and binary, through the .fnt reader: every
 // definition, page and kerning pair it keeps is read back.
 
-#include "2d/FontFNT.h"
+#include "2d/text/FontFNT.h"
 
 #include <cstdint>
 

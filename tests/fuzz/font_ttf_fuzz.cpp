@@ -2,8 +2,8 @@
 // outlined and distance-field glyphs of whatever pixel mode the face gives,
 // their copy into an atlas page at its edges, and kerning.
 
-#include "2d/FontAtlas.h"
-#include "2d/FontFreeType.h"
+#include "2d/text/FontAtlas.h"
+#include "2d/text/FontFreeType.h"
 
 #include <cstdint>
 #include <cstdio>

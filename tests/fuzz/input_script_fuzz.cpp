@@ -3,8 +3,8 @@
 
 #include "FuzzSupport.h"
 
-#include "platform/linux/HostView.h"
-#include "platform/linux/InputInjector.h"
+#include "linux/HostView.h"
+#include "linux/InputInjector.h"
 
 #include <cstdlib>
 #include <string>

@@ -8,7 +8,7 @@
 // accepts is pushed back and read again. The readers never raise and never
 // read out of bounds; an object list holds only live objects of its class.
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "lua/LuaBinderRecords.h"
 #include "lua/LuaConversions.h"
 #include "lua/bindings/cc/LuaCoreGridActionRows.h"

@@ -4,11 +4,11 @@
 
 #include "FuzzSupport.h"
 
-#include "2d/ParticleBatchNode.h"
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleBatchNode.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
-#include "platform/linux/ES2Renderer.h"
+#include "linux/ES2Renderer.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 

@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 
-#include "platform/linux/HostPaymentQueue.h"
-#include "platform/linux/PlatformScript.h"
+#include "linux/HostPaymentQueue.h"
+#include "linux/PlatformScript.h"
 
 #include <cstdlib>
 #include <string>

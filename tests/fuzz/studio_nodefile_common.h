@@ -9,7 +9,7 @@
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/ES2Renderer.h"
+#include "linux/ES2Renderer.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 #include "studio/timeline/ActionTimelineCache.h"

@@ -17,7 +17,7 @@
 #include "base/ScriptSupport.h"
 #include "director/Director.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/ES2Renderer.h"
+#include "linux/ES2Renderer.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 #include "studio/SceneReader.h"

@@ -11,7 +11,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "director/Director.h"
-#include "platform/linux/ES2Renderer.h"
+#include "linux/ES2Renderer.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 #include "studio/ActionManagerEx.h"

@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 
-#include "2d/TMXXMLParser.h"
+#include "2d/tilemaps/TMXXMLParser.h"
 #include "base/AutoreleasePool.h"
 #include "platform/FileUtils.h"
 

@@ -20,9 +20,9 @@
 #include "platform/GLView.h"
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
-#include "platform/linux/DirectorCaller.h"
+#include "linux/DirectorCaller.h"
 #include "platform/HostPaths.h"
-#include "platform/linux/HostView.h"
+#include "linux/HostView.h"
 #include "support/TestSupport.h"
 
 #include <GLES2/gl2.h>

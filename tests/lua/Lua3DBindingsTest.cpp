@@ -5,7 +5,7 @@
 
 #include "lua/LuaTestSupport.h"
 
-#include "2d/ActionManager.h"
+#include "2d/actions/ActionManager.h"
 #include "3d/Animate3D.h"
 #include "3d/Animation3D.h"
 #include "3d/AttachNode.h"

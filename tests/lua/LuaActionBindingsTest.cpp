@@ -3,10 +3,10 @@
 // trees built from Lua moving nodes exactly as the same trees built in C++.
 #include "LuaTestSupport.h"
 
-#include "2d/Action.h"
-#include "2d/ActionEase.h"
-#include "2d/ActionInstant.h"
-#include "2d/ActionInterval.h"
+#include "2d/actions/Action.h"
+#include "2d/actions/ActionEase.h"
+#include "2d/actions/ActionInstant.h"
+#include "2d/actions/ActionInterval.h"
 #include "2d/Sprite.h"
 #include "lua/LuaConversions.h"
 

@@ -6,10 +6,10 @@
 // pausing and removing actions).
 #include "LuaTestSupport.h"
 
-#include "2d/ActionCamera.h"
-#include "2d/ActionInstant.h"
-#include "2d/ActionInterval.h"
-#include "2d/ActionManager.h"
+#include "2d/actions/ActionCamera.h"
+#include "2d/actions/ActionInstant.h"
+#include "2d/actions/ActionInterval.h"
+#include "2d/actions/ActionManager.h"
 #include "2d/Animation.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"

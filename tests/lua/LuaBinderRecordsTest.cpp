@@ -3,7 +3,7 @@
 // and the arguments reaching a bound function.
 #include "LuaTestSupport.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "lua/LuaBinderRecords.h"
 
 #include <cfloat>

@@ -10,7 +10,7 @@
 #include "lua/tolua_fix.h"
 #include "support/GLTestContext.h"
 
-#include "2d/MenuItem.h"
+#include "2d/menus/MenuItem.h"
 #include "builder/CCBAnimationManager.h"
 #include "builder/CCBReader.h"
 #include "ui/extension/ControlButton.h"

@@ -5,7 +5,7 @@
 
 #include "lua/LuaTestSupport.h"
 
-#include "2d/ActionManager.h"
+#include "2d/actions/ActionManager.h"
 #include "base/RapidJson.h"
 #include "platform/FileUtils.h"
 #include "studio/reader/CSLoader.h"

@@ -3,7 +3,7 @@
 // retained.
 #include "lua/LuaTestSupport.h"
 
-#include "2d/ActionInterval.h"
+#include "2d/actions/ActionInterval.h"
 
 using namespace cc;
 

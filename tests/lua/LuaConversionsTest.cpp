@@ -4,7 +4,7 @@
 // read leaves behind.
 #include "LuaTestSupport.h"
 
-#include "2d/ActionInterval.h"
+#include "2d/actions/ActionInterval.h"
 #include "2d/Sprite.h"
 #include "lua/LuaConversions.h"
 #include "platform/FileUtils.h"

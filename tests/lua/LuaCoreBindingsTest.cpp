@@ -4,7 +4,7 @@
 // with hostile receivers and arguments.
 #include "LuaTestSupport.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
 #include "director/Console.h"

@@ -5,8 +5,8 @@
 // checked against the engine objects behind them.
 #include "LuaTestSupport.h"
 
-#include "2d/LabelBMFont.h"
-#include "2d/LabelTTF.h"
+#include "2d/text/LabelBMFont.h"
+#include "2d/text/LabelTTF.h"
 #include "2d/Sprite.h"
 #include "platform/DeprecatedArray.h"
 #include "platform/DeprecatedString.h"

@@ -9,8 +9,8 @@
 #include "2d/SceneRenderSupport.h"
 #include "support/TestSupport.h"
 
-#include "2d/DrawNode.h"
-#include "2d/Label.h"
+#include "2d/drawnodes/DrawNode.h"
+#include "2d/text/Label.h"
 #include "2d/ProtectedNode.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"

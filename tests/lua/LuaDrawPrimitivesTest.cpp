@@ -3,7 +3,7 @@
 // texts of wrong calls; hostile calls on every function.
 #include "LuaTestSupport.h"
 
-#include "2d/DrawPrimitives.h"
+#include "2d/drawnodes/DrawPrimitives.h"
 #include "2d/SceneRenderSupport.h"
 
 #include <cmath>

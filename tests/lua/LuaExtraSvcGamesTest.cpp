@@ -8,11 +8,11 @@
 #include "app/ConfigParser.h"
 #include "extra/Native.h"
 #include "extra/Store.h"
-#include "platform/linux/DirectorCaller.h"
-#include "platform/linux/HostAlerts.h"
-#include "platform/linux/HostAnalytics.h"
-#include "platform/linux/HostPaymentQueue.h"
-#include "platform/linux/PlatformScript.h"
+#include "linux/DirectorCaller.h"
+#include "linux/HostAlerts.h"
+#include "linux/HostAnalytics.h"
+#include "linux/HostPaymentQueue.h"
+#include "linux/PlatformScript.h"
 #include "support/TestSupport.h"
 
 #include <cstdlib>

@@ -6,12 +6,12 @@
 #include "extra/Native.h"
 #include "extra/Store.h"
 #include "lua/bindings/extra/LuaExtraModule.h"
-#include "platform/linux/HostAlerts.h"
-#include "platform/linux/HostAnalytics.h"
-#include "platform/linux/HostDevice.h"
-#include "platform/linux/HostPaymentQueue.h"
-#include "platform/linux/HostReachability.h"
-#include "platform/linux/PlatformScript.h"
+#include "linux/HostAlerts.h"
+#include "linux/HostAnalytics.h"
+#include "linux/HostDevice.h"
+#include "linux/HostPaymentQueue.h"
+#include "linux/HostReachability.h"
+#include "linux/PlatformScript.h"
 
 using namespace cc;
 

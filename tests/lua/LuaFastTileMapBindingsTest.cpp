@@ -10,9 +10,9 @@
 #include "support/GLTestContext.h"
 #include "support/TestSupport.h"
 
-#include "2d/FastTMXLayer.h"
-#include "2d/FastTMXTiledMap.h"
-#include "2d/TMXXMLParser.h"
+#include "2d/tilemaps/FastTMXLayer.h"
+#include "2d/tilemaps/FastTMXTiledMap.h"
+#include "2d/tilemaps/TMXXMLParser.h"
 
 #include <set>
 #include <string>

@@ -8,7 +8,7 @@
 #include "lua/LuaConversions.h"
 #include "lua/tolua.h"
 
-#include "2d/DrawNodeTestSupport.h"
+#include "2d/drawnodes/DrawNodeTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "2d/Sprite.h"

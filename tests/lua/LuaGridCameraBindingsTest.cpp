@@ -6,10 +6,10 @@
 // and cached, textures cached and removed).
 #include "LuaTestSupport.h"
 
-#include "2d/DrawNodeTestSupport.h"
+#include "2d/drawnodes/DrawNodeTestSupport.h"
 
 #include "2d/Camera.h"
-#include "2d/Grid.h"
+#include "2d/drawnodes/Grid.h"
 #include "2d/Sprite.h"
 #include "platform/Image.h"
 #include "renderer/GLProgram.h"

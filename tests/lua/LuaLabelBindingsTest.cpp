@@ -9,8 +9,8 @@
 #include "support/TestSupport.h"
 
 #include "2d/AtlasNode.h"
-#include "2d/Label.h"
-#include "2d/LabelAtlas.h"
+#include "2d/text/Label.h"
+#include "2d/text/LabelAtlas.h"
 #include "2d/Sprite.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "app/ConfigParser.h"
 #include "lua/XXTEA.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/DirectorCaller.h"
+#include "linux/DirectorCaller.h"
 #include "platform/HostPaths.h"
 #include "support/TestSupport.h"
 

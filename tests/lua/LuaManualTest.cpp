@@ -8,7 +8,7 @@
 #include "2d/SceneRenderSupport.h"
 #include "support/TestSupport.h"
 
-#include "2d/DrawNode.h"
+#include "2d/drawnodes/DrawNode.h"
 #include "2d/Layer.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"

@@ -4,15 +4,15 @@
 // and hostile calls on every function of every item kind and of a menu.
 #include "LuaTestSupport.h"
 
-#include "2d/ActionManager.h"
-#include "2d/Menu.h"
-#include "2d/MenuItem.h"
-#include "2d/MenuItemSprite.h"
-#include "2d/MenuItemToggle.h"
+#include "2d/actions/ActionManager.h"
+#include "2d/menus/Menu.h"
+#include "2d/menus/MenuItem.h"
+#include "2d/menus/MenuItemSprite.h"
+#include "2d/menus/MenuItemToggle.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "lua/LuaConversions.h"
-#include "platform/linux/GLViewImpl.h"
+#include "linux/GLViewImpl.h"
 #include "support/TestSupport.h"
 #include "support/DirectorClockSupport.h"
 

@@ -8,13 +8,13 @@
 #include "lua/LuaBinder.h"
 #include "lua/tolua.h"
 
-#include "2d/DrawNodeTestSupport.h"
+#include "2d/drawnodes/DrawNodeTestSupport.h"
 #include "support/TestSupport.h"
 
-#include "2d/ParticleBatchNode.h"
-#include "2d/ParticleExamples.h"
-#include "2d/ParticleSystem.h"
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleBatchNode.h"
+#include "2d/particles/ParticleExamples.h"
+#include "2d/particles/ParticleSystem.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "renderer/TextureAtlas.h"
 
 #include <array>

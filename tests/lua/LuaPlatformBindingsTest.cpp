@@ -6,15 +6,15 @@
 // the application's and device's answers).
 #include "LuaTestSupport.h"
 
-#include "2d/DrawNodeTestSupport.h"
+#include "2d/drawnodes/DrawNodeTestSupport.h"
 
 #include "2d/AnimationCache.h"
 #include "2d/SpriteFrameCache.h"
 #include "platform/Application.h"
 #include "platform/Device.h"
-#include "platform/linux/DirectorCaller.h"
-#include "platform/linux/GLViewImpl.h"
-#include "platform/linux/HostView.h"
+#include "linux/DirectorCaller.h"
+#include "linux/GLViewImpl.h"
+#include "linux/HostView.h"
 #include "lua/LuaConversions.h"
 
 #include <EGL/egl.h>

@@ -5,7 +5,7 @@
 
 #include "lua/LuaTestSupport.h"
 
-#include "2d/ActionInstant.h"
+#include "2d/actions/ActionInstant.h"
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "director/Director.h"

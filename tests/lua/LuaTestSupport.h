@@ -2,7 +2,7 @@
 // A Lua engine made the process's script engine for one test, with helpers
 // to run code and read results.
 
-#include "2d/DrawNodeTestSupport.h"
+#include "2d/drawnodes/DrawNodeTestSupport.h"
 #include "2d/Node.h"
 #include "app/LuaModules.h"
 #include "base/AutoreleasePool.h"

@@ -11,11 +11,11 @@
 #include "support/TestSupport.h"
 
 #include "2d/ParallaxNode.h"
-#include "2d/TMXLayer.h"
-#include "2d/TMXObjectGroup.h"
-#include "2d/TMXTiledMap.h"
-#include "2d/TMXXMLParser.h"
-#include "2d/TileMapAtlas.h"
+#include "2d/tilemaps/TMXLayer.h"
+#include "2d/tilemaps/TMXObjectGroup.h"
+#include "2d/tilemaps/TMXTiledMap.h"
+#include "2d/tilemaps/TMXXMLParser.h"
+#include "2d/tilemaps/TileMapAtlas.h"
 #include "2d/Component.h"
 
 #include <string>

@@ -7,12 +7,12 @@
 
 #include "renderer/RendererTestSupport.h"
 
-#include "2d/ActionEase.h"
-#include "2d/ActionGrid3D.h"
-#include "2d/ActionInterval.h"
-#include "2d/ActionTiledGrid.h"
-#include "2d/TransitionPageTurn.h"
-#include "2d/TransitionScene.h"
+#include "2d/actions/ActionEase.h"
+#include "2d/actions/ActionGrid3D.h"
+#include "2d/actions/ActionInterval.h"
+#include "2d/actions/ActionTiledGrid.h"
+#include "2d/transitions/TransitionPageTurn.h"
+#include "2d/transitions/TransitionScene.h"
 #include "lua/tolua.h"
 #include "renderer/Renderer.h"
 #include "support/DirectorClockSupport.h"

@@ -176,12 +176,12 @@ TEST(TgaReader, LoadReadsFilesThroughFileUtils)
 
 // Through Image: rows come out top row first and 16-bit pixels in the
 // RGB5A1 upload layout.
-class ImageHolder {
+class TgaImageHolder {
 public:
-    ImageHolder() : _image(new cc::Image()) {}
-    ~ImageHolder() { _image->release(); }
-    ImageHolder(const ImageHolder&) = delete;
-    ImageHolder& operator=(const ImageHolder&) = delete;
+    TgaImageHolder() : _image(new cc::Image()) {}
+    ~TgaImageHolder() { _image->release(); }
+    TgaImageHolder(const TgaImageHolder&) = delete;
+    TgaImageHolder& operator=(const TgaImageHolder&) = delete;
     cc::Image* operator->() const { return _image; }
 
 private:
@@ -194,7 +194,7 @@ TEST(TgaImage, RowsAreTopFirstWhateverTheFileOrder)
     // 1 x 3 grey: bottom-origin file stores 30 (bottom), 20, 10 (top).
     for (unsigned descriptor : {0x00u, 0x20u}) {
         Bytes b = descriptor ? tga(3, 1, 3, 8, descriptor, {10, 20, 30}) : tga(3, 1, 3, 8, descriptor, {30, 20, 10});
-        ImageHolder image;
+        TgaImageHolder image;
         ASSERT_TRUE(image->initWithImageData(b.data(), ssize_t(b.size())));
         EXPECT_EQ(image->getFileType(), cc::Image::Format::TGA);
         EXPECT_EQ(image->getRenderFormat(), PF::I8);
@@ -211,7 +211,7 @@ TEST(TgaImage, SixteenBitBecomesRgb5a1)
     const uint16_t clearGreen = (17 << 5);
     Bytes b = tga(2, 2, 1, 16, 0x01,
                   {opaqueRed & 0xFFu, opaqueRed >> 8u, clearGreen & 0xFFu, clearGreen >> 8u});
-    ImageHolder image;
+    TgaImageHolder image;
     ASSERT_TRUE(image->initWithImageData(b.data(), ssize_t(b.size())));
     ASSERT_EQ(image->getRenderFormat(), cc::Texture2D::PixelFormat::RGB5A1);
     ASSERT_EQ(image->getDataLen(), 4);
@@ -222,7 +222,7 @@ TEST(TgaImage, SixteenBitBecomesRgb5a1)
 
     // Without alpha bits in the descriptor the top bit is ignored: opaque.
     b[17] = 0x00;
-    ImageHolder opaque;
+    TgaImageHolder opaque;
     ASSERT_TRUE(opaque->initWithImageData(b.data(), ssize_t(b.size())));
     memcpy(words, opaque->getData(), 4);
     EXPECT_EQ(words[1], (17 << 6) | 1);
@@ -242,7 +242,7 @@ TEST(TgaImage, UnsupportedCombinationsFail)
         {"early end of run-length data", tga(10, 4, 1, 24, 0, {0x81, 1, 2, 3})},
     };
     for (const Case& c : cases) {
-        ImageHolder image;
+        TgaImageHolder image;
         EXPECT_FALSE(image->initWithImageData(c.bytes.data(), ssize_t(c.bytes.size()))) << c.what;
         EXPECT_EQ(image->getData(), nullptr) << c.what;
     }

@@ -4,7 +4,7 @@
 #include "base/Configuration.h"
 #include "base/Scheduler.h"
 #include "director/Director.h"
-#include "platform/linux/HostAnalytics.h"
+#include "linux/HostAnalytics.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

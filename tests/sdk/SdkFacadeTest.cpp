@@ -14,7 +14,7 @@
 #include "platform/HostPaths.h"
 #include "platform/PropertyList.h"
 #include "sdk/QZValueReader.h"
-#include "platform/linux/HostAnalytics.h"
+#include "linux/HostAnalytics.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

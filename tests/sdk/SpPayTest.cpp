@@ -14,8 +14,8 @@
 #include "base/Scheduler.h"
 #include "director/Director.h"
 #include "platform/HostPaths.h"
-#include "platform/linux/HostAlerts.h"
-#include "platform/linux/HostPaymentQueue.h"
+#include "linux/HostAlerts.h"
+#include "linux/HostPaymentQueue.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -12,9 +12,9 @@
 #include "studio/ArmatureDataManager.h"
 #include "studio/ComRender.h"
 
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "2d/Sprite.h"
-#include "2d/TMXTiledMap.h"
+#include "2d/tilemaps/TMXTiledMap.h"
 #include "base/ObjectFactory.h"
 #include "studio/SceneComponentRegistry.h"
 #include "ui/Button.h"

@@ -6,7 +6,7 @@
 // to a dying armature, armatures nesting themselves).
 #include "studio/DispTestSupport.h"
 
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "studio/ColliderDetector.h"
 #include "studio/ArmatureAnimation.h"
 #include "studio/DisplayFactory.h"

@@ -4,7 +4,7 @@
 
 #include "NfTestSupport.h"
 
-#include "2d/TMXTiledMap.h"
+#include "2d/tilemaps/TMXTiledMap.h"
 #include "studio/timeline/ActionTimeline.h"
 #include "ui/Widget.h"
 

@@ -7,9 +7,9 @@
 
 #include "studio/ScTestSupport.h"
 
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "2d/Sprite.h"
-#include "2d/TMXTiledMap.h"
+#include "2d/tilemaps/TMXTiledMap.h"
 #include "audio/SimpleAudioEngine.h"
 #include "studio/Armature.h"
 #include "studio/ArmatureAnimation.h"

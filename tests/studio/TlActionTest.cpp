@@ -4,7 +4,7 @@
 // action from inside a callback.
 #include "studio/TlTestSupport.h"
 
-#include "2d/ActionManager.h"
+#include "2d/actions/ActionManager.h"
 #include "director/Director.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "studio/WrTestSupport.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "studio/TextWidgetOptions_generated.h"
 #include "studio/reader/SliderReader.h"
 #include "studio/reader/TextAtlasReader.h"

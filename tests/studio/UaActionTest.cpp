@@ -5,7 +5,7 @@
 
 #include "studio/UaTestSupport.h"
 
-#include "2d/ActionInstant.h"
+#include "2d/actions/ActionInstant.h"
 
 using namespace corvid::test;
 

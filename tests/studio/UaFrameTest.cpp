@@ -5,7 +5,7 @@
 
 #include "studio/UaTestSupport.h"
 
-#include "2d/ActionEase.h"
+#include "2d/actions/ActionEase.h"
 #include "2d/Node.h"
 
 #include <typeinfo>
@@ -42,7 +42,7 @@ struct SplineCase {
     float t;
     double x, y;
 };
-#include "2d/tween_reference_data.inc"
+#include "2d/actions/tween_reference_data.inc"
 } // namespace ua_tween
 
 // Runs `action` on a fresh node at fraction t and returns the node.

@@ -17,10 +17,10 @@
 #include "studio/reader/SingleNodeReader.h"
 #include "studio/reader/SpriteReader.h"
 
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
-#include "2d/TMXTiledMap.h"
+#include "2d/tilemaps/TMXTiledMap.h"
 #include "base/ObjectFactory.h"
 
 #include <climits>

@@ -37,7 +37,7 @@ class LayerCheckTest(TempTree):
                 with open(src) as f:
                     self.write(os.path.join(top, "CMakeLists.txt"), f.read())
         for header in ("engine/base/Ref.h", "engine/2d/Sprite.h", "engine/network/HttpClient.h",
-                       "engine/platform/linux/HostView.h", "scripting/lua/bindings/cc/LuaCc.h",
+                       "engine/linux/HostView.h", "scripting/lua/bindings/cc/LuaCc.h",
                        "engine/physics/PhysicsBody.h", "app/AppDelegate.h"):
             self.write(header)
 
@@ -50,8 +50,8 @@ class LayerCheckTest(TempTree):
         cases = [  # including file, include, allowed
             ("engine/base/Director.cpp", "2d/Sprite.h", False),
             ("engine/2d/Node.cpp", "base/Ref.h", True),
-            ("engine/platform/Application.cpp", "platform/linux/HostView.h", False),
-            ("engine/platform/linux/HostView.cpp", "HostView.h", True),
+            ("engine/platform/Application.cpp", "linux/HostView.h", False),
+            ("engine/linux/HostView.cpp", "HostView.h", True),
             ("engine/audio/AudioEngine.cpp", "network/HttpClient.h", False),
             ("engine/extension/Downloader.cpp", "network/HttpClient.h", True),
             ("scripting/lua/LuaEngine.cpp", "lua/bindings/cc/LuaCc.h", False),
@@ -76,7 +76,7 @@ class LayerCheckTest(TempTree):
                    "engine/base/Director.cpp 2d/Sprite.h  # the director shows sprites\n")
         self.assertEqual(self.problems(), [])
         # Another upward include in the same file is not covered.
-        self.write("engine/base/Director.cpp", '#include "2d/Sprite.h"\n#include "platform/linux/HostView.h"\n')
+        self.write("engine/base/Director.cpp", '#include "2d/Sprite.h"\n#include "linux/HostView.h"\n')
         self.assertEqual(len(self.problems()), 1)
         # Once the include goes, the exception is stale.
         self.write("engine/base/Director.cpp", '#include "base/Ref.h"\n')
@@ -125,7 +125,7 @@ class GLCheckTest(TempTree):
     def test_calls_outside_the_renderer_and_view_need_a_count(self):
         two_calls = "void f() { glEnable(GL_BLEND); glClear(0); }\n"
         self.write("engine/renderer/Renderer.cpp", two_calls)
-        self.write("engine/platform/linux/HostView.cpp", two_calls)
+        self.write("engine/linux/HostView.cpp", two_calls)
         self.write("engine/2d/Sprite.cpp", two_calls)
         problems, notes, _ = check_gl.check(self.root)
         self.assertEqual(len(problems), 1)

@@ -6,7 +6,7 @@
 
 #include "ControlStage.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "2d/Sprite.h"
 #include "ui/Button.h"
 #include "ui/Scale9Sprite.h"

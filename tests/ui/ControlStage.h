@@ -12,8 +12,8 @@
 #include "2d/SpriteFrameCache.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
-#include "platform/linux/GLViewImpl.h"
-#include "platform/linux/InputInjector.h"
+#include "linux/GLViewImpl.h"
+#include "linux/InputInjector.h"
 
 #include <gtest/gtest.h>
 

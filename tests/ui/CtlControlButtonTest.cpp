@@ -7,7 +7,7 @@
 
 #include "ControlStage.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/extension/ControlButton.h"
 

@@ -7,7 +7,7 @@
 
 #include "CtlControlStage.h"
 
-#include "2d/ProgressTimer.h"
+#include "2d/drawnodes/ProgressTimer.h"
 #include "2d/Sprite.h"
 #include "ui/extension/ControlPotentiometer.h"
 

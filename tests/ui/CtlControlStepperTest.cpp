@@ -6,7 +6,7 @@
 
 #include "CtlControlStage.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "2d/Sprite.h"
 #include "ui/extension/ControlStepper.h"
 

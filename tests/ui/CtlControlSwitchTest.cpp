@@ -4,7 +4,7 @@
 
 #include "CtlControlStage.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "2d/Sprite.h"
 #include "base/Touch.h"
 #include "ui/extension/ControlSwitch.h"

@@ -7,7 +7,7 @@
 
 #include "ControlStage.h"
 
-#include "2d/ClippingRectangleNode.h"
+#include "2d/drawnodes/ClippingRectangleNode.h"
 #include "2d/Layer.h"
 #include "platform/Device.h"
 #include "renderer/CustomCommand.h"

@@ -3,11 +3,11 @@
 // avoidance, the native field's frame, and handlers that remove the box.
 #include "ControlStage.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "base/IMEDispatcher.h"
 #include "base/ScriptSupport.h"
-#include "platform/linux/HostTextField.h"
-#include "platform/linux/HostView.h"
+#include "linux/HostTextField.h"
+#include "linux/HostView.h"
 #include "ui/EditBox.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/platform/EditBoxImplLinux.h"

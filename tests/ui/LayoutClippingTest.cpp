@@ -5,10 +5,10 @@
 // shapes are axis-aligned, all but the rim pixels of a slanted edge where
 // one is rotated.
 
-#include "2d/DrawNodeTestSupport.h"
+#include "2d/drawnodes/DrawNodeTestSupport.h"
 
-#include "2d/ClippingNode.h"
-#include "2d/DrawNode.h"
+#include "2d/drawnodes/ClippingNode.h"
+#include "2d/drawnodes/DrawNode.h"
 #include "renderer/Renderer.h"
 #include "ui/Layout.h"
 

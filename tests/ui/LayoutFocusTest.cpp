@@ -5,12 +5,12 @@
 // search used to run without end, and random trees in every direction,
 // each search bounded in steps.
 
-#include "2d/DrawNodeTestSupport.h"
+#include "2d/drawnodes/DrawNodeTestSupport.h"
 
 #include "2d/Sprite.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerFocus.h"
-#include "platform/linux/HostView.h"
+#include "linux/HostView.h"
 #include "ui/Layout.h"
 
 #include <random>

@@ -3,7 +3,7 @@
 // headless on Mesa, points = pixels, and read back; the image is made by
 // ImageMagick), and what a clone copies.
 
-#include "2d/DrawNodeTestSupport.h"
+#include "2d/drawnodes/DrawNodeTestSupport.h"
 
 #include "2d/Layer.h"
 #include "2d/Sprite.h"

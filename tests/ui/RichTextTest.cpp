@@ -5,7 +5,7 @@
 
 #include "ControlStage.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "2d/Sprite.h"
 #include "ui/RichText.h"
 

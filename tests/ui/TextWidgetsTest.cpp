@@ -5,7 +5,7 @@
 
 #include "ControlStage.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "ui/TextAtlas.h"
 #include "ui/TextBMFont.h"
 #include "ui/UIText.h"

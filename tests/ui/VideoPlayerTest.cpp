@@ -5,9 +5,9 @@
 
 #include "ControlStage.h"
 
-#include "2d/ActionInterval.h"
+#include "2d/actions/ActionInterval.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/HostView.h"
+#include "linux/HostView.h"
 #include "ui/platform/Mp4Header.h"
 #include "ui/platform/VideoPlayer.h"
 #include "ui/platform/VideoPlayerView.h"

@@ -8,8 +8,8 @@
 #include "base/EventKeyboard.h"
 #include "base/EventListenerFocus.h"
 #include "director/Director.h"
-#include "platform/linux/HostView.h"
-#include "platform/linux/InputInjector.h"
+#include "linux/HostView.h"
+#include "linux/InputInjector.h"
 #include "ui/Layout.h"
 #include "ui/Widget.h"
 

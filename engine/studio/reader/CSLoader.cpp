@@ -1,10 +1,10 @@
 #include "studio/reader/CSLoader.h"
 
 #include "2d/Node.h"
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrameCache.h"
-#include "2d/TMXTiledMap.h"
+#include "2d/tilemaps/TMXTiledMap.h"
 #include "base/Log.h"
 #include "base/ObjectFactory.h"
 #include "base/ScriptSupport.h"

@@ -4,7 +4,7 @@
 #include "studio/reader/NodeReader.h"
 #include "studio/reader/WidgetReader.h"
 
-#include "2d/TMXTiledMap.h"
+#include "2d/tilemaps/TMXTiledMap.h"
 
 #include <tinyxml2.h>
 

@@ -4,7 +4,7 @@
 #include "studio/reader/NodeReader.h"
 #include "studio/reader/WidgetReader.h"
 
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleSystemQuad.h"
 
 #include <tinyxml2.h>
 

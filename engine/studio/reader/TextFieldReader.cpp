@@ -1,6 +1,6 @@
 #include "studio/reader/TextFieldReader.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "studio/CompactLoader.h"
 #include "studio/DictionaryHelper.h"
 #include "studio/TextWidgetOptions_generated.h"

@@ -6,7 +6,7 @@
 // second, steps the timelines, loops or stops at the end frame, and reports
 // event keyframes and the last frame to callbacks.
 
-#include "2d/Action.h"
+#include "2d/actions/Action.h"
 #include "base/Ref.h"
 #include "base/Vector.h"
 #include "studio/timeline/Timeline.h"

@@ -1,6 +1,6 @@
 #include "ui/extension/ControlPotentiometer.h"
 
-#include "2d/ProgressTimer.h"
+#include "2d/drawnodes/ProgressTimer.h"
 #include "2d/Sprite.h"
 #include "base/Log.h"
 #include "base/Touch.h"

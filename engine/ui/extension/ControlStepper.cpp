@@ -1,6 +1,6 @@
 #include "ui/extension/ControlStepper.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "2d/Sprite.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"

@@ -1,7 +1,7 @@
 #include "ui/extension/ControlSwitch.h"
 
-#include "2d/ClippingNode.h"
-#include "2d/Label.h"
+#include "2d/drawnodes/ClippingNode.h"
+#include "2d/text/Label.h"
 #include "base/Log.h"
 #include "base/Touch.h"
 #include "renderer/Texture2D.h"

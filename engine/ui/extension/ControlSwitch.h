@@ -5,7 +5,7 @@
 // switch; a drag moves the parts and decides by the side it ends on; the
 // change slides over 0.2 s.
 
-#include "2d/ActionTween.h"
+#include "2d/actions/ActionTween.h"
 #include "2d/Sprite.h"
 #include "ui/extension/Control.h"
 

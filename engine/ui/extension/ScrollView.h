@@ -9,7 +9,7 @@
 // The view keeps its container alive (a reference of its own besides the
 // child one), so removing every child does not free it.
 
-#include "2d/ActionTween.h"
+#include "2d/actions/ActionTween.h"
 #include "2d/Layer.h"
 #include "renderer/CustomCommand.h"
 

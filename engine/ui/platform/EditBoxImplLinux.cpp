@@ -1,13 +1,13 @@
 #include "ui/platform/EditBoxImplLinux.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
 #include "base/StringUtils.h"
 #include "director/Director.h"
-#include "platform/linux/GLViewImpl.h"
-#include "platform/linux/HostView.h"
-#include "platform/linux/SystemFont.h"
+#include "linux/GLViewImpl.h"
+#include "linux/HostView.h"
+#include "linux/SystemFont.h"
 #include "ui/EditBox.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // The field's frame follows the edit box on the screen. Script events go
 // through a queue emptied on the next tick, so a handler may remove the box.
 
-#include "platform/linux/HostTextField.h"
+#include "linux/HostTextField.h"
 #include "ui/platform/EditBoxImpl.h"
 
 #include <memory>

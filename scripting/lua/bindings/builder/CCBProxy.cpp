@@ -2,12 +2,12 @@
 
 #include "lua/bindings/builder/CCBProxy.h"
 
-#include "2d/Label.h"
-#include "2d/Menu.h"
-#include "2d/MenuItem.h"
-#include "2d/MenuItemSprite.h"
-#include "2d/MenuItemToggle.h"
-#include "2d/ParticleSystemQuad.h"
+#include "2d/text/Label.h"
+#include "2d/menus/Menu.h"
+#include "2d/menus/MenuItem.h"
+#include "2d/menus/MenuItemSprite.h"
+#include "2d/menus/MenuItemToggle.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "2d/Sprite.h"
 #include "builder/CCBReader.h"
 #include "builder/NodeLoaderLibrary.h"

@@ -4,10 +4,10 @@
 
 #include "lua/bindings/cc/LuaCoreClassRows.h"
 
-#include "2d/Action.h"
-#include "2d/ActionEase.h"
-#include "2d/ActionInstant.h"
-#include "2d/ActionInterval.h"
+#include "2d/actions/Action.h"
+#include "2d/actions/ActionEase.h"
+#include "2d/actions/ActionInstant.h"
+#include "2d/actions/ActionInterval.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 
 #include "lua/bindings/cc/LuaCoreClassRows.h"
 
-#include "2d/ActionManager.h"
+#include "2d/actions/ActionManager.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "director/Console.h"

@@ -6,7 +6,7 @@
 #include "lua/LuaBinderRecords.h"
 #include "lua/bindings/cc/LuaCoreClassRows.h"
 
-#include "2d/DrawNode.h"
+#include "2d/drawnodes/DrawNode.h"
 #include "2d/ProtectedNode.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"

@@ -7,7 +7,7 @@
 #include "lua/bindings/cc/LuaCoreGridCameraRows.h"
 
 #include "2d/Camera.h"
-#include "2d/Grid.h"
+#include "2d/drawnodes/Grid.h"
 #include "2d/Node.h"
 #include "3d/BaseLight.h"
 #include "renderer/Texture2D.h"

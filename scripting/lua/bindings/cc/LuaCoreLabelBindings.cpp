@@ -6,9 +6,9 @@
 #include "lua/bindings/cc/LuaCoreClassRows.h"
 
 #include "2d/AtlasNode.h"
-#include "2d/FontAtlas.h"
-#include "2d/Label.h"
-#include "2d/LabelAtlas.h"
+#include "2d/text/FontAtlas.h"
+#include "2d/text/Label.h"
+#include "2d/text/LabelAtlas.h"
 #include "2d/Sprite.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"

@@ -15,9 +15,9 @@
 
 #include "2d/AtlasNode.h"
 #include "2d/Camera.h"
-#include "2d/DrawNode.h"
+#include "2d/drawnodes/DrawNode.h"
 #include "2d/Layer.h"
-#include "2d/MotionStreak.h"
+#include "2d/drawnodes/MotionStreak.h"
 #include "2d/Node.h"
 #include "2d/PointArray.h"
 #include "2d/Scene.h"

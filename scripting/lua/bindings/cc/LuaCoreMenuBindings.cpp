@@ -10,10 +10,10 @@
 #include "lua/LuaBinderRecords.h"
 #include "lua/ScriptHandlerMgr.h"
 
-#include "2d/Menu.h"
-#include "2d/MenuItem.h"
-#include "2d/MenuItemSprite.h"
-#include "2d/MenuItemToggle.h"
+#include "2d/menus/Menu.h"
+#include "2d/menus/MenuItem.h"
+#include "2d/menus/MenuItemSprite.h"
+#include "2d/menus/MenuItemToggle.h"
 #include "2d/SpriteFrame.h"
 
 #include <string>

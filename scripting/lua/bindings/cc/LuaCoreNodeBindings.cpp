@@ -9,8 +9,8 @@
 #include "lua/LuaStack.h"
 #include "lua/ScriptHandlerMgr.h"
 
-#include "2d/Action.h"
-#include "2d/ActionManager.h"
+#include "2d/actions/Action.h"
+#include "2d/actions/ActionManager.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
 #include "2d/Component.h"

@@ -4,10 +4,10 @@
 
 #include "lua/bindings/cc/LuaCoreClassRows.h"
 
-#include "2d/ParticleBatchNode.h"
-#include "2d/ParticleExamples.h"
-#include "2d/ParticleSystem.h"
-#include "2d/ParticleSystemQuad.h"
+#include "2d/particles/ParticleBatchNode.h"
+#include "2d/particles/ParticleExamples.h"
+#include "2d/particles/ParticleSystem.h"
+#include "2d/particles/ParticleSystemQuad.h"
 #include "2d/SpriteFrame.h"
 #include "base/EventCustom.h"
 #include "base/Log.h"

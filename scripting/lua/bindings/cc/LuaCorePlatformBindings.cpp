@@ -15,7 +15,7 @@
 #include "2d/SpriteFrameCache.h"
 #include "platform/Application.h"
 #include "platform/Device.h"
-#include "platform/linux/GLViewImpl.h"
+#include "linux/GLViewImpl.h"
 #include "renderer/Texture2D.h"
 
 #include <EGL/egl.h>

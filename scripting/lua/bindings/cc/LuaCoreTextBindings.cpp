@@ -5,8 +5,8 @@
 #include "lua/bindings/cc/LuaCoreClassRows.h"
 #include "lua/bindings/cc/LuaCoreLabelRows.h"
 
-#include "2d/ActionCamera.h"
-#include "2d/Label.h"
+#include "2d/actions/ActionCamera.h"
+#include "2d/text/Label.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteBatchNode.h"
 

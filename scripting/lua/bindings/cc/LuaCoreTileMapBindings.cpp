@@ -7,11 +7,11 @@
 
 #include "2d/ParallaxNode.h"
 #include "2d/Sprite.h"
-#include "2d/TMXLayer.h"
-#include "2d/TMXObjectGroup.h"
-#include "2d/TMXTiledMap.h"
-#include "2d/TMXXMLParser.h"
-#include "2d/TileMapAtlas.h"
+#include "2d/tilemaps/TMXLayer.h"
+#include "2d/tilemaps/TMXObjectGroup.h"
+#include "2d/tilemaps/TMXTiledMap.h"
+#include "2d/tilemaps/TMXXMLParser.h"
+#include "2d/tilemaps/TileMapAtlas.h"
 #include "2d/Component.h"
 
 #include <algorithm>
@@ -218,30 +218,30 @@ const MethodRow kTMXLayerHandRows[] = {
 
 // ---- cc.TMXTiledMap ----
 
-constexpr Vector<TMXObjectGroup*>& (TMXTiledMap::*mapGetObjectGroups)() = &TMXTiledMap::getObjectGroups;
-constexpr ValueMap& (TMXTiledMap::*mapGetProperties)() = &TMXTiledMap::getProperties;
+constexpr Vector<TMXObjectGroup*>& (TMXMapNode::*mapGetObjectGroups)() = &TMXMapNode::getObjectGroups;
+constexpr ValueMap& (TMXMapNode::*mapGetProperties)() = &TMXMapNode::getProperties;
 
 const MethodRow kTMXTiledMapRows[] = {
     row<SINGLE>("create", S<&TMXTiledMap::create>{}),
     row<SINGLE>("createWithXML", S<&TMXTiledMap::createWithXML>{}),
     row<SINGLE>("getLayer", M<&TMXTiledMap::getLayer>{}),
-    row<SINGLE>("getObjectGroup", M<&TMXTiledMap::getObjectGroup>{}),
-    row<SINGLE>("getObjectGroups", M<mapGetObjectGroups>{}),
-    row<SINGLE>("setObjectGroups", M<&TMXTiledMap::setObjectGroups>{}),
-    row<SINGLE>("getProperty", M<&TMXTiledMap::getProperty>{}),
-    row<SINGLE>("getProperties", M<mapGetProperties>{}),
-    row<SINGLE>("setProperties", M<&TMXTiledMap::setProperties>{}),
-    row<SINGLE>("getMapSize", M<&TMXTiledMap::getMapSize>{}),
-    row<SINGLE>("setMapSize", M<&TMXTiledMap::setMapSize>{}),
-    row<SINGLE>("getTileSize", M<&TMXTiledMap::getTileSize>{}),
-    row<SINGLE>("setTileSize", M<&TMXTiledMap::setTileSize>{}),
-    row<SINGLE>("getMapOrientation", M<&TMXTiledMap::getMapOrientation>{}),
-    row<SINGLE>("setMapOrientation", M<&TMXTiledMap::setMapOrientation>{}),
+    row<SINGLE>("getObjectGroup", M<&TMXTiledMap::getObjectGroup, TMXTiledMap>{}),
+    row<SINGLE>("getObjectGroups", M<mapGetObjectGroups, TMXTiledMap>{}),
+    row<SINGLE>("setObjectGroups", M<&TMXTiledMap::setObjectGroups, TMXTiledMap>{}),
+    row<SINGLE>("getProperty", M<&TMXTiledMap::getProperty, TMXTiledMap>{}),
+    row<SINGLE>("getProperties", M<mapGetProperties, TMXTiledMap>{}),
+    row<SINGLE>("setProperties", M<&TMXTiledMap::setProperties, TMXTiledMap>{}),
+    row<SINGLE>("getMapSize", M<&TMXTiledMap::getMapSize, TMXTiledMap>{}),
+    row<SINGLE>("setMapSize", M<&TMXTiledMap::setMapSize, TMXTiledMap>{}),
+    row<SINGLE>("getTileSize", M<&TMXTiledMap::getTileSize, TMXTiledMap>{}),
+    row<SINGLE>("setTileSize", M<&TMXTiledMap::setTileSize, TMXTiledMap>{}),
+    row<SINGLE>("getMapOrientation", M<&TMXTiledMap::getMapOrientation, TMXTiledMap>{}),
+    row<SINGLE>("setMapOrientation", M<&TMXTiledMap::setMapOrientation, TMXTiledMap>{}),
 };
 
 // A GID that is not a number gives no result.
 const MethodRow kTMXTiledMapHandRows[] = {
-    row<SINGLE>("getPropertiesForGID", M<&TMXTiledMap::getPropertiesForGID>{}).withArgs(text::SILENT),
+    row<SINGLE>("getPropertiesForGID", M<&TMXTiledMap::getPropertiesForGID, TMXTiledMap>{}).withArgs(text::SILENT),
 };
 
 // ---- cc.TileMapAtlas ----

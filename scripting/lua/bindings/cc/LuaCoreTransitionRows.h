@@ -3,11 +3,11 @@
 
 #include "lua/bindings/cc/LuaCoreClassRows.h"
 
-#include "2d/TransitionCrossFade.h"
-#include "2d/TransitionGrid.h"
-#include "2d/TransitionPageTurn.h"
-#include "2d/TransitionProgress.h"
-#include "2d/TransitionScene.h"
+#include "2d/transitions/TransitionCrossFade.h"
+#include "2d/transitions/TransitionGrid.h"
+#include "2d/transitions/TransitionPageTurn.h"
+#include "2d/transitions/TransitionProgress.h"
+#include "2d/transitions/TransitionScene.h"
 
 CORVID_LUA_TYPE(cc::TransitionScene, "cc.TransitionScene")
 CORVID_LUA_TYPE(cc::TransitionSceneOriented, "cc.TransitionSceneOriented")

@@ -2,8 +2,8 @@
 // check the receiver (a Lua error) and the count (the member count text);
 // an argument that does not convert makes the call return nothing.
 
-#include "2d/LabelBMFont.h"
-#include "2d/LabelTTF.h"
+#include "2d/text/LabelBMFont.h"
+#include "2d/text/LabelTTF.h"
 #include "2d/Sprite.h"
 #include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/bindings/cc/LuaDeprecatedRows.h"

@@ -4,7 +4,7 @@
 
 #include "lua/bindings/cc/LuaGLBindings.h"
 
-#include "2d/DrawPrimitives.h"
+#include "2d/drawnodes/DrawPrimitives.h"
 #include "2d/PointArray.h"
 #include "lua/LuaBinder.h"
 #include "lua/LuaConversions.h"

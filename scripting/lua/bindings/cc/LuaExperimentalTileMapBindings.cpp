@@ -12,11 +12,11 @@
 #include "lua/LuaStack.h"
 #include "lua/bindings/cc/LuaCoreTileMapRows.h"
 
-#include "2d/FastTMXLayer.h"
-#include "2d/FastTMXTiledMap.h"
+#include "2d/tilemaps/FastTMXLayer.h"
+#include "2d/tilemaps/FastTMXTiledMap.h"
 #include "2d/Sprite.h"
-#include "2d/TMXObjectGroup.h"
-#include "2d/TMXXMLParser.h"
+#include "2d/tilemaps/TMXObjectGroup.h"
+#include "2d/tilemaps/TMXXMLParser.h"
 
 #include <cstdint>
 
@@ -33,24 +33,24 @@ namespace {
 
 // ---- ccexp.TMXTiledMap ----
 
-constexpr Vector<TMXObjectGroup*>& (FastMap::*mapGetObjectGroups)() = &FastMap::getObjectGroups;
-constexpr ValueMap& (FastMap::*mapGetProperties)() = &FastMap::getProperties;
+constexpr Vector<TMXObjectGroup*>& (TMXMapNode::*mapGetObjectGroups)() = &TMXMapNode::getObjectGroups;
+constexpr ValueMap& (TMXMapNode::*mapGetProperties)() = &TMXMapNode::getProperties;
 
 const MethodRow kFastMapRows[] = {
-    row<SINGLE>("setObjectGroups", M<&FastMap::setObjectGroups>{}),
-    row<SINGLE>("getProperty", M<&FastMap::getProperty>{}),
-    row<SINGLE>("setMapSize", M<&FastMap::setMapSize>{}),
-    row<SINGLE>("getObjectGroup", M<&FastMap::getObjectGroup>{}),
-    row<SINGLE>("getObjectGroups", M<mapGetObjectGroups>{}),
-    row<SINGLE>("getTileSize", M<&FastMap::getTileSize>{}),
-    row<SINGLE>("getMapSize", M<&FastMap::getMapSize>{}),
-    row<SINGLE>("getProperties", M<mapGetProperties>{}),
-    row<SINGLE>("getPropertiesForGID", M<&FastMap::getPropertiesForGID>{}),
-    row<SINGLE>("setTileSize", M<&FastMap::setTileSize>{}),
-    row<SINGLE>("setProperties", M<&FastMap::setProperties>{}),
+    row<SINGLE>("setObjectGroups", M<&FastMap::setObjectGroups, FastMap>{}),
+    row<SINGLE>("getProperty", M<&FastMap::getProperty, FastMap>{}),
+    row<SINGLE>("setMapSize", M<&FastMap::setMapSize, FastMap>{}),
+    row<SINGLE>("getObjectGroup", M<&FastMap::getObjectGroup, FastMap>{}),
+    row<SINGLE>("getObjectGroups", M<mapGetObjectGroups, FastMap>{}),
+    row<SINGLE>("getTileSize", M<&FastMap::getTileSize, FastMap>{}),
+    row<SINGLE>("getMapSize", M<&FastMap::getMapSize, FastMap>{}),
+    row<SINGLE>("getProperties", M<mapGetProperties, FastMap>{}),
+    row<SINGLE>("getPropertiesForGID", M<&FastMap::getPropertiesForGID, FastMap>{}),
+    row<SINGLE>("setTileSize", M<&FastMap::setTileSize, FastMap>{}),
+    row<SINGLE>("setProperties", M<&FastMap::setProperties, FastMap>{}),
     row<SINGLE>("getLayer", M<&FastMap::getLayer>{}),
-    row<SINGLE>("getMapOrientation", M<&FastMap::getMapOrientation>{}),
-    row<SINGLE>("setMapOrientation", M<&FastMap::setMapOrientation>{}),
+    row<SINGLE>("getMapOrientation", M<&FastMap::getMapOrientation, FastMap>{}),
+    row<SINGLE>("setMapOrientation", M<&FastMap::setMapOrientation, FastMap>{}),
     row<SINGLE>("create", S<&FastMap::create>{}),
     row<SINGLE>("createWithXML", S<&FastMap::createWithXML>{}),
 };

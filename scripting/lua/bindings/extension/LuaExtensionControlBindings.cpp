@@ -3,8 +3,8 @@
 
 #include "lua/bindings/extension/LuaExtensionRows.h"
 
-#include "2d/Label.h"
-#include "2d/ProgressTimer.h"
+#include "2d/text/Label.h"
+#include "2d/drawnodes/ProgressTimer.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
 #include "base/EventTouch.h"

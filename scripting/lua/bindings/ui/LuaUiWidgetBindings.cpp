@@ -6,7 +6,7 @@
 #include "lua/bindings/cc/LuaCoreDrawRows.h"
 #include "lua/bindings/cc/LuaCoreLabelRows.h"
 
-#include "2d/Label.h"
+#include "2d/text/Label.h"
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
 #include "ui/ImageView.h"

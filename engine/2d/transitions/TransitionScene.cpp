@@ -1,0 +1,518 @@
+#include "2d/transitions/TransitionScene.h"
+
+#include "2d/actions/ActionCamera.h"
+#include "2d/actions/ActionEase.h"
+#include "2d/actions/ActionInstant.h"
+#include "2d/actions/ActionInterval.h"
+#include "2d/actions/ActionManager.h"
+#include "2d/Layer.h"
+#include "2d/SceneContext.h"
+#include "base/EventDispatcher.h"
+#include "base/Scheduler.h"
+
+namespace cc {
+
+namespace {
+// Tag of the colour layer of the fade transitions.
+const int kSceneFade = int(0xFADEFADE);
+} // namespace
+
+// ---------------------------------------------------------------- TransitionScene
+
+TransitionScene::TransitionScene() = default;
+
+TransitionScene::~TransitionScene()
+{
+    stopSceneActions();
+    if (_inScene)
+        _inScene->release();
+    if (_outScene)
+        _outScene->release();
+}
+
+TransitionScene* TransitionScene::create(float t, Scene* scene)
+{
+    return createWith<TransitionScene>([&](TransitionScene* s) { return s->initWithDuration(t, scene); });
+}
+
+bool TransitionScene::initWithDuration(float t, Scene* scene)
+{
+    SceneContext* director = SceneContext::getInstance();
+    // A transition needs a scene to go to, other than the one it replaces.
+    if (!scene || scene == director->getRunningScene())
+        return false;
+    if (!Scene::init())
+        return false;
+    _duration = t;
+    _inScene = scene;
+    _inScene->retain();
+    _outScene = director->getRunningScene();
+    if (!_outScene)
+        _outScene = Scene::create();
+    if (!_outScene)
+        return false;
+    _outScene->retain();
+    sceneOrder();
+    return true;
+}
+
+void TransitionScene::runSceneAction(Node* node, Action* action)
+{
+    if (!node || !action)
+        return;
+    node->runAction(action);
+    _sceneActions.pushBack(action);
+}
+
+void TransitionScene::stopSceneActions()
+{
+    // Walk a copy: the list is emptied first, so a removal that ends up back
+    // here finds nothing left to do.
+    Vector<Action*> actions = _sceneActions;
+    _sceneActions.clear();
+    for (Action* action : actions) {
+        Node* node = action->getOriginalTarget();
+        if (node && node->getActionManager())
+            node->getActionManager()->removeAction(action);
+    }
+}
+
+void TransitionScene::sceneOrder()
+{
+    _isInSceneOnTop = true;
+}
+
+void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    Scene::draw(renderer, transform, flags);
+    if (_isInSceneOnTop) {
+        _outScene->Node::visit(renderer, transform, flags);
+        _inScene->Node::visit(renderer, transform, flags);
+    } else {
+        _inScene->Node::visit(renderer, transform, flags);
+        _outScene->Node::visit(renderer, transform, flags);
+    }
+}
+
+void TransitionScene::finish()
+{
+    // Only a running transition has scenes of its own to hand over: before
+    // it runs its out scene is the running scene, and after it the out
+    // scene may be a pushed scene waiting below.
+    if (!isRunning())
+        return;
+    _inScene->setVisible(true);
+    _inScene->setPosition(0.0f, 0.0f);
+    _inScene->setScale(1.0f);
+    _inScene->setRotation(0.0f);
+    _inScene->setAdditionalTransform(nullptr);
+
+    _outScene->setVisible(false);
+    _outScene->setPosition(0.0f, 0.0f);
+    _outScene->setScale(1.0f);
+    _outScene->setRotation(0.0f);
+    _outScene->setAdditionalTransform(nullptr);
+
+    // Hand over at the next tick, outside the action that called finish.
+    schedule(CC_SCHEDULE_SELECTOR(TransitionScene::switchToInScene), 0.0f);
+}
+
+void TransitionScene::switchToInScene(float)
+{
+    unschedule(CC_SCHEDULE_SELECTOR(TransitionScene::switchToInScene));
+    SceneContext* director = SceneContext::getInstance();
+    _isSendCleanupToScene = director->isSendCleanupToScene();
+    director->replaceScene(_inScene);
+    _outScene->setVisible(true);
+}
+
+void TransitionScene::hideOutShowIn()
+{
+    if (!isRunning())
+        return;
+    _inScene->setVisible(true);
+    _outScene->setVisible(false);
+}
+
+void TransitionScene::onEnter()
+{
+    Scene::onEnter();
+    _eventDispatcher->setEnabled(false);
+    _outScene->onExitTransitionDidStart();
+    _inScene->onEnter();
+}
+
+void TransitionScene::onExit()
+{
+    stopSceneActions();
+    Scene::onExit();
+    _eventDispatcher->setEnabled(true);
+    _outScene->onExit();
+    if (SceneContext::getInstance()->getNextScene() == _inScene) {
+        _inScene->onEnterTransitionDidFinish();
+    } else if (_inScene->isRunning()) {
+        // Replaced by another scene before the hand-over: the in scene will
+        // not run, so it leaves again.
+        _inScene->onExit();
+    }
+}
+
+void TransitionScene::cleanup()
+{
+    Scene::cleanup();
+    if (_isSendCleanupToScene)
+        _outScene->cleanup();
+}
+
+// ---------------------------------------------------------------- Oriented
+
+TransitionSceneOriented* TransitionSceneOriented::create(float t, Scene* scene, Orientation orientation)
+{
+    return createWith<TransitionSceneOriented>(
+        [&](TransitionSceneOriented* s) { return s->initWithDuration(t, scene, orientation); });
+}
+
+bool TransitionSceneOriented::initWithDuration(float t, Scene* scene, Orientation orientation)
+{
+    if (!TransitionScene::initWithDuration(t, scene))
+        return false;
+    _orientation = orientation;
+    return true;
+}
+
+#define CC_TRANSITION_CREATE_IMPL(NAME)                                                                       \
+    NAME* NAME::create(float t, Scene* scene)                                                                 \
+    {                                                                                                         \
+        return createWith<NAME>([&](NAME* s) { return s->initWithDuration(t, scene); });                      \
+    }
+
+namespace {
+// Not retaining: a transition takes its actions out of the action manager
+// when it exits or dies (runSceneAction), and holding it from an action on a
+// scene it holds would keep both alive for good.
+CallFunc* finishCall(TransitionScene* transition)
+{
+    return CallFunc::create([transition] { transition->finish(); });
+}
+
+CallFunc* hideOutShowInCall(TransitionScene* transition)
+{
+    return CallFunc::create([transition] { transition->hideOutShowIn(); });
+}
+} // namespace
+
+// ---------------------------------------------------------------- RotoZoom
+
+CC_TRANSITION_CREATE_IMPL(TransitionRotoZoom)
+
+void TransitionRotoZoom::onEnter()
+{
+    TransitionScene::onEnter();
+    _inScene->setScale(0.001f);
+    _outScene->setScale(1.0f);
+    _inScene->setAnchorPoint(Vec2(0.5f, 0.5f));
+    _outScene->setAnchorPoint(Vec2(0.5f, 0.5f));
+
+    ActionInterval* rotozoom =
+        Sequence::create({Spawn::create({ScaleBy::create(_duration / 2, 0.001f),
+                                         RotateBy::create(_duration / 2, 360 * 2)}),
+                          DelayTime::create(_duration / 2)});
+    runSceneAction(_outScene, rotozoom);
+    runSceneAction(_inScene, Sequence::create({rotozoom->reverse(), finishCall(this)}));
+}
+
+// ---------------------------------------------------------------- JumpZoom
+
+CC_TRANSITION_CREATE_IMPL(TransitionJumpZoom)
+
+void TransitionJumpZoom::onEnter()
+{
+    TransitionScene::onEnter();
+    const Size s = SceneContext::getInstance()->getWinSize();
+    _inScene->setScale(0.5f);
+    _inScene->setPosition(s.width, 0.0f);
+    _inScene->setAnchorPoint(Vec2(0.5f, 0.5f));
+    _outScene->setAnchorPoint(Vec2(0.5f, 0.5f));
+
+    ActionInterval* jump = JumpBy::create(_duration / 4, Vec2(-s.width, 0.0f), s.width / 4, 2);
+    ActionInterval* scaleIn = ScaleTo::create(_duration / 4, 1.0f);
+    ActionInterval* scaleOut = ScaleTo::create(_duration / 4, 0.5f);
+
+    // Each scene gets a jump of its own: a shared action object would carry
+    // one scene's running state into the other's.
+    runSceneAction(_outScene, Sequence::create({scaleOut, jump}));
+    runSceneAction(_inScene, Sequence::create(
+        {DelayTime::create(_duration / 2), Sequence::create({jump->clone(), scaleIn}), finishCall(this)}));
+}
+
+// ---------------------------------------------------------------- MoveIn
+
+CC_TRANSITION_CREATE_IMPL(TransitionMoveInL)
+CC_TRANSITION_CREATE_IMPL(TransitionMoveInR)
+CC_TRANSITION_CREATE_IMPL(TransitionMoveInT)
+CC_TRANSITION_CREATE_IMPL(TransitionMoveInB)
+
+ActionInterval* TransitionMoveInL::action()
+{
+    return MoveTo::create(_duration, Vec2(0.0f, 0.0f));
+}
+
+ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action)
+{
+    return EaseOut::create(action, 2.0f);
+}
+
+void TransitionMoveInL::onEnter()
+{
+    TransitionScene::onEnter();
+    initScenes();
+    runSceneAction(_inScene, Sequence::create({easeActionWithAction(action()), finishCall(this)}));
+}
+
+void TransitionMoveInL::initScenes()
+{
+    _inScene->setPosition(-SceneContext::getInstance()->getWinSize().width, 0.0f);
+}
+
+void TransitionMoveInR::initScenes()
+{
+    _inScene->setPosition(SceneContext::getInstance()->getWinSize().width, 0.0f);
+}
+
+void TransitionMoveInT::initScenes()
+{
+    _inScene->setPosition(0.0f, SceneContext::getInstance()->getWinSize().height);
+}
+
+void TransitionMoveInB::initScenes()
+{
+    _inScene->setPosition(0.0f, -SceneContext::getInstance()->getWinSize().height);
+}
+
+// ---------------------------------------------------------------- SlideIn
+
+namespace {
+// Slides stop half a point short of the window size.
+const float kAdjustFactor = 0.5f;
+} // namespace
+
+CC_TRANSITION_CREATE_IMPL(TransitionSlideInL)
+CC_TRANSITION_CREATE_IMPL(TransitionSlideInR)
+CC_TRANSITION_CREATE_IMPL(TransitionSlideInT)
+CC_TRANSITION_CREATE_IMPL(TransitionSlideInB)
+
+void TransitionSlideInL::onEnter()
+{
+    TransitionScene::onEnter();
+    initScenes();
+    ActionInterval* in = action();
+    ActionInterval* out = action();
+    runSceneAction(_inScene, easeActionWithAction(in));
+    runSceneAction(_outScene, Sequence::create({easeActionWithAction(out), finishCall(this)}));
+}
+
+ActionInterval* TransitionSlideInL::easeActionWithAction(ActionInterval* action)
+{
+    return EaseOut::create(action, 2.0f);
+}
+
+void TransitionSlideInL::sceneOrder()
+{
+    _isInSceneOnTop = false;
+}
+
+void TransitionSlideInL::initScenes()
+{
+    const Size s = SceneContext::getInstance()->getWinSize();
+    _inScene->setPosition(-(s.width - kAdjustFactor), 0.0f);
+}
+
+ActionInterval* TransitionSlideInL::action()
+{
+    const Size s = SceneContext::getInstance()->getWinSize();
+    return MoveBy::create(_duration, Vec2(s.width - kAdjustFactor, 0.0f));
+}
+
+void TransitionSlideInR::sceneOrder()
+{
+    _isInSceneOnTop = true;
+}
+
+void TransitionSlideInR::initScenes()
+{
+    const Size s = SceneContext::getInstance()->getWinSize();
+    _inScene->setPosition(s.width - kAdjustFactor, 0.0f);
+}
+
+ActionInterval* TransitionSlideInR::action()
+{
+    const Size s = SceneContext::getInstance()->getWinSize();
+    return MoveBy::create(_duration, Vec2(-(s.width - kAdjustFactor), 0.0f));
+}
+
+void TransitionSlideInT::sceneOrder()
+{
+    _isInSceneOnTop = false;
+}
+
+void TransitionSlideInT::initScenes()
+{
+    const Size s = SceneContext::getInstance()->getWinSize();
+    _inScene->setPosition(0.0f, s.height - kAdjustFactor);
+}
+
+ActionInterval* TransitionSlideInT::action()
+{
+    const Size s = SceneContext::getInstance()->getWinSize();
+    return MoveBy::create(_duration, Vec2(0.0f, -(s.height - kAdjustFactor)));
+}
+
+void TransitionSlideInB::sceneOrder()
+{
+    _isInSceneOnTop = true;
+}
+
+void TransitionSlideInB::initScenes()
+{
+    const Size s = SceneContext::getInstance()->getWinSize();
+    _inScene->setPosition(0.0f, -(s.height - kAdjustFactor));
+}
+
+ActionInterval* TransitionSlideInB::action()
+{
+    const Size s = SceneContext::getInstance()->getWinSize();
+    return MoveBy::create(_duration, Vec2(0.0f, s.height - kAdjustFactor));
+}
+
+// ---------------------------------------------------------------- ShrinkGrow
+
+CC_TRANSITION_CREATE_IMPL(TransitionShrinkGrow)
+
+void TransitionShrinkGrow::onEnter()
+{
+    TransitionScene::onEnter();
+    _inScene->setScale(0.001f);
+    _outScene->setScale(1.0f);
+    _inScene->setAnchorPoint(Vec2(2 / 3.0f, 0.5f));
+    _outScene->setAnchorPoint(Vec2(1 / 3.0f, 0.5f));
+
+    ActionInterval* scaleOut = ScaleTo::create(_duration, 0.01f);
+    ActionInterval* scaleIn = ScaleTo::create(_duration, 1.0f);
+    runSceneAction(_inScene, easeActionWithAction(scaleIn));
+    runSceneAction(_outScene, Sequence::create({easeActionWithAction(scaleOut), finishCall(this)}));
+}
+
+ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* action)
+{
+    return EaseOut::create(action, 2.0f);
+}
+
+// ---------------------------------------------------------------- Flips
+
+namespace {
+
+struct FlipAngles {
+    float inAngleZ, inDeltaZ, outAngleZ, outDeltaZ;
+};
+
+FlipAngles flipAngles(bool firstRow)
+{
+    return firstRow ? FlipAngles{270.0f, 90.0f, 0.0f, 90.0f} : FlipAngles{90.0f, -90.0f, 0.0f, -90.0f};
+}
+
+enum class FlipKind { Plain, Zoom, ZoomAngular };
+
+// Builds and runs the two sequences of a flip transition.
+void runFlip(TransitionScene* transition, Scene* in, Scene* out, float d, bool firstRow, float inAngleX,
+             float outAngleX, FlipKind kind)
+{
+    const FlipAngles a = flipAngles(firstRow);
+    in->setVisible(false);
+    auto camera = [d](float angleZ, float deltaZ, float angleX) {
+        return OrbitCamera::create(d / 2, 1, 0, angleZ, deltaZ, angleX, 0);
+    };
+    FiniteTimeAction* inA;
+    FiniteTimeAction* outA;
+    if (kind == FlipKind::Plain) {
+        inA = Sequence::create({DelayTime::create(d / 2), Show::create(), camera(a.inAngleZ, a.inDeltaZ, inAngleX),
+                                finishCall(transition)});
+        outA = Sequence::create({camera(a.outAngleZ, a.outDeltaZ, outAngleX), Hide::create(),
+                                 DelayTime::create(d / 2)});
+    } else {
+        FiniteTimeAction* grow =
+            Spawn::create({camera(a.inAngleZ, a.inDeltaZ, inAngleX), ScaleTo::create(d / 2, 1), Show::create()});
+        if (kind == FlipKind::ZoomAngular)
+            inA = Sequence::create({DelayTime::create(d / 2), grow, Show::create(), finishCall(transition)});
+        else
+            inA = Sequence::create({DelayTime::create(d / 2), grow, finishCall(transition)});
+        outA = Sequence::create({Spawn::create({camera(a.outAngleZ, a.outDeltaZ, outAngleX), ScaleTo::create(d / 2, 0.5f)}),
+                                 Hide::create(), DelayTime::create(d / 2)});
+        in->setScale(0.5f);
+    }
+    transition->runSceneAction(in, inA);
+    transition->runSceneAction(out, outA);
+}
+
+} // namespace
+
+#define CC_FLIP_IMPL(NAME, DEFAULT_ORIENTATION, FIRST_ROW_VALUE, IN_X, OUT_X, KIND)                           \
+    NAME* NAME::create(float t, Scene* s, Orientation o)                                                      \
+    {                                                                                                         \
+        return createWith<NAME>([&](NAME* n) { return n->initWithDuration(t, s, o); });                       \
+    }                                                                                                         \
+    NAME* NAME::create(float t, Scene* s) { return create(t, s, Orientation(DEFAULT_ORIENTATION)); }          \
+    void NAME::onEnter()                                                                                      \
+    {                                                                                                         \
+        TransitionScene::onEnter();                                                                           \
+        runFlip(this, _inScene, _outScene, _duration, int(_orientation) == (FIRST_ROW_VALUE), IN_X, OUT_X,    \
+                KIND);                                                                                        \
+    }
+
+CC_FLIP_IMPL(TransitionFlipX, 1, 1, 0.0f, 0.0f, FlipKind::Plain)
+CC_FLIP_IMPL(TransitionFlipY, 0, 0, 90.0f, 90.0f, FlipKind::Plain)
+CC_FLIP_IMPL(TransitionFlipAngular, 1, 1, -45.0f, 45.0f, FlipKind::Plain)
+CC_FLIP_IMPL(TransitionZoomFlipX, 1, 1, 0.0f, 0.0f, FlipKind::Zoom)
+CC_FLIP_IMPL(TransitionZoomFlipY, 0, 0, 90.0f, 90.0f, FlipKind::Zoom)
+CC_FLIP_IMPL(TransitionZoomFlipAngular, 1, 1, -45.0f, 45.0f, FlipKind::ZoomAngular)
+
+// ---------------------------------------------------------------- Fade
+
+TransitionFade* TransitionFade::create(float duration, Scene* scene, const Color3B& color)
+{
+    return createWith<TransitionFade>([&](TransitionFade* t) { return t->initWithDuration(duration, scene, color); });
+}
+
+TransitionFade* TransitionFade::create(float duration, Scene* scene)
+{
+    return create(duration, scene, Color3B(0, 0, 0));
+}
+
+bool TransitionFade::initWithDuration(float t, Scene* scene, const Color3B& color)
+{
+    if (!TransitionScene::initWithDuration(t, scene))
+        return false;
+    _color = Color4B(color.r, color.g, color.b, 0);
+    return true;
+}
+
+void TransitionFade::onEnter()
+{
+    TransitionScene::onEnter();
+    LayerColor* layer = LayerColor::create(_color);
+    _inScene->setVisible(false);
+    addChild(layer, 2, kSceneFade);
+    Node* f = getChildByTag(kSceneFade);
+    if (!f)
+        return;
+    runSceneAction(f, Sequence::create({FadeIn::create(_duration / 2),
+                                   hideOutShowInCall(this),
+                                   FadeOut::create(_duration / 2), finishCall(this)}));
+}
+
+void TransitionFade::onExit()
+{
+    TransitionScene::onExit();
+    removeChildByTag(kSceneFade, false);
+}
+
+} // namespace cc
