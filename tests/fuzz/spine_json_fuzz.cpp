@@ -86,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < skeletonData->animations.size() && i < 4; ++i)
         state.addAnimation(int(i), skeletonData->animations[i].get(), i % 2 == 0, 0);
     for (int frame = 0; frame < 8; ++frame) {
+        // Every mirror of the skeleton, for the IK solver's flipped frames.
+        skeleton.flipX = (frame & 1) != 0;
+        skeleton.flipY = (frame & 2) != 0;
         state.update(0.3f);
         state.apply(skeleton);
         skeleton.updateWorldTransform();

@@ -207,13 +207,18 @@ namespace {
 TEST(SkeletonPoseTest, ConstraintsThatAreNotAppliedAreReported)
 {
     const std::string text = R"({"bones": [{"name": "root"}, {"name": "a", "parent": "root"}],
-        "ik": [{"name": "reach", "bones": ["a"], "target": "root"}]})";
+        "ik": [{"name": "reach", "bones": ["a"], "target": "root"}],
+        "transform": [{"name": "follow", "bones": ["a"], "target": "root"}],
+        "path": [{"name": "along", "bones": ["a"], "target": "root"}]})";
     LogCapture log;
     SkeletonJson json(nullptr);
     std::unique_ptr<SkeletonData> data = json.readSkeletonData(text.data(), text.size());
     ASSERT_TRUE(data);
     EXPECT_EQ(2u, data->bones.size());
-    EXPECT_TRUE(log.contains("Spine: The skeleton's ik constraints are not applied"));
+    EXPECT_EQ(1u, data->ikConstraints.size());
+    EXPECT_TRUE(log.contains("Spine: The skeleton's transform constraints are not applied"));
+    EXPECT_TRUE(log.contains("Spine: The skeleton's path constraints are not applied"));
+    EXPECT_FALSE(log.contains("ik constraints"));
 }
 
 } // namespace

@@ -128,6 +128,28 @@ void ScaleTimeline::apply(Skeleton& skeleton, float, float time, std::vector<con
     bone.scaleY += (bone.data.scaleY * y - bone.scaleY) * alpha;
 }
 
+void FlipTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float) const
+{
+    if (times.empty() || time < times.front())
+        return;
+    Bone& bone = *skeleton.bones[size_t(boneIndex)];
+    (vertical ? bone.flipY : bone.flipX) = flips[frameAt(times, time)];
+}
+
+void IkConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
+                                 float alpha) const
+{
+    if (times.empty() || time < times.front())
+        return;
+    IkConstraint& constraint = *skeleton.ikConstraints[size_t(constraintIndex)];
+    const size_t frame = frameAt(times, time);
+    float mix = mixes[frame];
+    if (frame + 1 < times.size())
+        mix += (mixes[frame + 1] - mix) * percentBetween(*this, frame, time);
+    constraint.mix += (mix - constraint.mix) * alpha;
+    constraint.bendDirection = bendDirections[frame];
+}
+
 void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha) const
 {
     if (times.empty() || time < times.front())

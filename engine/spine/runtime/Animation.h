@@ -1,7 +1,8 @@
 #pragma once
 // Animations: timelines of keyed values over time, applied to a skeleton
 // with a mix weight. Bone keys are relative to the setup pose (rotation and
-// translation added, scale multiplied); slot keys are absolute. Event keys
+// translation added, scale multiplied); slot, flip and IK keys are
+// absolute. Event keys
 // fire user events between the last time and the current time.
 
 #include <memory>
@@ -79,6 +80,25 @@ public:
 class ScaleTimeline : public TranslateTimeline {
 public:
     void apply(Skeleton&, float, float, std::vector<const Event*>*, float) const override;
+};
+
+// A bone's own flipX or flipY, held from each frame to the next.
+class FlipTimeline : public Timeline {
+public:
+    void apply(Skeleton&, float, float, std::vector<const Event*>*, float) const override;
+    int boneIndex = 0;
+    bool vertical = false; // flipY, else flipX
+    std::vector<bool> flips;
+};
+
+// An IK constraint's mix (interpolated) and bend direction (held from
+// each frame to the next).
+class IkConstraintTimeline : public CurveTimeline {
+public:
+    void apply(Skeleton&, float, float, std::vector<const Event*>*, float) const override;
+    int constraintIndex = 0;
+    std::vector<float> mixes;
+    std::vector<int> bendDirections;
 };
 
 class ColorTimeline : public CurveTimeline {

@@ -24,6 +24,14 @@ int SkeletonData::findSlotIndex(const std::string& name) const
     return -1;
 }
 
+int SkeletonData::findIkConstraintIndex(const std::string& name) const
+{
+    for (size_t i = 0; i < ikConstraints.size(); ++i)
+        if (ikConstraints[i].name == name)
+            return int(i);
+    return -1;
+}
+
 const Skin* SkeletonData::findSkin(const std::string& name) const
 {
     for (const auto& skin : skins)

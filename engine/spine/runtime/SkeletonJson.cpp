@@ -260,12 +260,13 @@ public:
             _data->width = number(*skeleton, "width", 0);
             _data->height = number(*skeleton, "height", 0);
         }
-        for (const char* key : {"ik", "transform", "path"}) {
+        for (const char* key : {"transform", "path"}) {
             const Value* constraints = member(root, key);
             if (constraints && constraints->IsArray() && !constraints->Empty())
                 cc::log("Spine: The skeleton's %s constraints are not applied", key);
         }
         readBones(root);
+        readIkConstraints(root);
         readSlots(root);
         readSkins(root);
         readEvents(root);
@@ -299,7 +300,51 @@ private:
             bone.scaleY = number(map, "scaleY", 1);
             bone.inheritScale = boolean(map, "inheritScale", true);
             bone.inheritRotation = boolean(map, "inheritRotation", true);
+            bone.flipX = boolean(map, "flipX", false);
+            bone.flipY = boolean(map, "flipY", false);
             _data->bones.push_back(std::move(bone));
+        }
+    }
+
+    int boneNamed(const Value& name, const char* what)
+    {
+        const std::string text = toString(name, what);
+        const int index = _data->findBoneIndex(text);
+        if (index < 0)
+            fail(std::string(what) + " not found: " + text);
+        return index;
+    }
+
+    void readIkConstraints(const Value& root)
+    {
+        const Value* constraints = member(root, "ik");
+        if (!constraints)
+            return;
+        requireArray(*constraints, "ik");
+        for (const Value& map : constraints->GetArray()) {
+            requireObject(map, "ik constraint");
+            IkConstraintData constraint;
+            constraint.name = requiredString(map, "name");
+            if (_data->findIkConstraintIndex(constraint.name) >= 0)
+                fail("duplicate ik constraint " + constraint.name);
+            const Value* bones = member(map, "bones");
+            if (!bones)
+                fail("missing bones");
+            requireArray(*bones, "ik bones");
+            for (const Value& name : bones->GetArray())
+                constraint.boneIndices.push_back(boneNamed(name, "ik bone"));
+            if (constraint.boneIndices.empty() || constraint.boneIndices.size() > 2)
+                fail("an ik constraint has one or two bones");
+            if (constraint.boneIndices.size() == 2 &&
+                _data->bones[size_t(constraint.boneIndices[1])].parentIndex != constraint.boneIndices[0])
+                fail("an ik constraint's second bone must be a child of its first");
+            const Value* target = member(map, "target");
+            if (!target)
+                fail("missing target");
+            constraint.targetIndex = boneNamed(*target, "ik target");
+            constraint.mix = number(map, "mix", 1);
+            constraint.bendDirection = boolean(map, "bendPositive", true) ? 1 : -1;
+            _data->ikConstraints.push_back(std::move(constraint));
         }
     }
 
@@ -588,10 +633,38 @@ private:
                             readCurve(frame, *t);
                         }
                         keep(timelines, std::move(t), duration);
-                    } else if (kind != "flipX" && kind != "flipY") {
+                    } else if (kind == "flipX" || kind == "flipY") {
+                        auto t = std::make_unique<FlipTimeline>();
+                        t->boneIndex = boneIndex;
+                        t->vertical = kind == "flipY";
+                        for (const Value& frame : frames.GetArray()) {
+                            t->times.push_back(frameTime(frame, *t));
+                            t->flips.push_back(boolean(frame, t->vertical ? "y" : "x", false));
+                        }
+                        keep(timelines, std::move(t), duration);
+                    } else {
                         fail("unknown bone timeline " + kind);
                     }
                 }
+            }
+        }
+
+        if (const Value* constraints = member(map, "ik")) {
+            requireObject(*constraints, "animation ik");
+            for (const auto& entry : constraints->GetObject()) {
+                const std::string constraintName = toString(entry.name, "ik constraint name");
+                const int constraintIndex = _data->findIkConstraintIndex(constraintName);
+                if (constraintIndex < 0)
+                    fail("animated ik constraint not found: " + constraintName);
+                auto t = std::make_unique<IkConstraintTimeline>();
+                t->constraintIndex = constraintIndex;
+                for (const Value& frame : requireArray(entry.value, "frames").GetArray()) {
+                    t->times.push_back(frameTime(frame, *t));
+                    t->mixes.push_back(number(frame, "mix", 1));
+                    t->bendDirections.push_back(boolean(frame, "bendPositive", true) ? 1 : -1);
+                    readCurve(frame, *t);
+                }
+                keep(timelines, std::move(t), duration);
             }
         }
 
