@@ -60,6 +60,8 @@ Animate3D* Animate3D::create(Animation3D* animation, float fromTime, float durat
     if (!animation)
         return nullptr;
     const float length = animation->getDuration();
+    // The times are usually taken as given; a segment that is empty or starts
+    // outside the clip is refused, as it would play nothing or run off it.
     if (!(length > 0.0f) || !(fromTime >= 0.0f) || !(fromTime < length) || !(duration > 0.0f))
         return nullptr;
     auto* action = new (std::nothrow) Animate3D();
@@ -158,6 +160,9 @@ void Animate3D::removeFromMaps()
 void Animate3D::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
+    // Entries left from an earlier start go first (the maps are usually left
+    // as they are here), so the action is never listed under a sprite it no
+    // longer runs on.
     removeFromMaps();
     _boneCurves.clear();
     _sprite = dynamic_cast<Sprite3D*>(target);

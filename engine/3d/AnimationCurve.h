@@ -58,7 +58,8 @@ public:
         const float* from = &_value[size_t(index) * componentSize];
         const float* to = &_value[size_t(index + 1) * componentSize];
         const float span = _keytime[size_t(index + 1)] - _keytime[size_t(index)];
-        // A zero-length (or reversed) span takes the later key.
+        // A zero-length (or reversed) span takes the later key instead of
+        // dividing by the span, which would write NaN or run backwards.
         if (!(span > 0.0f)) {
             if (type != EvaluateType::USER_FUNCTION)
                 std::memcpy(dst, to, sizeof(float) * componentSize);
@@ -107,7 +108,8 @@ public:
 protected:
     AnimationCurve() = default;
 
-    // The key i with keytime[i] <= time <= keytime[i + 1]. Called only with
+    // The key i with keytime[i] <= time <= keytime[i + 1]; the search stops at
+    // count - 2, not count - 1, so keytime[mid + 1] stays inside. Called only with
     // time strictly inside the first and last key times; key times that do
     // not ascend fall back to a linear scan, and finally to the key pair
     // before the last, so the result is always a valid pair.

@@ -19,6 +19,9 @@ Mat4 AttachNode::getNodeToWorldTransform() const
     return world * getNodeToParentTransform();
 }
 
+// The inverse of the node-to-world matrix. Chaining the parent's world-to-node
+// matrix with the bone and local matrices mixes the two directions and gives
+// no inverse, so world points would land in the wrong place.
 Mat4 AttachNode::getWorldToNodeTransform() const
 {
     return getNodeToWorldTransform().getInversed();

@@ -18,7 +18,8 @@ constexpr int kMaxNodeDepth = 256;
 
 bool isOldBinaryMeshVersion(const std::string& v) { return v == "0.1" || v == "0.2"; }
 
-// Vertex floats must hold whole vertices, and every attribute 1..4 components.
+// Vertex floats must hold whole vertices, and every attribute 1..4 components:
+// stricter than a readable count, since the stride is built from the sizes.
 bool attribsValid(const MeshData& mesh)
 {
     if (mesh.attribs.empty())
@@ -44,6 +45,8 @@ void Bundle3D::setModelDirectory(const std::string& path)
     _modelPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The file's text joined to the model directory, as usual, but an absolute
+// path or one with a ".." step is refused: a model names only its own files.
 bool Bundle3D::texturePath(const std::string& relative, std::string* out) const
 {
     if (relative.empty() || relative[0] == '/' || relative[0] == '\\')
@@ -153,7 +156,13 @@ bool Bundle3D::loadMeshDatas(MeshDatas& meshdatas)
         return false;
     if (_isBinary)
         return isOldBinaryMeshVersion(_version) ? loadMeshDatasBinary_0_1(meshdatas) : loadMeshDatasBinary(meshdatas);
-    return (_version == "1.2" || _version == "0.2") ? loadMeshDataJson_0_1(meshdatas) : loadMeshDatasJson(meshdatas);
+    // The text form reports success with whatever meshes its reader found
+    // (none when the mesh key is absent or malformed).
+    if (_version == "1.2" || _version == "0.2")
+        loadMeshDataJson_0_1(meshdatas);
+    else
+        loadMeshDatasJson(meshdatas);
+    return true;
 }
 
 bool Bundle3D::loadMeshDatasBinary(MeshDatas& meshdatas)
@@ -338,9 +347,15 @@ bool Bundle3D::loadNodes(NodeDatas& nodedatas)
 {
     if (_path.empty())
         return false;
+    // Success whatever the readers found: a missing node section gives no
+    // nodes, a broken one the root nodes read before it.
     if (_version == "0.1" || _version == "0.2" || _version == "1.2")
-        return loadNodesFromSkin(nodedatas);
-    return _isBinary ? loadNodesBinary(nodedatas) : loadNodesJson(nodedatas);
+        loadNodesFromSkin(nodedatas);
+    else if (_isBinary)
+        loadNodesBinary(nodedatas);
+    else
+        loadNodesJson(nodedatas);
+    return true;
 }
 
 bool Bundle3D::loadNodesFromSkin(NodeDatas& nodedatas)
@@ -502,7 +517,9 @@ bool Bundle3D::loadSkinData(const std::string& /*id*/, SkinData* skindata)
 
 namespace {
 // Stores a bone's rest pose at its own index (skin bones) or at its node-bone
-// position (adding the name when new); returns the bone index.
+// position (adding the name when new); returns the bone index. Poses are put
+// in place rather than appended, which would pair them with the wrong names
+// once a parent had been named before its own link.
 int storeRestPose(SkinData* skin, const std::string& name, const Mat4& pose)
 {
     const int skinIndex = skin->getSkinBoneNameIndex(name);

@@ -435,6 +435,8 @@ bool walkSkinHierarchy(const JsonValue& object, SkinData* skin, int depth)
     if (index >= 0) {
         skin->skinBoneRestPoses[size_t(index)] = pose;
     } else {
+        // Put in place rather than appended: a bone first named as a child
+        // has a name and no pose yet, so appending would misalign the two.
         skin->addNodeBoneNames(name);
         index = skin->getBoneNameIndex(name);
         const size_t nodePos = size_t(index) - skin->skinBoneNames.size();

@@ -1,5 +1,7 @@
 // Wavefront .obj models through tinyobjloader. The adapter welds each
-// distinct (position, texture coordinate, normal) triple into one vertex,
+// distinct (position, texture coordinate, normal) triple into one vertex
+// (rather than pairing the k-th entries of the three arrays, which holds only
+// when a file's faces use the same index for all three),
 // checks every index the library hands back, and reads the .mtl file beside
 // the .obj (through the engine's file lookup, never the working directory).
 
@@ -175,7 +177,8 @@ bool loadObjInto(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& 
             offset += faceSize;
         }
 
-        // The shape's material is its first face's.
+        // The shape's material is its first face's. Without a diffuse texture
+        // name it gets no texture, rather than one naming the folder itself.
         MaterialData material;
         material.id = n;
         const int materialId = shape.mesh.material_ids.empty() ? -1 : shape.mesh.material_ids[0];

@@ -32,7 +32,8 @@ public:
     // uint32 length then that many bytes; empty when the length is 0 or more
     // than the bytes left (the length stays consumed).
     std::string readString();
-    // 16 floats, column-major.
+    // 16 floats, column-major. Only a whole matrix counts as read: a partial
+    // last float would pass a plain count of elements read.
     bool readMatrix(float* matrix);
 
     ssize_t tell() const { return _position; }

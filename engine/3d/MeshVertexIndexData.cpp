@@ -61,7 +61,8 @@ bool MeshVertexData::hasVertexAttrib(int attrib) const
 
 MeshVertexData* MeshVertexData::create(const MeshData& meshdata)
 {
-    // Whole vertices of 1..4-component attributes, and indices inside them.
+    // Whole vertices of 1..4-component attributes, and indices inside them:
+    // checked here rather than trusted, since GL buffers are sized from them.
     for (const MeshVertexAttrib& a : meshdata.attribs)
         if (a.size < 1 || a.size > 4 || a.byteSize != a.size * 4)
             return nullptr;
@@ -88,8 +89,8 @@ MeshVertexData* MeshVertexData::create(const MeshData& meshdata)
 
     int offset = 0;
     for (const MeshVertexAttrib& a : meshdata.attribs) {
-        // Attributes outside the program's slots have no stream; their bytes
-        // stay in the vertex.
+        // Attributes outside the program's slots (slot -1) get no stream, as a
+        // stream without a program input cannot be bound; their bytes stay.
         if (a.slot >= 0)
             data->_vertexData->setStream(data->_vertexBuffer,
                                          VertexStreamAttribute(offset, a.slot, a.type, a.size, false));
@@ -100,6 +101,7 @@ MeshVertexData* MeshVertexData::create(const MeshData& meshdata)
 
     for (size_t i = 0; i < meshdata.partIndices.size(); ++i) {
         const MeshData::IndexArray& indices = meshdata.partIndices[i];
+        // An empty part gets no index buffer rather than one of no bytes.
         IndexBuffer* indexBuffer = nullptr;
         if (!indices.empty()) {
             indexBuffer = IndexBuffer::create(IndexBuffer::IndexType::INDEX_TYPE_SHORT_16, int(indices.size()));

@@ -118,6 +118,8 @@ OBB::OBB(const AABB& aabb)
 OBB::OBB(const Vec3* verts, int num)
 {
     reset();
+    // No points: the zero box, without reading verts[0] (a box round the
+    // first point would read a point that a count of 0 does not promise).
     if (!verts || num <= 0)
         return;
 

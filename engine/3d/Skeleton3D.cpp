@@ -137,7 +137,9 @@ void Bone3D::updateLocalMat()
             scale.y += c.scale.y * d;
             scale.z += c.scale.z * d;
             // Each contribution's own quaternion is aligned with the running
-            // sum, so q and -q (the same rotation) add instead of cancelling.
+            // sum, so q and -q (the same rotation) add instead of cancelling;
+            // testing the first contribution's instead never flips, as the sum
+            // already leans its way.
             const bool started = quat.x != 0.0f || quat.y != 0.0f || quat.z != 0.0f || quat.w != 0.0f;
             const float dot = c.rotation.x * quat.x + c.rotation.y * quat.y + c.rotation.z * quat.z
                               + c.rotation.w * quat.w;

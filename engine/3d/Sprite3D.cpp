@@ -236,6 +236,8 @@ bool Sprite3D::initFrom(const NodeDatas& nodedatas, MeshDatas& meshdatas, const 
         if (!meshData)
             continue;
         MeshVertexData* vertexData = MeshVertexData::create(*meshData);
+        // A mesh whose vertices or indices do not hold together fails the
+        // model, rather than making buffers from it.
         if (!vertexData) {
             releaseModel();
             return false;

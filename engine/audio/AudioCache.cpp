@@ -130,7 +130,9 @@ void AudioCache::readDataTask()
                 _alBufferId = 0;
                 break;
             }
-            // OpenAL keeps its own copy of the samples.
+            // OpenAL keeps its own copy of the samples: without a way to play
+            // from our block in place, the upload waits for the whole file, so
+            // the cache is ready then rather than after its first part.
             alBufferData(_alBufferId, _format, _pcmData.data(), ALsizei(_dataSize), _sampleRate);
             error = alGetError();
             if (error != AL_NO_ERROR) {

@@ -116,7 +116,8 @@ int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, co
     info.volume = volume;
     info.loop = loop;
     info.duration = TIME_UNKNOWN;
-    // A file decoded already starts inside the implementation's play2d.
+    // A file decoded already starts inside the implementation's play2d, before
+    // this record exists to be marked: left Starting, it could never be paused.
     info.state = _audioEngineImpl->isPlayerReady(audioID) ? AudioInstanceState::Playing : AudioInstanceState::Starting;
     if (profileHelper) {
         profileHelper->lastPlayTime = utils::gettime();

@@ -392,6 +392,8 @@ bool AudioEngineImpl::setCurrentTime(int audioID, float time)
     if (player->_streamingSource)
         return player->setTime(time);
     AudioCache* cache = player->_audioCache;
+    // Besides the part not decoded yet, a time outside the sound is refused:
+    // set anyway, OpenAL would reject it while the call reported success.
     if (!(time >= 0.0f) || time >= cache->_duration
         || double(time) * cache->_sampleRate * cache->_bytesPerFrame > double(cache->_bytesOfRead.load())) {
         printf("%s: audio id = %d\n", SET_TIME, audioID);
@@ -417,7 +419,8 @@ void AudioEngineImpl::uncache(const std::string& filePath)
     auto it = _audioCaches.find(filePath);
     if (it == _audioCaches.end())
         return;
-    // No player may outlive the cache it plays.
+    // No player may outlive the cache it plays: its players are stopped first
+    // (usually only the cache goes, leaving them on freed samples).
     AudioCache* cache = it->second.get();
     std::vector<int> users;
     for (auto& entry : _audioPlayers)

@@ -151,7 +151,8 @@ void AudioPlayer::rotateBufferThread(int offsetFrame)
                 break;
             }
             if (state == AL_STOPPED) {
-                // An underrun: the queue ran dry before it was refilled.
+                // An underrun: the queue ran dry before it was refilled. Refilling
+                // only a playing source would leave this one stopped for good.
                 std::lock_guard<std::mutex> lock(_sourceMutex);
                 if (!_exitThread)
                     alSourcePlay(_alSource);

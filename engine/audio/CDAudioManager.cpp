@@ -141,7 +141,8 @@ void CDAudioManager::end()
         std::lock_guard<std::recursive_mutex> lock(s_managerMutex);
         manager = s_sharedManager;
         s_sharedManager = nullptr;
-        // Nothing is left: a later start, asynchronous or not, begins anew.
+        // Back to uninitialised rather than staying initialised: no manager is
+        // left, and an asynchronous start after this must be able to run.
         s_managerState = kAMStateUninitialised;
     }
     if (manager)

@@ -24,9 +24,9 @@ void CDLongAudioSource::load(const std::string& filePath)
     } else {
         delete _player;
         _player = nullptr;
+        // Another file leaves `paused` and `stopped` as they were: a stopped
+        // source stays stopped (resume does nothing) until play or rewind.
         _filePath = filePath;
-        _paused = false;
-        _stopped = false;
         std::string path = CDUtilities::fullPathFromRelativePath(filePath);
         _player = CDAudioFilePlayer::createWithFile(path);
         if (_player) {

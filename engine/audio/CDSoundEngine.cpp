@@ -54,7 +54,8 @@ bool CDSoundEngine::init()
         _enabled = true;
         _testGetGain();
     } else {
-        // Without a device and context nothing can play.
+        // Without a device and context nothing can play, so the engine does
+        // not count as functioning even when a device alone could be opened.
         _functioning = false;
     }
     return _functioning;
@@ -172,7 +173,8 @@ bool CDSoundEngine::_setUpSourceGroups(const int* definitions, int total)
     int offset = 0;
     for (int i = 0; i < total; ++i) {
         sourceGroup& g = _sourceGroups[size_t(i)];
-        // Sizes are cut so that the groups never reach past the pool.
+        // Sizes are cut so that the groups never reach past the pool (they are
+        // otherwise taken as given, and a larger sum would index past it).
         int size = std::max(0, definitions[i]);
         size = std::min(size, _sourceTotal - offset);
         g.totalSources = size;
@@ -264,6 +266,8 @@ int CDSoundEngine::_getSourceIndexForSourceGroup(int sourceGroupId)
 
 // Playing.
 
+// The sound and group ids are range-checked, not trusted as given, and the
+// buffer-load lock is held so a background load cannot swap the buffer table.
 ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop)
 {
     std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
@@ -632,6 +636,8 @@ CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
 bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId)
 {
     std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    // An id outside the buffer table is refused instead of attaching whatever
+    // it would index (ids are otherwise taken as they are).
     if (soundId < 0 || soundId >= _bufferTotal)
         return false;
     ALuint sourceId = soundSource->_sourceId;

@@ -473,6 +473,8 @@ void AssetsManagerEx::handleDownloadProgress(double total, double downloaded, co
                                              const std::string& customId)
 {
     if (customId == VERSION_ID || customId == MANIFEST_ID) {
+        // The share downloaded so far, counting up like the batch's figure; the
+        // share still to come would make the progress run backwards.
         if (total > 0)
             _percent = (float)(100.0 * downloaded / total);
         postUpdateEvent(EventAssetsManagerEx::EventCode::UPDATE_PROGRESSION, customId);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 using namespace cc;
@@ -328,6 +329,23 @@ TEST(Model3DBundle, PackedEdgeLayouts)
     EXPECT_TRUE(bundle.loadNodes(nodes));
     EXPECT_EQ(nodes.nodes.size(), 1u);
     EXPECT_TRUE(nodes.skeleton.empty());
+
+    // The node request succeeds without a node section, and keeps the root
+    // nodes read before a broken one.
+    writeFile(dir.file("nonodes.c3b"), file(0, 5, {{"m", 16, u32(0)}}));
+    ASSERT_TRUE(bundle.load(dir.file("nonodes.c3b")));
+    NodeDatas none;
+    EXPECT_TRUE(bundle.loadNodes(none));
+    EXPECT_TRUE(none.nodes.empty());
+    EXPECT_TRUE(none.skeleton.empty());
+    const std::string identity = f32({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    const std::string root = str("a") + std::string(1, '\0') + identity + u32(0) + u32(0);
+    writeFile(dir.file("brokennode.c3b"), file(0, 5, {{"n", 2, u32(2) + root + str("b") + std::string(1, '\0')}}));
+    ASSERT_TRUE(bundle.load(dir.file("brokennode.c3b")));
+    NodeDatas broken;
+    EXPECT_TRUE(bundle.loadNodes(broken));
+    ASSERT_EQ(broken.nodes.size(), 1u);
+    EXPECT_EQ(broken.nodes[0]->id, "a");
 }
 
 TEST(Model3DBundle, MalformedSectionsFail)
@@ -377,8 +395,18 @@ TEST(Model3DBundle, MalformedSectionsFail)
 }
 
 namespace {
-// Which section requests succeed on a model file (one bit each); a load failure is 0.
-unsigned model3dSectionMask(const std::string& path, const std::string& bytes)
+size_t countNodes(const std::vector<NodeData*>& list)
+{
+    size_t n = 0;
+    for (const NodeData* node : list)
+        n += 1 + countNodes(node->children);
+    return n;
+}
+
+// Which section requests succeed on a model file (one bit each); a load
+// failure is 0. The node request reports success whatever it read, so its bit
+// means "read *nodeCount nodes" (SIZE_MAX there: any count, which is stored).
+unsigned model3dSectionMask(const std::string& path, const std::string& bytes, size_t* nodeCount)
 {
     Bundle3D bundle;
     Data data;
@@ -396,7 +424,12 @@ unsigned model3dSectionMask(const std::string& path, const std::string& bytes)
             EXPECT_TRUE(mesh->indicesInRange());
     }
     mask |= bundle.loadMaterials(materials) ? 2 : 0;
-    mask |= bundle.loadNodes(nodes) ? 4 : 0;
+    if (bundle.loadNodes(nodes)) {
+        const size_t count = countNodes(nodes.nodes) + countNodes(nodes.skeleton);
+        if (*nodeCount == SIZE_MAX)
+            *nodeCount = count;
+        mask |= count == *nodeCount ? 4 : 0;
+    }
     mask |= bundle.loadSkinData("", &skin) ? 8 : 0;
     unsigned bit = 16;
     for (const char* clip : {"", "take1", "take2"}) {
@@ -411,48 +444,61 @@ unsigned model3dSectionMask(const std::string& path, const std::string& bytes)
 TEST(Model3DBundle, TruncatedAndFlippedFilesFailCleanly)
 {
     // Every prefix of a file fails at least one of the requests that succeed
-    // on the whole file; flipped bytes may load or not, but nothing reads
-    // outside the file (the sanitizer build checks) and no index escapes.
+    // on the whole file, or reads fewer nodes; flipped bytes may load or not,
+    // but nothing reads outside the file (the sanitizer build checks) and no
+    // index escapes.
     for (const char* name : {"strip_v05.c3b", "strip_v01.c3b", "pair_v04.c3b", "strip.c3t"}) {
         SCOPED_TRACE(name);
         const std::string bytes = readFile(model3dPath(name));
         const bool packed = std::strstr(name, ".c3b") != nullptr;
         const std::string path = model3dPath(packed ? "t.c3b" : "t.c3t");
-        const unsigned full = model3dSectionMask(path, bytes);
+        size_t wholeNodes = SIZE_MAX;
+        const unsigned full = model3dSectionMask(path, bytes, &wholeNodes);
         ASSERT_NE(full, 0u);
         const size_t step = packed ? 1 : 7;
         for (size_t len = 0; len < bytes.size(); len += step) {
-            EXPECT_NE(model3dSectionMask(path, bytes.substr(0, len)) & full, full) << "prefix " << len;
+            EXPECT_NE(model3dSectionMask(path, bytes.substr(0, len), &wholeNodes) & full, full) << "prefix " << len;
         }
         for (size_t i = 0; packed && i < bytes.size(); ++i) {
             std::string flipped = bytes;
             flipped[i] = char(flipped[i] ^ 0xff);
-            model3dSectionMask(path, flipped);
+            size_t anyCount = SIZE_MAX;
+            model3dSectionMask(path, flipped, &anyCount);
         }
     }
 }
 
 TEST(Model3DBundle, TextFilesAreCheckedValueByValue)
 {
+    // The text form's mesh and node requests succeed whatever their readers
+    // found: a malformed mesh or node is left out, the rest is kept.
     struct Case {
         const char* name;
         std::string json;
         bool loads;
-        bool meshes;
+        size_t meshes;
+        size_t nodes;
     };
     const std::string attr = R"("attributes":[{"size":3,"type":"GL_FLOAT","attribute":"VERTEX_ATTRIB_POSITION"}])";
+    const std::string mesh = "{" + attr + R"(,"vertices":[0,0,0,1,0,0,0,1,0],"parts":[{"id":"p","indices":[0,1,2]}]})";
+    const std::string id16 = "[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]";
     const Case cases[] = {
-        {"valid", R"({"version":"0.5","meshes":[{)" + attr + R"(,"vertices":[0,0,0,1,0,0,0,1,0],"parts":[{"id":"p","indices":[0,1,2]}]}]})", true, true},
-        {"index past the vertices", R"({"version":"0.5","meshes":[{)" + attr + R"(,"vertices":[0,0,0,1,0,0,0,1,0],"parts":[{"id":"p","indices":[0,1,3]}]}]})", true, false},
-        {"index above 16 bits", R"({"version":"0.5","meshes":[{)" + attr + R"(,"vertices":[0,0,0,1,0,0,0,1,0],"parts":[{"id":"p","indices":[0,1,65536]}]}]})", true, false},
-        {"vertices not numbers", R"({"version":"0.5","meshes":[{)" + attr + R"(,"vertices":"0 0 0","parts":[]}]})", true, false},
-        {"size a string", R"({"version":"0.5","meshes":[{"attributes":[{"size":"3","type":"GL_FLOAT","attribute":"A"}],"vertices":[0,0,0],"parts":[]}]})", true, false},
-        {"meshes absent", R"({"version":"0.5"})", true, false},
-        {"old body longer than vertexsize", R"({"version":"0.2","mesh":[{)" + attr + R"(,"body":[{"vertexsize":3,"vertices":[0,0,0,1,1,1],"indexnum":1,"indices":[0]}]}]})", true, false},
-        {"version a number", R"({"version":5})", false, false},
-        {"not an object", R"([1,2])", false, false},
-        {"deep nesting", R"({"version":"0.5","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}", false, false},
-        {"parse error", R"({"version":"0.5",)", false, false},
+        {"valid", R"({"version":"0.5","meshes":[)" + mesh + "]}", true, 1, 0},
+        {"index past the vertices", R"({"version":"0.5","meshes":[{)" + attr + R"(,"vertices":[0,0,0,1,0,0,0,1,0],"parts":[{"id":"p","indices":[0,1,3]}]}]})", true, 0, 0},
+        {"index above 16 bits", R"({"version":"0.5","meshes":[{)" + attr + R"(,"vertices":[0,0,0,1,0,0,0,1,0],"parts":[{"id":"p","indices":[0,1,65536]}]}]})", true, 0, 0},
+        {"vertices not numbers", R"({"version":"0.5","meshes":[{)" + attr + R"(,"vertices":"0 0 0","parts":[]}]})", true, 0, 0},
+        {"size a string", R"({"version":"0.5","meshes":[{"attributes":[{"size":"3","type":"GL_FLOAT","attribute":"A"}],"vertices":[0,0,0],"parts":[]}]})", true, 0, 0},
+        {"a bad mesh after a good one", R"({"version":"0.5","meshes":[)" + mesh + R"(,{"vertices":[]}]})", true, 1, 0},
+        {"meshes absent", R"({"version":"0.3"})", true, 0, 0},
+        {"meshes empty", R"({"version":"0.3","meshes":[]})", true, 0, 0},
+        {"old mesh absent", R"({"version":"0.2"})", true, 0, 1},
+        {"old body longer than vertexsize", R"({"version":"0.2","mesh":[{)" + attr + R"(,"body":[{"vertexsize":3,"vertices":[0,0,0,1,1,1],"indexnum":1,"indices":[0]}]}]})", true, 0, 1},
+        {"a node without a transform after a good one", R"({"version":"0.5","nodes":[{"id":"a","transform":)" + id16 + R"(},{"id":"b"}]})", true, 0, 1},
+        {"a node's parts not an array", R"({"version":"0.5","nodes":[{"id":"a","transform":)" + id16 + R"(,"parts":7}]})", true, 0, 0},
+        {"version a number", R"({"version":5})", false, 0, 0},
+        {"not an object", R"([1,2])", false, 0, 0},
+        {"deep nesting", R"({"version":"0.5","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}", false, 0, 0},
+        {"parse error", R"({"version":"0.5",)", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -463,7 +509,13 @@ TEST(Model3DBundle, TextFilesAreCheckedValueByValue)
         if (!c.loads)
             continue;
         MeshDatas meshes;
-        EXPECT_EQ(bundle.loadMeshDatas(meshes), c.meshes);
+        EXPECT_TRUE(bundle.loadMeshDatas(meshes));
+        EXPECT_EQ(meshes.meshDatas.size(), c.meshes);
+        for (const MeshData* m : meshes.meshDatas)
+            EXPECT_TRUE(m->indicesInRange());
+        NodeDatas nodes;
+        EXPECT_TRUE(bundle.loadNodes(nodes));
+        EXPECT_EQ(nodes.nodes.size() + nodes.skeleton.size(), c.nodes);
     }
 }
 

@@ -480,6 +480,17 @@ TEST_F(Sprite3DSceneTest, ModelFilesLoadOnceThroughTheCache)
     EXPECT_EQ(nullptr, Sprite3D::create(dir.file("missing.c3t")));
     EXPECT_EQ(nullptr, Sprite3D::create("x"));
     EXPECT_EQ(nullptr, Sprite3DCache::getInstance()->getSpriteData(dir.file("missing.c3t")));
+
+    // A text model without meshes makes a sprite with none, like one whose
+    // mesh list is empty.
+    for (const char* meshes : {"", R"(,"meshes":[])"}) {
+        SCOPED_TRACE(meshes);
+        const std::string empty = dir.file(std::string("empty") + (*meshes ? "1" : "0") + ".c3t");
+        corvid::test::writeFile(empty, std::string(R"({"version":"0.3","materials":[])") + meshes + "}");
+        Sprite3D* sprite = Sprite3D::create(empty);
+        ASSERT_NE(nullptr, sprite);
+        EXPECT_EQ(sprite->getMeshCount(), 0);
+    }
 }
 
 TEST_F(Sprite3DSceneTest, NodeTreesAndSkinsFromFiles)

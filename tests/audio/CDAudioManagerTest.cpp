@@ -120,6 +120,23 @@ TEST_F(CDAudioManagerTest, LongSourceKeepsItsStateAcrossLoads)
     EXPECT_FALSE(music->isPlaying());
     music->play();
     EXPECT_TRUE(music->isPlaying());
+    // Another file keeps the stopped and paused marks: resume after stop and
+    // a load still plays nothing, and a paused source reads paused.
+    const std::string other = fixture("audio/voice.flac");
+    music->stop();
+    music->load(other);
+    ASSERT_NE(music->audioSourcePlayer(), nullptr);
+    EXPECT_TRUE(music->stopped());
+    music->resume();
+    EXPECT_FALSE(music->isPlaying());
+    music->play();
+    EXPECT_TRUE(music->isPlaying());
+    music->pause();
+    music->load(voice);
+    EXPECT_TRUE(music->paused());
+    EXPECT_FALSE(music->stopped());
+    music->resume();
+    EXPECT_TRUE(music->isPlaying());
     // Disabled: silent at 0, and play is ignored until enabled.
     music->setEnabled(false);
     EXPECT_FALSE(music->isPlaying());

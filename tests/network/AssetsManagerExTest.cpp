@@ -160,15 +160,20 @@ TEST_F(AssetsManagerExTest, UpdateDownloadsVerifiesUnpacksAndInstalls)
     for (const char* asset : { "a.txt", "b/c.txt", "pack.zip" })
         EXPECT_EQ(1, count(Code::ASSET_UPDATED, asset)) << asset;
     EXPECT_EQ(0, count(Code::ERROR_UPDATING));
-    // Progress of the manifest download counts up to 100.
-    float manifestPercent = -1;
-    for (const Seen& s : events) {
-        if (s.code == Code::UPDATE_PROGRESSION && s.assetId == "@manifest") {
-            EXPECT_GE(s.percent, manifestPercent);
-            manifestPercent = s.percent;
+    // Progress of the version and manifest downloads is the share already
+    // downloaded: it counts up to 100 and never runs backwards (a share of
+    // what is still to come would start at 100 and fall).
+    for (const char* id : { "@version", "@manifest" }) {
+        SCOPED_TRACE(id);
+        float percent = -1;
+        for (const Seen& s : events) {
+            if (s.code == Code::UPDATE_PROGRESSION && s.assetId == id) {
+                EXPECT_GE(s.percent, percent);
+                percent = s.percent;
+            }
         }
+        EXPECT_EQ(100.0f, percent);
     }
-    EXPECT_EQ(100.0f, manifestPercent);
 
     EXPECT_EQ("new a", readFile(storage + "a.txt"));
     EXPECT_EQ("new c", readFile(storage + "b/c.txt"));
