@@ -169,6 +169,8 @@ bool ParticleSystem::resizeBatchBlock(int n)
     return _batchNode->resizeChildBlock(this, n);
 }
 
+// The plain base class only stores the total; a total above the records
+// would then let emission write past them, so the records grow here.
 void ParticleSystem::setTotalParticles(int totalParticles)
 {
     if (!validTotal(totalParticles, "setTotalParticles"))
