@@ -278,6 +278,8 @@ std::string TMXMapInfo::resolvePath(const std::string& source)
         fail("refused the path \"" + source + "\": absolute paths are not allowed");
         return "";
     }
+    // Relative to the file being read: usually always the map's folder, but
+    // map editors write an external tileset's paths relative to its own file.
     std::string joined = (_fileDirs.empty() ? std::string() : _fileDirs.back()) + source;
     std::string norm;
     bool allowed = normalizePath(joined, &norm);
