@@ -164,7 +164,8 @@ void* luaval_object_array_entry(lua_State* L, int lo, size_t i, const char* type
 // another class (such an object must not be taken as one of `type`).
 // Every entry is checked before the first is appended, and nothing here
 // raises a Lua error, so a refused list leaves nothing retained or
-// allocated behind.
+// allocated behind. (A plain reader takes every userdata, light ones too,
+// without a class test; a wrong object would then be used as a T.)
 template <class T>
 bool luaval_to_ccvector(lua_State* L, int lo, const char* type, Vector<T*>* out, const char* funcName = "")
 {

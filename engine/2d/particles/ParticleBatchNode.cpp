@@ -172,6 +172,9 @@ bool ParticleBatchNode::insertChild(ParticleSystem* system, int index)
     if (!ensureCapacity(total + amount))
         return false;
     system->setAtlasIndex(index);
+    // The usual test skips the move whenever the new block would end at the
+    // quads in use, which lets it overwrite a later block; any insertion
+    // before the end moves the later quads up.
     if (index < total)
         _textureAtlas->moveQuadsFromIndex(index, index + amount);
     _textureAtlas->fillWithEmptyQuadsFromIndex(index, amount);

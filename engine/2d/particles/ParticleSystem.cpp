@@ -169,6 +169,8 @@ bool ParticleSystem::resizeBatchBlock(int n)
     return _batchNode->resizeChildBlock(this, n);
 }
 
+// The plain base class only stores the total; a total above the records
+// would then let emission write past them, so the records grow here.
 void ParticleSystem::setTotalParticles(int totalParticles)
 {
     if (!validTotal(totalParticles, "setTotalParticles"))
@@ -188,6 +190,8 @@ bool ParticleSystem::initWithFile(const std::string& plistFile)
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(plistFile);
     ValueMap dict = files->getValueMapFromFile(fullPath);
+    // An unreadable file would usually give an empty, zero-capacity emitter;
+    // it is refused instead so that a missing effect does not pass as loaded.
     if (dict.empty()) {
         log("ParticleSystem: cannot read particle file \"%s\"", plistFile.c_str());
         return false;
@@ -316,8 +320,8 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
                 }
                 Image* image = new (std::nothrow) Image();
                 const bool decodedImage = image && image->initWithImageData(inflated, inflatedLength);
-                // Without a name, embedded images are told apart by their
-                // bytes, so two files do not share one texture by accident.
+                // Without a name the usual cache key is the empty name, shared by
+                // every such file; the bytes' hash keeps unrelated images apart.
                 const std::string key =
                     textureName.empty()
                         ? [&] {

@@ -36,7 +36,8 @@ constexpr VertexLayout kQuadLayout{
      {}}};
 
 // A colour component 0..1 (or beyond) as a byte, truncated toward zero; out
-// of range values saturate instead of wrapping.
+// of range values saturate, where a plain byte store would wrap (and is
+// undefined for floats past 255).
 inline uint8_t colorByte(float v)
 {
     const float scaled = v * 255.0f;
@@ -353,13 +354,19 @@ void ParticleSystemQuad::setTotalParticles(int tp)
         }
         updateTexCoords();
     } else {
+        const int oldTotal = _totalParticles;
         if (!resizeBatchBlock(tp))
             return;
         _totalParticles = tp;
+        // Live particles past the new limit are dropped now: their quads
+        // would lie outside the quads this system may write.
         _particleCount = std::min(_particleCount, _totalParticles);
-        if (_batchNode)
+        if (_batchNode) {
             numberAtlasIndices(_allocatedParticles);
-        updateTexCoords();
+            // A grown batch block gets blank quads, which need coordinates.
+            if (tp > oldTotal)
+                updateTexCoords();
+        }
     }
 
     _emissionRate = static_cast<float>(_totalParticles) / _life;

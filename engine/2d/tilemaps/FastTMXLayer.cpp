@@ -446,7 +446,8 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     size_t next = 0;
     for (const auto& entry : _primitives) {
         // Primitives of depths with no visible cell this frame keep their
-        // old range; draw only those that are visible now.
+        // old range, whose indices now hold other cells; usually they are
+        // drawn anyway, here only the depths visible now are.
         if (_indicesVertexZNumber.find(entry.first) == _indicesVertexZNumber.end())
             continue;
         if (entry.second->getCount() <= 0)

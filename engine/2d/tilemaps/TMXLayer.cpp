@@ -57,6 +57,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     const float cells = float(layerInfo->cellCount());
     ssize_t capacity = ssize_t(cells * 0.35f + 1);
     capacity = std::min<ssize_t>(std::max<ssize_t>(capacity, 1), TextureAtlas::MAX_QUADS);
+    // Usually the batch is made even without a texture and then draws from
+    // none; a layer whose image does not load is refused instead.
     if (!texture || !SpriteBatchNode::initWithTexture(texture, capacity))
         return false;
 
@@ -333,6 +335,8 @@ Sprite* TMXLayer::insertTileForGID(uint32_t gid, const Vec2& pos)
     const int z = cellOf(pos);
     if (z < 0)
         return nullptr;
+    // The cell takes the id even when it gets no quad (below the tileset),
+    // where it would usually stay 0, so reading it back gives what was set.
     _tiles[z] = gid;
     if (gid == 0 || !_tileSet || (gid & kTMXFlippedMask) < _tileSet->_firstGid)
         return nullptr;

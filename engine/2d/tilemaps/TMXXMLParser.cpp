@@ -220,6 +220,8 @@ bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename)
     parser.init("UTF-8");
     parser.setDelegator(this);
     const std::string path = FileUtils::getInstance()->fullPathForFilename(xmlFilename);
+    // Usually an XML error keeps whatever elements came before it; a broken
+    // map is refused instead, so half a map never passes as loaded.
     if (!parser.parseFile(path)) {
         log("TMXMapInfo: cannot read or parse \"%s\"", xmlFilename.c_str());
         return false;
@@ -234,6 +236,7 @@ bool TMXMapInfo::parseXMLString(const std::string& xmlString)
     SAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
+    // As for files: broken XML refuses the map rather than keeping a part.
     if (!parser.parse(xmlString.data(), xmlString.size())) {
         log("TMXMapInfo: the map text is not well-formed XML");
         return false;
@@ -275,6 +278,8 @@ std::string TMXMapInfo::resolvePath(const std::string& source)
         fail("refused the path \"" + source + "\": absolute paths are not allowed");
         return "";
     }
+    // Relative to the file being read: usually always the map's folder, but
+    // map editors write an external tileset's paths relative to its own file.
     std::string joined = (_fileDirs.empty() ? std::string() : _fileDirs.back()) + source;
     std::string norm;
     bool allowed = normalizePath(joined, &norm);
@@ -381,6 +386,8 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
             layer->_visible = Value(attr(a, "visible")).asBool();
         if (has(a, "opacity")) {
             float opacity = attrFloat(a, "opacity");
+            // Usually opacity x 255 goes straight into the byte, which wraps
+            // (undefined for floats) outside 0..1; it is clamped instead.
             opacity = std::isfinite(opacity) ? std::min(1.0f, std::max(0.0f, opacity)) : 1.0f;
             layer->_opacity = static_cast<unsigned char>(255.0f * opacity);
         }
@@ -432,15 +439,20 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
                 _dataEncoding |= TMXLayerAttribGzip;
             else if (compression == "zlib")
                 _dataEncoding |= TMXLayerAttribZlib;
+            // Usually an unknown compression is read as none, giving garbage
+            // ids; the map is refused instead.
             else if (!compression.empty()) {
                 fail("layer \"" + layer->_name + "\" uses the unsupported compression \"" + compression + "\"");
                 return;
             }
             _storingCharacters = true;
         } else if (encoding == "csv") {
+            // Usually only XML and base64 data give tiles; CSV, which map
+            // editors write by default, is read too.
             _dataEncoding = TMXLayerAttribCSV;
             _storingCharacters = true;
         } else {
+            // Usually such a layer is kept without tiles; it is refused instead.
             fail("layer \"" + layer->_name + "\" uses the unsupported encoding \"" + encoding + "\"");
             return;
         }
@@ -615,6 +627,8 @@ void TMXMapInfo::finishLayerData()
         unsigned char* decoded = nullptr;
         const int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(_currentString.data()),
                                                static_cast<unsigned int>(_currentString.size()), &decoded);
+        // Usually a failed decode or inflation leaves the layer without tiles
+        // and the map loads; the map is refused instead.
         if (!decoded) {
             fail("layer \"" + layer->_name + "\" holds damaged base64 data");
             return;

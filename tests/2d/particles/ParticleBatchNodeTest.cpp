@@ -120,6 +120,21 @@ TEST_F(ParticleBatchTest, BlocksMoveWithTheirQuads)
     EXPECT_TRUE(sameQuads(quadsOf(b, 4, 3), written));
 }
 
+// A block as long as the quads already in use, put in front, still moves
+// them (the usual test would skip the move and overwrite them).
+TEST_F(ParticleBatchTest, FrontBlockAsLongAsTheQuadsInUseMovesThem)
+{
+    ParticleBatchNode* b = batch();
+    ParticleSystemQuad* a = system(3);
+    b->addChild(a, 0);
+    a->setSourcePosition(Vec2(5.0f, 6.0f));
+    fill(a);
+    const auto written = quadsOf(b, 0, 3);
+    b->addChild(system(3), -1);
+    EXPECT_EQ(a->getAtlasIndex(), 3);
+    EXPECT_TRUE(sameQuads(quadsOf(b, 3, 3), written));
+}
+
 TEST_F(ParticleBatchTest, RemovedChildDrawsItselfAgain)
 {
     ParticleBatchNode* b = batch();

@@ -130,4 +130,21 @@ TEST_F(ParticleQuadTest, QuadsFollowRotationAndPremultipliedColour)
     EXPECT_EQ(r.br.colors, Color4B(255, 255, 255, 127));
 }
 
+// Lowering the total only lowers the limit: a texture rectangle chosen
+// before stays on the quads.
+TEST_F(ParticleQuadTest, LoweringTheTotalKeepsTheTextureRectangle)
+{
+    ParticleSystemQuad* p = still(8, 4.0f);
+    ASSERT_NE(p, nullptr);
+    Texture2D* t = p->getTexture();
+    ASSERT_NE(t, nullptr);
+    const Size s = t->getContentSize();
+    p->setTextureWithRect(t, Rect(0, 0, s.width / 2, s.height / 2));
+    p->setTotalParticles(4);
+    EXPECT_EQ(p->getTotalParticles(), 4);
+    const V3F_C4B_T2F_Quad& q = p->getQuads()[0];
+    EXPECT_FLOAT_EQ(q.tr.texCoords.u, 0.5f);
+    EXPECT_FLOAT_EQ(q.br.texCoords.v, 0.5f);
+}
+
 } // namespace

@@ -161,6 +161,8 @@ TEST_F(ParticleSystemTest, TextureNamesFollowTheFilesFolder)
     }
 }
 
+// A missing or unreadable file is refused too, rather than giving an empty
+// emitter that stops at once.
 TEST_F(ParticleSystemTest, DamagedFilesGiveALogLineAndNoNode)
 {
     for (const char* name : {"bad_emitter.plist", "bad_max.plist", "bad_negative.plist", "bad_base64.plist",

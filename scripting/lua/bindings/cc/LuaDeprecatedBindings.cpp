@@ -345,7 +345,8 @@ bool objectHasType(lua_State* L, void* p, const char* type)
 // tolua.cast(object, name) with the older names: "CCSprite" is cut to
 // "Sprite" (and, when no type has that name, the name comes back as the
 // result); a short name ("Sprite") becomes its full name ("cc.Sprite"). The
-// object is re-typed only to a class it really has.
+// object is re-typed only to a class it really has: a plain cast re-types it
+// to any declared name, and its methods would then run on the wrong class.
 int deprecatedCast(lua_State* L, int)
 {
     lua_settop(L, 2);

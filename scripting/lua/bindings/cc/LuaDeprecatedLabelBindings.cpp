@@ -1,6 +1,8 @@
 // The older label classes cc.LabelBMFont and cc.LabelTTF. Their members
 // check the receiver (a Lua error) and the count (the member count text);
-// an argument that does not convert makes the call return nothing.
+// an argument that does not convert makes the call return nothing. (The
+// plain bindings take the receiver without a class test, so another
+// object would be used as a label.)
 
 #include "2d/text/LabelBMFont.h"
 #include "2d/text/LabelTTF.h"

@@ -27,6 +27,8 @@ void GLNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     _customCommand.init(_globalZOrder);
     Mat4 copy = transform;
     _customCommand.func = [this, copy, flags]() { onDraw(copy, flags); };
+    // Held until the command runs: a node freed before the flush would
+    // otherwise be called through a dangling pointer.
     renderer->retainUntilRendered(this);
     renderer->addCommand(&_customCommand);
 }
@@ -38,6 +40,9 @@ void GLNode::onDraw(const Mat4& transform, uint32_t flags)
         return;
     LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
     lua_State* L = stack->getLuaState();
+    // The plain handler call leaves the director's model-view as it was; it
+    // is loaded with this node's transform so that the immediate drawing
+    // functions, which read it, draw where the node is.
     Director* director = Director::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, transform);
