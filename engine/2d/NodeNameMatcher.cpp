@@ -1,4 +1,5 @@
 #include "2d/NodeNameMatcher.h"
+#include "base/Log.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -83,13 +84,17 @@ int hexValue(char c)
 
 // The parsed pattern: a pool of nodes that refer to each other by index.
 struct Rx {
-    enum Kind : uint8_t { Empty, Byte, Class, Assert, Concat, Alt, Repeat };
+    enum Kind : uint8_t { Empty, Byte, Class, Assert, Concat, Alt, Repeat, Group, BackRef, Look };
     Kind kind = Empty;
-    uint8_t byte = 0;
+    uint8_t byte = 0; // Byte: the byte; Look: its kind bits
     Op assertion = Op::Match;
     int classIndex = -1;
     std::vector<int> kids;
     uint64_t min = 0, max = 0; // Repeat; max may be kUnbounded
+    bool lazy = false;         // Repeat
+    // Group: its number; BackRef: the number it names; Repeat: the first
+    // group inside the repeated atom and one past the last (none when equal).
+    size_t group = 0, groupEnd = 0;
 };
 
 class Parser {
@@ -102,11 +107,19 @@ public:
         int root = parseAlternation(0);
         if (root >= 0 && _i < _p.size())
             return fail("unmatched ')'");
+        if (root >= 0 && _largestReference > _groups) {
+            _i = _largestReferenceAt;
+            return fail("a back-reference to a group the pattern does not have");
+        }
         return root;
     }
 
     const std::vector<Rx>& nodes() const { return _nodes; }
     const std::string& error() const { return _error; }
+    // The number of capturing groups, and whether a back-reference or a
+    // look-around needs the backtracking machine.
+    size_t groups() const { return _groups; }
+    bool needsBacktracking() const { return _needsBacktracking; }
 
 private:
     bool atEnd() const { return _i >= _p.size(); }
@@ -175,10 +188,11 @@ private:
         std::vector<int> items;
         while (!atEnd() && peek() != '|' && peek() != ')') {
             bool assertion = false;
+            const size_t groupsBefore = _groups;
             int atom = parseAtom(depth, assertion);
             if (atom < 0)
                 return -1;
-            atom = parseQuantifier(atom, assertion);
+            atom = parseQuantifier(atom, assertion, groupsBefore);
             if (atom < 0)
                 return -1;
             // An empty group, however repeated, matches the empty text and
@@ -233,7 +247,7 @@ private:
         return true;
     }
 
-    int parseQuantifier(int atom, bool assertion)
+    int parseQuantifier(int atom, bool assertion, size_t groupsBefore)
     {
         uint64_t min = 0, max = 0;
         bool tooLarge = false;
@@ -254,8 +268,13 @@ private:
         }
         if (assertion)
             return fail("nothing to repeat");
-        if (peek() == '?' && !atEnd())
-            ++_i; // lazy: the same set of whole-name matches
+        // Lazy: the same set of whole-name matches in step; the backtracking
+        // machine tries the shorter repetition first.
+        bool lazy = false;
+        if (peek() == '?' && !atEnd()) {
+            ++_i;
+            lazy = true;
+        }
         char after = peek();
         if (!atEnd() && (after == '*' || after == '+' || after == '?' || after == '{'))
             return fail("nothing to repeat");
@@ -271,13 +290,17 @@ private:
         n.kids = {atom};
         n.min = min;
         n.max = max;
+        n.lazy = lazy;
+        n.group = groupsBefore + 1;
+        n.groupEnd = _groups + 1;
         return add(std::move(n));
     }
 
     // One escape after the backslash (the cursor is on the character after
     // it): a byte in `byte`, or a set in `set` (then isSet), or an
     // assertion (outside a class only).
-    bool parseEscape(bool inClass, unsigned char& byte, Set& set, bool& isSet, Op& assertion, bool& isAssertion)
+    bool parseEscape(bool inClass, unsigned char& byte, Set& set, bool& isSet, Op& assertion, bool& isAssertion,
+                     size_t* reference = nullptr)
     {
         isSet = isAssertion = false;
         if (atEnd()) {
@@ -353,8 +376,25 @@ private:
         }
         if (c >= '1' && c <= '9') {
             --_i;
-            fail("back-references are not supported");
-            return false;
+            if (inClass || !reference) {
+                fail("a back-reference inside a class");
+                return false;
+            }
+            // All the digits make the number (checked against the groups
+            // once the whole pattern is read).
+            const size_t at = _i;
+            size_t number = 0;
+            while (!atEnd() && peek() >= '0' && peek() <= '9') {
+                if (number < kMaxCount)
+                    number = number * 10 + size_t(peek() - '0');
+                ++_i;
+            }
+            if (number > _largestReference) {
+                _largestReference = number;
+                _largestReferenceAt = at;
+            }
+            *reference = number;
+            return true;
         }
         // Any other character stands for itself, letters included (the
         // identity escapes of ECMAScript's web-compatible grammar, which
@@ -372,18 +412,53 @@ private:
             if (depth + 1 > NodeNameMatcher::kMaxNesting)
                 return fail("groups nested too deeply");
             ++_i;
+            enum { Capture, Plain, Around } kind = Capture;
+            uint8_t look = 0;
             if (peek() == '?' && !atEnd()) {
-                if (peek(1) != ':')
-                    return fail("look-ahead and named groups are not supported");
-                _i += 2;
+                if (peek(1) == ':') {
+                    kind = Plain;
+                    _i += 2;
+                } else if (peek(1) == '=' || peek(1) == '!') {
+                    kind = Around;
+                    look = peek(1) == '!' ? NodeNameMatcher::kLookNegative : 0;
+                    _i += 2;
+                } else if (peek(1) == '<' && (peek(2) == '=' || peek(2) == '!')) {
+                    kind = Around;
+                    look = NodeNameMatcher::kLookBehind | (peek(2) == '!' ? NodeNameMatcher::kLookNegative : 0);
+                    _i += 3;
+                } else if (peek(1) == '<') {
+                    return fail("named groups are not supported");
+                } else {
+                    return fail("'(?' that starts no known group");
+                }
             }
+            // A group's number is its opening parenthesis's rank.
+            const size_t number = kind == Capture ? ++_groups : 0;
             int inner = parseAlternation(depth + 1);
             if (inner < 0)
                 return -1;
             if (atEnd() || peek() != ')')
                 return fail("missing ')'");
             ++_i;
-            return inner;
+            if (kind == Around) {
+                // A look-around is an assertion: it takes no quantifier.
+                _needsBacktracking = true;
+                assertion = true;
+                Rx n;
+                n.kind = Rx::Look;
+                n.byte = look;
+                n.kids = {inner};
+                return add(std::move(n));
+            }
+            // A group that can only capture the empty text is left out: a
+            // reference to it matches the empty text either way.
+            if (kind == Plain || _nodes[size_t(inner)].kind == Rx::Empty)
+                return inner;
+            Rx n;
+            n.kind = Rx::Group;
+            n.group = number;
+            n.kids = {inner};
+            return add(std::move(n));
         }
         case '[':
             ++_i;
@@ -411,8 +486,16 @@ private:
             Set set;
             bool isSet = false, isAssertion = false;
             Op op = Op::Match;
-            if (!parseEscape(false, byte, set, isSet, op, isAssertion))
+            size_t reference = 0;
+            if (!parseEscape(false, byte, set, isSet, op, isAssertion, &reference))
                 return -1;
+            if (reference) {
+                _needsBacktracking = true;
+                Rx n;
+                n.kind = Rx::BackRef;
+                n.group = reference;
+                return add(std::move(n));
+            }
             if (isAssertion) {
                 assertion = true;
                 return addAssert(op);
@@ -507,6 +590,9 @@ private:
     std::vector<Set>& _classes;
     std::vector<Rx> _nodes;
     std::string _error;
+    size_t _groups = 0;
+    size_t _largestReference = 0, _largestReferenceAt = 0;
+    bool _needsBacktracking = false;
 };
 
 // The number of instructions a node compiles to, saturated past the bound.
@@ -520,6 +606,9 @@ uint64_t programSizeOf(const std::vector<Rx>& nodes, int index)
     case Rx::Byte:
     case Rx::Class:
     case Rx::Assert: return 1;
+    case Rx::Group: return programSizeOf(nodes, n.kids[0]);
+    case Rx::BackRef:
+    case Rx::Look: return limit; // never compiled for the machine that runs in step
     case Rx::Concat: {
         uint64_t sum = 0;
         for (int kid : n.kids)
@@ -559,6 +648,9 @@ public:
         case Rx::Byte: push(Op::Byte, n.byte); return;
         case Rx::Class: push(Op::Class, 0, n.classIndex); return;
         case Rx::Assert: push(n.assertion); return;
+        case Rx::Group: emit(n.kids[0]); return;
+        case Rx::BackRef:
+        case Rx::Look: return; // never compiled for the machine that runs in step
         case Rx::Concat:
             for (int kid : n.kids)
                 emit(kid);
@@ -621,13 +713,158 @@ private:
     std::vector<NodeNameMatcher::Instruction>& _out;
 };
 
+// The program of the backtracking machine. A look-behind's sub-pattern is
+// compiled backwards: its sequences in reverse order, its bytes and
+// references matched against the text before the position, its groups
+// saving their end first (so that a group captures the same text whichever
+// way it was matched).
+class BacktrackingEmitter {
+public:
+    BacktrackingEmitter(const std::vector<Rx>& nodes, std::vector<NodeNameMatcher::Instruction>& out)
+        : _nodes(nodes), _out(out)
+    {
+    }
+
+    // False when the program would pass kMaxProgramSize (it stops growing
+    // there).
+    bool overflowed() const { return _overflow; }
+    size_t registers() const { return _registers; }
+
+    void emit(int index, bool backward)
+    {
+        if (_overflow)
+            return;
+        const Rx& n = _nodes[size_t(index)];
+        switch (n.kind) {
+        case Rx::Empty: return;
+        case Rx::Byte: push(backward ? Op::ByteBack : Op::Byte, n.byte); return;
+        case Rx::Class: push(backward ? Op::ClassBack : Op::Class, 0, n.classIndex); return;
+        case Rx::Assert: push(n.assertion); return;
+        case Rx::BackRef: push(backward ? Op::BackRefBack : Op::BackRef, 0, int32_t(n.group)); return;
+        case Rx::Group:
+            push(Op::Save, 0, int32_t(2 * n.group + (backward ? 1 : 0)));
+            emit(n.kids[0], backward);
+            push(Op::Save, 0, int32_t(2 * n.group + (backward ? 0 : 1)));
+            return;
+        case Rx::Look: {
+            size_t look = push(Op::Look, n.byte);
+            emit(n.kids[0], (n.byte & NodeNameMatcher::kLookBehind) != 0);
+            push(Op::LookEnd);
+            patchX(look, here());
+            return;
+        }
+        case Rx::Concat:
+            if (backward) {
+                for (auto kid = n.kids.rbegin(); kid != n.kids.rend(); ++kid)
+                    emit(*kid, backward);
+            } else {
+                for (int kid : n.kids)
+                    emit(kid, backward);
+            }
+            return;
+        case Rx::Alt: {
+            std::vector<size_t> jumps;
+            for (size_t k = 0; k + 1 < n.kids.size() && !_overflow; ++k) {
+                size_t split = push(Op::Split);
+                patchX(split, here());
+                emit(n.kids[k], backward);
+                jumps.push_back(push(Op::Jump));
+                patchY(split, here());
+            }
+            emit(n.kids.back(), backward);
+            for (size_t jump : jumps)
+                patchX(jump, here());
+            return;
+        }
+        case Rx::Repeat: {
+            // Each iteration clears the captures of the groups inside; one
+            // past the minimum fails when it matched the empty text.
+            for (uint64_t k = 0; k < n.min && !_overflow; ++k) {
+                clearCaptures(n);
+                emit(n.kids[0], backward);
+            }
+            const int32_t reg = int32_t(_registers++);
+            if (n.max == kUnbounded) {
+                size_t split = push(Op::Split, n.lazy ? 1 : 0);
+                patchX(split, here());
+                iteration(n, reg, backward);
+                size_t jump = push(Op::Jump);
+                patchX(jump, int32_t(split));
+                patchY(split, here());
+                return;
+            }
+            std::vector<size_t> splits;
+            for (uint64_t k = n.min; k < n.max && !_overflow; ++k) {
+                size_t split = push(Op::Split, n.lazy ? 1 : 0);
+                patchX(split, here());
+                splits.push_back(split);
+                iteration(n, reg, backward);
+            }
+            for (size_t split : splits)
+                patchY(split, here());
+            return;
+        }
+        }
+    }
+
+    size_t push(Op op, uint8_t byte = 0, int32_t x = 0, int32_t y = 0)
+    {
+        if (_out.size() >= NodeNameMatcher::kMaxProgramSize) {
+            _overflow = true;
+            return 0;
+        }
+        NodeNameMatcher::Instruction in;
+        in.op = op;
+        in.byte = byte;
+        in.x = x;
+        in.y = y;
+        _out.push_back(in);
+        return _out.size() - 1;
+    }
+
+private:
+    int32_t here() const { return int32_t(_out.size()); }
+    void patchX(size_t at, int32_t target)
+    {
+        if (!_overflow)
+            _out[at].x = target;
+    }
+    void patchY(size_t at, int32_t target)
+    {
+        if (!_overflow)
+            _out[at].y = target;
+    }
+
+    void clearCaptures(const Rx& n)
+    {
+        if (n.groupEnd > n.group)
+            push(Op::ClearCaptures, 0, int32_t(2 * n.group), int32_t(2 * n.groupEnd));
+    }
+
+    void iteration(const Rx& n, int32_t reg, bool backward)
+    {
+        push(Op::Mark, 0, reg);
+        clearCaptures(n);
+        emit(n.kids[0], backward);
+        push(Op::CheckProgress, 0, reg);
+    }
+
+    const std::vector<Rx>& _nodes;
+    std::vector<NodeNameMatcher::Instruction>& _out;
+    size_t _registers = 0;
+    bool _overflow = false;
+};
+
 } // namespace
 
-bool NodeNameMatcher::compile(const std::string& pattern)
+bool NodeNameMatcher::compile(const std::string& pattern, bool alwaysBacktrack)
 {
     _program.clear();
     _classes.clear();
     _error.clear();
+    _pattern = pattern;
+    _backtracking = _exhausted = false;
+    _captureSlots = _loopRegisters = 0;
     if (pattern.size() > kMaxPatternLength) {
         _error = "pattern of " + std::to_string(pattern.size()) + " bytes, longer than " + std::to_string(kMaxPatternLength);
         return false;
@@ -638,6 +875,21 @@ bool NodeNameMatcher::compile(const std::string& pattern)
         _error = parser.error();
         _classes.clear();
         return false;
+    }
+    if (parser.needsBacktracking() || alwaysBacktrack) {
+        BacktrackingEmitter emitter(parser.nodes(), _program);
+        emitter.emit(root, false);
+        emitter.push(Op::Match);
+        if (emitter.overflowed()) {
+            _error = "pattern too large once its repetitions are counted (more than " + std::to_string(kMaxProgramSize) + " steps)";
+            _program.clear();
+            _classes.clear();
+            return false;
+        }
+        _backtracking = true;
+        _captureSlots = 2 * (parser.groups() + 1);
+        _loopRegisters = emitter.registers();
+        return true;
     }
     if (programSizeOf(parser.nodes(), root) + 1 > kMaxProgramSize) {
         _error = "pattern too large once its repetitions are counted (more than " + std::to_string(kMaxProgramSize) + " steps)";
@@ -692,10 +944,195 @@ void NodeNameMatcher::addThread(std::vector<int32_t>& list, int32_t pc, const st
     }
 }
 
+void NodeNameMatcher::unwindTo(size_t base) const
+{
+    while (_entries.size() > base) {
+        const Entry& e = _entries.back();
+        if (e.kind == Entry::RestoreCapture)
+            _captures[size_t(e.pcOrSlot)] = e.value;
+        else if (e.kind == Entry::RestoreRegister)
+            _registers[size_t(e.pcOrSlot)] = e.value;
+        _entries.pop_back();
+    }
+}
+
+NodeNameMatcher::Run NodeNameMatcher::runBacktracking(int32_t pc, size_t position, const std::string& name,
+                                                      size_t& end, size_t depth) const
+{
+    if (depth > kMaxNesting)
+        return Run::OutOfSteps;
+    const size_t base = _entries.size();
+    const size_t length = name.size();
+    auto record = [this](Entry::Kind kind, int32_t slot, int64_t value) {
+        ++_steps;
+        _entries.push_back(Entry{kind, slot, value});
+    };
+    for (;;) {
+        if (++_steps > kMaxSteps)
+            return Run::OutOfSteps;
+        const Instruction& in = _program[size_t(pc)];
+        bool ok = true;
+        switch (in.op) {
+        case Op::Byte:
+            ok = position < length && static_cast<unsigned char>(name[position]) == in.byte;
+            ++position, ++pc;
+            break;
+        case Op::ByteBack:
+            ok = position > 0 && static_cast<unsigned char>(name[position - 1]) == in.byte;
+            --position, ++pc;
+            break;
+        case Op::Class:
+            ok = position < length && _classes[size_t(in.x)].test(static_cast<unsigned char>(name[position]));
+            ++position, ++pc;
+            break;
+        case Op::ClassBack:
+            ok = position > 0 && _classes[size_t(in.x)].test(static_cast<unsigned char>(name[position - 1]));
+            --position, ++pc;
+            break;
+        case Op::Split:
+            record(Entry::Choice, in.byte ? in.x : in.y, int64_t(position));
+            pc = in.byte ? in.y : in.x;
+            break;
+        case Op::Jump: pc = in.x; break;
+        case Op::AssertBegin:
+            ok = position == 0;
+            ++pc;
+            break;
+        case Op::AssertEnd:
+            ok = position == length;
+            ++pc;
+            break;
+        case Op::AssertWord:
+        case Op::AssertNotWord: {
+            bool before = position > 0 && isWordByte(static_cast<unsigned char>(name[position - 1]));
+            bool after = position < length && isWordByte(static_cast<unsigned char>(name[position]));
+            ok = (before != after) == (in.op == Op::AssertWord);
+            ++pc;
+            break;
+        }
+        case Op::Save:
+            record(Entry::RestoreCapture, in.x, _captures[size_t(in.x)]);
+            _captures[size_t(in.x)] = int64_t(position);
+            ++pc;
+            break;
+        case Op::ClearCaptures:
+            for (int32_t slot = in.x; slot < in.y; ++slot) {
+                if (_captures[size_t(slot)] >= 0) {
+                    record(Entry::RestoreCapture, slot, _captures[size_t(slot)]);
+                    _captures[size_t(slot)] = -1;
+                }
+            }
+            ++pc;
+            break;
+        case Op::Mark:
+            record(Entry::RestoreRegister, in.x, _registers[size_t(in.x)]);
+            _registers[size_t(in.x)] = int64_t(position);
+            ++pc;
+            break;
+        case Op::CheckProgress:
+            ok = _registers[size_t(in.x)] != int64_t(position);
+            ++pc;
+            break;
+        case Op::BackRef:
+        case Op::BackRefBack: {
+            // A group that captured nothing matches the empty text.
+            const int64_t from = _captures[size_t(2 * in.x)], to = _captures[size_t(2 * in.x + 1)];
+            ++pc;
+            if (from < 0 || to < 0)
+                break;
+            const size_t count = size_t(to - from);
+            _steps += count / 16; // a long reference costs its length
+            if (in.op == Op::BackRef) {
+                ok = length - position >= count && name.compare(position, count, name, size_t(from), count) == 0;
+                position += count;
+            } else {
+                ok = position >= count && name.compare(position - count, count, name, size_t(from), count) == 0;
+                position -= count;
+            }
+            break;
+        }
+        case Op::Look: {
+            // Tried once: its choice points are dropped when it ends, and a
+            // positive one keeps the captures it made.
+            const bool negative = (in.byte & kLookNegative) != 0;
+            const size_t lookBase = _entries.size();
+            size_t lookEnd = 0;
+            const Run run = runBacktracking(pc + 1, position, name, lookEnd, depth + 1);
+            if (run == Run::OutOfSteps)
+                return run;
+            if (run == Run::Failed) {
+                ok = negative;
+            } else if (negative) {
+                unwindTo(lookBase);
+                ok = false;
+            } else {
+                _steps += _captureSlots;
+                std::vector<int64_t> made = _captures;
+                unwindTo(lookBase);
+                for (size_t slot = 0; slot < _captureSlots; ++slot) {
+                    if (made[slot] != _captures[slot]) {
+                        record(Entry::RestoreCapture, int32_t(slot), _captures[slot]);
+                        _captures[slot] = made[slot];
+                    }
+                }
+            }
+            pc = in.x;
+            break;
+        }
+        case Op::LookEnd:
+            end = position;
+            return Run::Matched;
+        case Op::Match:
+            if (position == length) {
+                end = position;
+                return Run::Matched;
+            }
+            ok = false;
+            break;
+        }
+        if (ok)
+            continue;
+        // Back to the latest choice point of this run, undoing what was
+        // recorded after it.
+        for (;;) {
+            if (_entries.size() == base)
+                return Run::Failed;
+            const Entry e = _entries.back();
+            _entries.pop_back();
+            if (e.kind == Entry::Choice) {
+                pc = e.pcOrSlot;
+                position = size_t(e.value);
+                break;
+            }
+            if (e.kind == Entry::RestoreCapture)
+                _captures[size_t(e.pcOrSlot)] = e.value;
+            else
+                _registers[size_t(e.pcOrSlot)] = e.value;
+        }
+    }
+}
+
 bool NodeNameMatcher::matches(const std::string& name) const
 {
-    if (_program.empty())
+    if (_program.empty() || _exhausted)
         return false;
+    if (_backtracking) {
+        _captures.assign(_captureSlots, -1);
+        _registers.assign(_loopRegisters, -1);
+        _entries.clear();
+        _steps = 0;
+        size_t end = 0;
+        const Run run = runBacktracking(0, 0, name, end, 0);
+        _entries.clear();
+        if (run == Run::OutOfSteps) {
+            _exhausted = true;
+            log("enumerateChildren: name pattern \"%.64s\"%s used up its %zu steps on a name of %zu bytes; it matches "
+                "nothing more",
+                _pattern.c_str(), _pattern.size() > 64 ? "..." : "", kMaxSteps, name.size());
+            return false;
+        }
+        return run == Run::Matched;
+    }
     auto nextGeneration = [this] {
         if (++_generation == 0) {
             std::fill(_seen.begin(), _seen.end(), 0u);

@@ -1,8 +1,10 @@
 // The name patterns of Node::enumerateChildren: the engine's own matcher
 // (the ECMAScript subset it takes, the patterns it refuses and why, its
-// agreement with std::regex on short patterns, and its time on the inputs
-// that made std::regex overflow the stack or backtrack without end), and the
-// search over a tree that a callback changes.
+// agreement with std::regex on short patterns and with Python's re on a
+// reference table, the ECMAScript rules of back-references and look-around
+// where Python's differ, the step budget of its backtracking machine, and its
+// time on the inputs that made std::regex overflow the stack or backtrack
+// without end), and the search over a tree that a callback changes.
 #include "2d/Node.h"
 #include "2d/NodeNameMatcher.h"
 #include "2d/SceneUtils.h"
@@ -55,8 +57,16 @@ bool nameMatches(const std::string& pattern, const std::string& name)
 {
     NodeNameMatcher m;
     EXPECT_TRUE(m.compile(pattern)) << pattern << ": " << m.error();
-    return m.matches(name);
+    const bool matched = m.matches(name);
+    EXPECT_FALSE(m.exhausted()) << pattern << " on " << name.size() << " bytes";
+    return matched;
 }
+
+struct ReferenceCase {
+    const char* pattern;
+    const char* row; // '1' where the pattern matches kReferenceNames[k]
+};
+#include "node_name_reference_data.inc"
 
 // The reason the pattern is refused ("" when it compiles).
 std::string refusal(const std::string& pattern)
@@ -145,6 +155,130 @@ TEST_F(NodeNameMatcherTest, TheSubsetMatchesWholeNames)
     EXPECT_TRUE(nameMatches("a\\Bb", "ab"));
 }
 
+TEST_F(NodeNameMatcherTest, BackReferencesAndLookAroundFindChildren)
+{
+    Node* root = Node::create();
+    Node* a = addNamed(root, "a");
+    Node* aa = addNamed(root, "aa");
+    Node* ab = addNamed(root, "ab");
+    Node* b = addNamed(root, "b");
+
+    EXPECT_EQ(collect(root, "(?=a)a."), (std::vector<Node*>{aa, ab}));
+    EXPECT_EQ(collect(root, "(a)\\1"), std::vector<Node*>{aa});
+    EXPECT_EQ(collect(root, "(?!b)\\w+"), (std::vector<Node*>{a, aa, ab}));
+    EXPECT_EQ(collect(root, "\\w*(?<!a)"), (std::vector<Node*>{ab, b}));
+    EXPECT_EQ(collect(root, "\\w(?<=(a))\\1?"), (std::vector<Node*>{a, aa}));
+
+    // In a path and in a recursive search.
+    Node* deep = addNamed(aa, "bb");
+    Node* ba = addNamed(aa, "ba");
+    Node* abChild = addNamed(ab, "aa");
+    EXPECT_EQ(collect(root, "(a)\\1/(\\w)\\1"), std::vector<Node*>{deep});
+    EXPECT_EQ(collect(root, "//(\\w)\\1"), (std::vector<Node*>{aa, deep, abChild}));
+    EXPECT_EQ(collect(root, "//(?=b)\\w+/.."), (std::vector<Node*>{deep, ba}));
+}
+
+TEST_F(NodeNameMatcherTest, AgreesWithPythonOnTheReferenceTable)
+{
+    // tools/node_name_reference.py wrote the table with Python's re, whose
+    // answers equal ECMAScript's on its forms. Both machines must give them:
+    // the one the pattern picks, and the backtracking one forced.
+    const size_t names = sizeof kReferenceNames / sizeof kReferenceNames[0];
+    int backtracking = 0, inStep = 0;
+    for (const ReferenceCase& c : kReferenceCases) {
+        NodeNameMatcher picked, forced;
+        ASSERT_TRUE(picked.compile(c.pattern)) << c.pattern << ": " << picked.error();
+        ASSERT_TRUE(forced.compile(c.pattern, true)) << c.pattern << ": " << forced.error();
+        ASSERT_TRUE(forced.backtracking());
+        ++(picked.backtracking() ? backtracking : inStep);
+        ASSERT_EQ(std::string(c.row).size(), names) << c.pattern;
+        for (size_t k = 0; k < names; ++k) {
+            const bool expected = c.row[k] == '1';
+            EXPECT_EQ(picked.matches(kReferenceNames[k]), expected)
+                << "pattern " << c.pattern << ", name '" << kReferenceNames[k] << "'";
+            EXPECT_EQ(forced.matches(kReferenceNames[k]), expected)
+                << "backtracking, pattern " << c.pattern << ", name '" << kReferenceNames[k] << "'";
+        }
+        EXPECT_FALSE(picked.exhausted() || forced.exhausted()) << c.pattern;
+    }
+    // Back-references and look-around pick the backtracking machine; the
+    // rest run in step.
+    EXPECT_GT(backtracking, 100);
+    EXPECT_GT(inStep, 20);
+}
+
+TEST_F(NodeNameMatcherTest, FollowsECMAScriptWherePythonDiffers)
+{
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        // A reference to a group that captured nothing matches the empty
+        // text: an optional group, one not reached yet, one still open, one
+        // inside a negative look-around.
+        {"(a)?\\1b", "b", true},
+        {"\\1(a)", "a", true},
+        {"(a\\1)", "a", true},
+        {"(?!(a)x)\\1a", "a", true},
+        // Each iteration of a repeated group clears the groups inside it.
+        {"(?:(a)|b)*\\1", "ab", true},
+        {"(?:(a)|b)*\\1", "aba", false},
+        {"(?:(a)|b)*\\1", "abaa", true},
+        // A look-behind of any length, matched backwards (greedy from its
+        // right end), and tried once.
+        {"a*(?<=^a+)b", "aaab", true},
+        {"a*(?<=^a+)b", "b", false},
+        {"\\d+(?<=(\\d+)(\\d+))-\\1-\\2", "1053-1-053", true},
+        {"\\d+(?<=(\\d+)(\\d+))-\\1-\\2", "1053-105-3", false},
+        {"a+(?<=(a+))b\\1", "aabaa", true},
+        {"a+(?<=(a+))b\\1", "aaba", false},
+        // A repetition past its minimum may not match the empty text: the
+        // loops end at once however the empty matches nest.
+        {"((?:a?)*)*(?=b)b", "aaab", true},
+        {"(?:(a*)*)*\\1b", "aab", true},
+        {"(?:(?=a)|b)+b", "bb", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nameMatches(c.pattern, c.name), c.matches) << c.pattern << " on " << c.name;
+}
+
+TEST_F(NodeNameMatcherTest, APatternThatUsesUpItsStepsLogsOnceAndMatchesNothingMore)
+{
+    const std::string pattern = "(?=a)(?:a|a)*c"; // 2^n ways to fail on n a's
+    const std::string hostile(40, 'a');
+    corvid::test::LogCapture logs;
+    auto start = std::chrono::steady_clock::now();
+    NodeNameMatcher m;
+    ASSERT_TRUE(m.compile(pattern));
+    EXPECT_TRUE(m.matches("aac"));
+    EXPECT_FALSE(m.matches(hostile));
+    EXPECT_TRUE(m.exhausted());
+    EXPECT_FALSE(m.matches("aac"));
+    EXPECT_TRUE(logs.contains("name pattern \"(?=a)(?:a|a)*c\" used up its 1048576 steps on a name of 40 bytes"));
+    ASSERT_TRUE(m.compile(pattern));
+    EXPECT_FALSE(m.exhausted());
+    EXPECT_TRUE(m.matches("aac"));
+
+    // In a search: one line, and no child found after it ran out.
+    Node* root = Node::create();
+    addNamed(root, hostile);
+    addNamed(root, hostile);
+    addNamed(root, "aac");
+    logs.clear();
+    EXPECT_TRUE(collect(root, pattern).empty());
+    size_t lines = 0;
+    for (const std::string& line : logs.lines())
+        lines += line.find("used up its") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_LT(secondsSince(start), 20.0);
+
+    // A long name within the budget: a choice point per byte, and no
+    // recursion on them.
+    EXPECT_TRUE(nameMatches("(?!b)\\w+", std::string(65536, 'a')));
+    EXPECT_TRUE(nameMatches("(\\w+)-\\1", std::string(30000, 'a') + "-" + std::string(30000, 'a')));
+}
+
 TEST_F(NodeNameMatcherTest, RefusesWhatItDoesNotTakeWithAReason)
 {
     EXPECT_NE(refusal("(["), "");
@@ -164,9 +298,22 @@ TEST_F(NodeNameMatcherTest, RefusesWhatItDoesNotTakeWithAReason)
     EXPECT_NE(refusal("[[:nothing:]]"), "");
     EXPECT_NE(refusal("[[.a.]]"), "");
     EXPECT_NE(refusal("[[=a=]]"), "");
-    EXPECT_NE(refusal("(a)\\1").find("back-references"), std::string::npos);
-    EXPECT_NE(refusal("(?=a)a").find("look-ahead"), std::string::npos);
-    EXPECT_NE(refusal("(?!a)b").find("look-ahead"), std::string::npos);
+    // Back-references must name a group of the pattern (all their digits
+    // count); look-around is an assertion and takes no quantifier.
+    EXPECT_NE(refusal("(a)\\2").find("a back-reference to a group the pattern does not have at offset 4"),
+              std::string::npos);
+    EXPECT_NE(refusal("(a)(b)\\12").find("does not have"), std::string::npos);
+    EXPECT_NE(refusal("\\1").find("does not have"), std::string::npos);
+    EXPECT_NE(refusal("(a)[\\1]").find("inside a class"), std::string::npos);
+    EXPECT_NE(refusal("(?=a)*a").find("nothing to repeat"), std::string::npos);
+    EXPECT_NE(refusal("(?<!a){2}").find("nothing to repeat"), std::string::npos);
+    EXPECT_NE(refusal("(?<name>a)").find("named groups"), std::string::npos);
+    EXPECT_NE(refusal("(?i)a").find("'(?'"), std::string::npos);
+    EXPECT_NE(refusal("(?=a"), "");
+    EXPECT_EQ(refusal("(a)\\1"), "");
+    EXPECT_EQ(refusal("\\1(a)"), "") << "a reference to a later group is valid ECMAScript";
+    EXPECT_EQ(refusal("(?=a)a(?!b)(?<=a)(?<!b)"), "");
+    EXPECT_EQ(refusal("(?:(?=a))*a"), "") << "a group around a look-around may repeat";
 
     // Bounds: the pattern's length, its nesting and its program size.
     std::string longest(NodeNameMatcher::kMaxPatternLength, 'x');
@@ -189,8 +336,11 @@ TEST_F(NodeNameMatcherTest, RefusesWhatItDoesNotTakeWithAReason)
 TEST_F(NodeNameMatcherTest, AgreesWithStdRegexOnShortPatterns)
 {
     // Random patterns over the operators; where both std::regex and the
-    // matcher take one, they must agree on every name tried. (std::regex is
-    // safe on inputs this short.)
+    // matcher take one, they must agree on every name tried, and so must the
+    // backtracking machine forced on it. (std::regex is safe on inputs this
+    // short. Patterns with back-references are left to the Python table:
+    // std::regex keeps a repeated group's last capture and fails a reference
+    // to a group that captured nothing, where ECMAScript does neither.)
     std::mt19937 rng(20240601);
     const std::string alphabet = "ab.*+?|()[]^-{}12,\\dwsb:$x";
     const std::string nameAlphabet = "ab_1 -";
@@ -199,9 +349,10 @@ TEST_F(NodeNameMatcherTest, AgreesWithStdRegexOnShortPatterns)
         std::string pattern;
         for (size_t n = rng() % 9; n > 0; --n)
             pattern += alphabet[rng() % alphabet.size()];
-        NodeNameMatcher ours;
-        if (!ours.compile(pattern))
+        NodeNameMatcher ours, backtracking;
+        if (!ours.compile(pattern) || ours.backtracking())
             continue;
+        ASSERT_TRUE(backtracking.compile(pattern, true)) << pattern << ": " << backtracking.error();
         std::regex theirs;
         try {
             theirs = std::regex(pattern, std::regex::ECMAScript);
@@ -213,7 +364,9 @@ TEST_F(NodeNameMatcherTest, AgreesWithStdRegexOnShortPatterns)
             std::string name;
             for (size_t n = rng() % 6; n > 0; --n)
                 name += nameAlphabet[rng() % nameAlphabet.size()];
-            ASSERT_EQ(ours.matches(name), std::regex_match(name, theirs)) << "pattern " << pattern << ", name '" << name << "'";
+            const bool expected = std::regex_match(name, theirs);
+            ASSERT_EQ(ours.matches(name), expected) << "pattern " << pattern << ", name '" << name << "'";
+            ASSERT_EQ(backtracking.matches(name), expected) << "backtracking, pattern " << pattern << ", name '" << name << "'";
             ++compared;
         }
     }
@@ -272,9 +425,9 @@ TEST_F(NodeNameMatcherTest, HostileSearchNamesEndWithALogLineAndNoMatch)
     // A bad pattern anywhere in the path ends the search before any call.
     logs.clear();
     EXPECT_TRUE(collect(root, "x/(").empty());
-    EXPECT_TRUE(collect(root, "(a)\\1").empty());
+    EXPECT_TRUE(collect(root, "(x)\\2/a").empty());
     EXPECT_TRUE(logs.contains("enumerateChildren: bad name pattern \"(\": missing ')'"));
-    EXPECT_TRUE(logs.contains("back-references are not supported"));
+    EXPECT_TRUE(logs.contains("a back-reference to a group the pattern does not have"));
 }
 
 TEST_F(NodeNameMatcherTest, PathFormsKeepTheirMeaning)

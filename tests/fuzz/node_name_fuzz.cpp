@@ -1,8 +1,10 @@
 // The search names of Node::enumerateChildren (and cc.utils:findChildren),
 // which scripts pass: the bytes up to the first newline are the search name,
 // each further line the name of a child. The engine's matcher compiles the
-// name's patterns and matches them against every child name, then the
-// search runs over a two-level tree of those children.
+// name's patterns and matches them against every child name (a pattern that
+// runs in step is run on the backtracking machine as well, and the two must
+// agree unless the latter ran out of steps), then the search runs over a
+// two-level tree of those children.
 
 #include "FuzzSupport.h"
 
@@ -30,12 +32,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every "/"-separated pattern of the name on its own.
     for (size_t start = 0;;) {
         size_t slash = search.find('/', start);
-        cc::NodeNameMatcher matcher;
-        if (matcher.compile(search.substr(start, slash == std::string::npos ? std::string::npos : slash - start))) {
+        const std::string pattern = search.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        cc::NodeNameMatcher matcher, backtracking;
+        if (matcher.compile(pattern)) {
             if (matcher.programSize() > cc::NodeNameMatcher::kMaxProgramSize)
                 std::abort();
-            for (const std::string& name : names)
-                matcher.matches(name);
+            // The backtracking program is larger: it may be refused where
+            // the one that runs in step is not.
+            const bool both = !matcher.backtracking() && backtracking.compile(pattern, true);
+            if (both && backtracking.programSize() > cc::NodeNameMatcher::kMaxProgramSize)
+                std::abort();
+            for (const std::string& name : names) {
+                const bool matched = matcher.matches(name);
+                if (matcher.exhausted() && (matched || matcher.matches("")))
+                    std::abort(); // a pattern that ran out matches nothing
+                if (both) {
+                    const bool again = backtracking.matches(name);
+                    if (!backtracking.exhausted() && again != matched)
+                        std::abort();
+                }
+            }
         } else if (matcher.error().empty() || matcher.matches("")) {
             std::abort(); // a refusal always has a reason and matches nothing
         }
