@@ -26,9 +26,10 @@ constexpr float kMaxCoordinate = 1e7f;
 constexpr float kArcTolerance = 0.1f;
 // Most points one arc or circle is flattened into.
 constexpr int kMaxArcPoints = 1024;
-// Most edges of a concave fill whose filled sides are found edge by edge
-// (that costs time growing with the square of the edges).
-constexpr size_t kMaxSortedEdges = 1500;
+// Most edges of a concave fill whose filled sides are found edge by edge,
+// before and (twice as many) after splitting them where they cross: the
+// time that takes grows with the square of the edges.
+constexpr size_t kMaxSortedEdges = 512;
 
 // Attribute locations shared with the engine's programs, so the state cache
 // tracks them: position and texture coordinate.
@@ -519,8 +520,9 @@ int windingAt(const std::vector<std::vector<Pt>>& contours, float qx, float qy)
 }
 
 // Adds to the contours the points where their edges cross one another, so
-// that each edge borders the same regions all along.
-void splitAtCrossings(std::vector<std::vector<Pt>>& contours)
+// that each edge borders the same regions all along. False, leaving them
+// as they are, when that would make more than maxEdges edges.
+bool splitAtCrossings(std::vector<std::vector<Pt>>& contours, size_t maxEdges)
 {
     struct Edge {
         size_t contour, index;
@@ -559,6 +561,11 @@ void splitAtCrossings(std::vector<std::vector<Pt>>& contours)
             }
         }
     }
+    size_t total = edges.size();
+    for (const Edge& e : edges)
+        total += e.cuts.size();
+    if (total > maxEdges)
+        return false;
     for (std::vector<Pt>& c : contours)
         c.clear();
     for (Edge& e : edges) {
@@ -573,6 +580,7 @@ void splitAtCrossings(std::vector<std::vector<Pt>>& contours)
             last = t;
         }
     }
+    return true;
 }
 
 } // namespace
@@ -620,11 +628,10 @@ void VectorPathRenderer::fill()
     for (const std::vector<Pt>& p : contours)
         edgeCount += p.size();
     std::vector<std::vector<signed char>> sides(contours.size());
-    if (convex || edgeCount > kMaxSortedEdges) {
+    if (convex || edgeCount > kMaxSortedEdges || !splitAtCrossings(contours, 2 * kMaxSortedEdges)) {
         for (size_t k = 0; k < contours.size(); ++k)
             sides[k].assign(contours[k].size(), signedArea(contours[k]) >= 0.0f ? -1 : 1);
     } else {
-        splitAtCrossings(contours);
         for (size_t k = 0; k < contours.size(); ++k) {
             const std::vector<Pt>& p = contours[k];
             const size_t n = p.size();

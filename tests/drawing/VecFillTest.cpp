@@ -135,14 +135,6 @@ TEST_F(VecFillTest, ConcaveFillsCoverTheExactArea)
                 double& worst = nearest < 2.0f ? worstCorner : worstEdge;
                 worst = std::max(worst, diff);
             }
-        if (getenv("FILL_DUMP")) {
-            std::string path = std::string("/tmp/fill_") + c.name + ".txt";
-            FILE* f = fopen(path.c_str(), "w");
-            for (size_t i = 0; i < got.size(); ++i)
-                fprintf(f, "%f %f\n", got[i], want[i]);
-            fclose(f);
-            printf("%s: sum got %.2f want %.2f perimeter %.1f worst edge %.3f corner %.3f\n", c.name, sumGot, sumWant, perimeter, worstEdge, worstCorner);
-        }
         EXPECT_GT(partial, 100);
         // Every pixel an edge crosses away from the corners has its exact
         // coverage within what the linear fringe allows (and 8-bit colour).

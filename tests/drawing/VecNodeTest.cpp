@@ -317,10 +317,11 @@ TEST_F(VecNodeTest, ShapesInsideNestedClipsDrawUpToTheDeepestTheStencilHolds)
             for (int x = 0; x < 64; ++x) {
                 const bool inside = x >= shown && x < 64 - shown && y >= shown && y < 64 - shown;
                 uint32_t p = px(x, y);
-                if (!inside)
+                if (!inside) {
                     ASSERT_EQ(rgba(0, 0, 0), p) << x << "," << y;
-                else if (x < 24)
+                } else if (x < 24) {
                     ASSERT_EQ(rgba(255, 0, 0), p) << x << "," << y;
+                }
             }
         if (drawn) {
             EXPECT_EQ(rgba(0, 255, 0), px(36, 45));
