@@ -16,7 +16,7 @@ import sys
 
 import numpy as np
 
-SUBROWS = 256
+SUBROWS = 128
 
 
 def main():
