@@ -8,9 +8,10 @@ Prints HEIGHT lines of WIDTH coverages (0 to 1), top row first.
 
 Each row of pixels is cut into many thin scanlines. On a scanline the
 filled spans follow from the signed crossings of the edges and are exact
-in x; each span adds its overlap with every pixel column. The rows' sum
-over the scanlines (midpoint rule) is exact for straight edges away from
-vertices and within a small fraction of a percent at them.
+in x; each span adds its overlap with every pixel column. A row's sum over
+its scanlines (midpoint rule, the row split at the vertices' heights) is
+exact where a pixel's covered width changes linearly with y, and within
+about 1e-4 where an edge leaves the pixel through its side.
 """
 import sys
 
@@ -35,23 +36,38 @@ def main():
     slope = (x1 - x0) / (y1 - y0)
     sign = np.where(up, 1, -1)
 
-    columns = np.arange(width, dtype=np.float64)
-    cover = np.zeros((height, width))
+    # Every scanline at once: the edges' crossings sorted along each line,
+    # the winding after each crossing, and the spans between crossings.
+    # A row's scanlines split it at the vertices' heights, where the filled
+    # width may jump (along horizontal edges), each part getting SUBROWS
+    # scanlines weighted by its height.
+    corners = np.unique(np.concatenate([y0, y1]))
+    ys, weights, rows = [], [], []
     for row in range(height):
-        for sub in range(SUBROWS):
-            y = row + (sub + 0.5) / SUBROWS
-            hit = (ylo <= y) & (y < yhi)
-            if not hit.any():
-                continue
-            xs = x0[hit] + (y - y0[hit]) * slope[hit]
-            order = np.argsort(xs, kind="stable")
-            xs, signs = xs[order], sign[hit][order]
-            winding = np.cumsum(signs)
-            inside = winding != 0 if rule == "nonzero" else (winding % 2) != 0
-            for k in np.nonzero(inside)[0]:
-                a, b = xs[k], xs[k + 1]
-                cover[row] += np.clip(b - columns, 0.0, 1.0) - np.clip(a - columns, 0.0, 1.0)
-    cover /= SUBROWS
+        cuts = corners[(corners > row) & (corners < row + 1)]
+        bounds = np.concatenate([[row], cuts, [row + 1]])
+        for lo, hi in zip(bounds[:-1], bounds[1:]):
+            ys.append(lo + (np.arange(SUBROWS) + 0.5) * (hi - lo) / SUBROWS)
+            weights.append(np.full(SUBROWS, (hi - lo) / SUBROWS))
+            rows.append(np.full(SUBROWS, row))
+    ys, weights, rows = np.concatenate(ys), np.concatenate(weights), np.concatenate(rows)
+    hit = (ylo[None, :] <= ys[:, None]) & (ys[:, None] < yhi[None, :])
+    xs = np.where(hit, x0[None, :] + (ys[:, None] - y0[None, :]) * slope[None, :], np.inf)
+    order = np.argsort(xs, axis=1, kind="stable")
+    xs = np.take_along_axis(xs, order, axis=1)
+    signs = np.take_along_axis(np.where(hit, sign[None, :], 0), order, axis=1)
+    winding = np.cumsum(signs, axis=1)
+    inside = winding != 0 if rule == "nonzero" else (winding % 2) != 0
+    columns = np.arange(width, dtype=np.float64)
+    lines = np.zeros((len(ys), width))
+    for k in range(xs.shape[1] - 1):
+        span = inside[:, k] & np.isfinite(xs[:, k + 1])
+        if not span.any():
+            continue
+        a, b = xs[span, k][:, None], xs[span, k + 1][:, None]
+        lines[span] += np.clip(b - columns, 0.0, 1.0) - np.clip(a - columns, 0.0, 1.0)
+    cover = np.zeros((height, width))
+    np.add.at(cover, rows, lines * weights[:, None])
     for r in cover:
         print(" ".join("%.6f" % v for v in r))
 
