@@ -26,6 +26,10 @@ constexpr float kMaxCoordinate = 1e7f;
 constexpr float kArcTolerance = 0.1f;
 // Most points one arc or circle is flattened into.
 constexpr int kMaxArcPoints = 1024;
+// Most edges of a concave fill whose filled sides are found edge by edge,
+// before and (twice as many) after splitting them where they cross: the
+// time that takes grows with the square of the edges.
+constexpr size_t kMaxSortedEdges = 512;
 
 // Attribute locations shared with the engine's programs, so the state cache
 // tracks them: position and texture coordinate.
@@ -491,6 +495,94 @@ Pt miterOf(const Pt& n0, const Pt& n1, float* dmr2Out)
     return n1;
 }
 
+double crossOf(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// Winding number of the contours around q (its sign follows their
+// direction).
+int windingAt(const std::vector<std::vector<Pt>>& contours, float qx, float qy)
+{
+    int w = 0;
+    for (const std::vector<Pt>& p : contours) {
+        const size_t n = p.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Pt& a = p[i];
+            const Pt& b = p[(i + 1) % n];
+            if ((a.y <= qy) == (b.y <= qy))
+                continue;
+            const double side = crossOf(double(b.x) - a.x, double(b.y) - a.y, double(qx) - a.x, double(qy) - a.y);
+            if (b.y > a.y && side > 0.0)
+                ++w;
+            else if (b.y < a.y && side < 0.0)
+                --w;
+        }
+    }
+    return w;
+}
+
+// Adds to the contours the points where their edges cross one another, so
+// that each edge borders the same regions all along. False, leaving them
+// as they are, when that would make more than maxEdges edges.
+bool splitAtCrossings(std::vector<std::vector<Pt>>& contours, size_t maxEdges)
+{
+    struct Edge {
+        size_t contour, index;
+        Pt a, b;
+        std::vector<double> cuts;
+    };
+    std::vector<Edge> edges;
+    for (size_t k = 0; k < contours.size(); ++k)
+        for (size_t i = 0; i < contours[k].size(); ++i)
+            edges.push_back(Edge{k, i, contours[k][i], contours[k][(i + 1) % contours[k].size()], {}});
+    // Cuts closer than this to an end, or to each other, add no point.
+    auto usable = [](const Edge& e, double t) {
+        const double len = std::hypot(double(e.b.x) - e.a.x, double(e.b.y) - e.a.y);
+        return t * len > kDistTolerance && (1.0 - t) * len > kDistTolerance;
+    };
+    for (size_t i = 0; i < edges.size(); ++i) {
+        Edge& e = edges[i];
+        for (size_t j = i + 1; j < edges.size(); ++j) {
+            Edge& f = edges[j];
+            if (std::max(e.a.x, e.b.x) < std::min(f.a.x, f.b.x) || std::max(f.a.x, f.b.x) < std::min(e.a.x, e.b.x) ||
+                std::max(e.a.y, e.b.y) < std::min(f.a.y, f.b.y) || std::max(f.a.y, f.b.y) < std::min(e.a.y, e.b.y))
+                continue;
+            const double ex = double(e.b.x) - e.a.x, ey = double(e.b.y) - e.a.y;
+            const double fx = double(f.b.x) - f.a.x, fy = double(f.b.y) - f.a.y;
+            const double d = crossOf(ex, ey, fx, fy);
+            if (std::fabs(d) < 1e-12)
+                continue;
+            const double gx = double(f.a.x) - e.a.x, gy = double(f.a.y) - e.a.y;
+            const double t = crossOf(gx, gy, fx, fy) / d;
+            const double u = crossOf(gx, gy, ex, ey) / d;
+            if (t > 0.0 && t < 1.0 && u > 0.0 && u < 1.0) {
+                if (usable(e, t))
+                    e.cuts.push_back(t);
+                if (usable(f, u))
+                    f.cuts.push_back(u);
+            }
+        }
+    }
+    size_t total = edges.size();
+    for (const Edge& e : edges)
+        total += e.cuts.size();
+    if (total > maxEdges)
+        return false;
+    for (std::vector<Pt>& c : contours)
+        c.clear();
+    for (Edge& e : edges) {
+        std::vector<Pt>& c = contours[e.contour];
+        c.push_back(e.a);
+        std::sort(e.cuts.begin(), e.cuts.end());
+        double last = 0.0;
+        for (double t : e.cuts) {
+            if ((t - last) * std::hypot(double(e.b.x) - e.a.x, double(e.b.y) - e.a.y) <= kDistTolerance)
+                continue;
+            c.push_back(Pt{float(e.a.x + (double(e.b.x) - e.a.x) * t), float(e.a.y + (double(e.b.y) - e.a.y) * t)});
+            last = t;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void VectorPathRenderer::addQuad(float x0, float y0, float x1, float y1)
@@ -525,25 +617,73 @@ void VectorPathRenderer::fill()
     const bool convex = contours.size() == 1 && isConvex(contours[0]);
     call.kind = convex ? Call::CONVEX_FILL : Call::STENCIL_FILL;
 
+    // Which side of each edge the fill lies on alone: +1 along its normal,
+    // -1 against it, 0 for an edge with fill on both sides or on neither
+    // (it gets no fringe). A convex contour, or a path too long to sort out
+    // edge by edge, takes the side of its contour's direction for every
+    // edge (right for simple contours). Otherwise the edges are split where
+    // they cross, so that each borders the same regions all along, and the
+    // winding just beside each tells.
+    size_t edgeCount = 0;
+    for (const std::vector<Pt>& p : contours)
+        edgeCount += p.size();
+    std::vector<std::vector<signed char>> sides(contours.size());
+    if (convex || edgeCount > kMaxSortedEdges || !splitAtCrossings(contours, 2 * kMaxSortedEdges)) {
+        for (size_t k = 0; k < contours.size(); ++k)
+            sides[k].assign(contours[k].size(), signedArea(contours[k]) >= 0.0f ? -1 : 1);
+    } else {
+        for (size_t k = 0; k < contours.size(); ++k) {
+            const std::vector<Pt>& p = contours[k];
+            const size_t n = p.size();
+            sides[k].resize(n);
+            for (size_t i = 0; i < n; ++i) {
+                const Pt& a = p[i];
+                const Pt& b = p[(i + 1) % n];
+                const Pt nrm = normalOf(a, b);
+                const float mx = 0.5f * (a.x + b.x), my = 0.5f * (a.y + b.y);
+                const float eps = std::max(1e-3f, 1e-6f * std::max(std::fabs(mx), std::fabs(my)));
+                const bool plus = windingAt(contours, mx + nrm.x * eps, my + nrm.y * eps) != 0;
+                const bool minus = windingAt(contours, mx - nrm.x * eps, my - nrm.y * eps) != 0;
+                sides[k][i] = plus == minus ? 0 : (plus ? 1 : -1);
+            }
+        }
+    }
+
+    // Each edge's ends moved half the fringe into the fill (inner) and out
+    // of it (outer): to the miter where the next edge has the fringe on the
+    // same side, else square to the edge itself.
+    struct EdgeEnds {
+        Pt innerA, outerA, innerB, outerB;
+    };
+    std::vector<std::vector<EdgeEnds>> ends(contours.size());
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    // Per contour: its points moved in and out by half the fringe.
-    std::vector<std::vector<Pt>> inner(contours.size()), outer(contours.size());
     for (size_t k = 0; k < contours.size(); ++k) {
         const std::vector<Pt>& p = contours[k];
-        size_t n = p.size();
-        float side = signedArea(p) >= 0.0f ? -1.0f : 1.0f; // normalOf points out for positive area
-        inner[k].resize(n);
-        outer[k].resize(n);
+        const size_t n = p.size();
+        ends[k].resize(n);
         for (size_t i = 0; i < n; ++i) {
-            const Pt& prev = p[(i + n - 1) % n];
+            const size_t before = (i + n - 1) % n;
+            const Pt& prev = p[before];
             const Pt& cur = p[i];
             const Pt& next = p[(i + 1) % n];
-            Pt n0 = normalOf(prev, cur);
-            Pt n1 = normalOf(cur, next);
-            Pt m = miterOf(n0, n1, nullptr);
-            inner[k][i] = Pt{cur.x + side * m.x * woff, cur.y + side * m.y * woff};
-            outer[k][i] = Pt{cur.x - side * m.x * woff, cur.y - side * m.y * woff};
-            for (const Pt& q : {cur, outer[k][i]}) {
+            const Pt n0 = normalOf(prev, cur);
+            const Pt n1 = normalOf(cur, next);
+            const float s0 = float(sides[k][before]);
+            const float s1 = float(sides[k][i]);
+            auto moved = [&cur, woff](const Pt& dir, float by) {
+                return Pt{cur.x + dir.x * by * woff, cur.y + dir.y * by * woff};
+            };
+            if (s0 != 0.0f && s0 == s1) {
+                const Pt m = miterOf(n0, n1, nullptr);
+                ends[k][before].innerB = ends[k][i].innerA = moved(m, s1);
+                ends[k][before].outerB = ends[k][i].outerA = moved(m, -s1);
+            } else {
+                ends[k][before].innerB = moved(n0, s0);
+                ends[k][before].outerB = moved(n0, -s0);
+                ends[k][i].innerA = moved(n1, s1);
+                ends[k][i].outerA = moved(n1, -s1);
+            }
+            for (const Pt& q : {cur, ends[k][before].outerB, ends[k][i].outerA}) {
                 minX = std::min(minX, q.x);
                 minY = std::min(minY, q.y);
                 maxX = std::max(maxX, q.x);
@@ -552,15 +692,29 @@ void VectorPathRenderer::fill()
         }
     }
 
-    // Fans: convex fills use the inset points (the fringe adds the rest);
-    // stencil fills count the exact contour.
+    // Fans of the contours with each edge moved into the fill: everything
+    // the fringe does not reach is covered fully (a convex fan directly;
+    // otherwise counted by winding, which the moved edges leave non-zero
+    // exactly where the fill lies more than half the fringe inside them).
     call.fillFirst = _verts.size();
+    std::vector<Pt> moved;
     for (size_t k = 0; k < contours.size(); ++k) {
-        const std::vector<Pt>& p = convex ? inner[k] : contours[k];
-        for (size_t i = 1; i + 1 < p.size(); ++i) {
-            pushVertex(p[0].x, p[0].y, 0.5f, 1.0f);
-            pushVertex(p[i].x, p[i].y, 0.5f, 1.0f);
-            pushVertex(p[i + 1].x, p[i + 1].y, 0.5f, 1.0f);
+        const std::vector<Pt>& p = contours[k];
+        const size_t n = p.size();
+        moved.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const EdgeEnds& before = ends[k][(i + n - 1) % n];
+            const EdgeEnds& after = ends[k][i];
+            moved.push_back(before.innerB);
+            if (before.innerB.x != after.innerA.x || before.innerB.y != after.innerA.y) {
+                moved.push_back(p[i]);
+                moved.push_back(after.innerA);
+            }
+        }
+        for (size_t i = 1; i + 1 < moved.size(); ++i) {
+            pushVertex(moved[0].x, moved[0].y, 0.5f, 1.0f);
+            pushVertex(moved[i].x, moved[i].y, 0.5f, 1.0f);
+            pushVertex(moved[i + 1].x, moved[i + 1].y, 0.5f, 1.0f);
         }
     }
     call.fillCount = _verts.size() - call.fillFirst;
@@ -568,18 +722,16 @@ void VectorPathRenderer::fill()
     call.fringeFirst = _verts.size();
     if (aa) {
         for (size_t k = 0; k < contours.size(); ++k) {
-            size_t n = contours[k].size();
-            for (size_t i = 0; i < n; ++i) {
-                const Pt& a0 = inner[k][i];
-                const Pt& a1 = outer[k][i];
-                const Pt& b0 = inner[k][(i + 1) % n];
-                const Pt& b1 = outer[k][(i + 1) % n];
-                pushVertex(a0.x, a0.y, 0.5f, 1.0f);
-                pushVertex(a1.x, a1.y, 0.0f, 1.0f);
-                pushVertex(b0.x, b0.y, 0.5f, 1.0f);
-                pushVertex(a1.x, a1.y, 0.0f, 1.0f);
-                pushVertex(b1.x, b1.y, 0.0f, 1.0f);
-                pushVertex(b0.x, b0.y, 0.5f, 1.0f);
+            for (size_t i = 0; i < contours[k].size(); ++i) {
+                if (sides[k][i] == 0)
+                    continue;
+                const EdgeEnds& e = ends[k][i];
+                pushVertex(e.innerA.x, e.innerA.y, 0.5f, 1.0f);
+                pushVertex(e.outerA.x, e.outerA.y, 0.0f, 1.0f);
+                pushVertex(e.innerB.x, e.innerB.y, 0.5f, 1.0f);
+                pushVertex(e.outerA.x, e.outerA.y, 0.0f, 1.0f);
+                pushVertex(e.outerB.x, e.outerB.y, 0.0f, 1.0f);
+                pushVertex(e.innerB.x, e.innerB.y, 0.5f, 1.0f);
             }
         }
     }
@@ -729,8 +881,9 @@ void VectorPathRenderer::endFrame()
     glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
     stencilBits = std::min<GLint>(stencilBits, 8);
     const bool clipped = _clipLayer >= 0;
-    if (clipped && _clipLayer + 3 > stencilBits) {
-        // No stencil bits left above the clip layers to count in.
+    if (clipped && _clipLayer + 2 > stencilBits) {
+        // The clip layers take every bit: none is left to mark the clip's
+        // inside while the bits below it count.
         cancelFrame();
         return;
     }
@@ -797,6 +950,10 @@ void VectorPathRenderer::endFrame()
             return;
         }
         shade(call.color, 1.0f, -1.0f);
+        // M may still be set where a clip nested that deep was drawn
+        // earlier and closed: cleared, it marks only this clip's inside.
+        stencil(GL_ALWAYS, 0, all, M, GL_ZERO);
+        draw(call.quadFirst, 6);
         stencil(GL_EQUAL, GLint(M | C), C, all & ~C, GL_REPLACE);
         draw(call.quadFirst, 6);
         stencil(GL_EQUAL, GLint(M | C), all, C, GL_ZERO);

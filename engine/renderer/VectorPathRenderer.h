@@ -6,14 +6,20 @@
 // directly, the rest by stencil then cover); strokes have butt caps and
 // miter joins (limit 10, bevelled beyond) and go through the stencil, so a
 // translucent stroke never blends twice where it crosses itself. Edges get
-// a fringe about one pixel wide whose coverage falls off linearly.
+// a fringe one pixel wide, centred on the edge, whose coverage falls off
+// linearly: a pixel an edge crosses is covered by 0.5 less the distance of
+// its centre outside the edge, its exact share for edges along the axes.
+// A fill's edges with fill on both sides (where a path crosses itself)
+// get none.
 //
 // fill() and stroke() record triangles; endFrame() draws them from client
 // memory, then leaves GL as it found it: blending, stencil (the bits and
 // state of an enclosing stencil clip), cull face, depth test, colour mask,
 // buffer bindings, the program and attributes through the GL state cache.
 // Inside stencil clip layers (bits 0 .. clipLayer), shapes are clipped like
-// everything else drawn there.
+// everything else drawn there; the frame needs a stencil bit above the
+// layers (with 8 bits: clip layers 0 to 6, nested up to 7 deep), and draws
+// nothing deeper.
 //
 // Colours are taken as given and saturate in the shader: an alpha of 255
 // draws as 1. Each frame starts with stroke width 1, opaque black stroke and

@@ -8,6 +8,7 @@
 #include "2d/drawnodes/ClippingNode.h"
 #include "drawing/NVGDrawNode.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/StencilLayers.h"
 #include "renderer/VectorPathRenderer.h"
 
 using namespace cc;
@@ -267,6 +268,103 @@ TEST_F(VecNodeTest, InsideAClippingNodeShapesAndLaterSpritesStayClipped)
     root->addChild(box(0, 0, 4, 4, Color4B(0, 0, 255, 255)));
     frame(root);
     EXPECT_EQ(rgba(0, 0, 255), px(1, 1));
+}
+
+TEST_F(VecNodeTest, ShapesInsideNestedClipsDrawUpToTheDeepestTheStencilHolds)
+{
+    // Clips nested 1 to 9 deep, clip d showing x and y from 2d to 64 - 2d.
+    // In the innermost: a green concave fill over the whole frame (counted
+    // in the stencil), a convex blue disc, a translucent white stroke
+    // crossing itself in the middle, then a red sprite over x below 24.
+    // The 8-bit stencil holds the shapes up to 7 clips deep; deeper they
+    // are not drawn, and the sprite after them stays clipped. (A ninth clip
+    // has no bit left and draws unclipped: its children show within the
+    // eighth.)
+    const int stencilBits = StencilLayers::getStencilBits();
+    ASSERT_EQ(8, stencilBits);
+    for (int depth = 1; depth <= 9; ++depth) {
+        SCOPED_TRACE(depth);
+        ClippingNode* outer = nullptr;
+        ClippingNode* innermost = nullptr;
+        for (int d = 1; d <= depth; ++d) {
+            const int side = 64 - 4 * d;
+            ClippingNode* clip = ClippingNode::create(box(float(2 * d), float(2 * d), side, side, Color4B(255, 255, 255, 255)));
+            if (innermost)
+                innermost->addChild(clip);
+            else
+                outer = keep(clip);
+            innermost = clip;
+        }
+        Vec2 notched[] = {Vec2(-10, -10), Vec2(74, -10), Vec2(74, 74), Vec2(32, 70), Vec2(-10, 74)};
+        NVGDrawNode* fill = NVGDrawNode::create();
+        fill->drawSolidPolygon(notched, 5, kVecNodeGreen);
+        fill->setLineColor(Color4F(0.0f, 0.0f, 0.0f, -1.0f));
+        innermost->addChild(fill);
+        NVGDrawNode* disc = NVGDrawNode::create();
+        disc->drawSolidCircle(Vec2(44, 16), 3.0f, Color4F(0.0f, 0.0f, 1.0f, 1.0f));
+        innermost->addChild(disc);
+        Vec2 zigzag[] = {Vec2(24, 24), Vec2(40, 40), Vec2(40, 24), Vec2(24, 40)};
+        NVGDrawNode* stroke = NVGDrawNode::create();
+        stroke->drawPolygon(zigzag, 4, true, Color4F(1.0f, 1.0f, 1.0f, 0.5f));
+        stroke->setLineWidth(4.0f);
+        innermost->addChild(stroke);
+        innermost->addChild(box(0, 0, 24, 64, Color4B(255, 0, 0, 255)));
+        frame(outer);
+
+        const bool drawn = depth <= 7;
+        const int shown = 2 * std::min(depth, 8); // the clip in force
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = x >= shown && x < 64 - shown && y >= shown && y < 64 - shown;
+                uint32_t p = px(x, y);
+                if (!inside) {
+                    ASSERT_EQ(rgba(0, 0, 0), p) << x << "," << y;
+                } else if (x < 24) {
+                    ASSERT_EQ(rgba(255, 0, 0), p) << x << "," << y;
+                }
+            }
+        if (drawn) {
+            EXPECT_EQ(rgba(0, 255, 0), px(36, 45));
+            EXPECT_EQ(rgba(0, 0, 255), px(44, 16));
+            // The stroke's crossing blends once: green under half white.
+            EXPECT_NEAR(int(redAt(32, 32)), 128, 3);
+            EXPECT_NEAR(int(greenAt(32, 32)), 255, 1);
+        } else {
+            EXPECT_EQ(rgba(0, 0, 0), px(36, 45));
+            EXPECT_EQ(rgba(0, 0, 0), px(44, 16));
+            EXPECT_EQ(rgba(0, 0, 0), px(32, 32));
+        }
+    }
+}
+
+TEST_F(VecNodeTest, AClipClosedEarlierLeavesNoMarkOnLaterShapes)
+{
+    // Eight clips nested over the whole frame leave every stencil bit set.
+    // A later clip showing x below 32 holds a green concave fill over the
+    // whole frame and then a red sprite over the top rows: neither shows on
+    // the right.
+    Node* root = keep(Node::create());
+    Node* parent = root;
+    for (int d = 0; d < 8; ++d) {
+        ClippingNode* clip = ClippingNode::create(box(0, 0, 64, 64, Color4B(255, 255, 255, 255)));
+        parent->addChild(clip);
+        parent = clip;
+    }
+    parent->addChild(box(0, 0, 1, 1, Color4B(0, 0, 0, 255)));
+    ClippingNode* left = ClippingNode::create(box(0, 0, 32, 64, Color4B(255, 255, 255, 255)));
+    Vec2 notched[] = {Vec2(-10, -10), Vec2(74, -10), Vec2(74, 74), Vec2(32, 70), Vec2(-10, 74)};
+    NVGDrawNode* fill = NVGDrawNode::create();
+    fill->drawSolidPolygon(notched, 5, kVecNodeGreen);
+    fill->setLineColor(Color4F(0.0f, 0.0f, 0.0f, -1.0f));
+    left->addChild(fill);
+    left->addChild(box(0, 56, 64, 8, Color4B(255, 0, 0, 255)));
+    root->addChild(left);
+    frame(root);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t want = x >= 32 ? rgba(0, 0, 0) : y >= 56 ? rgba(255, 0, 0) : rgba(0, 255, 0);
+            ASSERT_EQ(want, px(x, y)) << x << "," << y;
+        }
 }
 
 TEST_F(VecNodeTest, ASecondDirectorDrawsShapesAgain)
