@@ -13,6 +13,7 @@
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
+#include "platform/UserDefault.h"
 #include "platform/linux/DirectorCaller.h"
 #include "platform/linux/ES2Renderer.h"
 #include "platform/linux/GLViewImpl.h"
@@ -117,6 +118,9 @@ int AppController::main(int argc, const char* const argv[])
         if (status != EXIT_OK)
             fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     }
+    // Settings changed since the last frame (the director's end writes them
+    // when it runs; a game that ended it early may have set more since).
+    UserDefault::flushIfExists();
     // The frames' last autoreleased objects.
     PoolManager::getInstance()->getCurrentPool()->clear();
     // With every view gone, the GL display goes too, so that the driver's
@@ -455,6 +459,8 @@ void AppController::applicationDidEnterBackground()
 {
     if (Application* app = Application::getInstance())
         app->applicationDidEnterBackground();
+    // A game in the background may be ended without notice.
+    UserDefault::flushIfExists();
 }
 
 void AppController::applicationWillEnterForeground()

@@ -403,6 +403,7 @@ void UserDefault::load()
 
 bool UserDefault::save()
 {
+    _changed.store(false, std::memory_order_relaxed);
     std::string s = kHeader;
     for (const auto& kv : _values) {
         std::string value = storedText(kv.second.type, kv.second.number, kv.second.text);
@@ -429,11 +430,14 @@ bool UserDefault::save()
 
 void UserDefault::store(const char* key, Entry entry)
 {
+    // Only marks the store changed: writing the whole file (with an fsync)
+    // for every setter would cost a millisecond each; flush writes once.
     auto it = _values.find(key);
-    if (it != _values.end() && it->second == entry && !_dirty)
+    if (it != _values.end() && it->second == entry)
         return;
     _values[key] = std::move(entry);
-    save();
+    _dirty = true;
+    _changed.store(true, std::memory_order_relaxed);
 }
 
 const UserDefault::Entry* UserDefault::find(const char* key)
@@ -442,8 +446,21 @@ const UserDefault::Entry* UserDefault::find(const char* key)
     return it == _values.end() ? nullptr : &it->second;
 }
 
+bool UserDefault::legacyFileMayHold()
+{
+    if (_legacyGone)
+        return false;
+    if (!isXMLFileExist()) {
+        _legacyGone = true;
+        return false;
+    }
+    return true;
+}
+
 bool UserDefault::migrateLegacy(const char* key, char type)
 {
+    if (!key || !legacyFileMayHold())
+        return false;
     LegacyLookup lookup;
     findLegacy(key, &lookup);
     if (!lookup.node)
@@ -476,8 +493,15 @@ bool UserDefault::migrateLegacy(const char* key, char type)
 
 void UserDefault::removeLegacy(const char* key)
 {
+    if (!key || !legacyFileMayHold())
+        return;
     LegacyLookup lookup;
     findLegacy(key, &lookup);
+    // The new value reaches the disk before the old one leaves the legacy
+    // file, so that a crash before the next flush keeps the old value
+    // rather than neither.
+    if (lookup.node && _dirty && !save())
+        return;
     deleteLegacyNode(&lookup);
 }
 
@@ -658,6 +682,24 @@ void UserDefault::flush()
     std::lock_guard<std::mutex> lock(_mutex);
     if (_dirty)
         save();
+}
+
+void UserDefault::flushAfterFrame()
+{
+    UserDefault* self = s_instance;
+    if (!self || !self->_changed.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard<std::mutex> lock(self->_mutex);
+    if (self->_dirty)
+        self->save();
+    else
+        self->_changed.store(false, std::memory_order_relaxed);
+}
+
+void UserDefault::flushIfExists()
+{
+    if (s_instance)
+        s_instance->flush();
 }
 
 } // namespace cc
