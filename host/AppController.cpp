@@ -189,6 +189,10 @@ bool AppController::applyFolders(std::string& error)
             return false;
         }
     }
+    // Temporary files of writes that a killed run left behind.
+    for (const std::string& folder :
+         {HostPaths::preferencesDirectory(), HostPaths::documentsDirectory(), HostPaths::cachesDirectory()})
+        FileUtils::removeStaleTemporaryFiles(folder);
     // Search paths and the configuration follow the folders from now on.
     FileUtils::destroyInstance();
     ConfigParser::purge();

@@ -124,6 +124,14 @@ public:
     static bool writeFileAtomically(const std::string& path, const void* bytes, size_t size,
                                     unsigned mode = 0644);
 
+    // Removes the temporary files that writeFileAtomically left in the
+    // folder (and, when `recursive`, its subfolders; symbolic links are not
+    // followed) because their writer was killed mid-write: regular files
+    // named NAME.tmp.<pid>.<n> whose process no longer exists. Those of live
+    // processes (this one included) may still be being written and are
+    // left. Returns how many were removed.
+    static int removeStaleTemporaryFiles(const std::string& folder, bool recursive = true);
+
 protected:
     FileUtils();
 

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <new>
 #include <unistd.h>
 
@@ -258,24 +257,6 @@ const char* legacyText(const tinyxml2::XMLElement* node)
     return first->Value();
 }
 
-// Leftover temporary files of writes that never finished.
-void removeStaleTemporaries(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return;
-    std::string dir = path.substr(0, slash + 1);
-    std::string prefix = path.substr(slash + 1) + ".tmp.";
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (struct dirent* e = readdir(d)) {
-        if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
-            ::unlink((dir + e->d_name).c_str());
-    }
-    closedir(d);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- instance
@@ -328,7 +309,9 @@ bool UserDefault::isXMLFileExist()
 void UserDefault::load()
 {
     _values.clear();
-    removeStaleTemporaries(s_filePath);
+    // Leftovers of writes that were killed mid-way (the host also sweeps
+    // its folders at start-up; a store made without the host does it here).
+    FileUtils::removeStaleTemporaryFiles(s_filePath.substr(0, s_filePath.rfind('/') + 1), false);
     FILE* probe = fopen(s_filePath.c_str(), "rb");
     if (!probe)
         return; // no settings yet

@@ -364,11 +364,19 @@ TEST_F(UserDefaultTest, LeftoverTemporaryFileDoesNotReplaceTheSettings)
     ud->setIntegerForKey("level", 5);
     ud->flush();
     std::string good = readFile(settingsPath());
-    // What a crash between write and rename leaves: a cut-off copy beside it.
-    writeFile(settingsPath() + ".tmp.999.0", good.substr(0, good.size() / 2));
+    // What a crash between write and rename leaves: a cut-off copy beside
+    // it, named after its writer (a process that has ended). A live
+    // process's temporary file may be a write in progress and stays.
+    pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string live = "UserDefault.settings.tmp." + std::to_string(getpid()) + ".7";
+    writeFile(settingsPath() + ".tmp." + std::to_string(ended) + ".0", good.substr(0, good.size() / 2));
+    writeFile(data.path() + "/Preferences/" + live, good.substr(0, 3));
     UserDefault* again = restart();
     EXPECT_EQ(5, again->getIntegerForKey("level"));
-    EXPECT_EQ(std::vector<std::string>{"UserDefault.settings"}, preferenceFiles());
+    EXPECT_EQ((std::vector<std::string>{"UserDefault.settings", live}), preferenceFiles());
 }
 
 TEST_F(UserDefaultTest, DamagedFileIsLoggedKeptAsideAndTreatedAsEmpty)
