@@ -26,15 +26,25 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cc {
 
 namespace {
 
 volatile sig_atomic_t s_quitRequested = 0;
+// SIGINT and SIGTERM received by the process; never reset.
+volatile sig_atomic_t s_quitSignals = 0;
 
-void onQuitSignal(int)
+// The first signal asks for a clean end after the current frame. A script
+// stuck in a loop never lets the frame end, so a second one ends the
+// process at once, with the status a shell gives a process the signal
+// killed (128 + the signal's number).
+void onQuitSignal(int signal)
 {
+    if (s_quitSignals)
+        _exit(128 + signal);
+    s_quitSignals = 1;
     s_quitRequested = 1;
 }
 
@@ -140,7 +150,10 @@ void AppController::installSignalHandlers()
     memset(&action, 0, sizeof(action));
     action.sa_handler = onQuitSignal;
     action.sa_flags = SA_RESTART;
+    // One handler at a time: a second signal waits for the first to return.
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

@@ -201,6 +201,9 @@ std::string HostOptions::usage(const std::string& program)
         "                     device name, analytics configuration\n"
         "  -h, --help         show this text and exit\n"
         "\n"
+        "SIGINT or SIGTERM ends the run cleanly after the current frame; a second one\n"
+        "ends it at once (status 128 + the signal's number).\n"
+        "\n"
         "Exit status: 0 on a clean end, 1 when the game cannot start or the screenshot\n"
         "cannot be written, 2 for bad options.\n";
 }
