@@ -170,6 +170,10 @@ Data FileUtils::getData(const std::string& filename, bool forString)
     if (filename.empty())
         return ret;
     std::string path = fullPathForFilename(filename);
+    // A relative result is a name that no search path found: it is not
+    // opened against the working directory, which is not the bundle.
+    if (!isAbsolutePath(path))
+        return ret;
     FILE* fp = fopen(path.c_str(), forString ? "rt" : "rb");
     if (!fp)
         return ret;
@@ -210,6 +214,8 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
         return nullptr;
     }
     std::string path = fullPathForFilename(filename);
+    if (!isAbsolutePath(path))
+        return nullptr; // not found (see getData)
     FILE* fp = fopen(path.c_str(), mode);
     if (!fp)
         return nullptr;
