@@ -353,9 +353,11 @@ void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename
     auto version = metadata.find("version");
     if (version == metadata.end() || version->second.asInt() != 1)
         return;
+    // A version 1 file without a "filenames" dictionary installs an empty
+    // one: the file says there are no renames.
     auto names = dict.find("filenames");
     if (names == dict.end() || names->second.getType() != Value::Type::MAP) {
-        cc::log("FileUtils: lookup dictionary %s has no \"filenames\" dictionary", full.c_str());
+        setFilenameLookupDictionary(ValueMap());
         return;
     }
     setFilenameLookupDictionary(names->second.asValueMap());

@@ -57,7 +57,8 @@ public:
     virtual std::string fullPathForFilename(const std::string& filename);
 
     // Reads a lookup-dictionary property list ("metadata"/"version" 1 and
-    // "filenames") and installs its "filenames" map.
+    // "filenames") and installs its "filenames" map (an empty one when the
+    // file has none). Other versions and unreadable files change nothing.
     virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);
     virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
     // The relative file's folder (up to its last "/") + the looked-up name.

@@ -209,10 +209,29 @@ TEST_F(FileUtilsTest, LookupDictionaryRenamesAndVersionIsChecked)
 {
     writeFile(inBundle("a.png"), "a");
     writeFile(inBundle("b.png"), "b");
-    fu->loadFilenameLookupDictionaryFromFile(fixture("files/lookup-v2.plist"));
-    EXPECT_EQ(inBundle("a.png"), fu->fullPathForFilename("a.png"));
+    // Each file is loaded over the dictionary a.png -> b.png, with a.png
+    // resolved (and cached) before: what a.png finds after the load.
+    const struct {
+        const char* file;
+        const char* found;
+    } cases[] = {
+        {"files/lookup-v1.plist", "b.png"},
+        {"files/lookup-v2.plist", "b.png"},                  // another version: ignored
+        {"files/lookup-v1-no-filenames.plist", "a.png"},     // no renames
+        {"files/lookup-v1-filenames-array.plist", "a.png"},  // not a dictionary: no renames
+        {"files/missing.plist", "b.png"},                    // nothing read: unchanged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ValueMap renames;
+        renames["a.png"] = Value("b.png");
+        fu->setFilenameLookupDictionary(renames);
+        ASSERT_EQ(inBundle("b.png"), fu->fullPathForFilename("a.png"));
+        fu->loadFilenameLookupDictionaryFromFile(fixture(c.file));
+        EXPECT_EQ(inBundle(c.found), fu->fullPathForFilename("a.png"));
+    }
+    fu->setFilenameLookupDictionary(ValueMap());
     fu->loadFilenameLookupDictionaryFromFile(fixture("files/lookup-v1.plist"));
-    EXPECT_EQ(inBundle("b.png"), fu->fullPathForFilename("a.png"));
     EXPECT_EQ("b", fu->getStringFromFile("a.png"));
     EXPECT_EQ("/x/y/b.png", fu->fullPathFromRelativeFile("a.png", "/x/y/z.plist"));
     EXPECT_EQ("c.png", fu->fullPathFromRelativeFile("c.png", "noslash"));
