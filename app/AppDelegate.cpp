@@ -15,6 +15,7 @@
 #include "lua/LuaNodeManager.h"
 #include "lua/bindings/extra/LuaExtraModule.h"
 #include "physics/PhysicsWorld.h"
+#include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "linux/GLViewImpl.h"
 #include "sdk/QZAdAdapterRegistry.h"
@@ -196,7 +197,9 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // 9. Every chunk of the archive into package.preload.
     step("load game archive");
-    engine->getLuaStack()->loadChunksFromZIP(GAME_ARCHIVE);
+    // A bundle without an archive is a game of loose scripts (main.lua).
+    if (FileUtils::getInstance()->isFileExist(GAME_ARCHIVE))
+        engine->getLuaStack()->loadChunksFromZIP(GAME_ARCHIVE);
 
     // 10. The entry script, in a protected call: errors reach the scripts'
     // __G__TRACKBACK__ (or the bridge's own report).

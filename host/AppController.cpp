@@ -13,6 +13,7 @@
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/Image.h"
+#include "platform/UserDefault.h"
 #include "linux/DirectorCaller.h"
 #include "linux/ES2Renderer.h"
 #include "linux/GLViewImpl.h"
@@ -25,15 +26,25 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cc {
 
 namespace {
 
 volatile sig_atomic_t s_quitRequested = 0;
+// SIGINT and SIGTERM received by the process; never reset.
+volatile sig_atomic_t s_quitSignals = 0;
 
-void onQuitSignal(int)
+// The first signal asks for a clean end after the current frame. A script
+// stuck in a loop never lets the frame end, so a second one ends the
+// process at once, with the status a shell gives a process the signal
+// killed (128 + the signal's number).
+void onQuitSignal(int signal)
 {
+    if (s_quitSignals)
+        _exit(128 + signal);
+    s_quitSignals = 1;
     s_quitRequested = 1;
 }
 
@@ -117,6 +128,9 @@ int AppController::main(int argc, const char* const argv[])
         if (status != EXIT_OK)
             fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     }
+    // Settings changed since the last frame (the director's end writes them
+    // when it runs; a game that ended it early may have set more since).
+    UserDefault::flushIfExists();
     // The frames' last autoreleased objects.
     PoolManager::getInstance()->getCurrentPool()->clear();
     // With every view gone, the GL display goes too, so that the driver's
@@ -136,7 +150,10 @@ void AppController::installSignalHandlers()
     memset(&action, 0, sizeof(action));
     action.sa_handler = onQuitSignal;
     action.sa_flags = SA_RESTART;
+    // One handler at a time: a second signal waits for the first to return.
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
@@ -185,6 +202,10 @@ bool AppController::applyFolders(std::string& error)
             return false;
         }
     }
+    // Temporary files of writes that a killed run left behind.
+    for (const std::string& folder :
+         {HostPaths::preferencesDirectory(), HostPaths::documentsDirectory(), HostPaths::cachesDirectory()})
+        FileUtils::removeStaleTemporaryFiles(folder);
     // Search paths and the configuration follow the folders from now on.
     FileUtils::destroyInstance();
     ConfigParser::purge();
@@ -455,6 +476,8 @@ void AppController::applicationDidEnterBackground()
 {
     if (Application* app = Application::getInstance())
         app->applicationDidEnterBackground();
+    // A game in the background may be ended without notice.
+    UserDefault::flushIfExists();
 }
 
 void AppController::applicationWillEnterForeground()

@@ -9,7 +9,8 @@
 //
 // On top of that it serves the command line: scripted input played frame by
 // frame, a frame limit, a fixed frame time, a screenshot of the last frame,
-// and a clean end on a closed window or SIGINT/SIGTERM.
+// and a clean end on a closed window or SIGINT/SIGTERM (a second signal
+// ends the process at once).
 
 #include "host/HostOptions.h"
 #include "host/RootViewController.h"
@@ -85,7 +86,9 @@ public:
 
     // Ends the run after the current frame; safe from a signal handler.
     static void requestQuit();
-    // Installs SIGINT and SIGTERM handlers that call requestQuit.
+    // Installs SIGINT and SIGTERM handlers: the first signal calls
+    // requestQuit; a second ends the process at once with status 128 + the
+    // signal's number (a script in an endless loop never ends its frame).
     static void installSignalHandlers();
 
 private:

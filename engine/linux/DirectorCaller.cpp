@@ -2,6 +2,7 @@
 
 #include "director/Director.h"
 #include "platform/GLView.h"
+#include "platform/UserDefault.h"
 #include "linux/HostView.h"
 
 #include <chrono>
@@ -144,6 +145,8 @@ void DirectorCaller::doCaller()
         }
     }
     director->mainLoop();
+    // The settings changed in this frame reach the disk once, here.
+    UserDefault::flushAfterFrame();
     ++_ticks;
 
     if (outermost) {

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,50 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*)
     return 0;
 }
 
+// The writer's process id when the file name is one that
+// writeFileAtomically gives its temporary files (NAME.tmp.<pid>.<n>, NAME
+// not empty), else 0.
+pid_t temporaryFileWriter(const char* name)
+{
+    const char* end = name + strlen(name);
+    const char* p = end;
+    while (p > name && p[-1] >= '0' && p[-1] <= '9')
+        --p;
+    if (p == end || p == name || p[-1] != '.')
+        return 0; // no counter
+    const char* pidEnd = p - 1;
+    p = pidEnd;
+    while (p > name && p[-1] >= '0' && p[-1] <= '9')
+        --p;
+    if (p == pidEnd || pidEnd - p > 9)
+        return 0;
+    const size_t marker = strlen(".tmp.");
+    if (static_cast<size_t>(p - name) <= marker || strncmp(p - marker, ".tmp.", marker) != 0)
+        return 0;
+    return static_cast<pid_t>(strtol(p, nullptr, 10));
+}
+
+bool processIsGone(pid_t pid)
+{
+    return pid > 0 && pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+thread_local int t_staleRemoved = 0;
+
+int removeIfStale(const char* path, const struct stat*, int type, struct FTW* where)
+{
+    if (type != FTW_F)
+        return 0;
+    pid_t writer = temporaryFileWriter(path + where->base);
+    if (writer && processIsGone(writer)) {
+        if (::unlink(path) == 0) {
+            cc::log("FileUtils: removed %s, left by an interrupted write of process %d", path, int(writer));
+            ++t_staleRemoved;
+        }
+    }
+    return 0;
+}
+
 bool writeAll(int fd, const void* bytes, size_t size)
 {
     const auto* p = static_cast<const unsigned char*>(bytes);
@@ -125,6 +170,10 @@ Data FileUtils::getData(const std::string& filename, bool forString)
     if (filename.empty())
         return ret;
     std::string path = fullPathForFilename(filename);
+    // A relative result is a name that no search path found: it is not
+    // opened against the working directory, which is not the bundle.
+    if (!isAbsolutePath(path))
+        return ret;
     FILE* fp = fopen(path.c_str(), forString ? "rt" : "rb");
     if (!fp)
         return ret;
@@ -165,6 +214,8 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
         return nullptr;
     }
     std::string path = fullPathForFilename(filename);
+    if (!isAbsolutePath(path))
+        return nullptr; // not found (see getData)
     FILE* fp = fopen(path.c_str(), mode);
     if (!fp)
         return nullptr;
@@ -302,9 +353,11 @@ void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename
     auto version = metadata.find("version");
     if (version == metadata.end() || version->second.asInt() != 1)
         return;
+    // A version 1 file without a "filenames" dictionary installs an empty
+    // one: the file says there are no renames.
     auto names = dict.find("filenames");
     if (names == dict.end() || names->second.getType() != Value::Type::MAP) {
-        cc::log("FileUtils: lookup dictionary %s has no \"filenames\" dictionary", full.c_str());
+        setFilenameLookupDictionary(ValueMap());
         return;
     }
     setFilenameLookupDictionary(names->second.asValueMap());
@@ -564,6 +617,31 @@ bool FileUtils::isSafeRelativePath(const std::string& path)
         start = end + 1;
     }
     return true;
+}
+
+int FileUtils::removeStaleTemporaryFiles(const std::string& folder, bool recursive)
+{
+    if (folder.empty())
+        return 0;
+    t_staleRemoved = 0;
+    if (recursive) {
+        nftw(folder.c_str(), removeIfStale, 16, FTW_PHYS);
+        return t_staleRemoved;
+    }
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    std::string base = folder.back() == '/' ? folder : folder + "/";
+    while (struct dirent* e = readdir(dir)) {
+        std::string path = base + e->d_name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        struct FTW where = {static_cast<int>(base.size()), 1};
+        removeIfStale(path.c_str(), &st, FTW_F, &where);
+    }
+    closedir(dir);
+    return t_staleRemoved;
 }
 
 bool FileUtils::writeFileAtomically(const std::string& path, const void* bytes, size_t size,

@@ -57,7 +57,8 @@ public:
     virtual std::string fullPathForFilename(const std::string& filename);
 
     // Reads a lookup-dictionary property list ("metadata"/"version" 1 and
-    // "filenames") and installs its "filenames" map.
+    // "filenames") and installs its "filenames" map (an empty one when the
+    // file has none). Other versions and unreadable files change nothing.
     virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);
     virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
     // The relative file's folder (up to its last "/") + the looked-up name.
@@ -123,6 +124,14 @@ public:
     // the old file is then untouched and the temporary file removed.
     static bool writeFileAtomically(const std::string& path, const void* bytes, size_t size,
                                     unsigned mode = 0644);
+
+    // Removes the temporary files that writeFileAtomically left in the
+    // folder (and, when `recursive`, its subfolders; symbolic links are not
+    // followed) because their writer was killed mid-write: regular files
+    // named NAME.tmp.<pid>.<n> whose process no longer exists. Those of live
+    // processes (this one included) may still be being written and are
+    // left. Returns how many were removed.
+    static int removeStaleTemporaryFiles(const std::string& folder, bool recursive = true);
 
 protected:
     FileUtils();

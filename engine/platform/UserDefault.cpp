@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <new>
 #include <unistd.h>
 
@@ -258,24 +257,6 @@ const char* legacyText(const tinyxml2::XMLElement* node)
     return first->Value();
 }
 
-// Leftover temporary files of writes that never finished.
-void removeStaleTemporaries(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return;
-    std::string dir = path.substr(0, slash + 1);
-    std::string prefix = path.substr(slash + 1) + ".tmp.";
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (struct dirent* e = readdir(d)) {
-        if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
-            ::unlink((dir + e->d_name).c_str());
-    }
-    closedir(d);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- instance
@@ -328,7 +309,9 @@ bool UserDefault::isXMLFileExist()
 void UserDefault::load()
 {
     _values.clear();
-    removeStaleTemporaries(s_filePath);
+    // Leftovers of writes that were killed mid-way (the host also sweeps
+    // its folders at start-up; a store made without the host does it here).
+    FileUtils::removeStaleTemporaryFiles(s_filePath.substr(0, s_filePath.rfind('/') + 1), false);
     FILE* probe = fopen(s_filePath.c_str(), "rb");
     if (!probe)
         return; // no settings yet
@@ -403,6 +386,7 @@ void UserDefault::load()
 
 bool UserDefault::save()
 {
+    _changed.store(false, std::memory_order_relaxed);
     std::string s = kHeader;
     for (const auto& kv : _values) {
         std::string value = storedText(kv.second.type, kv.second.number, kv.second.text);
@@ -429,11 +413,14 @@ bool UserDefault::save()
 
 void UserDefault::store(const char* key, Entry entry)
 {
+    // Only marks the store changed: writing the whole file (with an fsync)
+    // for every setter would cost a millisecond each; flush writes once.
     auto it = _values.find(key);
-    if (it != _values.end() && it->second == entry && !_dirty)
+    if (it != _values.end() && it->second == entry)
         return;
     _values[key] = std::move(entry);
-    save();
+    _dirty = true;
+    _changed.store(true, std::memory_order_relaxed);
 }
 
 const UserDefault::Entry* UserDefault::find(const char* key)
@@ -442,8 +429,21 @@ const UserDefault::Entry* UserDefault::find(const char* key)
     return it == _values.end() ? nullptr : &it->second;
 }
 
+bool UserDefault::legacyFileMayHold()
+{
+    if (_legacyGone)
+        return false;
+    if (!isXMLFileExist()) {
+        _legacyGone = true;
+        return false;
+    }
+    return true;
+}
+
 bool UserDefault::migrateLegacy(const char* key, char type)
 {
+    if (!key || !legacyFileMayHold())
+        return false;
     LegacyLookup lookup;
     findLegacy(key, &lookup);
     if (!lookup.node)
@@ -476,8 +476,15 @@ bool UserDefault::migrateLegacy(const char* key, char type)
 
 void UserDefault::removeLegacy(const char* key)
 {
+    if (!key || !legacyFileMayHold())
+        return;
     LegacyLookup lookup;
     findLegacy(key, &lookup);
+    // The new value reaches the disk before the old one leaves the legacy
+    // file, so that a crash before the next flush keeps the old value
+    // rather than neither.
+    if (lookup.node && _dirty && !save())
+        return;
     deleteLegacyNode(&lookup);
 }
 
@@ -658,6 +665,24 @@ void UserDefault::flush()
     std::lock_guard<std::mutex> lock(_mutex);
     if (_dirty)
         save();
+}
+
+void UserDefault::flushAfterFrame()
+{
+    UserDefault* self = s_instance;
+    if (!self || !self->_changed.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard<std::mutex> lock(self->_mutex);
+    if (self->_dirty)
+        self->save();
+    else
+        self->_changed.store(false, std::memory_order_relaxed);
+}
+
+void UserDefault::flushIfExists()
+{
+    if (s_instance)
+        s_instance->flush();
 }
 
 } // namespace cc

@@ -3,10 +3,14 @@
 // string, data) by key.
 //
 // The store is one file, "UserDefault.settings" in the host's Preferences
-// folder (HostPaths::preferencesDirectory). Every setter that changes a
-// value rewrites the file atomically (temporary file, fsync, rename), so a
-// crash or power cut mid-write leaves the previous file whole; flush writes
-// again if an earlier write failed. A damaged file is logged, kept aside as
+// folder (HostPaths::preferencesDirectory). Setters change the values in
+// memory and mark the store changed; flush writes the whole file atomically
+// (temporary file, fsync, rename), so a crash or power cut mid-write leaves
+// the previous file whole. The host flushes at the end of every frame in
+// which the store changed (flushAfterFrame), when the application goes to
+// the background and at a clean exit (flushIfExists), and destroyInstance
+// writes what is not yet on disk: a process killed outright loses at most
+// the changes of its last frame. A damaged file is logged, kept aside as
 // "UserDefault.settings.damaged" and the store starts empty.
 //
 // File format (text header, length-prefixed records, so keys and strings
@@ -29,6 +33,7 @@
 
 #include "base/Data.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -60,8 +65,18 @@ public:
     void setStringForKey(const char* key, const std::string& value);
     void setDataForKey(const char* key, const Data& value);
 
-    // Writes the store if a change is not yet on disk.
+    // Writes the store if a change is not yet on disk (a write that failed
+    // is tried again).
     void flush();
+
+    // The end-of-frame hook: writes the store when a setter changed it since
+    // the last write attempt. One relaxed load when nothing changed; creates
+    // no instance. A failed write is not retried every frame (that would
+    // log once a frame on a full disk): the next change or flush retries.
+    static void flushAfterFrame();
+    // flush on the instance when there is one; creates none (background and
+    // exit).
+    static void flushIfExists();
 
     // True when the legacy XML file can be opened for reading.
     static bool isXMLFileExist();
@@ -92,13 +107,24 @@ private:
     // Takes the key's value out of the legacy file (when there is one) into
     // the store; true when a value was migrated.
     bool migrateLegacy(const char* key, char type);
+    // Removes the key from the legacy file, after writing the store when
+    // the file held it.
     void removeLegacy(const char* key);
+    // False once the legacy file is known to be gone.
+    bool legacyFileMayHold();
     void store(const char* key, Entry entry);
     const Entry* find(const char* key);
 
     std::mutex _mutex;
     std::map<std::string, Entry> _values;
+    // Values not yet on disk (guarded by _mutex).
     bool _dirty = false;
+    // A setter changed a value since the last write attempt; read without
+    // the lock by the end-of-frame hook.
+    std::atomic<bool> _changed{false};
+    // The legacy file was found absent: it is never looked for again (only
+    // this store deletes it, and nothing writes it any more).
+    bool _legacyGone = false;
 
     static UserDefault* s_instance;
     static std::string s_filePath;

@@ -3,7 +3,9 @@
 // size from config.json, refusals of bad flags, status 1 with the error
 // when the game cannot start off screen, the help text, and a real
 // window under Xvfb (skipped when Xvfb is missing) seen on the X display and
-// ended by SIGTERM.
+// ended by SIGTERM; a second signal ending a script stuck in a loop, the
+// start-up sweep of temporary files that killed writes left, and the
+// bundle given by --res as the only place the game is looked for.
 
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -23,6 +26,9 @@
 
 #ifndef CORVID_BINARY
 #error "CORVID_BINARY must name the built corvid program"
+#endif
+#ifndef CORVID_PACK
+#error "CORVID_PACK must name the built script packer"
 #endif
 
 using corvid::test::readFile;
@@ -52,14 +58,13 @@ struct Result {
 };
 
 // Runs corvid with the arguments (already quoted where needed), without a
-// display unless `env` names one.
-Result runCorvid(const std::string& args, const std::string& env = "env -u DISPLAY -u WAYLAND_DISPLAY")
+// display unless `env` names one, from a folder of its own unless `cwd`
+// names one.
+Result runCorvid(const std::string& args, const std::string& env = "env -u DISPLAY -u WAYLAND_DISPLAY",
+    const std::string& cwd = "")
 {
     TempDir dir;
-    // From a folder of its own: a bundle path that no search path finds is
-    // opened relative to the working directory (the repository, under
-    // CTest, with the demo game).
-    std::string command = "cd " + quote(dir.path()) + " && " + env + " " + quote(kCorvid) + " " + args + " >" + quote(dir.file("out")) + " 2>" + quote(dir.file("err")) + " </dev/null";
+    std::string command = "cd " + quote(cwd.empty() ? dir.path() : cwd) + " && " + env + " " + quote(kCorvid) + " " + args + " >" + quote(dir.file("out")) + " 2>" + quote(dir.file("err")) + " </dev/null";
     Result r;
     r.status = corvid::test::run(command);
     r.out = readFile(dir.file("out"));
@@ -240,6 +245,125 @@ TEST(CorvidProgram, SigtermEndsAnOpenEndedRunCleanly)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Starts corvid on the bundle and data folders, its output to `log`.
+pid_t startCorvid(const TempDir& res, const TempDir& data, const std::string& log)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(kCorvid.c_str(), kCorvid.c_str(), "--headless", "--size", "32x16", "--data", data.path().c_str(), "--res",
+            res.path().c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits up to `seconds` for the process to end; false when it is still
+// running (it is then killed).
+bool waitForEnd(pid_t pid, int* status, double seconds)
+{
+    for (int i = 0; i < int(seconds * 100); ++i) {
+        if (waitpid(pid, status, WNOHANG) == pid)
+            return true;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return false;
+}
+
+TEST(CorvidProgram, ASecondSignalEndsAScriptStuckInALoopAtOnce)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir data, res;
+        std::string started = data.file("started");
+        writeFile(res.file("main.lua"), "local f = io.open('" + started + "', 'w') f:close()\nwhile true do end\n");
+        pid_t pid = startCorvid(res, data, data.file("log"));
+        ASSERT_GT(pid, 0);
+        for (int i = 0; i < 600 && access(started.c_str(), F_OK) != 0; ++i)
+            usleep(20000);
+        ASSERT_EQ(0, access(started.c_str(), F_OK)) << readFile(data.file("log"));
+        // The first asks for a clean end, which the loop never reaches.
+        kill(pid, signal);
+        usleep(300000);
+        int status = 0;
+        ASSERT_EQ(0, waitpid(pid, &status, WNOHANG)) << "ended on the first signal";
+        kill(pid, signal);
+        ASSERT_TRUE(waitForEnd(pid, &status, 10)) << "still running after the second signal";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(128 + signal, WEXITSTATUS(status));
+    }
+}
+
+// A pid no process has: a child that has ended and been reaped.
+pid_t endedProcess()
+{
+    pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(CorvidProgram, StartUpRemovesTemporaryFilesOfInterruptedWritesOnly)
+{
+    TempDir data, res;
+    writeEmptyGame(res);
+    const std::string dead = std::to_string(endedProcess());
+    const std::string live = std::to_string(getpid());
+    ASSERT_EQ(0, corvid::test::run("mkdir -p " + quote(data.file("Documents/saves")) + " " + quote(data.file("Caches")) + " " +
+        quote(data.file("Preferences"))));
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"Preferences/UserDefault.settings.tmp." + dead + ".3", true},
+        {"Documents/saves/slot1.json.tmp." + dead + ".0", true},
+        {"Caches/manifest.tmp." + dead + ".9", true},
+        {"Documents/busy.json.tmp." + live + ".0", false},
+        {"Documents/notes.txt", false},
+    };
+    for (const auto& c : cases)
+        writeFile(data.file(c.name), "cut off");
+    Result r = runCorvid("--headless --frames 2 --fixed-dt 0.016 --data " + quote(data.path()) + " --res " + quote(res.path()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.removed, access(data.file(c.name).c_str(), F_OK) != 0) << c.name;
+}
+
+TEST(CorvidProgram, TheBundleGivenByResIsTheOnlyOneLookedIn)
+{
+    // The repository root holds res/game.zip, the demo game: started from
+    // there, corvid must still play the game of the folder --res names.
+    const std::string repository = corvid::test::fixture("../..");
+    ASSERT_EQ(0, access((repository + "/res/game.zip").c_str(), R_OK));
+    const char* game = "release_print('the other game runs')\n";
+    for (bool packed : {false, true}) {
+        for (bool fromRepository : {true, false}) {
+            SCOPED_TRACE(std::string(packed ? "packed" : "loose") + (fromRepository ? ", from the repository" : ", from an empty folder"));
+            TempDir data, res, sources, cwd;
+            if (packed) {
+                writeFile(sources.file("main.lua"), game);
+                ASSERT_EQ(0, corvid::test::run("mkdir -p " + quote(res.file("res")) + " && " + quote(CORVID_PACK) + " " +
+                    quote(sources.path()) + " " + quote(res.file("res/game.zip")) + " >/dev/null"));
+            } else {
+                writeFile(res.file("main.lua"), game);
+            }
+            Result r = runCorvid("--headless --frames 3 --fixed-dt 0.016 --data " + quote(data.path()) + " --res " + quote(res.path()),
+                "env -u DISPLAY -u WAYLAND_DISPLAY", fromRepository ? repository : cwd.path());
+            EXPECT_EQ(r.status, 0) << r.err;
+            const std::string output = r.out + r.err;
+            EXPECT_NE(output.find("the other game runs"), std::string::npos) << output;
+            EXPECT_EQ(output.find("LUA ERROR"), std::string::npos) << output;
+        }
+    }
 }
 
 // ---- a real window ----

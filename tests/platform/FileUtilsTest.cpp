@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -208,10 +209,29 @@ TEST_F(FileUtilsTest, LookupDictionaryRenamesAndVersionIsChecked)
 {
     writeFile(inBundle("a.png"), "a");
     writeFile(inBundle("b.png"), "b");
-    fu->loadFilenameLookupDictionaryFromFile(fixture("files/lookup-v2.plist"));
-    EXPECT_EQ(inBundle("a.png"), fu->fullPathForFilename("a.png"));
+    // Each file is loaded over the dictionary a.png -> b.png, with a.png
+    // resolved (and cached) before: what a.png finds after the load.
+    const struct {
+        const char* file;
+        const char* found;
+    } cases[] = {
+        {"files/lookup-v1.plist", "b.png"},
+        {"files/lookup-v2.plist", "b.png"},                  // another version: ignored
+        {"files/lookup-v1-no-filenames.plist", "a.png"},     // no renames
+        {"files/lookup-v1-filenames-array.plist", "a.png"},  // not a dictionary: no renames
+        {"files/missing.plist", "b.png"},                    // nothing read: unchanged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ValueMap renames;
+        renames["a.png"] = Value("b.png");
+        fu->setFilenameLookupDictionary(renames);
+        ASSERT_EQ(inBundle("b.png"), fu->fullPathForFilename("a.png"));
+        fu->loadFilenameLookupDictionaryFromFile(fixture(c.file));
+        EXPECT_EQ(inBundle(c.found), fu->fullPathForFilename("a.png"));
+    }
+    fu->setFilenameLookupDictionary(ValueMap());
     fu->loadFilenameLookupDictionaryFromFile(fixture("files/lookup-v1.plist"));
-    EXPECT_EQ(inBundle("b.png"), fu->fullPathForFilename("a.png"));
     EXPECT_EQ("b", fu->getStringFromFile("a.png"));
     EXPECT_EQ("/x/y/b.png", fu->fullPathFromRelativeFile("a.png", "/x/y/z.plist"));
     EXPECT_EQ("c.png", fu->fullPathFromRelativeFile("c.png", "noslash"));
@@ -352,6 +372,55 @@ TEST_F(FileUtilsTest, FilesAreRemovedRenamedAndMeasured)
 
     EXPECT_TRUE(fu->removeFile(root + "new.txt"));
     EXPECT_FALSE(fu->removeFile(root + "new.txt"));
+}
+
+// A process id that no process has any more: a child that has ended and
+// been reaped.
+pid_t endedProcess()
+{
+    pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(FileUtilsTest, TemporaryFilesOfEndedWritersAreRemovedAndOthersKept)
+{
+    const std::string dead = std::to_string(endedProcess());
+    const std::string self = std::to_string(getpid());
+    const std::string root = data.path() + "/sweep/";
+    const std::string outside = data.path() + "/outside/";
+    mkdirs(root + "sub/deep");
+    mkdirs(root + "folder.tmp." + dead + ".0");
+    mkdirs(outside);
+    writeFile(outside + "far.tmp." + dead + ".0", "x");
+    ASSERT_EQ(0, symlink(outside.c_str(), (root + "link").c_str()));
+
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"UserDefault.settings.tmp." + dead + ".0", true},
+        {"sub/deep/save.json.tmp." + dead + ".12", true},
+        {"live.tmp." + self + ".1", false},        // this process may be writing it
+        {"init.tmp.1.0", false},                   // process 1 lives
+        {"word.tmp.abc.0", false},
+        {"nocounter.tmp." + dead, false},
+        {".tmp." + dead + ".0", false},            // no name before the suffix
+        {"more.tmp." + dead + ".0.bak", false},
+        {"plain.txt", false},
+    };
+    for (const auto& c : cases)
+        writeFile(root + c.name, "partial");
+
+    EXPECT_EQ(0, FileUtils::removeStaleTemporaryFiles(root + "sub", false)) << "not recursive";
+    EXPECT_EQ(2, FileUtils::removeStaleTemporaryFiles(root));
+    for (const auto& c : cases)
+        EXPECT_EQ(c.removed, access((root + c.name).c_str(), F_OK) != 0) << c.name;
+    EXPECT_TRUE(isDir(root + "folder.tmp." + dead + ".0"));
+    EXPECT_EQ("x", readFile(outside + "far.tmp." + dead + ".0")) << "a symbolic link is not followed";
+    EXPECT_EQ(0, FileUtils::removeStaleTemporaryFiles(data.path() + "/missing/"));
 }
 
 TEST(FileUtilsNames, SafeRelativePaths)

@@ -1,10 +1,14 @@
 // User settings: typed values that survive a restart, numeric conversions,
-// atomic saves that survive a writer killed mid-write, damaged files, and
+// setters that only mark the store changed and the end-of-frame write,
+// atomic saves that survive a writer killed at any moment, damaged files, and
 // the key-by-key migration out of the legacy XML file.
 
 #include "platform/UserDefault.h"
 #include "platform/FileUtils.h"
 #include "platform/HostPaths.h"
+#include "platform/linux/DirectorCaller.h"
+#include "base/AutoreleasePool.h"
+#include "director/Director.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +16,9 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,58 +168,151 @@ TEST_F(UserDefaultTest, NumbersConvertBetweenTypes)
     }
 }
 
-TEST_F(UserDefaultTest, AWriterKilledMidSaveNeverLosesThePreviousValues)
+TEST_F(UserDefaultTest, SettersWriteNothingUntilTheStoreIsFlushed)
 {
-    ud->setStringForKey("keep", "precious");
-    ud->setIntegerForKey("counter", -1);
-    UserDefault::destroyInstance();
+    ud->setIntegerForKey("level", 1);
+    ud->flush();
+    const std::string first = readFile(settingsPath());
+    struct stat before;
+    ASSERT_EQ(0, stat(settingsPath().c_str(), &before));
 
-    const std::string big(200000, 'x');
-    for (int round = 0; round < 24; ++round) {
-        int progress[2];
-        ASSERT_EQ(0, pipe(progress));
+    ud->setIntegerForKey("level", 2);
+    ud->setStringForKey("name", "player");
+    // Nothing reached the disk, and the file was not rewritten.
+    EXPECT_EQ(first, readFile(settingsPath()));
+    struct stat after;
+    ASSERT_EQ(0, stat(settingsPath().c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    // The end-of-frame hook writes the changes once...
+    UserDefault::flushAfterFrame();
+    ASSERT_EQ(0, stat(settingsPath().c_str(), &after));
+    EXPECT_NE(before.st_ino, after.st_ino);
+    std::string written = readFile(settingsPath());
+    EXPECT_NE(std::string::npos, written.find("player"));
+    // ...and a frame without changes, or a value set to what it holds,
+    // writes nothing.
+    ud->setIntegerForKey("level", 2);
+    UserDefault::flushAfterFrame();
+    ud->flush();
+    struct stat idle;
+    ASSERT_EQ(0, stat(settingsPath().c_str(), &idle));
+    EXPECT_EQ(after.st_ino, idle.st_ino);
+
+    // Changes left at the instance's end are written then.
+    ud->setIntegerForKey("level", 3);
+    EXPECT_EQ(3, restart()->getIntegerForKey("level"));
+    // flushIfExists makes no instance of its own.
+    UserDefault::destroyInstance();
+    UserDefault::flushIfExists();
+    UserDefault::flushAfterFrame();
+    EXPECT_EQ(3, UserDefault::getInstance()->getIntegerForKey("level"));
+}
+
+TEST_F(UserDefaultTest, TheDisplayLinkWritesAFramesChangesAtTheEndOfThatFrame)
+{
+    const std::string path = settingsPath();
+    // The record of an integer setting as the file holds it.
+    auto record = [](const std::string& key, int value) {
+        std::string v = std::to_string(value);
+        return "i " + std::to_string(key.size()) + " " + std::to_string(v.size()) + "\n" + key + v + "\n";
+    };
+    cc::DirectorCaller* caller = cc::DirectorCaller::getInstance();
+    caller->setFixedDelta(0.01);
+    caller->startMainLoop();
+    std::vector<std::string> seen;
+    std::vector<ino_t> inodes;
+    caller->setBeforeTick([&](unsigned int tick) {
+        // What the disk holds when this frame starts.
+        seen.push_back(readFile(path));
+        struct stat st;
+        inodes.push_back(stat(path.c_str(), &st) == 0 ? st.st_ino : 0);
+        if (tick < 3) {
+            ud->setIntegerForKey("frame", int(tick) + 10);
+            ud->setIntegerForKey("other", int(tick) + 20);
+        }
+    });
+    EXPECT_EQ(6u, caller->run(6));
+    ASSERT_EQ(6u, seen.size());
+    EXPECT_TRUE(seen[0].empty());
+    for (unsigned int t = 1; t <= 3; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_NE(std::string::npos, seen[t].find(record("frame", int(t) + 9)));
+        EXPECT_NE(std::string::npos, seen[t].find(record("other", int(t) + 19)));
+    }
+    // Frames that change nothing leave the file alone.
+    EXPECT_EQ(inodes[3], inodes[4]);
+    EXPECT_EQ(inodes[3], inodes[5]);
+    caller->setBeforeTick(nullptr);
+    cc::DirectorCaller::destroy();
+    cc::Director::destroyInstance();
+    cc::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+TEST_F(UserDefaultTest, AProcessKilledAtRandomMomentsLosesAtMostItsLastFrame)
+{
+    // A child sets ten keys a frame through the real display link and
+    // reports each frame that the end-of-frame hook has written; it is
+    // killed at a random moment. The file must load undamaged, hold a whole
+    // frame (all ten keys of one frame, never a mix), and that frame is the
+    // last reported or the one after it.
+    ud->setStringForKey("keep", "precious");
+    UserDefault::destroyInstance();
+    const int kKeys = 10;
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> delayMicros(0, 25000);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int reports[2];
+        ASSERT_EQ(0, pipe(reports));
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            close(progress[0]);
+            close(reports[0]);
             UserDefault* writer = UserDefault::getInstance();
-            for (int i = 0;; ++i) {
-                // Announce the saves of round i, then make them; a large
-                // value makes each save take a while.
-                char c = 1;
-                if (write(progress[1], &c, 1) != 1)
+            const int base = writer->getIntegerForKey("k0");
+            cc::DirectorCaller* caller = cc::DirectorCaller::getInstance();
+            caller->setFixedDelta(0.001);
+            caller->startMainLoop();
+            caller->setBeforeTick([&](unsigned int tick) {
+                // The previous frame has ended: its values are on disk.
+                int flushed = base + int(tick);
+                if (write(reports[1], &flushed, sizeof flushed) != sizeof flushed)
                     _exit(1);
-                writer->setStringForKey("big", big + std::to_string(i));
-                writer->setIntegerForKey("counter", i);
-            }
+                for (int k = 0; k < kKeys; ++k)
+                    writer->setIntegerForKey(("k" + std::to_string(k)).c_str(), flushed + 1);
+            });
+            caller->run(0);
+            _exit(2);
         }
-        close(progress[1]);
-        // Wait until the child starts a round-dependent iteration, do a
-        // round-dependent amount of work so that the kill lands at a
-        // different point of the save each time, then kill it.
-        int announced = 0;
-        char c;
-        while (announced < 2 + round % 3 && read(progress[0], &c, 1) == 1)
-            ++announced;
-        for (volatile long spin = 0; spin < round * 8000L; spin = spin + 1) {
-        }
+        close(reports[1]);
+        int flushed = -1;
+        int value = 0;
+        // Started: the first report came.
+        ASSERT_EQ(ssize_t(sizeof value), read(reports[0], &value, sizeof value));
+        usleep(useconds_t(delayMicros(random)));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        close(progress[0]);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
+        flushed = value;
+        while (read(reports[0], &value, sizeof value) == ssize_t(sizeof value))
+            flushed = value;
+        close(reports[0]);
 
         LogCapture log;
         UserDefault* reader = UserDefault::getInstance();
-        EXPECT_EQ("precious", reader->getStringForKey("keep"));
-        int counter = reader->getIntegerForKey("counter");
-        // Iteration announced - 2 finished before the last announcement.
-        EXPECT_GE(counter, announced - 2) << "round " << round;
-        std::string bigValue = reader->getStringForKey("big");
-        EXPECT_EQ(0u, bigValue.compare(0, big.size(), big));
         EXPECT_FALSE(log.contains("damaged"));
+        EXPECT_EQ("precious", reader->getStringForKey("keep"));
+        const int stored = reader->getIntegerForKey("k0");
+        EXPECT_GE(stored, flushed);
+        EXPECT_LE(stored, flushed + 1);
+        for (int k = 1; k < kKeys; ++k)
+            EXPECT_EQ(stored, reader->getIntegerForKey(("k" + std::to_string(k)).c_str())) << "k" << k;
         UserDefault::destroyInstance();
-        // Leftover temporary files of the killed writer are cleaned up.
+        // Temporary files of the killed writer are cleaned up at the next start.
+        UserDefault::getInstance();
+        UserDefault::destroyInstance();
         for (const auto& name : preferenceFiles())
             EXPECT_EQ("UserDefault.settings", name);
     }
@@ -240,6 +339,7 @@ TEST_F(UserDefaultTest, AWriteCutAtAnyByteKeepsThePreviousFile)
             struct rlimit limit = {cut, cut};
             setrlimit(RLIMIT_FSIZE, &limit);
             UserDefault::getInstance()->setStringForKey("big", std::string(6000, 'b'));
+            UserDefault::getInstance()->flush();
             _exit(0);
         }
         int status = 0;
@@ -262,18 +362,28 @@ TEST_F(UserDefaultTest, AWriteCutAtAnyByteKeepsThePreviousFile)
 TEST_F(UserDefaultTest, LeftoverTemporaryFileDoesNotReplaceTheSettings)
 {
     ud->setIntegerForKey("level", 5);
+    ud->flush();
     std::string good = readFile(settingsPath());
-    // What a crash between write and rename leaves: a cut-off copy beside it.
-    writeFile(settingsPath() + ".tmp.999.0", good.substr(0, good.size() / 2));
+    // What a crash between write and rename leaves: a cut-off copy beside
+    // it, named after its writer (a process that has ended). A live
+    // process's temporary file may be a write in progress and stays.
+    pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string live = "UserDefault.settings.tmp." + std::to_string(getpid()) + ".7";
+    writeFile(settingsPath() + ".tmp." + std::to_string(ended) + ".0", good.substr(0, good.size() / 2));
+    writeFile(data.path() + "/Preferences/" + live, good.substr(0, 3));
     UserDefault* again = restart();
     EXPECT_EQ(5, again->getIntegerForKey("level"));
-    EXPECT_EQ(std::vector<std::string>{"UserDefault.settings"}, preferenceFiles());
+    EXPECT_EQ((std::vector<std::string>{"UserDefault.settings", live}), preferenceFiles());
 }
 
 TEST_F(UserDefaultTest, DamagedFileIsLoggedKeptAsideAndTreatedAsEmpty)
 {
     ud->setIntegerForKey("level", 5);
     ud->setStringForKey("name", "player");
+    ud->flush();
     const std::string good = readFile(settingsPath());
     UserDefault::destroyInstance();
 
@@ -358,6 +468,25 @@ TEST_F(UserDefaultTest, LegacyValuesConvertByTheTypeAskedFor)
     EXPECT_TRUE(ud->getBoolForKey("t"));
     EXPECT_EQ(0.125, ud->getDoubleForKey("d"));
     EXPECT_EQ("new", ud->getStringForKey("setme"));
+}
+
+TEST_F(UserDefaultTest, ASetterOfALegacyKeyKeepsAValueThroughACrashBeforeTheFlush)
+{
+    writeFile(legacyPath(), "<root><best>40</best><other>1</other></root>");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Dies without flushing: the legacy entry is gone, so the new value
+        // must be on disk already.
+        UserDefault::getInstance()->setIntegerForKey("best", 41);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    restart();
+    EXPECT_EQ(41, ud->getIntegerForKey("best"));
+    EXPECT_EQ(1, ud->getIntegerForKey("other"));
 }
 
 TEST_F(UserDefaultTest, UnreadableLegacyFilesAreLoggedAndKept)
