@@ -4,6 +4,7 @@
 #include "2d/Sprite.h"
 #include "base/AutoreleasePool.h"
 #include "base/StringUtils.h"
+#include "math/NumberRange.h"
 #include "platform/FileUtils.h"
 #include "ui/UIHelper.h"
 
@@ -159,6 +160,11 @@ void RichText::adaptRenderers() { formatText(); }
 
 Label* RichText::makeLabel(const std::string& text, const std::string& fontName, float fontSize)
 {
+    // Labels take whole font sizes: a size no int holds (NaN, an infinity,
+    // beyond the range) makes no label rather than an undefined conversion.
+    int wholeSize = 0;
+    if (!truncateToInt(double(fontSize), &wholeSize))
+        return nullptr;
     if (FileUtils::getInstance()->isFileExist(fontName))
         return Label::createWithTTF(text, fontName, fontSize, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP);
     return Label::createWithSystemFont(text, fontName, fontSize, Size::ZERO, TextHAlignment::LEFT,

@@ -11,6 +11,7 @@
 #include "base/StringUtils.h"
 #include "ui/RichText.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <sstream>
@@ -262,6 +263,20 @@ TEST_F(RichTextTest, BadEditsAndEmptyElementsLeaveNoTrace)
     rich->removeElement(text);
     rich->removeElement(5);
     EXPECT_EQ(rich->getElements().size(), 3);
+
+    // Text at a font size no int holds makes no label, in either mode and
+    // with either kind of font.
+    for (bool ignore : {true, false}) {
+        RichText* sized = RichText::create();
+        sized->ignoreContentAdaptWithSize(ignore);
+        sized->setContentSize(Size(100, 40));
+        for (float size : {NAN, INFINITY, 1e30f, -1e30f}) {
+            sized->pushBackElement(RichElementText::create(0, Color3B::WHITE, 255, "x", richFont(), size));
+            sized->pushBackElement(RichElementText::create(0, Color3B::WHITE, 255, "x", "Sans", size));
+        }
+        sized->formatText();
+        EXPECT_EQ(sized->getElementRenderersContainer()->getChildrenCount(), 0) << ignore;
+    }
 }
 
 // A run of which no letter fits takes one code point a line, in order,
