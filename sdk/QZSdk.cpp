@@ -131,7 +131,8 @@ void QZSdk::setAppKey(const QZSDKParam& param, int32_t payType, const std::share
     _openPay = param.openPay != 0;
     _openAds = param.openAd != 0;
     _appid = param.appid;
-    cc::log("== appid:%s version:%s", QZSettings::mask(_appid).c_str(), _version.c_str());
+    // The application id is public (every request carries it); only keys are masked in the log.
+    cc::log("== appid:%s version:%s", _appid.c_str(), _version.c_str());
     _payType = payType;
     setDelegate(delegate);
     if (_openAds)
@@ -151,7 +152,7 @@ void QZSdk::setAppKey(const std::string& appid)
     QZAnalytics::shared()->startWithConfig(QZSettings::analyticsKey(), QZSettings::analyticsServer());
     _version = getVersionName();
     _appid = appid;
-    cc::log("== appid:%s version:%s", QZSettings::mask(_appid).c_str(), _version.c_str());
+    cc::log("== appid:%s version:%s", _appid.c_str(), _version.c_str());
     showAdCheck("== show ad error ", "==QZSever showAd is NO", "== show ad finished ");
 }
 

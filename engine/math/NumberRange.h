@@ -35,4 +35,20 @@ bool truncateToInt(double value, Int* out)
     return truncateInRange(value, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max(), out);
 }
 
+// Truncates `value` toward zero, saturating at Int's limits; NaN gives 0.
+// For values that have a nearest sensible integer (screen rectangles,
+// durations, colour channels) where refusing leaves nothing to use.
+template <class Int>
+Int truncateSaturated(double value)
+{
+    Int out = 0;
+    if (truncateToInt(value, &out))
+        return out;
+    if (value > 0)
+        return std::numeric_limits<Int>::max();
+    if (value < 0)
+        return std::numeric_limits<Int>::min();
+    return 0;
+}
+
 } // namespace cc

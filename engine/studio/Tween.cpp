@@ -1,6 +1,7 @@
 #include "studio/Tween.h"
 
 #include "2d/actions/TweenCurves.h"
+#include "math/NumberRange.h"
 #include "studio/Armature.h"
 #include "studio/ArmatureAnimation.h"
 #include "studio/ArmatureDatas.h"
@@ -150,7 +151,9 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
             setBetween(_tweenData, nextKeyFrame);
         _frameTweenEasing = cc::TweenCurves::LINEAR;
     } else if (_movementBoneData->frames.size() > 1) {
-        _durationTween = int(float(durationTween) * _movementBoneData->scale);
+        // The movement scale comes from the file: the product is judged
+        // before it becomes an int (NaN gives 0, values beyond int saturate).
+        _durationTween = cc::truncateSaturated<int>(double(float(durationTween) * _movementBoneData->scale));
         if (loop && _movementBoneData->delay != 0) {
             // Blend from the current pose to the pose at the delayed start.
             setBetween(_tweenData, tweenNodeTo(updateFrameData(1 - _movementBoneData->delay), _between));
@@ -356,10 +359,11 @@ FrameData* Tween::tweenNodeTo(float percent, FrameData* node)
 
 void Tween::tweenColorTo(float percent, FrameData* node)
 {
-    node->a = int(float(_from->a) + float(_between->a) * percent);
-    node->r = int(float(_from->r) + float(_between->r) * percent);
-    node->g = int(float(_from->g) + float(_between->g) * percent);
-    node->b = int(float(_from->b) + float(_between->b) * percent);
+    // Channels and easing come from the file: judged before the conversion.
+    node->a = cc::truncateSaturated<int>(double(float(_from->a) + float(_between->a) * percent));
+    node->r = cc::truncateSaturated<int>(double(float(_from->r) + float(_between->r) * percent));
+    node->g = cc::truncateSaturated<int>(double(float(_from->g) + float(_between->g) * percent));
+    node->b = cc::truncateSaturated<int>(double(float(_from->b) + float(_between->b) * percent));
     _bone->updateColor();
 }
 

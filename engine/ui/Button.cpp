@@ -3,6 +3,8 @@
 #include "2d/actions/ActionInterval.h"
 #include "2d/text/Label.h"
 #include "2d/Sprite.h"
+#include "base/Log.h"
+#include "math/NumberRange.h"
 #include "platform/FileUtils.h"
 #include "ui/Scale9Sprite.h"
 
@@ -474,7 +476,14 @@ const Color3B& Button::getTitleColor() const { return _titleRenderer->getColor()
 
 void Button::setTitleFontSize(float size)
 {
-    const int truncated = int(std::trunc(size));
+    // Sizes come from files: a NaN, an infinity or a size beyond int has no
+    // integer size, and converting it would be undefined; the title keeps its
+    // size.
+    int truncated = 0;
+    if (!truncateToInt(double(size), &truncated)) {
+        log("Button: title font size %g is not usable", double(size));
+        return;
+    }
     if (_type == FontType::TTF) {
         TTFConfig config = _titleRenderer->getTTFConfig();
         config.fontSize = truncated;

@@ -2,7 +2,9 @@
 
 #include "2d/text/Label.h"
 #include "2d/Sprite.h"
+#include "base/AutoreleasePool.h"
 #include "base/StringUtils.h"
+#include "math/NumberRange.h"
 #include "platform/FileUtils.h"
 #include "ui/UIHelper.h"
 
@@ -158,6 +160,11 @@ void RichText::adaptRenderers() { formatText(); }
 
 Label* RichText::makeLabel(const std::string& text, const std::string& fontName, float fontSize)
 {
+    // Labels take whole font sizes: a size no int holds (NaN, an infinity,
+    // beyond the range) makes no label rather than an undefined conversion.
+    int wholeSize = 0;
+    if (!truncateToInt(double(fontSize), &wholeSize))
+        return nullptr;
     if (FileUtils::getInstance()->isFileExist(fontName))
         return Label::createWithTTF(text, fontName, fontSize, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP);
     return Label::createWithSystemFont(text, fontName, fontSize, Size::ZERO, TextHAlignment::LEFT,
@@ -258,9 +265,37 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
 {
     // Each pass either places the rest of the run, or places a leading piece
     // and moves to a new line; a fresh line always takes at least one code
-    // point, so the run is used up within two passes per code point.
+    // point, so the run is used up within one pass per code point.
+    //
+    // Every pass has its own autorelease pool: the labels it makes and does
+    // not place (the trial label of the rest) go when it ends, instead of one
+    // label of the remaining text per line living until the frame ends.
     std::string rest = text;
-    for (;;) {
+    for (bool first = true;; first = false) {
+        AutoreleasePool pass("rich text line");
+        // Passes after the first start on a fresh line, whose room is the
+        // custom width. With no room the split does not depend on the rest's
+        // width W: (room - W) / W + 1 is at most 0 for W > 0, and a room below
+        // 0 never fits, so the line takes one code point. Only a rest of width
+        // 0 in a room of exactly 0 fits whole, and a rest is at least as wide
+        // as its first code point: when that one has width, the rest is not
+        // measured (and the piece is that code point's label). The last code
+        // point takes the usual steps, which leave the room after it.
+        if (!first && _leftSpaceWidth <= 0.0f && StringUtils::getCharacterCountInUTF8String(rest) > 1) {
+            const std::string head = Helper::getSubStringOfUTF8String(rest, 0, 1);
+            Label* piece = head.empty() ? nullptr : makeLabel(head, fontName, fontSize);
+            if (piece && (_leftSpaceWidth < 0.0f || piece->getContentSize().width > 0.0f)) {
+                piece->setColor(color);
+                piece->setOpacity(opacity);
+                pushToContainer(piece);
+                rest = Helper::getSubStringOfUTF8String(rest, 1, std::string::npos);
+                if (rest.empty())
+                    return;
+                addNewLine();
+                continue;
+            }
+        }
+
         Label* label = makeLabel(rest, fontName, fontSize);
         if (!label)
             return;

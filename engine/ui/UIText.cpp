@@ -1,6 +1,7 @@
 #include "ui/UIText.h"
 
 #include "2d/text/Label.h"
+#include "math/NumberRange.h"
 #include "platform/FileUtils.h"
 
 #include <limits>
@@ -46,7 +47,11 @@ bool Text::init(const std::string& textContent, const std::string& fontName, flo
         return false;
     setString(textContent);
     setFontName(fontName);
-    setFontSize(static_cast<int>(fontSize));
+    // A size no int holds (NaN, an infinity, beyond the range) keeps the
+    // default size instead of an undefined conversion.
+    int size = 0;
+    if (truncateToInt(double(fontSize), &size))
+        setFontSize(size);
     return true;
 }
 

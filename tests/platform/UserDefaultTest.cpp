@@ -6,7 +6,7 @@
 #include "platform/UserDefault.h"
 #include "platform/FileUtils.h"
 #include "platform/HostPaths.h"
-#include "platform/linux/DirectorCaller.h"
+#include "linux/DirectorCaller.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
 #include "support/TestSupport.h"

@@ -217,12 +217,11 @@ TEST_F(SdkFacade, FirstLaunchStoresTheFallbackThenTheReply)
     ASSERT_EQ(QZAdViewConfig::sharedAdViewConfig()->netConfigs().size(), 4u);
     EXPECT_EQ(*QZAdViewConfig::sharedAdViewConfig()->netConfigs()[1]->name, "Unity");
 
-    // Neither the application id nor the analytics key reaches the log.
-    for (const std::string& line : log.lines()) {
-        EXPECT_EQ(line.find(kSdkAppId), std::string::npos) << line;
+    // The start-up line names the application id as given; the analytics
+    // key never reaches the log.
+    for (const std::string& line : log.lines())
         EXPECT_EQ(line.find(QZSettings::kDefaultAnalyticsKey), std::string::npos) << line;
-    }
-    EXPECT_TRUE(log.contains("== appid:ap******** version:1.1.0"));
+    EXPECT_TRUE(log.contains(std::string("== appid:") + kSdkAppId + " version:1.1.0"));
     EXPECT_TRUE(QZAnalytics::shared()->started());
     EXPECT_TRUE(QZAnalytics::shared()->keyEquals(QZSettings::kDefaultAnalyticsKey));
 }
@@ -283,6 +282,7 @@ TEST_F(SdkFacade, OfflineStartFailsTheShowAdCheck)
     ASSERT_EQ(rec.errors.size(), 1u);
     EXPECT_EQ(rec.errors[0].domain, "==QZSever showAd is NO");
     EXPECT_TRUE(log.contains("== show ad error "));
+    EXPECT_TRUE(log.contains(std::string("== appid:") + kSdkAppId + " version:1.1.0"));
 }
 
 TEST_F(SdkFacade, ShowAdRepliesAndStartFlags)

@@ -6,6 +6,7 @@
 
 #include "studio/UaTestSupport.h"
 
+#include "2d/text/Label.h"
 #include "base/ObjectFactory.h"
 #include "studio/GUIReader.h"
 #include "studio/WidgetPropertiesReader.h"
@@ -210,6 +211,51 @@ TEST_F(UaGuiReaderTest, OldMissingAndBrokenFilesGiveNoWidget)
     EXPECT_EQ(read(dir.file("cut.csb")), nullptr);
     writeFile(dir.file("bad.json"), "{\"version\": \"1.6.0.0\", \"widgetTree\": {");
     EXPECT_EQ(read(dir.file("bad.json")), nullptr);
+}
+
+// A button's "fontSize" in a compact UI file is a float text. The title
+// takes it truncated when an int holds it; a size no int holds (beyond the
+// range, the largest float, an infinity) leaves the title at its size rather
+// than being converted (which gave INT_MIN). Files by the independent
+// compact writer, read by the GUI reader.
+TEST_F(UaGuiReaderTest, CompactButtonFontSizesBeyondIntKeepTheTitleSize)
+{
+    const struct {
+        const char* text;
+        float titleSize; // getTitleFontSize afterwards
+        float labelSize; // the title label's system font size
+    } cases[] = {
+        {"12.7", 12, 12.7f}, {"-3.5", -3, -3.5f}, {"1e30", 10, 0}, {"-1e30", 10, 0},
+        {"1e39", 10, 0},     {"1e999", 10, 0},    {"-1e999", 10, 0}, {"2147483648", 10, 0},
+    };
+    TempDir dir;
+    std::string script = "import sys\nsys.path.insert(0, '" + fixture("studio") +
+                         "')\nimport compact_json as cj\n"
+                         "for i, text in enumerate(sys.argv[2:]):\n"
+                         "    button = {'classname': 'Button', 'name': 'b',\n"
+                         "              'options': {'name': 'b', 'text': 'Go', 'fontSize': cj.Raw('T', text)},\n"
+                         "              'children': []}\n"
+                         "    doc = {'version': '1.6.0.0', 'designWidth': 64, 'designHeight': 48,\n"
+                         "           'widgetTree': {'classname': 'Panel', 'options': {'name': 'root'}, 'children': [button]}}\n"
+                         "    open('%s/size%d.csb' % (sys.argv[1], i), 'wb').write(cj.dumps(doc))\n";
+    writeFile(dir.file("write.py"), script);
+    std::string command = "/usr/bin/python3 " + dir.file("write.py") + " " + dir.file("");
+    for (const auto& c : cases)
+        command += std::string(" ") + c.text;
+    ASSERT_EQ(run(command), 0);
+
+    const float startLabelSize = cc::ui::Button::create()->getTitleRenderer()->getSystemFontSize();
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE(cases[i].text);
+        Widget* top = read(dir.file("size" + std::to_string(i) + ".csb"));
+        ASSERT_NE(top, nullptr);
+        auto* button = dynamic_cast<cc::ui::Button*>(Helper::seekWidgetByName(top, "b"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->getTitleText(), "Go");
+        EXPECT_EQ(button->getTitleFontSize(), cases[i].titleSize);
+        EXPECT_EQ(button->getTitleRenderer()->getSystemFontSize(),
+                  cases[i].labelSize != 0 ? cases[i].labelSize : startLabelSize);
+    }
 }
 
 TEST_F(UaGuiReaderTest, CustomWidgetsAndFactoryNamesThatAreNoReaders)

@@ -347,6 +347,12 @@ TEST_F(ButtonStageTest, TitleSizeAndFont)
     EXPECT_TRUE(button->getContentSize().equals(button->getTitleRenderer()->getContentSize()));
     button->setTitleFontSize(20.9f);
     EXPECT_EQ(button->getTitleRenderer()->getTTFConfig().fontSize, 20);
+    // Sizes no int holds leave the title as it was.
+    for (float unusable : {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 2147483648.0f}) {
+        button->setTitleFontSize(unusable);
+        EXPECT_EQ(button->getTitleFontSize(), 20.0f) << unusable;
+        EXPECT_EQ(button->getTitleRenderer()->getTTFConfig().fontSize, 20) << unusable;
+    }
 
     button->setTitleFontName("Sans");
     EXPECT_EQ(button->getTitleFontName(), "Sans");

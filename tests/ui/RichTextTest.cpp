@@ -7,8 +7,11 @@
 
 #include "2d/text/Label.h"
 #include "2d/Sprite.h"
+#include "base/AutoreleasePool.h"
+#include "base/StringUtils.h"
 #include "ui/RichText.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <sstream>
@@ -101,6 +104,13 @@ TEST_F(RichTextTest, LineBreaksEqualTheFreeTypeModel)
         {90, 200, 0, {richText(22, "\xc3\xa9t\xc3\xa9 \xc3\xa0 la plage, d\xc3\xa9j\xc3\xa0 vu")}},
         // Nothing fits at all: one code point per line.
         {0, 100, 0, {richText(16, "abc")}},
+        // No room after a node of width 0 on the first line; a negative
+        // width; a room narrower than any letter.
+        {0, 400, 0, {richNode(0, 10), richText(16, "no room")}},
+        {-4, 400, 2, {richText(16, "negative"), richNode(5, 5)}},
+        {3, 400, 0, {richText(16, "narrower than a letter")}},
+        // Zero-width spaces in no room: a rest of width 0 fits whole.
+        {0, 200, 0, {richText(16, "a\xe2\x80\x8b\xe2\x80\x8b"), richText(16, "\xe2\x80\x8bb\xe2\x80\x8b")}},
     };
 
     corvid::test::TempDir dir;
@@ -253,6 +263,82 @@ TEST_F(RichTextTest, BadEditsAndEmptyElementsLeaveNoTrace)
     rich->removeElement(text);
     rich->removeElement(5);
     EXPECT_EQ(rich->getElements().size(), 3);
+
+    // Text at a font size no int holds makes no label, in either mode and
+    // with either kind of font.
+    for (bool ignore : {true, false}) {
+        RichText* sized = RichText::create();
+        sized->ignoreContentAdaptWithSize(ignore);
+        sized->setContentSize(Size(100, 40));
+        for (float size : {NAN, INFINITY, 1e30f, -1e30f}) {
+            sized->pushBackElement(RichElementText::create(0, Color3B::WHITE, 255, "x", richFont(), size));
+            sized->pushBackElement(RichElementText::create(0, Color3B::WHITE, 255, "x", "Sans", size));
+        }
+        sized->formatText();
+        EXPECT_EQ(sized->getElementRenderersContainer()->getChildrenCount(), 0) << ignore;
+    }
+}
+
+// A run of which no letter fits takes one code point a line, in order,
+// whatever the path: a fresh line of no room, a line already holding a node,
+// a negative width, a room narrower than any letter. The labels tried for the
+// rest of the run and not placed are gone when the formatting returns: none
+// is left in the autorelease pool for the frame's end.
+TEST_F(RichTextTest, RunThatCannotFitTakesOneCodePointALine)
+{
+    std::string letters;
+    for (int i = 0; i < 4000; ++i)
+        letters += char('a' + i % 26);
+    std::string accented;
+    for (int i = 0; i < 300; ++i)
+        accented += i % 2 ? "\xc3\xa9" : "\xe2\x82\xac"; // two- and three-byte code points
+    struct Case {
+        const char* what;
+        float width;
+        std::string text;
+        bool nodeFirst;
+        size_t codePoints;
+    };
+    const Case cases[] = {
+        {"4000 letters in no room", 0, letters, false, 4000},
+        {"multi-byte code points", 0, accented, false, 300},
+        {"after a node of width 0", 0, letters.substr(0, 300), true, 300},
+        {"negative width", -5, letters.substr(0, 300), false, 300},
+        {"room below one letter", 3, letters.substr(0, 300), false, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RichText* rich = RichText::create();
+        rich->ignoreContentAdaptWithSize(false);
+        rich->setContentSize(Size(c.width, 100));
+        Node* box = richBox(0, 10);
+        if (c.nodeFirst)
+            rich->pushBackElement(RichElementCustomNode::create(0, Color3B::WHITE, 255, box));
+        rich->pushBackElement(RichElementText::create(0, Color3B(1, 2, 3), 200, c.text, richFont(), 16));
+
+        AutoreleasePool* pool = PoolManager::getInstance()->getCurrentPool();
+        const size_t pooled = pool->size();
+        rich->formatText();
+        EXPECT_EQ(pool->size(), pooled);
+
+        std::string shown;
+        size_t labels = 0;
+        float lastY = c.nodeFirst ? box->getPositionY() : 1e9f;
+        for (Node* child : rich->getElementRenderersContainer()->getChildren()) {
+            auto* label = dynamic_cast<Label*>(child);
+            if (!label)
+                continue;
+            ++labels;
+            shown += label->getString();
+            ASSERT_EQ(StringUtils::getCharacterCountInUTF8String(label->getString()), 1) << labels;
+            ASSERT_EQ(label->getPositionX(), 0);
+            ASSERT_LT(label->getPositionY(), lastY) << "label " << labels << " shares a line";
+            EXPECT_EQ(label->getColor(), Color3B(1, 2, 3));
+            lastY = label->getPositionY();
+        }
+        EXPECT_EQ(labels, c.codePoints);
+        EXPECT_EQ(shown, c.text);
+    }
 }
 
 TEST_F(RichTextTest, TextAfterAnOverWideImageGoesOnTheNextLines)

@@ -186,6 +186,12 @@ TEST_F(TextWidgetsStageTest, TextFontsAndEffects)
     EXPECT_EQ(text->getType(), Text::Type::SYSTEM);
     EXPECT_EQ(label->getSystemFontName(), "Sans");
     EXPECT_FLOAT_EQ(label->getSystemFontSize(), 18.0f);
+    // A size no int holds keeps the default size.
+    for (float unusable : {NAN, INFINITY, 1e30f, -1e30f}) {
+        Text* odd = Text::create("Font", "Sans", unusable);
+        ASSERT_NE(odd, nullptr);
+        EXPECT_EQ(odd->getFontSize(), 10) << unusable;
+    }
     text->enableGlow(cc::Color4B::RED);
     EXPECT_EQ(label->getLabelEffectType(), cc::LabelEffect::NORMAL);
 

@@ -5,6 +5,7 @@
 #include "base/ScriptSupport.h"
 #include "base/StringUtils.h"
 #include "director/Director.h"
+#include "math/NumberRange.h"
 #include "linux/GLViewImpl.h"
 #include "linux/HostView.h"
 #include "linux/SystemFont.h"
@@ -126,7 +127,8 @@ void EditBoxImplLinux::initInactiveLabels(const Size& size)
     _labelEditing->setVisible(false);
     _editBox->addChild(_labelEditing, 9999);
 
-    const int fontSize = int(size.height * 2 / 3);
+    // The box size may come from a file: judged before it becomes an int.
+    const int fontSize = truncateSaturated<int>(double(size.height * 2 / 3));
     setFont(fontName.c_str(), fontSize);
     setPlaceholderFont(fontName.c_str(), fontSize);
 }

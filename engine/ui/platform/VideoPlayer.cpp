@@ -1,5 +1,6 @@
 #include "ui/platform/VideoPlayer.h"
 
+#include "math/NumberRange.h"
 #include "platform/GLView.h"
 #include "renderer/RenderContext.h"
 #include "ui/platform/VideoPlayerView.h"
@@ -126,10 +127,11 @@ void VideoPlayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags
     const float ky = view->getScaleY();
     const Vec2 bottomLeft = convertToWorldSpace(Vec2::ZERO);
     const Vec2 topRight = convertToWorldSpace(Vec2(_contentSize.width, _contentSize.height));
-    const int left = int((frameSize.width / 2 + kx * (bottomLeft.x - winSize.width / 2)) / scale);
-    const int top = int((frameSize.height / 2 - ky * (topRight.y - winSize.height / 2)) / scale);
-    const int width = int((topRight.x - bottomLeft.x) * kx / scale);
-    const int height = int((topRight.y - bottomLeft.y) * ky / scale);
+    // Positions and sizes may come from a file: judged before they become ints.
+    const int left = truncateSaturated<int>((frameSize.width / 2 + kx * (bottomLeft.x - winSize.width / 2)) / scale);
+    const int top = truncateSaturated<int>((frameSize.height / 2 - ky * (topRight.y - winSize.height / 2)) / scale);
+    const int width = truncateSaturated<int>((topRight.x - bottomLeft.x) * kx / scale);
+    const int height = truncateSaturated<int>((topRight.y - bottomLeft.y) * ky / scale);
     _videoView->setFrame(left, top, width, height);
 }
 

@@ -10,7 +10,9 @@ each fixture's make script). This writes the rest:
   config/    config.json variants written by json;
   node_name/ search names of Node::enumerateChildren, each followed by child
              names, one a line: the path forms, the patterns std::regex
-             backtracked on or overflowed with, and refused ones.
+             backtracked on or overflowed with, and refused ones;
+  studio_ui_compact/button_font_sizes.csb  a compact UI file whose button
+             font sizes no int holds.
 Run from anywhere: python3 make_seeds.py
 """
 import json
@@ -111,3 +113,24 @@ write("lua_values", "objects.bin", lua_table(list(zip(slots, [lua_object(0), lua
 write("lua_values", "objects_other_class.bin", lua_table(list(zip(slots, [lua_object(0), lua_object(2)]))))
 write("lua_values", "objects_foreign.bin", lua_table(list(zip(slots, [lua_object(1), lua_object(6), lua_object(5)])), True))
 write("lua_values", "object.bin", lua_object(7))
+
+
+# studio_ui_compact/: a compact UI file whose button font sizes no int holds
+# (a huge size, its negative, a size beyond the float range), written by the
+# compact writer of tests/fixtures/studio.
+def ui_button_font_sizes():
+    import sys
+    sys.path.insert(0, os.path.join(HERE, "..", "..", "fixtures", "studio"))
+    import compact_json as cj
+
+    def button(name, size):
+        return {"classname": "Button", "name": name, "children": [],
+                "options": {"name": name, "text": "Go", "fontSize": cj.Raw("T", size)}}
+
+    return cj.dumps({"version": "1.6.0.0", "designWidth": 64, "designHeight": 48,
+                     "widgetTree": {"classname": "Panel", "options": {"name": "root"},
+                                    "children": [button("huge", "1e30"), button("low", "-1e30"),
+                                                 button("inf", "1e999"), button("plain", "12.5")]}})
+
+
+write("studio_ui_compact", "button_font_sizes.csb", ui_button_font_sizes())
