@@ -299,7 +299,7 @@ TEST_F(LuaActionBindingsTest, SequenceAndSpawnSkipArgumentsThatHoldNoObject)
     // A sequence of a (1 s) and b (2 s) lasts 3 s, their spawn 2 s; of a
     // alone both last 1 s.
     ASSERT_EQ(run("a = cc.MoveBy:create(1, {x = 1, y = 0}); a:retain(); b = cc.DelayTime:create(2); b:retain() "
-                  "co = coroutine.create(print)"),
+                  "co = coroutine.create(function() end)"),
               "");
     const struct {
         const char* arguments;

@@ -348,7 +348,7 @@ TEST_F(MenubMenuTest, MenuAndToggleSkipArgumentsThatHoldNoObject)
     ASSERT_EQ(run(R"(
         local function item(w) local n = cc.Node:create(); n:setContentSize({width = w, height = 5}); return cc.MenuItemLabel:create(n) end
         p, q = item(10), item(20); p:retain(); q:retain()
-        co = coroutine.create(print)
+        co = coroutine.create(function() end)
         -- The items a menu or a toggle made of them holds, in order: "pq".
         function held(list)
             local s = ""
