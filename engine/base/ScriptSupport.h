@@ -13,6 +13,7 @@ namespace cc {
 class Node;
 class Touch;
 class Event;
+class NotificationCentre;
 
 // What getScriptType answers. Nodes and components copy it from the current
 // engine when they are constructed (kScriptTypeNone without an engine).
@@ -200,6 +201,16 @@ public:
     // EDITOR_SCENE: the trigger section of an editor scene file.
     enum class ConfigType { NONE, EDITOR_SCENE };
     virtual bool parseConfig(ConfigType type, const std::string& str) = 0;
+
+    // `name` was posted on the notification centre: a script engine calls
+    // the handler of the centre's first observer of that name. The
+    // handler's result, 0 when none ran.
+    virtual int executeNotificationEvent(NotificationCentre* centre, const char* name)
+    {
+        (void)centre;
+        (void)name;
+        return 0;
+    }
 
     // An engine object that is not reference counted (a physics joint or
     // world, a contact's solve record) is being destroyed; scripts may hold

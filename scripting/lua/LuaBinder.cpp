@@ -221,6 +221,26 @@ void* liveObjectOf(lua_State* L, int lo, const char* type, bool* destroyed)
     return p;
 }
 
+RestItem restObjectKind(lua_State* L, int lo, const char* type)
+{
+    switch (lua_type(L, lo)) {
+    case LUA_TNIL:
+    case LUA_TUSERDATA:
+        return RestItem::TAKE;
+    case LUA_TTABLE: {
+        int top = lua_gettop(L);
+        lua_pushvalue(L, lo);
+        bool instance = tolua_push_table_instance(L, top + 1) != 0;
+        lua_settop(L, top);
+        if (instance)
+            return RestItem::TAKE;
+        return luaval_is_object_array(L, lo, type) ? RestItem::SKIP : RestItem::REFUSE;
+    }
+    default:
+        return RestItem::SKIP;
+    }
+}
+
 bool pushOwned(lua_State* L, void* object, const char* type)
 {
     int top = lua_gettop(L);

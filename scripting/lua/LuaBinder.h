@@ -31,7 +31,8 @@
 // read the arguments has returned, and argument storage has no destructors
 // (strings are read as views and become std::string only for the call).
 // Object arguments must be live objects of the named type unless written as
-// Opt<T*>, which also takes nil, and a destroyed object, as null.
+// Opt<T*>, which also takes nil, and a destroyed object, as null; in a
+// Rest, Opt<T*> also skips the arguments that hold no engine object.
 // A ScriptFunction argument is a Lua function handed to the engine as a
 // callback that owns its handler id.
 
@@ -537,8 +538,9 @@ struct Arg<Vector<T*>> {
     }
 };
 
-// The arguments from this one to the last (at least Min of them), each
-// read as T; the adapter's parameter is a Rest, whose `values` hold them (a
+// The arguments from this one to the last (at least Min of them, skipped
+// ones included), each read as T (optional objects skip what holds no
+// object, see RestArg); the adapter's parameter is a Rest, whose `values` hold them (a
 // Vector for engine objects). A trailing Rest makes its form accept any
 // larger count.
 template <class T, class = void>
@@ -554,6 +556,37 @@ template <class T, int Min = 0>
 struct Rest {
     static constexpr int min = Min;
     typename RestValues<T>::type values;
+};
+
+// How one argument of a Rest reads: taken into the values, skipped (left
+// out, the call goes on) or refused (the form fails).
+enum class RestItem { TAKE, SKIP, REFUSE };
+
+// Arguments of a list of optional objects: nil, any userdata and a table
+// standing for an object (its ".c_instance") are read as Opt reads them;
+// values that hold no engine object (numbers, booleans, strings,
+// functions, coroutines, light userdata, plain tables) are skipped, so that
+// `cond and action` can stand in a list; a plain table holding an object of
+// another class is refused, as an array argument holding one is.
+RestItem restObjectKind(lua_State* L, int lo, const char* type);
+
+template <class T>
+struct RestArg {
+    static RestItem read(lua_State* L, int lo, typename Arg<T>::Store& out)
+    {
+        return Arg<T>::read(L, lo, out) ? RestItem::TAKE : RestItem::REFUSE;
+    }
+};
+template <class T>
+struct RestArg<Opt<T*>> {
+    static RestItem read(lua_State* L, int lo, typename Arg<Opt<T*>>::Store& out)
+    {
+        out = nullptr;
+        RestItem kind = restObjectKind(L, lo, LuaTypeOf<std::remove_cv_t<T>>::name);
+        if (kind != RestItem::TAKE)
+            return kind;
+        return Arg<Opt<T*>>::read(L, lo, out) ? RestItem::TAKE : RestItem::REFUSE;
+    }
 };
 
 template <class T, int Min>
@@ -572,7 +605,7 @@ struct Arg<Rest<T, Min>> {
             return false;
         for (int i = lo; i <= out.last; ++i) {
             typename Arg<T>::Store s{};
-            if (!Arg<T>::read(L, i, s))
+            if (RestArg<T>::read(L, i, s) == RestItem::REFUSE)
                 return false;
         }
         return true;
@@ -582,7 +615,8 @@ struct Arg<Rest<T, Min>> {
         Rest<T, Min> r;
         for (int i = s.first; i <= s.last; ++i) {
             typename Arg<T>::Store e{};
-            Arg<T>::read(s.L, i, e);
+            if (RestArg<T>::read(s.L, i, e) != RestItem::TAKE)
+                continue;
             if constexpr (std::is_pointer_v<T> && std::is_base_of_v<Ref, std::remove_pointer_t<T>>)
                 r.values.pushBack(Arg<T>::get(e));
             else

@@ -4,6 +4,7 @@
 #include "base/EventAcceleration.h"
 #include "base/Event.h"
 #include "base/EventCustom.h"
+#include "base/NotificationCentre.h"
 #include "base/Touch.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
@@ -57,6 +58,8 @@ LuaEngine::~LuaEngine()
         _stack->release();
     // Handler ids belonged to the closed state.
     ScriptHandlerMgr::destroyInstance();
+    if (NotificationCentre* centre = NotificationCentre::peekInstance())
+        centre->forgetScriptObservers();
 }
 
 void LuaEngine::removeScriptObjectByObject(Ref* obj)
@@ -136,6 +139,19 @@ int LuaEngine::executeEvent(int handler, const char* eventName, Ref* source, con
     if (source)
         _stack->pushObject(source, sourceTypeName ? sourceTypeName : "cc.Ref");
     int ret = _stack->executeFunctionByHandler(handler, source ? 2 : 1);
+    _stack->clean();
+    return ret;
+}
+
+int LuaEngine::executeNotificationEvent(NotificationCentre* centre, const char* name)
+{
+    if (!centre || !name)
+        return 0;
+    int handler = centre->findObserverHandler(name);
+    if (!handler)
+        return 0;
+    _stack->pushString(name);
+    int ret = _stack->executeFunctionByHandler(handler, 1);
     _stack->clean();
     return ret;
 }

@@ -80,6 +80,9 @@ public:
     int sendEvent(ScriptEvent* evt) override;
     bool handleAssert(const char* msg) override;
     bool parseConfig(ConfigType type, const std::string& str) override;
+    // Calls the handler of the centre's first observer of `name` with the
+    // name; 0 (no call) for a null centre or name, or no such observer.
+    int executeNotificationEvent(NotificationCentre* centre, const char* name) override;
 
     void addSearchPath(const char* path) { _stack->addSearchPath(path); }
     void addLuaLoader(lua_CFunction func) { _stack->addLuaLoader(func); }

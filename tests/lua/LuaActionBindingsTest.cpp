@@ -156,7 +156,8 @@ TEST_F(LuaActionBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
         {"cc.Sequence:create()", count(countA, "cc.Sequence:create", 0, 1)},
         {"cc.Spawn.create(a)", count(countA, "cc.Spawn:create", 0, 1)},
         {"cc.Sequence:create(a, cc.Node:create())", invalid("lua_cc_Sequence_create")},
-        {"cc.Spawn:create(a, 5)", invalid("lua_cc_Spawn_create")},
+        {"cc.Spawn:create(a, {cc.Node:create()})", invalid("lua_cc_Spawn_create")},
+        {"cc.Spawn:create(io.stdout, a)", invalid("lua_cc_Spawn_create")},
         // instant actions
         {"cc.RemoveSelf:create(true, true)", count(single, "cc.RemoveSelf:create", 2, 0)},
         {"cc.FlipX:create('x')", invalid("lua_cc_FlipX_create")},
@@ -289,6 +290,45 @@ TEST_F(LuaActionBindingsTest, SequenceSpawnAndBezierCreatorsTakeTheirListsAsGive
     EXPECT_EQ(eval("r.bx .. ',' .. r.by"), "15,30");
     EXPECT_EQ(eval("r.ex .. ',' .. r.ey"), "30,0");
     ASSERT_EQ(run("n:release()"), "");
+}
+
+// Among the actions given as arguments, values that hold no engine object
+// are skipped like nil, so that `cond and action` can stand in the list.
+TEST_F(LuaActionBindingsTest, SequenceAndSpawnSkipArgumentsThatHoldNoObject)
+{
+    // A sequence of a (1 s) and b (2 s) lasts 3 s, their spawn 2 s; of a
+    // alone both last 1 s.
+    ASSERT_EQ(run("a = cc.MoveBy:create(1, {x = 1, y = 0}); a:retain(); b = cc.DelayTime:create(2); b:retain() "
+                  "co = coroutine.create(function() end)"),
+              "");
+    const struct {
+        const char* arguments;
+        const char* durations; // "sequence,spawn"
+    } cases[] = {
+        {"a, 5, b", "3,2"},
+        {"a, false, b", "3,2"},
+        {"a, true, b", "3,2"},
+        {"a, 'text', b", "3,2"},
+        {"a, {}, b", "3,2"},
+        {"a, {x = 1}, b", "3,2"},
+        {"a, print, b", "3,2"},
+        {"a, co, b", "3,2"},
+        {"a, nil, b", "3,2"},
+        {"false and a, b", "2,2"},
+        {"7, a", "1,1"},
+        {"a, false", "1,1"},
+        // A table of actions among the arguments is not a list of them.
+        {"a, {b}", "1,1"},
+        {"5", "nil,nil"},
+        {"false", "nil,nil"},
+    };
+    for (const auto& c : cases) {
+        const std::string args = c.arguments;
+        std::string got = eval("(function(s, p) return (s and s:getDuration() or 'nil') .. ',' .. (p and p:getDuration() or 'nil') end)("
+                               "cc.Sequence:create(" + args + "), cc.Spawn:create(" + args + "))");
+        EXPECT_EQ(got, c.durations) << args;
+    }
+    ASSERT_EQ(run("a:release(); b:release()"), "");
 }
 
 // A Lua call-function action calls its function once per run with the

@@ -197,10 +197,10 @@ TEST_F(MenubMenuTest, WrongCallsRaiseTheTextsOfTheirRows)
         {"cc.MenuItemSprite:create(s1, cc.MoveBy:create(1, {x = 1, y = 1}))", invalid("lua_cc_MenuItemSprite_create")},
         {"cc.MenuItemToggle:create()", count(countA, "cc.MenuItemToggle:create", 0, 1)},
         {"cc.MenuItemToggle:create(it, cc.Node:create())", invalid("lua_cc_MenuItemToggle_create")},
-        {"cc.MenuItemToggle:create(5)", invalid("lua_cc_MenuItemToggle_create")},
+        {"cc.MenuItemToggle:create(it, {cc.Node:create()})", invalid("lua_cc_MenuItemToggle_create")},
         {"cc.Menu.create()", "create wrong number of arguments: -1, was expecting 0\n"},
         {"cc.Menu:create(it, cc.Sprite:create())", invalid("lua_cc_Menu_create")},
-        {"cc.Menu:create('x')", invalid("lua_cc_Menu_create")},
+        {"cc.Menu:create(io.stdout)", invalid("lua_cc_Menu_create")},
         {"menu:alignItemsInRows()", rows + "0, was expecting 1\n"},
         {"menu:alignItemsInColumns()", columns + "0, was expecting 1\n"},
     };
@@ -341,6 +341,57 @@ TEST_F(MenubMenuTest, RowsConvertTheirArgumentsAndCreatorsTakeTheirForms)
 
 // Five items aligned in columns of 3 and 2 make two rows; in rows of 3 and 2,
 // two columns. The counts are read as values (numbers, numeric strings).
+// Among the items given as arguments, values that hold no engine object are
+// skipped like nil, so that `cond and item` can stand in the list.
+TEST_F(MenubMenuTest, MenuAndToggleSkipArgumentsThatHoldNoObject)
+{
+    ASSERT_EQ(run(R"(
+        local function item(w) local n = cc.Node:create(); n:setContentSize({width = w, height = 5}); return cc.MenuItemLabel:create(n) end
+        p, q = item(10), item(20); p:retain(); q:retain()
+        co = coroutine.create(function() end)
+        -- The items a menu or a toggle made of them holds, in order: "pq".
+        function held(list)
+            local s = ""
+            for _, o in ipairs(list) do s = s .. (o == p and "p" or o == q and "q" or "?") end
+            return s
+        end
+        function menuOf(...) local m = cc.Menu:create(...); local s = held(m:getChildren()); m:removeAllChildren(); return s end
+        -- A toggle's sub-items, read by selecting each in turn (an index
+        -- past them is refused).
+        function toggleOf(...)
+            local t = cc.MenuItemToggle:create(...)
+            local shown = tostring(t:getSelectedItem() == p)
+            local items = {}
+            while pcall(t.setSelectedIndex, t, #items) do items[#items + 1] = t:getSelectedItem() end
+            t:removeAllChildren()
+            return held(items) .. "," .. shown
+        end
+    )"),
+              "");
+    const struct {
+        const char* arguments;
+        const char* menu;   // the menu's children
+        const char* toggle; // the sub-items, and whether p is shown
+    } cases[] = {
+        {"p, 5, q", "pq", "pq,true"},
+        {"p, false, q", "pq", "pq,true"},
+        {"p, true, q", "pq", "pq,true"},
+        {"p, 'text', q", "pq", "pq,true"},
+        {"p, {}, q", "pq", "pq,true"},
+        {"p, print, q", "pq", "pq,true"},
+        {"p, co, q", "pq", "pq,true"},
+        {"p, nil, q", "pq", "pq,true"},
+        {"false and q, p", "p", "p,true"},
+        {"5, p", "p", "p,true"},
+        {"'text'", "", ",false"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval("menuOf(" + std::string(c.arguments) + ")"), c.menu) << c.arguments;
+        EXPECT_EQ(eval("toggleOf(" + std::string(c.arguments) + ")"), c.toggle) << c.arguments;
+    }
+    ASSERT_EQ(run("p:release(); q:release()"), "");
+}
+
 TEST_F(MenubMenuTest, GridAlignmentsTakeTheirCountsAsArguments)
 {
     ASSERT_EQ(run(R"(

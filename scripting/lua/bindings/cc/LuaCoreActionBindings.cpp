@@ -218,26 +218,23 @@ const MethodRow kDelayTimeRows[] = {
 // ---- creators of any number of actions ----
 
 // One array table of actions, or the actions as arguments: nil, destroyed
-// actions and (in a table) values that are no objects are skipped, another
+// actions and values that hold no object (numbers, booleans, strings, plain
+// tables: `cond and action` may stand in the list) are skipped, another
 // object is refused. No action gives nil.
 Sequence* sequenceFromTable(const Vector<FiniteTimeAction*>& actions) { return Sequence::create(actions); }
 Spawn* spawnFromTable(const Vector<FiniteTimeAction*>& actions) { return Spawn::create(actions); }
 
-// The first action is its own parameter so that the form asks for at least
-// one argument.
-using MoreActions = Rest<Opt<FiniteTimeAction*>>;
-Vector<FiniteTimeAction*> actionsOf(FiniteTimeAction* first, const MoreActions& more)
+using Actions = Rest<Opt<FiniteTimeAction*>, 1>;
+Vector<FiniteTimeAction*> actionsOf(const Actions& given)
 {
     Vector<FiniteTimeAction*> actions;
-    if (first)
-        actions.pushBack(first);
-    for (FiniteTimeAction* a : more.values)
+    for (FiniteTimeAction* a : given.values)
         if (a)
             actions.pushBack(a);
     return actions;
 }
-Sequence* sequenceFromArguments(Opt<FiniteTimeAction*> first, MoreActions more) { return Sequence::create(actionsOf(first, more)); }
-Spawn* spawnFromArguments(Opt<FiniteTimeAction*> first, MoreActions more) { return Spawn::create(actionsOf(first, more)); }
+Sequence* sequenceFromArguments(Actions actions) { return Sequence::create(actionsOf(actions)); }
+Spawn* spawnFromArguments(Actions actions) { return Spawn::create(actionsOf(actions)); }
 
 const MethodRow kSequenceHandRows[] = {
     row<SINGLE, 1>("create", S<sequenceFromTable>{}, S<sequenceFromArguments>{}).withCount(text::COUNT_A),

@@ -149,8 +149,8 @@ int menuItemToggleSetSelectedIndex(lua_State* L, MenuItemToggle* self, int)
     return 0;
 }
 
-// The items that are arguments (nil and destroyed items skipped, anything
-// else refused), the first of them shown.
+// The items that are arguments (nil, destroyed items and values that hold
+// no object skipped, another object refused), the first of them shown.
 using ToggleItems = Rest<Opt<MenuItem*>, 1>;
 MenuItemToggle* menuItemToggleCreate(ToggleItems items)
 {
@@ -178,7 +178,8 @@ const MethodRow kMenuItemToggleHandRows[] = {
 // ---- cc.Menu ----
 
 // No argument: an empty menu; else the items that are arguments, in order
-// (nil and destroyed items skipped, anything else refused).
+// (nil, destroyed items and values that hold no object skipped, another
+// object refused).
 using MenuItems = Rest<Opt<MenuItem*>, 0>;
 Menu* menuCreate(MenuItems items)
 {

@@ -1,9 +1,11 @@
 // The older global tables scripts still call: CCPoint, CCRect and CCSize
 // (plain tables), CCArray and CCString over the engine's older containers,
-// the kmGL matrix functions, and tolua.cast with old class names.
+// the kmGL matrix functions, tolua.cast with old class names, and the older
+// notification centre with its script observers.
 
 #include "lua/bindings/cc/LuaDeprecatedBindings.h"
 
+#include "base/NotificationCentre.h"
 #include "platform/DeprecatedArray.h"
 #include "renderer/DeprecatedMatrixStack.h"
 #include "platform/DeprecatedString.h"
@@ -388,6 +390,23 @@ const MethodRow kCastRows[] = {
     rawGlobal<deprecatedCast, 0, -1>("cast"),
 };
 
+// ---- cc.NotificationCentre ----
+
+// The centre keeps the function under its handler id until the observers of
+// the name are removed.
+bool centreAddScriptObserver(NotificationCentre* self, const std::string& name, LuaFunction handler)
+{
+    return self->addScriptObserver(name, handler.handler);
+}
+
+const MethodRow kNotificationCentreRows[] = {
+    row<SINGLE>("getInstance", S<&NotificationCentre::getInstance>{}),
+    row<SINGLE>("addScriptObserver", F<centreAddScriptObserver>{}),
+    row<SINGLE>("removeScriptObservers", M<&NotificationCentre::removeScriptObservers>{}),
+    row<SINGLE>("findObserverHandler", M<&NotificationCentre::findObserverHandler>{}),
+    row<SINGLE>("post", M<&NotificationCentre::post>{}),
+};
+
 // A class declared from its rows, under a name no run-time type has, so
 // that the type-name map does not learn it (objects of these classes reach
 // Lua as their engine class unless a binding names the old type).
@@ -418,7 +437,9 @@ int registerDeprecatedBindings(lua_State* L)
     tolua_map_super(L, "CCArray", "CCObject");
     tolua_map_super(L, "const CCArray", "const CCObject");
     registerFunctions(L, "", kMatrixRows);
-    registerModule(L, "cc", deprecatedLabelDecls());
+    std::vector<ClassDecl> decls = deprecatedLabelDecls();
+    decls.push_back(declareClass<NotificationCentre>("cc.Ref", kNotificationCentreRows));
+    registerModule(L, "cc", decls);
     return 0;
 }
 

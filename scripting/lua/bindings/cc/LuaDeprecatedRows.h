@@ -1,6 +1,7 @@
 #pragma once
-// Types and binder glue of the older global tables and label classes:
-// CCPoint, CCRect, CCSize, CCArray, CCString, cc.LabelBMFont, cc.LabelTTF.
+// Types and binder glue of the older global tables and classes: CCPoint,
+// CCRect, CCSize, CCArray, CCString, cc.LabelBMFont, cc.LabelTTF and
+// cc.NotificationCentre.
 
 #include "lua/LuaBinder.h"
 #include "lua/LuaBinderRecords.h"
@@ -13,6 +14,7 @@ class __Array;
 class __String;
 class LabelBMFont;
 class LabelTTF;
+class NotificationCentre;
 
 // The value tables only build plain Lua tables: their types have no native
 // class, so tags stand for them.
@@ -35,6 +37,7 @@ CORVID_LUA_TYPE(cc::__Array, "CCArray")
 CORVID_LUA_TYPE(cc::__String, "CCString")
 CORVID_LUA_TYPE(cc::LabelBMFont, "cc.LabelBMFont")
 CORVID_LUA_TYPE(cc::LabelTTF, "cc.LabelTTF")
+CORVID_LUA_TYPE(cc::NotificationCentre, "cc.NotificationCentre")
 
 namespace cc {
 namespace lua {
