@@ -372,11 +372,14 @@ void Repeat::setInnerAction(FiniteTimeAction* action)
 
 Repeat* Repeat::clone() const
 {
+    // Passes the count as given, not the stored one (one less for an instant
+    // action), so a copy does not lose a repetition each time it is made.
     return create(_innerAction->clone(), _requestedTimes);
 }
 
 Repeat* Repeat::reverse() const
 {
+    // The count as given, for the same reason as in clone.
     return create(_innerAction->reverse(), _requestedTimes);
 }
 
@@ -396,7 +399,8 @@ void Repeat::stop()
 
 void Repeat::update(float t)
 {
-    // The boundaries are float sums of the inner action's share. At the end
+    // The boundaries are float sums of the inner action's share; crossing
+    // them alone would decide the end, but float sums miss it. At the end
     // every repetition is complete, even where the shares sum to a little
     // more than 1 (the last boundary then lies past the end). The last
     // repetition of an interval action ends with the Repeat (below), never
