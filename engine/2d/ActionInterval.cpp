@@ -1151,6 +1151,8 @@ ScaleBy* ScaleBy::clone() const
 
 ScaleBy* ScaleBy::reverse() const
 {
+    // The reverse scales by the reciprocals; a zero factor has none, so no
+    // reverse is made rather than one that scales to infinity.
     if (_endScaleX == 0.0f || _endScaleY == 0.0f || _endScaleZ == 0.0f)
         return nullptr;
     return create(_duration, 1.0f / _endScaleX, 1.0f / _endScaleY, 1.0f / _endScaleZ);
