@@ -1213,7 +1213,8 @@ void Blink::update(float time)
 // ---------------------------------------------------------------- Fades
 
 namespace {
-// Truncated toward zero and clamped to a byte.
+// Truncated toward zero and clamped to a byte. Keeping only the low 8 bits
+// would wrap: an overshooting ease or a large tint would flash to the far end.
 uint8_t clampByte(float v)
 {
     if (!(v > 0.0f))
@@ -1260,6 +1261,8 @@ FadeTo::~FadeTo()
         _reverseAction->release();
 }
 
+// The linked fade is held (a plain pointer would do) so that a reverse
+// outliving the fade it came from never reads a freed action.
 void FadeTo::setReverseAction(FadeTo* ac)
 {
     if (ac == _reverseAction)
