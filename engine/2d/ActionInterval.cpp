@@ -565,6 +565,8 @@ ReverseTime* ReverseTime::clone() const
 ActionInterval* ReverseTime::reverse() const
 {
     FiniteTimeAction* copy = _other->clone();
+    // The reverse is a clone of the held action; an instant one is paired
+    // with an ExtraAction so the result is still an interval action.
     if (auto* interval = dynamic_cast<ActionInterval*>(copy))
         return interval;
     return Sequence::createWithTwoActions(copy, ExtraAction::create());
