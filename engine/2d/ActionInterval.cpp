@@ -1438,6 +1438,8 @@ void Animate::rebuildSplitTimes()
     _splitTimes.reserve(frames.size());
     const float single = _animation->getDuration();
     const float total = _animation->getTotalDelayUnits();
+    // Guarded divisions: an animation without delay units or time puts every
+    // frame at 0 rather than at a not-a-number share.
     const float unit = total != 0.0f ? single / total : 0.0f;
     float accumulated = 0.0f;
     for (AnimationFrame* frame : frames) {
@@ -1456,6 +1458,8 @@ void Animate::setAnimation(Animation* animation)
             _animation->release();
         _animation = animation;
     }
+    // Rebuilt here rather than kept from the old animation, whose shares (and
+    // frame count) need not fit the new one.
     rebuildSplitTimes();
 }
 
@@ -1541,6 +1545,8 @@ void Animate::update(float t)
         AnimationFrame* frame = frames.at(size_t(i));
         frame->retain();
         sprite->setSpriteFrame(frame->getSpriteFrame());
+        // Advanced before the event rather than after it, so a listener that
+        // restarts this action is not overridden.
         _nextFrame = i + 1;
         const ValueMap& info = frame->getUserInfo();
         if (!info.empty()) {
