@@ -241,8 +241,8 @@ void TransitionJumpZoom::onEnter()
     ActionInterval* scaleIn = ScaleTo::create(_duration / 4, 1.0f);
     ActionInterval* scaleOut = ScaleTo::create(_duration / 4, 0.5f);
 
-    // Each scene gets a jump of its own: a shared action object would carry
-    // one scene's running state into the other's.
+    // Each scene gets a jump of its own instead of both sharing one object,
+    // which would carry one scene's running state into the other's.
     runSceneAction(_outScene, Sequence::create({scaleOut, jump}));
     runSceneAction(_inScene, Sequence::create(
         {DelayTime::create(_duration / 2), Sequence::create({jump->clone(), scaleIn}), finishCall(this)}));
