@@ -85,7 +85,9 @@ void CardinalSplineTo::update(float time)
     Vec2 newPos = cardinalSplineAt(pp0, pp1, pp2, pp3, _tension, lt);
 
     // Keep what other movers did to the node: their displacement accumulates
-    // and shifts every later position of the path.
+    // and shifts every later position of the path. The offset is added on
+    // every update, not only on those where the node was moved, which would
+    // pull the node back to the bare path one frame after each outside move.
     const Vec2& current = _target->getPosition();
     const float dx = current.x - _previousPosition.x;
     const float dy = current.y - _previousPosition.y;

@@ -163,6 +163,8 @@ EaseBezierAction* EaseBezierAction::reverse() const
 {
     ActionInterval* r = innerReverse(_inner);
     EaseBezierAction* e = r ? create(r) : nullptr;
+    // The values mirrored (1 - p3 ... 1 - p0), not merely swapped end for
+    // end: swapped ones would jump the reversed motion to its end at once.
     if (e)
         e->setBezierParamer(1.0f - _p3, 1.0f - _p2, 1.0f - _p1, 1.0f - _p0);
     return e;

@@ -30,7 +30,9 @@ GridAction::~GridAction()
 
 bool GridAction::initWithDuration(float duration, const Size& gridSize)
 {
-    // The loosest of the grids' own checks: whole, positive cell counts.
+    // The size would usually be stored as given; one no grid can take (the
+    // loosest of the grids' own checks: whole, positive cell counts) fails
+    // here instead of at every start.
     if (!GridBase::isValidGridSize(gridSize, 0))
         return false;
     if (!ActionInterval::initWithDuration(duration))
@@ -54,7 +56,8 @@ void GridAction::startWithTarget(Node* target)
     GridBase* current = _gridNodeTarget->getGrid();
     if (current && current->getReuseGrid() > 0) {
         // Continue on the grid present, but only on one this action can
-        // address; otherwise leave it as it is.
+        // address (of its kind as well as its size, which alone is the usual
+        // test); otherwise leave it as it is.
         if (current->isActive() && isGridOfKind(current) && current->getGridSize().width == _gridSize.width &&
             current->getGridSize().height == _gridSize.height) {
             current->reuse();

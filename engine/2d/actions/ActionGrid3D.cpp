@@ -465,6 +465,8 @@ void PageTurn3D::update(float time)
     const float deltaAy = tt * tt * 500;
     const float ay = -100 - deltaAy;
     const float halfPi = kPi / 2.0f;
+    // The root of the time itself would be taken; a time below 0 (from an
+    // overshooting ease) counts as 0, so the page stays flat, not unset.
     const float theta = halfPi - std::sqrt(std::max(time, 0.0f)) * halfPi;
     const float sinTheta = std::sin(theta);
     const float cosTheta = std::cos(theta);

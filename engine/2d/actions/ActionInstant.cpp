@@ -228,7 +228,8 @@ void CallFunc::setTargetCallback(Ref* sel)
         return;
     // A member selector belongs to the object it was made with: called on
     // another object (of another class, perhaps) it would run on the wrong
-    // kind of object. A new target, or none, drops it.
+    // kind of object. So a new target, or none, drops it instead of only
+    // swapping the target.
     dropSelector();
     if (sel)
         sel->retain();

@@ -372,11 +372,14 @@ void Repeat::setInnerAction(FiniteTimeAction* action)
 
 Repeat* Repeat::clone() const
 {
+    // Passes the count as given, not the stored one (one less for an instant
+    // action), so a copy does not lose a repetition each time it is made.
     return create(_innerAction->clone(), _requestedTimes);
 }
 
 Repeat* Repeat::reverse() const
 {
+    // The count as given, for the same reason as in clone.
     return create(_innerAction->reverse(), _requestedTimes);
 }
 
@@ -396,7 +399,8 @@ void Repeat::stop()
 
 void Repeat::update(float t)
 {
-    // The boundaries are float sums of the inner action's share. At the end
+    // The boundaries are float sums of the inner action's share; crossing
+    // them alone would decide the end, but float sums miss it. At the end
     // every repetition is complete, even where the shares sum to a little
     // more than 1 (the last boundary then lies past the end). The last
     // repetition of an interval action ends with the Repeat (below), never
@@ -561,6 +565,8 @@ ReverseTime* ReverseTime::clone() const
 ActionInterval* ReverseTime::reverse() const
 {
     FiniteTimeAction* copy = _other->clone();
+    // The reverse is a clone of the held action; an instant one is paired
+    // with an ExtraAction so the result is still an interval action.
     if (auto* interval = dynamic_cast<ActionInterval*>(copy))
         return interval;
     return Sequence::createWithTwoActions(copy, ExtraAction::create());
@@ -1147,6 +1153,8 @@ ScaleBy* ScaleBy::clone() const
 
 ScaleBy* ScaleBy::reverse() const
 {
+    // The reverse scales by the reciprocals; a zero factor has none, so no
+    // reverse is made rather than one that scales to infinity.
     if (_endScaleX == 0.0f || _endScaleY == 0.0f || _endScaleZ == 0.0f)
         return nullptr;
     return create(_duration, 1.0f / _endScaleX, 1.0f / _endScaleY, 1.0f / _endScaleZ);
@@ -1207,7 +1215,8 @@ void Blink::update(float time)
 // ---------------------------------------------------------------- Fades
 
 namespace {
-// Truncated toward zero and clamped to a byte.
+// Truncated toward zero and clamped to a byte. Keeping only the low 8 bits
+// would wrap: an overshooting ease or a large tint would flash to the far end.
 uint8_t clampByte(float v)
 {
     if (!(v > 0.0f))
@@ -1254,6 +1263,8 @@ FadeTo::~FadeTo()
         _reverseAction->release();
 }
 
+// The linked fade is held (a plain pointer would do) so that a reverse
+// outliving the fade it came from never reads a freed action.
 void FadeTo::setReverseAction(FadeTo* ac)
 {
     if (ac == _reverseAction)
@@ -1427,6 +1438,8 @@ void Animate::rebuildSplitTimes()
     _splitTimes.reserve(frames.size());
     const float single = _animation->getDuration();
     const float total = _animation->getTotalDelayUnits();
+    // Guarded divisions: an animation without delay units or time puts every
+    // frame at 0 rather than at a not-a-number share.
     const float unit = total != 0.0f ? single / total : 0.0f;
     float accumulated = 0.0f;
     for (AnimationFrame* frame : frames) {
@@ -1445,6 +1458,8 @@ void Animate::setAnimation(Animation* animation)
             _animation->release();
         _animation = animation;
     }
+    // Rebuilt here rather than kept from the old animation, whose shares (and
+    // frame count) need not fit the new one.
     rebuildSplitTimes();
 }
 
@@ -1530,6 +1545,8 @@ void Animate::update(float t)
         AnimationFrame* frame = frames.at(size_t(i));
         frame->retain();
         sprite->setSpriteFrame(frame->getSpriteFrame());
+        // Advanced before the event rather than after it, so a listener that
+        // restarts this action is not overridden.
         _nextFrame = i + 1;
         const ValueMap& info = frame->getUserInfo();
         if (!info.empty()) {

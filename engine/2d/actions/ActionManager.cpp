@@ -34,8 +34,9 @@ bool ActionManager::isListed(Action* action)
 
 void ActionManager::releaseDropped(Action* action)
 {
-    // Held elsewhere (a script, say) once the manager lets it go: it forgets
-    // its nodes, which nothing keeps alive for it any more.
+    // A dropped action usually keeps its node pointers; one still held
+    // elsewhere (a script, say) forgets them, as nothing keeps those nodes
+    // alive for it any more.
     if (action->getReferenceCount() > 1 && !isListed(action)) {
         action->setTarget(nullptr);
         action->setOriginalTarget(nullptr);
@@ -147,8 +148,9 @@ void ActionManager::removeAllActionsFromTarget(Node* target)
     actions.swap(entry->actions);
     if (_currentTarget == entry) {
         _currentTargetSalvaged = true;
-        // Actions added to the node later in this turn start at index 0 and
-        // are stepped in this tick.
+        // The step index would usually stay as it is; it restarts so that
+        // actions added to the node later in this turn (from index 0) are
+        // still stepped in this tick.
         entry->actionIndex = -1;
     } else {
         deleteEntry(entry);
@@ -262,6 +264,8 @@ void ActionManager::resumeTargets(const Vector<Node*>& targetsToResume)
 
 void ActionManager::update(float dt)
 {
+    // A tick started from inside a tick (an action driving the manager) is
+    // ignored rather than stepping the same actions twice over.
     if (_updating)
         return;
     _updating = true;
@@ -305,8 +309,9 @@ void ActionManager::update(float dt)
                         releaseDropped(action);
                     } else {
                         entry->currentAction = nullptr;
-                        // Removed from this entry by identity: its original
-                        // target may have been changed while it ran.
+                        // Removed from this entry by identity rather than via
+                        // its original target, which may have been changed
+                        // while it ran and would leave it here for ever.
                         auto found = std::find(entry->actions.begin(), entry->actions.end(), action);
                         if (found != entry->actions.end())
                             removeActionAtIndex(ssize_t(found - entry->actions.begin()), entry);

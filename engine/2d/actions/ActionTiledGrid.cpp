@@ -43,7 +43,9 @@ std::mt19937& unseededGenerator()
 }
 
 // 0 .. n-1 in an order shuffled from the seed (or the running private
-// sequence for the no-seed value).
+// sequence for the no-seed value). A generator of its own, seeded here, takes
+// the place of seeding the process-wide one, which would reset every other
+// user's random sequence at each start.
 std::vector<unsigned int> shuffledOrder(unsigned int n, unsigned int seed)
 {
     std::vector<unsigned int> order(n);

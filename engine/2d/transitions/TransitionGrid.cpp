@@ -182,6 +182,7 @@ void TransitionSplitCols::onEnter()
     TransitionScene::onEnter();
     ActionInterval* split = _gridProxy ? action() : nullptr;
     ActionInterval* back = split ? split->reverse() : nullptr;
+    // Nothing to run: hand over at once, since no action would call finish.
     if (!split || !back) {
         finish();
         return;
@@ -258,6 +259,8 @@ void TransitionFadeTR::onEnter()
 {
     TransitionScene::onEnter();
     ActionInterval* fade = _outSceneProxy ? actionWithSize(transitionTileGrid()) : nullptr;
+    // No proxy or no tile grid for this window: hand over at once, since no
+    // action would ever call finish.
     if (!fade) {
         finish();
         return;

@@ -98,7 +98,8 @@ void TransitionScene::finish()
 {
     // Only a running transition has scenes of its own to hand over: before
     // it runs its out scene is the running scene, and after it the out
-    // scene may be a pushed scene waiting below.
+    // scene may be a pushed scene waiting below. So a call at any other time
+    // is ignored instead of resetting those scenes and handing over.
     if (!isRunning())
         return;
     _inScene->setVisible(true);
@@ -128,6 +129,8 @@ void TransitionScene::switchToInScene(float)
 
 void TransitionScene::hideOutShowIn()
 {
+    // Ignored unless running, as finish is: the scenes are not this
+    // transition's to show or hide before or after it runs.
     if (!isRunning())
         return;
     _inScene->setVisible(true);
@@ -238,8 +241,8 @@ void TransitionJumpZoom::onEnter()
     ActionInterval* scaleIn = ScaleTo::create(_duration / 4, 1.0f);
     ActionInterval* scaleOut = ScaleTo::create(_duration / 4, 0.5f);
 
-    // Each scene gets a jump of its own: a shared action object would carry
-    // one scene's running state into the other's.
+    // Each scene gets a jump of its own instead of both sharing one object,
+    // which would carry one scene's running state into the other's.
     runSceneAction(_outScene, Sequence::create({scaleOut, jump}));
     runSceneAction(_inScene, Sequence::create(
         {DelayTime::create(_duration / 2), Sequence::create({jump->clone(), scaleIn}), finishCall(this)}));

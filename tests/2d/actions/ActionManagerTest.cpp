@@ -392,7 +392,8 @@ TEST_F(ActionManagerTest, EmptiedNodeThatGetsANewActionKeepsItsEntry)
         manager->addAction(probe(1.0f, "new"), target, false);
     };
     manager->update(0.1f);
-    // The new action is stepped in the same tick.
+    // The step index restarts after the node's actions were cleared (it is
+    // not left where it was), so the new action is stepped in the same tick.
     EXPECT_EQ(log, (Lines { "first:0.00", "new:0.00", "new:done?" }));
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(n), 1);
     manager->update(0.5f);
