@@ -60,10 +60,10 @@ TEST_F(LuaRuntimeGuardTest, SearchNamesThatBrokeStdRegexAreRefusedOrAnsweredProm
     // A pattern that does not compile is a log line and no match.
     log.clear();
     EXPECT_EQ(run("guardRoot:enumerateChildren('([', guardCount)"), "");
-    EXPECT_EQ(eval("#cc.utils:findChildren(guardRoot, '(x)\\\\1')"), "0");
+    EXPECT_EQ(eval("#cc.utils:findChildren(guardRoot, '(x)\\\\2')"), "0");
     EXPECT_EQ(eval("guardCalls"), "0");
     EXPECT_TRUE(log.contains("bad name pattern \"([\""));
-    EXPECT_TRUE(log.contains("back-references are not supported"));
+    EXPECT_TRUE(log.contains("a back-reference to a group the pattern does not have"));
     EXPECT_EQ(eval("#cc.utils:findChildren(guardRoot, '[xyz]')"), "1");
 }
 
