@@ -257,6 +257,8 @@ void PhysicsWorld::setGravity(const Vec2& gravity)
         log("PhysicsWorld: gravity is not a number; refused");
         return;
     }
+    // Bodies without gravity need no counter-force adjusted here: their
+    // velocity function leaves gravity out, as Chipmunk 7 clears forces each step.
     _gravity = gravity;
     _info->setGravity(gravity);
 }
@@ -344,6 +346,8 @@ void PhysicsWorld::removeBody(int tag)
 
 void PhysicsWorld::removeAllBodies()
 {
+    // Each body leaves as removeBody would, taking its joints with it, rather
+    // than leaving their joints in the list with constraints on absent bodies.
     Vector<PhysicsBody*> bodies = _bodies;
     for (PhysicsBody* body : bodies)
         removeBody(body);
@@ -388,6 +392,9 @@ void PhysicsWorld::doAddBody(PhysicsBody* body)
         return;
     if (body->hasPendingSync())
         body->syncChipmunkBody();
+    // Every body goes in, not only dynamic ones: Chipmunk 7 keeps static and
+    // kinematic bodies in the space too. No counter-force for a body without
+    // gravity either: its velocity function leaves gravity out.
     _info->addBody(body->getBodyInfo()->getBody());
     for (PhysicsShape* shape : body->getShapes())
         addShape(shape);
@@ -416,6 +423,8 @@ void PhysicsWorld::removeShape(PhysicsShape* shape)
 
 void PhysicsWorld::addJoint(PhysicsJoint* joint)
 {
+    // A joint already here is left as it is: adding its constraints again
+    // would stop the process.
     if (joint == nullptr || joint->getWorld() == this)
         return;
     if (joint->getWorld() != nullptr)
