@@ -429,6 +429,8 @@ void PhysicsWorld::addJoint(PhysicsJoint* joint)
         return;
     if (joint->getWorld() != nullptr)
         joint->removeFormWorld();
+    // A joint in a world counts as enabled (a new one is not), so that its
+    // enable switch and its constraints in the space always agree.
     joint->setEnableField(true);
     addJointOrDelay(joint);
     _joints.push_back(joint);
