@@ -178,8 +178,9 @@ void LuaMinXmlHttpRequest::storeResponse(network::HttpResponse* response)
     if (!response)
         return;
     if (!response->isSucceed()) {
-        // No HTTP response at all (the client reports a connection failure
-        // or a request it never sent with a code below 1).
+        // No HTTP response at all. Code 0 alone would do, but our client
+        // reports a request it never sent (an unknown method) as a failure
+        // with code -1 rather than a success, so any code below 1 counts.
         if (response->getResponseCode() <= 0) {
             _errorFlag = true;
             _status = 0;
