@@ -321,7 +321,9 @@ void PhysicsWorld::removeBody(PhysicsBody* body)
     body->retain();
     std::vector<PhysicsJoint*> joints = body->getJoints();
     for (PhysicsJoint* joint : joints) {
-        // Joints of this world leave it and die; others only lose the body.
+        // Joints of this world leave it and die, as do joints in no world. A
+        // joint held by another world is left to it: deleting it here would
+        // leave that world's joint list pointing at freed memory.
         PhysicsBody* other = joint->getBodyA() == body ? joint->getBodyB() : joint->getBodyA();
         if (joint->getWorld() == this) {
             detachJoint(joint, true);
