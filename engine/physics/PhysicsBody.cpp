@@ -156,6 +156,8 @@ PhysicsBody* PhysicsBody::createWithShape(PhysicsShape* shape, bool edge)
         body->addShape(shape);
     if (edge) {
         body->_dynamic = false;
+        // The Chipmunk body is made kinematic too, not left as it was:
+        // Chipmunk 7 keeps every body in the space, so it must not fall.
         body->syncChipmunkBody();
     }
     return body;
@@ -283,6 +285,8 @@ void PhysicsBody::applyForce(const Vec2& force, const Vec2& offset)
     }
     if (!_dynamic || _mass == PHYSICS_INFINITY)
         return;
+    // Kept beside the Chipmunk body rather than in it: Chipmunk 7 clears its
+    // forces after every step, ours last until resetForces.
     const cpVect f = point2cpv(force);
     _info->force = cpvadd(_info->force, f);
     _info->torque += cpvcross(point2cpv(offset), f);
@@ -648,6 +652,8 @@ void PhysicsBody::setDynamic(bool dynamic)
     if (dynamic == _dynamic)
         return;
     _dynamic = dynamic;
+    // The body turns kinematic in the space instead of leaving it with
+    // infinite mass: Chipmunk 7 keeps every body's shapes on a body in the space.
     syncChipmunkBody();
     if (!dynamic) {
         cpBody* body = _info->getBody();
@@ -661,6 +667,8 @@ void PhysicsBody::setGravityEnable(bool enable)
 {
     if (enable == _gravityEnabled)
         return;
+    // No counter-force of gravity × mass: the velocity function leaves
+    // gravity out, since Chipmunk 7 would clear such a force every step.
     _gravityEnabled = enable;
     _info->gravityEnabled = enable;
     cpBodyActivate(_info->getBody());

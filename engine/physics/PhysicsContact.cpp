@@ -58,6 +58,8 @@ void PhysicsContact::generateContactData()
     _contactData = data;
     cpArbiter* arb = arbiterOf(_contactInfo);
     data->count = cpArbiterGetCount(arb);
+    // Chipmunk 7 keeps two points per contact, one on each shape; the point
+    // on the first shape stands for the single point older versions gave.
     for (int i = 0; i < data->count && i < PhysicsContactData::POINT_MAX; ++i)
         data->points[i] = cpv2point(cpArbiterGetPointA(arb, i));
     data->normal = data->count > 0 ? cpv2point(cpArbiterGetNormal(arb)) : Vec2::ZERO;

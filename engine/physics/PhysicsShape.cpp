@@ -307,6 +307,8 @@ void PhysicsShape::update(float)
     _scaleX = _newScaleX;
     _scaleY = _newScaleY;
     _dirty = false;
+    // Geometry is rebuilt from the unscaled points times the new scale, not
+    // multiplied by new / old: a scale of 0 could otherwise never be undone.
     applyScale();
 }
 

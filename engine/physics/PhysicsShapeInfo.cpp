@@ -57,6 +57,8 @@ void PhysicsShapeInfo::setGroup(cpGroup group)
     }
 }
 
+// The record rides in the Chipmunk shape's user data rather than in a
+// process-wide map from shape to record: the same answer without a shared table.
 PhysicsShapeInfo* PhysicsShapeInfo::lookup(const cpShape* shape)
 {
     return shape ? static_cast<PhysicsShapeInfo*>(cpShapeGetUserData(shape)) : nullptr;

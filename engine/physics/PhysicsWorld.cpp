@@ -257,6 +257,8 @@ void PhysicsWorld::setGravity(const Vec2& gravity)
         log("PhysicsWorld: gravity is not a number; refused");
         return;
     }
+    // Bodies without gravity need no counter-force adjusted here: their
+    // velocity function leaves gravity out, as Chipmunk 7 clears forces each step.
     _gravity = gravity;
     _info->setGravity(gravity);
 }
@@ -319,7 +321,9 @@ void PhysicsWorld::removeBody(PhysicsBody* body)
     body->retain();
     std::vector<PhysicsJoint*> joints = body->getJoints();
     for (PhysicsJoint* joint : joints) {
-        // Joints of this world leave it and die; others only lose the body.
+        // Joints of this world leave it and die, as do joints in no world. A
+        // joint held by another world is left to it: deleting it here would
+        // leave that world's joint list pointing at freed memory.
         PhysicsBody* other = joint->getBodyA() == body ? joint->getBodyB() : joint->getBodyA();
         if (joint->getWorld() == this) {
             detachJoint(joint, true);
@@ -344,6 +348,8 @@ void PhysicsWorld::removeBody(int tag)
 
 void PhysicsWorld::removeAllBodies()
 {
+    // Each body leaves as removeBody would, taking its joints with it, rather
+    // than leaving their joints in the list with constraints on absent bodies.
     Vector<PhysicsBody*> bodies = _bodies;
     for (PhysicsBody* body : bodies)
         removeBody(body);
@@ -388,6 +394,9 @@ void PhysicsWorld::doAddBody(PhysicsBody* body)
         return;
     if (body->hasPendingSync())
         body->syncChipmunkBody();
+    // Every body goes in, not only dynamic ones: Chipmunk 7 keeps static and
+    // kinematic bodies in the space too. No counter-force for a body without
+    // gravity either: its velocity function leaves gravity out.
     _info->addBody(body->getBodyInfo()->getBody());
     for (PhysicsShape* shape : body->getShapes())
         addShape(shape);
@@ -416,10 +425,14 @@ void PhysicsWorld::removeShape(PhysicsShape* shape)
 
 void PhysicsWorld::addJoint(PhysicsJoint* joint)
 {
+    // A joint already here is left as it is: adding its constraints again
+    // would stop the process.
     if (joint == nullptr || joint->getWorld() == this)
         return;
     if (joint->getWorld() != nullptr)
         joint->removeFormWorld();
+    // A joint in a world counts as enabled (a new one is not), so that its
+    // enable switch and its constraints in the space always agree.
     joint->setEnableField(true);
     addJointOrDelay(joint);
     _joints.push_back(joint);

@@ -29,6 +29,9 @@ bool PhysicsWorldInfo::isLocked() const
     return cpSpaceIsLocked(_space);
 }
 
+// Every add and remove below tests membership first, and does nothing while
+// the space is locked: Chipmunk stops the process on a repeated add, on a
+// removal of what is not there and on any change during a step.
 bool PhysicsWorldInfo::addBody(cpBody* body)
 {
     if (isLocked())

@@ -261,7 +261,8 @@ TEST_F(TdBindingsTest, BonesAreNilAndAttachNodesFollowThem)
     EXPECT_EQ(eval("tolua.type(sk)"), "cc.Skeleton3D");
     EXPECT_EQ(eval("sk:getBoneCount()"), std::to_string(skeleton->getBoneCount()));
     EXPECT_EQ(eval("sk:getRootCount()"), std::to_string(skeleton->getRootCount()));
-    // Bone results have no Lua type: nil, whatever the bone.
+    // Bone results have no Lua type: nil, whatever the bone, never the name
+    // or index that was passed in.
     for (const char* call : {"getBoneByName('tip')", "getBoneByName('none')", "getBoneByIndex(0)", "getRootBone(0)",
                              "getRootBone(-5)", "getBoneByIndex(1e10)"})
         EXPECT_EQ(eval(std::string("select('#', sk:") + call + ") .. tostring(sk:" + call + ")"), "1nil") << call;

@@ -212,6 +212,29 @@ TEST_F(XhXhrTest, HeaderLinesAreParsedAsReceived)
     EXPECT_EQ(x.getAllResponseHeaders(), ": no name\nContent-Type:  text/html\r\nX-Time:  later\n");
 }
 
+// A stored header comes back as one string; a name not stored gives no
+// value at all, not even nil.
+TEST_F(XhXhrTest, ResponseHeaderLookupGivesTheValueOrNoValue)
+{
+    ASSERT_EQ(run("x = cc.XMLHttpRequest:new()"), "");
+    auto* x = globalObject<LuaMinXmlHttpRequest>("x");
+    ASSERT_NE(x, nullptr);
+    x->_parseHeaderLine("Content-Type: text/html\r");
+    x->_parseHeaderLine("5: five");
+    const struct {
+        const char* call;
+        const char* result;
+    } lookups[] = {
+        {"select('#', x:getResponseHeader('Content-Type')) .. x:getResponseHeader('Content-Type')", "1 text/html\r"},
+        {"select('#', x:getResponseHeader(5)) .. x:getResponseHeader(5)", "1 five"},
+        {"select('#', x:getResponseHeader('content-type'))", "0"},
+        {"select('#', x:getResponseHeader(nil))", "0"},
+        {"select('#', x:getResponseHeader({}))", "0"},
+    };
+    for (const auto& l : lookups)
+        EXPECT_EQ(eval(l.call), l.result) << l.call;
+}
+
 TEST_F(XhXhrTest, ResponsesAreStoredByOutcome)
 {
     // Completions made by hand: the client's response records as a
@@ -350,7 +373,7 @@ TEST_F(XhXhrServerTest, GetStoresStatusHeadersAndBodyAndCallsTheHandlerOnceOnThe
     EXPECT_EQ(eval("x.readyState .. ' ' .. x.status"), "4 200");
     EXPECT_EQ(eval("x.statusText"), "200 OK\r");
     EXPECT_EQ(eval("x:getResponseHeader('Content-Type')"), " application/json\r");
-    EXPECT_EQ(eval("x:getResponseHeader('content-type')"), "nil");
+    EXPECT_EQ(eval("select('#', x:getResponseHeader('content-type'))"), "0");
     EXPECT_NE(eval("x:getAllResponseHeaders()").find("Content-Type:  application/json\r\n"), std::string::npos);
     EXPECT_NE(eval("x:getAllResponseHeaders()").find("X-Reply:  pong\r\n"), std::string::npos);
     const std::string body = eval("x.responseText");

@@ -1,6 +1,7 @@
 // Rows of the 3-D classes: animations and their actions, sprites, meshes,
 // skeletons, attach nodes and billboards. Bones have no Lua class: a bone
-// result is nil, and a bone argument takes only nil (no bone).
+// result is nil (a push that pushes nothing would leave the call's own last
+// argument as its result), and a bone argument takes only nil (no bone).
 
 #include "lua/bindings/3d/Lua3DModule.h"
 #include "lua/bindings/3d/Lua3DTypes.h"

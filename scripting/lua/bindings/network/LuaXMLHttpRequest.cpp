@@ -178,8 +178,9 @@ void LuaMinXmlHttpRequest::storeResponse(network::HttpResponse* response)
     if (!response)
         return;
     if (!response->isSucceed()) {
-        // No HTTP response at all (the client reports a connection failure
-        // or a request it never sent with a code below 1).
+        // No HTTP response at all. Code 0 alone would do, but our client
+        // reports a request it never sent (an unknown method) as a failure
+        // with code -1 rather than a success, so any code below 1 counts.
         if (response->getResponseCode() <= 0) {
             _errorFlag = true;
             _status = 0;
@@ -352,11 +353,17 @@ Checked<> xhrSetRequestHeader(Xhr* self, AnyText name, AnyText value)
 
 std::string xhrGetAllResponseHeaders(Xhr* self) { return self->getAllResponseHeaders(); }
 
-// The stored value, or no value at all.
-BytesOrNil xhrGetResponseHeader(Xhr* self, AnyText name)
+// The stored value, or no value at all (not even nil) for a name not
+// stored. A name that is neither a string nor a number reads as "".
+int xhrGetResponseHeader(lua_State* L, Xhr* self, int)
 {
-    const std::string* value = self->findResponseHeader(textOf(name));
-    return value ? BytesOrNil::of(*value) : BytesOrNil::nil();
+    size_t size = 0;
+    const char* name = lua_isstring(L, 2) ? lua_tolstring(L, 2, &size) : "";
+    const std::string* value = self->findResponseHeader(std::string(name, size));
+    if (!value)
+        return 0;
+    lua_pushlstring(L, value->data(), value->size());
+    return 1;
 }
 
 void xhrRegisterScriptHandler(Xhr* self, AnyFunction handler)
@@ -396,7 +403,7 @@ const MethodRow kXhrRows[] = {
         .withCount(countText("'setRequestHeader' function of XMLHttpRequest wrong number of arguments: %d, was expecting %d\n")),
     row<SINGLE, 0>("getAllResponseHeaders", F<xhrGetAllResponseHeaders>{})
         .withCount(countText("'getAllResponseHeaders' function of XMLHttpRequest wrong number of arguments: %d, was expecting %d\n")),
-    row<SINGLE, 1>("getResponseHeader", F<xhrGetResponseHeader>{})
+    row<SINGLE, 1>("getResponseHeader", Raw<xhrGetResponseHeader, 1>{})
         .withCount(countText("'getResponseHeader' function of XMLHttpRequest wrong number of arguments: %d, was expecting %d\n")),
     row<SINGLE, 1>("registerScriptHandler", F<xhrRegisterScriptHandler>{})
         .withCount(countText("'registerScriptHandler' function of XMLHttpRequest wrong number of arguments: %d, was expecting %d\n")),

@@ -179,7 +179,8 @@ const MethodRow kShapeEdgeChainRows[] = {
 
 // Calls the function of `handler` with the values on the engine's stack and
 // gives its first result as the engine's handlers read it (true, or a
-// non-zero number). The stack is left as it was found.
+// non-zero number). The stack is put back to where it was rather than
+// emptied: a step or query may run under a Lua call whose values lie below.
 template <class... A>
 bool callHandler(int handler, const A&... args)
 {

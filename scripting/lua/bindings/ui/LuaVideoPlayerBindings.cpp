@@ -3,7 +3,8 @@
 // 1 paused, 2 stopped, 3 completed), called with (player, event).
 //
 // The player holds the Lua function in its callback: a new listener
-// releases the old function, and so does the player's end.
+// releases the old function, and so does the player's end, rather than
+// keeping every function ever given for the rest of the process.
 
 #include "lua/bindings/ui/LuaVideoPlayerBindings.h"
 
