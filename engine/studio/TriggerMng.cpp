@@ -386,8 +386,9 @@ void TriggerMng::add(TriggerObj* trigger)
         _triggerObjs[trigger->getId()] = trigger;
         return;
     }
-    // The first trigger keeps the id. The later one has already registered
-    // its listeners, which refer to it: it is kept until removeAll.
+    // The first trigger keeps the id. The later one would usually just not
+    // be stored, but it has already registered its listeners, which refer to
+    // it: it is kept (outside the map) until removeAll.
     _shadowed.push_back(trigger);
 }
 
