@@ -84,6 +84,7 @@ bool scWriteValue(const rapidjson::Value& value, std::string& out, unsigned dept
         } else if (std::isfinite(value.GetDouble())) {
             std::snprintf(number, sizeof(number), "%g", value.GetDouble());
         } else {
+            // "%g" would write inf or nan, which no JSON reader takes: null instead.
             std::snprintf(number, sizeof(number), "null");
         }
         out += number;
