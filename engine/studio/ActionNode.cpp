@@ -306,6 +306,9 @@ cc::Spawn* ActionNode::refreshActionProperty()
             spawnList.pushBack(sequence);
     }
 
+    // The old spawn is usually released only when there is no sequence; it
+    // is released in both cases here, since the sequence holds its own
+    // reference and the spawn's would otherwise never be given back.
     if (_action) {
         _action->release();
         _action = nullptr;

@@ -165,7 +165,8 @@ Bone* Armature::createBone(const std::string& boneName, int depth)
     std::string parentName = boneData ? boneData->parentName : std::string();
 
     if (!parentName.empty()) {
-        // A file's parent links may loop, name a bone the file lacks, or
+        // The parent is usually created first and the bone hung under it;
+        // a file's parent links may loop, name a bone the file lacks, or
         // nest deeper than the bone update should recurse: such a bone is
         // made a top bone. `depth` counts the bones waiting below this one.
         const bool cycle = parentName == boneName ||
@@ -210,8 +211,10 @@ void Armature::addBone(Bone* bone, const std::string& parentName)
 {
     if (!bone)
         return;
-    // A bone of another node or armature, or a second bone of one name,
-    // would be listed here while it lives and draws elsewhere.
+    // A second bone of one name would usually replace the first in the
+    // dictionary, but the first would go on drawing as a child with no entry;
+    // a bone of another node or armature would be listed here while it lives
+    // and draws elsewhere. Both are refused.
     if (bone->getParent() || bone->getArmature() || _boneDic.at(bone->getName())) {
         cc::log("Armature::addBone: bone \"%s\" belongs to a node already or its name is taken",
                 bone->getName().c_str());
@@ -282,7 +285,7 @@ void Armature::changeBoneParent(Bone* bone, const std::string& parentName)
         if (newParent) {
             newParent->addChildBone(bone);
             _topBoneList.eraseObject(bone);
-        } else if (!_topBoneList.contains(bone)) {
+        } else if (!_topBoneList.contains(bone)) { // appended once only: a bone listed twice would update twice a frame
             _topBoneList.pushBack(bone);
         }
     }
@@ -453,6 +456,7 @@ void Armature::draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t 
                 skin->setBlendFunc(boneBlend);
             } else {
                 cc::Texture2D* texture = skin->getTexture();
+                // A skin without a texture counts as straight alpha.
                 const bool straightAlpha = !texture || !texture->hasPremultipliedAlpha();
                 if (_blendFunc == kPremultipliedBlend && straightAlpha)
                     skin->setBlendFunc(kStraightAlphaBlend);

@@ -45,6 +45,7 @@ bool ArmatureAnimation::init(Armature* armature)
     _armature = armature;
     _armatureHeld = hold;
     _tweenList.clear();
+    // Usually this always succeeds; an animation with no armature has no bones to move, so it is refused.
     return armature != nullptr;
 }
 

@@ -12,6 +12,7 @@ T* createRecord()
     return cc::createWith<T>([](T*) { return true; });
 }
 
+// Callers are expected to pass an index below the list's size; an index outside it gives null rather than reading past the list.
 template <class T>
 T* recordAt(const cc::Vector<T*>& list, int index)
 {

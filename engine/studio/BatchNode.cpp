@@ -95,6 +95,9 @@ void BatchNode::draw(cc::Renderer* renderer, const cc::Mat4& transform, uint32_t
         renderer->popGroup();
 }
 
+// One group command per run of armatures, where one shared command is the
+// usual: re-initialising a command already added this frame would point both
+// of its adds at the last run's queue, drawing that run twice and the first never.
 bool BatchNode::generateGroupCommand(cc::Renderer* renderer, size_t run)
 {
     while (_groupCommands.size() <= run)

@@ -76,6 +76,7 @@ void DataReaderHelper::addDataFromBinary(const unsigned char* bytes, size_t size
         } else if (member.is("armature_data")) {
             for (int i = 0; i < member.count(); ++i) {
                 ArmatureData* armature = decodeArmature(loader, member.child(i).node, context);
+                // Its members are read by position; one lacking them would be read past its end, so the file adds nothing.
                 if (!armature) {
                     cc::log("armature file %s: an armature lacks its version, name or bones",
                             context->filename.c_str());

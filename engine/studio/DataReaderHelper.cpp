@@ -38,6 +38,7 @@ std::string extensionOf(const std::string& path)
 
 namespace reader {
 
+// A plain truncation towards zero, except that NaN gives 0 and values beyond int saturate instead of being undefined.
 int clampToInt(double value)
 {
     if (!(value == value))
@@ -508,8 +509,9 @@ void DataReaderHelper::addDataAsyncCallBack(float)
 
     --_pendingCount;
     const float fraction = batchFraction();
-    // The batch ends before the callback runs, so a request the callback
-    // makes starts a new one.
+    // The batch is usually closed after the callback; closing it first
+    // means a request the callback makes starts a new batch instead of
+    // being unscheduled with the old one.
     if (_pendingCount == 0) {
         _totalCount = 0;
         if (_scheduler) {

@@ -365,7 +365,8 @@ bool DisplayManager::containPoint(const cc::Vec2& point)
     DisplayData* data = _currentDecoDisplay->getDisplayData();
     if (!data || data->displayType != DISPLAY_SPRITE)
         return false;
-    // The skin is the sprite: the point is tested against its own rectangle.
+    // The skin is the sprite: the point is tested against its own rectangle
+    // rather than against a child tagged 0, which a skin never has.
     auto* skin = dynamic_cast<cc::Sprite*>(_displayRenderNode);
     if (!skin)
         return false;

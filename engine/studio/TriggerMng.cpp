@@ -84,6 +84,7 @@ bool scWriteValue(const rapidjson::Value& value, std::string& out, unsigned dept
         } else if (std::isfinite(value.GetDouble())) {
             std::snprintf(number, sizeof(number), "%g", value.GetDouble());
         } else {
+            // "%g" would write inf or nan, which no JSON reader takes: null instead.
             std::snprintf(number, sizeof(number), "null");
         }
         out += number;
@@ -386,8 +387,9 @@ void TriggerMng::add(TriggerObj* trigger)
         _triggerObjs[trigger->getId()] = trigger;
         return;
     }
-    // The first trigger keeps the id. The later one has already registered
-    // its listeners, which refer to it: it is kept until removeAll.
+    // The first trigger keeps the id. The later one would usually just not
+    // be stored, but it has already registered its listeners, which refer to
+    // it: it is kept (outside the map) until removeAll.
     _shadowed.push_back(trigger);
 }
 

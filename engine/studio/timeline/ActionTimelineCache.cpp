@@ -19,10 +19,10 @@ namespace {
 
 ActionTimelineCache* s_sharedCache = nullptr;
 
-// Adds the keyframe after the last one whose frame index is not greater, so
-// that a file listing keyframes out of order still gives an ascending
-// timeline (the search and the forward walk rely on it); keyframes in order
-// are appended.
+// Adds the keyframe after the last one whose frame index is not greater,
+// where plain file order is the usual, so that a file listing keyframes out
+// of order still gives an ascending timeline (the search and the forward walk
+// rely on it); keyframes in order are appended.
 void addFrameInOrder(Timeline* timeline, Frame* frame)
 {
     const cc::Vector<Frame*>& frames = timeline->getFrames();
@@ -35,7 +35,8 @@ void addFrameInOrder(Timeline* timeline, Frame* frame)
         timeline->insertFrame(frame, int(position));
 }
 
-// Frame indices read from files: negative ones count as frame 0.
+// Frame indices read from files: a negative one would usually wrap to a huge
+// unsigned index that no play reaches; it counts as frame 0 instead.
 unsigned int frameIndexFrom(int value)
 {
     return value < 0 ? 0u : unsigned(value);

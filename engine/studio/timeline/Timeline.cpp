@@ -270,8 +270,9 @@ void Timeline::updateCurrentKeyFrame(unsigned int frameIndex)
         unsigned int fromIndex = from->getFrameIndex();
         if (frameIndex == fromIndex || (fromIndex < frameIndex && frameIndex < to->getFrameIndex()))
             break;
-        // A keyframe ahead of the frame is only walked over on the way round
-        // to the start of the list: it has not been passed.
+        // Every event keyframe walked over is usually entered, but one ahead
+        // of the frame is only walked over on the way round to the start of
+        // the list: it has not been passed, so it stays silent.
         if (from->isEnterWhenPassed() && fromIndex < frameIndex) {
             cc::RefHold holdFrom(from);
             cc::RefHold holdTo(to);
