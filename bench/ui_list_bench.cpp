@@ -84,8 +84,8 @@ struct World {
         list->setContentSize(cc::Size(kWidth, kHeight));
         list->setItemsMargin(kMargin);
         list->setGravity(cc::ui::ListView::Gravity::CENTER_HORIZONTAL);
-        // The scissor box: the list covers the screen, so the picture is the
-        // same either way, and Mesa's no-op driver takes the scissor path.
+        // The scissor box (BM_FrameStencil switches to the stencil): the
+        // list covers the screen, so the picture is the same either way.
         list->setClippingType(cc::ui::Layout::ClippingType::SCISSOR);
         listRoot->addChild(list);
         for (int i = 0; i < kCount; ++i) {
