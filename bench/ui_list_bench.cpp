@@ -9,6 +9,8 @@
 //                  move loop (sprite side), visit, render, glFinish (run
 //                  under GALLIUM_NOOP=1 as well: the GPU's share then falls
 //                  away)
+//   BM_FrameStencil
+//                  BM_Frame with the list clipping by stencil instead
 //   BM_EngineCpu   the engine's own work, the draw calls skipped
 // Counters: ms per frame of each side (list_ms, loop_ms), their ratio
 // (list_over_loop), the draw calls per frame of each side and how far the
@@ -82,8 +84,8 @@ struct World {
         list->setContentSize(cc::Size(kWidth, kHeight));
         list->setItemsMargin(kMargin);
         list->setGravity(cc::ui::ListView::Gravity::CENTER_HORIZONTAL);
-        // The scissor box: the list covers the screen, so the picture is the
-        // same either way, and Mesa's no-op driver takes the scissor path.
+        // The scissor box (BM_FrameStencil switches to the stencil): the
+        // list covers the screen, so the picture is the same either way.
         list->setClippingType(cc::ui::Layout::ClippingType::SCISSOR);
         listRoot->addChild(list);
         for (int i = 0; i < kCount; ++i) {
@@ -218,6 +220,31 @@ void BM_Frame(benchmark::State& state)
     });
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// BM_Frame with the list clipping by stencil: each list frame opens and
+// closes one stencil layer (the layer's clear quad, the list's rectangle as
+// the stencil shape, the items drawn inside). The picture is checked against
+// the sprites' first, as for the scissor.
+void BM_FrameStencil(benchmark::State& state)
+{
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    w->list->setClippingType(cc::ui::Layout::ClippingType::STENCIL);
+    if (!w->samePicture()) {
+        state.SkipWithError("the stencil-clipped list draws another picture");
+    } else {
+        runPair(state, w, [w](int side) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            side == 0 ? listEngineFrame(w) : loopEngineFrame(w);
+            glFinish();
+        });
+    }
+    w->list->setClippingType(cc::ui::Layout::ClippingType::SCISSOR);
+}
+BENCHMARK(BM_FrameStencil)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_EngineCpu(benchmark::State& state)
 {

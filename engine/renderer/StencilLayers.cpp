@@ -33,11 +33,21 @@ void StencilLayers::clearLayerBit(uint32_t bit, bool inverted)
     program->setUniformLocationWithMatrix4fv(program->getBuiltInUniformLocation(GLProgram::UNIFORM_MVP_MATRIX),
                                              Mat4::IDENTITY.m, 1);
     GL::bindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
     GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
-    const GLfloat vertices[] = {-1, -1, 1, -1, 1, 1, -1, 1};
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    // Drawn from a buffer object made for the draw, not from client memory:
+    // no attribute is left naming this call's stack, and a driver that takes
+    // a client array for a buffer object (Mesa's no-op driver under its
+    // threaded context writes flags past the array's start) never writes
+    // into our memory.
+    static const GLfloat vertices[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STREAM_DRAW);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
     if (Renderer* renderer = Renderer::getCountingRenderer())
         renderer->addDrawnBatches(1, 4);
 }

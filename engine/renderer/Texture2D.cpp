@@ -294,11 +294,22 @@ void Texture2D::drawVertices(const float* vertices)
     _shaderProgram->setUniformsForBuiltins();
     GL::bindTexture2D(_name);
 
-    // The pointers below are client memory: no array buffer may be bound.
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
+    // Positions then coordinates in a buffer object made for the draw, not
+    // client arrays on the stack: no attribute is left naming a finished
+    // call's frame, and no driver reads or writes our memory late.
+    float both[16];
+    std::copy(vertices, vertices + 8, both);
+    std::copy(coordinates, coordinates + 8, both + 8);
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(both), both, GL_STREAM_DRAW);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0,
+                          reinterpret_cast<const void*>(8 * sizeof(float)));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
 }
 
 void Texture2D::generateMipmap()

@@ -117,6 +117,17 @@ TEST_F(ClipStateTest, StencilLayersClipToTheirShapes)
     EXPECT_EQ(0, mismatches([](float, float) { return true; }));
 }
 
+TEST_F(ClipStateTest, StencilLayerClearLeavesNoAttributeOnTheStack)
+{
+    // The layer's clear quad may not leave the position attribute naming
+    // client memory in the finished call's stack (a later draw, or a driver
+    // that reads or writes client arrays late, would reach a dead frame).
+    layers.beginLayer(false);
+    EXPECT_EQ(corvid::test::attributesIntoTheStack(), std::vector<int>{});
+    layers.endStencil();
+    layers.endLayer();
+}
+
 TEST_F(ClipStateTest, StencilLayerPutsBackTheStateItFound)
 {
     for (bool enabled : {false, true}) {

@@ -20,6 +20,9 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -79,6 +82,36 @@ inline void gatherGPUInfo(bool hideVAO)
     };
     reader.getIntegerv = [](unsigned int name, int* value) { glGetIntegerv(name, value); };
     cc::Configuration::getInstance()->gatherGPUInfo(reader);
+}
+
+// The generic attributes of the vertex array bound now that are enabled,
+// read client memory (no array buffer named) and point into the calling
+// thread's stack: memory of a call that has returned, which a later draw
+// or a driver that reads arrays late would read overwritten.
+inline std::vector<int> attributesIntoTheStack()
+{
+    pthread_attr_t attr;
+    void* stackLow = nullptr;
+    size_t stackSize = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return {-1};
+    pthread_attr_getstack(&attr, &stackLow, &stackSize);
+    pthread_attr_destroy(&attr);
+    const uintptr_t low = reinterpret_cast<uintptr_t>(stackLow);
+    GLint count = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &count);
+    std::vector<int> found;
+    for (GLint i = 0; i < count; ++i) {
+        GLint enabled = 0, buffer = 0;
+        glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        void* pointer = nullptr;
+        glGetVertexAttribPointerv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(pointer);
+        if (enabled && buffer == 0 && at >= low && at < low + stackSize)
+            found.push_back(int(i));
+    }
+    return found;
 }
 
 // A fresh context per test: the GL state cache and extension table start

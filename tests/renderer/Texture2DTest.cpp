@@ -378,6 +378,8 @@ TEST_F(Texture2DGL, ImageUploadDrawsUprightWithItsColours)
     // drawAtPoint puts the 2 x 2 pixels at (10, 10), top row above.
     glClear(GL_COLOR_BUFFER_BIT);
     texture->drawAtPoint(Vec2(10, 10));
+    // No attribute is left naming the finished call's stack.
+    EXPECT_EQ(corvid::test::attributesIntoTheStack(), std::vector<int>{});
     EXPECT_EQ(fixture.ctx.pixel(10, 11), rgba(255, 0, 0));
     EXPECT_EQ(fixture.ctx.pixel(11, 11), rgba(0, 255, 0));
     EXPECT_EQ(fixture.ctx.pixel(10, 10), rgba(0, 0, 255));
