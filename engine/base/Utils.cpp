@@ -86,7 +86,8 @@ double atof(const char* text)
     if (exponent > 400 || exponent < -400) // overflow or underflow either way
         return std::atof(buf.c_str());
 
-    // Move the point by the exponent, then apply the cut to the plain form.
+    // A plain textual cut would drop the exponent of "1.23456789e5"; move the point by
+    // the exponent first, then apply the cut to the plain form.
     std::string digits = intDigits + fracDigits;
     long point = long(intDigits.size()) + exponent;
     if (point <= 0) {
