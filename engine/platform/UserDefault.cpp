@@ -38,6 +38,7 @@ const char* skipSpace(const char* s)
 }
 
 // The number at the start of the text (after spaces); 0 when there is none.
+// Not atof: that follows the locale's decimal mark, and settings text always uses '.'.
 double leadingDouble(const std::string& text)
 {
     const char* b = skipSpace(text.c_str());
@@ -54,7 +55,7 @@ double leadingDouble(const std::string& text)
     return negative ? -v : v;
 }
 
-// Leading decimal integer, clamped to the int range.
+// Leading decimal integer, clamped to the int range (atoi is undefined past it).
 int leadingInt(const std::string& text)
 {
     const char* p = skipSpace(text.c_str());
@@ -272,8 +273,8 @@ UserDefault::~UserDefault()
 UserDefault* UserDefault::getInstance()
 {
     if (!s_instance) {
-        // The folders may move between instances (tests, --data): the paths
-        // are taken when an instance is made.
+        // Taken per instance rather than once per process: the folders may move
+        // between instances (tests, --data).
         s_xmlFilePath = HostPaths::cachesDirectory() + "UserDefault.xml";
         s_filePath = HostPaths::preferencesDirectory() + "UserDefault.settings";
         s_instance = new (std::nothrow) UserDefault();
