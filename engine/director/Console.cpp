@@ -149,6 +149,8 @@ struct Console::Shared {
     std::vector<std::pair<uint64_t, std::string>> output;
     StatusSnapshot snapshot;
     ViewHooks hooks;
+    // A private generator rather than reseeding the C library's with the time: two
+    // gestures in the same second would share an id, and scripts' rand() would be reset.
     std::mt19937 touchRandom { std::random_device {}() };
     intptr_t touchId = 0;
 
