@@ -369,6 +369,8 @@ bool Console::listenOnTCP(int port)
     char serv[30];
     snprintf(serv, sizeof(serv), "%d", port);
 
+    // Loopback unless told otherwise, rather than every local address: the console
+    // takes commands and files from anyone who can reach the port.
     std::string address = getBindAddress();
     addrinfo hints {};
     hints.ai_flags = AI_PASSIVE;
@@ -807,6 +809,7 @@ bool Console::parseCommand(int fd)
             commandUpload(fd);
         } else {
             sendWithTerminator(fd, UPLOAD_INVALID_ARGS);
+            // The rest of the line is dropped rather than read as the next command line.
             if (c != '\n')
                 discardLine(fd);
         }
@@ -911,6 +914,7 @@ void Console::commandUpload(int fd)
             break;
         if (isRejectedNameChar(c)) {
             sendWithTerminator(fd, UPLOAD_INVALID_NAME);
+            // The rest of the line is dropped rather than read as the next command line.
             if (c != '\n')
                 discardLine(fd);
             return;
