@@ -518,8 +518,8 @@ void Console::loop()
         for (const Client& client : _clients)
             fds.push_back({ client.fd, POLLIN, 0 });
 
-        // No time-out: the wake-up pipe brings stop requests, forwarded log
-        // lines and answers from the main thread.
+        // No time-out, rather than waking every 16 ms: the wake-up pipe brings stop
+        // requests, forwarded log lines and answers from the main thread.
         int n = poll(fds.data(), nfds_t(fds.size()), -1);
         _loopPasses.fetch_add(1);
         if (n < 0) {
