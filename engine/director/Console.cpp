@@ -1190,6 +1190,7 @@ void Console::commandConfig(int fd, const std::string&)
     std::shared_ptr<Shared> shared = _shared;
     const uint64_t client = clientIdFor(fd);
     queueOnMainThread([shared, client] {
+        // Not cut at the formatted-answer limit: a long dump would lose its tail.
         std::string text = format("%s", Configuration::getInstance()->getInfo().c_str());
         text += PROMPT;
         shared->post(client, std::move(text));
@@ -1243,6 +1244,7 @@ void Console::commandTexture(int fd, const std::string& args)
             std::string info;
             if (TextureCache* cache = Director::getInstance()->getTextureCache())
                 info = cache->getCachedTextureInfo();
+            // Not cut at the formatted-answer limit: a long listing would lose its tail.
             std::string text = format("%s", info.c_str());
             text += PROMPT;
             shared->post(client, std::move(text));
