@@ -61,8 +61,9 @@ double atof(const char* text)
             ++i;
         fracDigits = buf.substr(fracStart, i - fracStart);
     }
+    // No digits: nothing to cut; the C library's reader still names "inf" and "nan".
     if (intDigits.empty() && fracDigits.empty())
-        return 0.0;
+        return std::atof(buf.c_str());
 
     // No exponent: the plain textual cut.
     size_t e = i;
