@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <new>
 #include <unistd.h>
 
@@ -38,7 +39,6 @@ const char* skipSpace(const char* s)
 }
 
 // The number at the start of the text (after spaces); 0 when there is none.
-// Not atof: that follows the locale's decimal mark, and settings text always uses '.'.
 double leadingDouble(const std::string& text)
 {
     const char* b = skipSpace(text.c_str());
@@ -87,6 +87,14 @@ bool leadingBool(const std::string& text)
     while (*p == '0')
         ++p;
     return *p == 'Y' || *p == 'y' || *p == 'T' || *p == 't' || (*p >= '1' && *p <= '9');
+}
+
+// A number of the legacy file, read as atof reads it but in the "C" locale, so that
+// the decimal mark is always '.' (atof itself follows the process's locale).
+double legacyDouble(const char* text)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return cLocale ? strtod_l(text, nullptr, cLocale) : leadingDouble(text);
 }
 
 int clampToInt(double v)
@@ -459,8 +467,8 @@ bool UserDefault::migrateLegacy(const char* key, char type)
     switch (type) {
     case 'b': entry.number = strcmp(text, "true") == 0 ? 1 : 0; break;
     case 'i': entry.number = leadingInt(text); break;
-    case 'f': entry.number = static_cast<float>(leadingDouble(text)); break;
-    case 'd': entry.number = leadingDouble(text); break;
+    case 'f': entry.number = static_cast<float>(legacyDouble(text)); break;
+    case 'd': entry.number = legacyDouble(text); break;
     case 'x': {
         Data data = dataOfBase64(text);
         entry.text = base64Of(data.getBytes(), static_cast<size_t>(data.getSize()));
