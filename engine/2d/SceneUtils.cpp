@@ -69,6 +69,8 @@ std::list<std::unique_ptr<CaptureRequest>> s_captureRequests;
 
 void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename)
 {
+    // One shared command would let a later request overwrite an earlier one's callback
+    // and file; each request gets its own command so every caller is answered.
     s_captureRequests.remove_if([](const std::unique_ptr<CaptureRequest>& r) { return r->done; });
     auto request = std::make_unique<CaptureRequest>();
     CaptureRequest* raw = request.get();
@@ -88,6 +90,7 @@ void onCaptureScreen(const std::function<void(bool, const std::string&)>& afterC
     GLView* view = SceneContext::getInstance()->getOpenGLView();
     bool succeeded = false;
     std::string outputFile;
+    // Without a view (or with an empty frame) report failure instead of reading nothing.
     if (view) {
         const Size& frame = view->getFrameSize();
         const int width = int(frame.width);

@@ -70,8 +70,8 @@ int base64DecodeRaw(const unsigned char* in, unsigned int inLength, unsigned cha
         }
     }
 
-    // The final group, whether it was padded or the text simply ended:
-    // 18 bits hold two bytes, 12 bits one, 6 bits not even one.
+    // The final group, whether it was padded or the text simply ended (dropping an
+    // unpadded tail would lose its bytes): 18 bits hold two bytes, 12 one, 6 none.
     switch (pending) {
     case 3:
         out[written++] = static_cast<unsigned char>(acc >> 10);
@@ -81,6 +81,7 @@ int base64DecodeRaw(const unsigned char* in, unsigned int inLength, unsigned cha
         out[written++] = static_cast<unsigned char>(acc >> 4);
         break;
     case 1:
+        // Reported through the engine log (with a line end) rather than bare on stderr.
         log("base64Decode: encoding incomplete: at least 2 bits missing");
         *outLength = written;
         return 1;

@@ -147,7 +147,7 @@ void ccArrayRemoveObjectAtIndex(ccArray* arr, ssize_t index, bool releaseObj)
     ssize_t tail = arr->num - index;
     if (tail > 0)
         memmove(&arr->arr[index], &arr->arr[index + 1], sizeof(Ref*) * size_t(tail));
-    // Release after the array is consistent: the destructor may look at it.
+    // Release after the tail has moved rather than before: the destructor may look at the array.
     if (releaseObj && object)
         object->release();
 }
@@ -158,6 +158,7 @@ void ccArrayFastRemoveObjectAtIndex(ccArray* arr, ssize_t index)
     Ref* object = arr->arr[index];
     ssize_t last = --arr->num;
     arr->arr[index] = arr->arr[last];
+    // Release once the last element fills the slot rather than before: the destructor may look at the array.
     if (object)
         object->release();
 }

@@ -35,6 +35,7 @@ Data& Data::operator=(const Data& other)
 Data& Data::operator=(Data&& other) noexcept
 {
     if (this != &other) {
+        // A plain move would drop the buffer held before and leak it; free it first.
         clear();
         _bytes = other._bytes;
         _size = other._size;
@@ -47,6 +48,7 @@ Data& Data::operator=(Data&& other) noexcept
 void Data::copy(const unsigned char* bytes, ssize_t size)
 {
     clear();
+    // A null source with a positive size would be read from; treat it as empty.
     if (size <= 0 || !bytes)
         return;
     _bytes = static_cast<unsigned char*>(malloc(size_t(size)));
@@ -58,6 +60,7 @@ void Data::copy(const unsigned char* bytes, ssize_t size)
 
 void Data::fastSet(unsigned char* bytes, ssize_t size)
 {
+    // Adopting without freeing would leak a buffer held before; free it unless re-adopted.
     if (bytes != _bytes)
         free(_bytes);
     _bytes = bytes;

@@ -48,6 +48,8 @@ void logVa(const char* format, va_list args)
     fwrite(buf, 1, len, stdout);
     fflush(stdout);
 
+    // Rather than fetching (and perhaps creating) the director to reach its console,
+    // hand the line to the registered sinks; the console registers one.
     Sinks& s = sinks();
     std::lock_guard<std::mutex> lock(s.mutex);
     for (auto& entry : s.list)
@@ -65,6 +67,8 @@ int addLogSink(LogSink sink)
 
 void removeLogSink(int handle)
 {
+    // Rather than fetching (and perhaps creating) the director to reach its console,
+    // hand the line to the registered sinks; the console registers one.
     Sinks& s = sinks();
     std::lock_guard<std::mutex> lock(s.mutex);
     for (auto it = s.list.begin(); it != s.list.end(); ++it) {

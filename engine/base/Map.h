@@ -113,6 +113,7 @@ public:
         }
     }
 
+    // Removal comes before the release rather than after: a destructor may look at this map.
     iterator erase(const_iterator position)
     {
         assert(position != _data.end());

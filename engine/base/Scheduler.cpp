@@ -341,8 +341,9 @@ void Scheduler::unscheduleAllForTarget(void* target)
             timers.swap(entry.timers);
             entry.timers.reserve(10);
             _currentTargetSalvaged = true;
-            // Timers added to the target later in this pass start at index 0
-            // and run in this pass.
+            // The index is reset rather than left where it was, so that timers added to
+            // the target later in this pass start at index 0 and run in this pass, like
+            // timers appended to any other running target.
             entry.timerIndex = -1;
             for (Timer* timer : timers)
                 timer->release();

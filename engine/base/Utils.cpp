@@ -61,8 +61,9 @@ double atof(const char* text)
             ++i;
         fracDigits = buf.substr(fracStart, i - fracStart);
     }
+    // No digits: nothing to cut; the C library's reader still names "inf" and "nan".
     if (intDigits.empty() && fracDigits.empty())
-        return 0.0;
+        return std::atof(buf.c_str());
 
     // No exponent: the plain textual cut.
     size_t e = i;
@@ -86,7 +87,8 @@ double atof(const char* text)
     if (exponent > 400 || exponent < -400) // overflow or underflow either way
         return std::atof(buf.c_str());
 
-    // Move the point by the exponent, then apply the cut to the plain form.
+    // A plain textual cut would drop the exponent of "1.23456789e5"; move the point by
+    // the exponent first, then apply the cut to the plain form.
     std::string digits = intDigits + fracDigits;
     long point = long(intDigits.size()) + exponent;
     if (point <= 0) {

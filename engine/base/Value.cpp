@@ -203,8 +203,8 @@ Value& Value::operator=(const Value& other)
 {
     if (this == &other)
         return *this;
-    // `other` may live inside the text or container this value owns (for
-    // example v = v.asValueVector()[0]); copy it out before anything is freed.
+    // Rather than assigning into the held text or container, copy `other` out first:
+    // it may live inside what this value owns (v = v.asValueVector()[0]).
     if (_type >= Type::STRING) {
         Value copy;
         copy = other;

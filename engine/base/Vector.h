@@ -151,6 +151,7 @@ public:
             }
         }
     }
+    // Removal comes before the release rather than after: a destructor may look at this vector.
     iterator erase(iterator position)
     {
         T object = *position;

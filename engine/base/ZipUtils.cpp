@@ -65,6 +65,7 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, u
         return Z_MEM_ERROR;
     }
 
+    // A hint of 0 or less would allocate nothing to inflate into; use the default instead.
     size_t bufferSize = outLengthHint > 0 ? size_t(outLengthHint) : size_t(kDefaultInflateHint);
     if (bufferSize > kMaxInflateBuffer)
         bufferSize = kMaxInflateBuffer;
@@ -246,6 +247,7 @@ int ZipUtils::inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigne
             log("ZipUtils: CCZ data is corrupt (%d)", err);
         return -1;
     }
+    // Returning the declared length whatever was produced would hand back unwritten bytes.
     if (produced != declared) {
         std::free(output);
         log("ZipUtils: CCZ data gave %lu bytes, %u declared", static_cast<unsigned long>(produced), declared);
@@ -331,7 +333,7 @@ struct ZipEntryInfo {
 };
 
 // Reads the current entry's information and its whole name (zip names are at
-// most 65535 bytes).
+// most 65535 bytes), rather than a fixed-size buffer that would cut long names.
 int currentEntry(unzFile zip, std::string* name, unz_file_info64* info)
 {
     unz_file_info64 local;
@@ -516,6 +518,7 @@ bool ZipFile::setFilter(const std::string& filter)
             _data->fileList[name] = ZipEntryInfo{pos, info.uncompressed_size};
         err = unzGoToNextFile(_data->zipFile);
     }
+    // A walk cut short by a damaged directory fails rather than passing a partial index off as whole.
     if (err != UNZ_END_OF_LIST_OF_FILE) {
         log("ZipFile: damaged central directory (%d)", err);
         _data->fileList.clear();
@@ -574,7 +577,8 @@ unsigned char* ZipFile::getFileData(const std::string& fileName, ssize_t* size)
             break;
         done += ZPOS64_T(got);
     }
-    // Closing checks the CRC once the whole entry has been read.
+    // Rather than trusting the recorded size, a short read or a CRC mismatch (checked on
+    // closing, once the whole entry has been read) fails the entry.
     const int closed = unzCloseCurrentFile(zip);
     if (got < 0 || done != length) {
         std::free(buffer);

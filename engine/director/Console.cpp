@@ -149,6 +149,8 @@ struct Console::Shared {
     std::vector<std::pair<uint64_t, std::string>> output;
     StatusSnapshot snapshot;
     ViewHooks hooks;
+    // A private generator rather than reseeding the C library's with the time: two
+    // gestures in the same second would share an id, and scripts' rand() would be reset.
     std::mt19937 touchRandom { std::random_device {}() };
     intptr_t touchId = 0;
 
@@ -367,6 +369,8 @@ bool Console::listenOnTCP(int port)
     char serv[30];
     snprintf(serv, sizeof(serv), "%d", port);
 
+    // Loopback unless told otherwise, rather than every local address: the console
+    // takes commands and files from anyone who can reach the port.
     std::string address = getBindAddress();
     addrinfo hints {};
     hints.ai_flags = AI_PASSIVE;
@@ -514,8 +518,8 @@ void Console::loop()
         for (const Client& client : _clients)
             fds.push_back({ client.fd, POLLIN, 0 });
 
-        // No time-out: the wake-up pipe brings stop requests, forwarded log
-        // lines and answers from the main thread.
+        // No time-out, rather than waking every 16 ms: the wake-up pipe brings stop
+        // requests, forwarded log lines and answers from the main thread.
         int n = poll(fds.data(), nfds_t(fds.size()), -1);
         _loopPasses.fetch_add(1);
         if (n < 0) {
@@ -805,6 +809,7 @@ bool Console::parseCommand(int fd)
             commandUpload(fd);
         } else {
             sendWithTerminator(fd, UPLOAD_INVALID_ARGS);
+            // The rest of the line is dropped rather than read as the next command line.
             if (c != '\n')
                 discardLine(fd);
         }
@@ -909,6 +914,7 @@ void Console::commandUpload(int fd)
             break;
         if (isRejectedNameChar(c)) {
             sendWithTerminator(fd, UPLOAD_INVALID_NAME);
+            // The rest of the line is dropped rather than read as the next command line.
             if (c != '\n')
                 discardLine(fd);
             return;
@@ -1184,6 +1190,7 @@ void Console::commandConfig(int fd, const std::string&)
     std::shared_ptr<Shared> shared = _shared;
     const uint64_t client = clientIdFor(fd);
     queueOnMainThread([shared, client] {
+        // Not cut at the formatted-answer limit: a long dump would lose its tail.
         std::string text = format("%s", Configuration::getInstance()->getInfo().c_str());
         text += PROMPT;
         shared->post(client, std::move(text));
@@ -1237,6 +1244,7 @@ void Console::commandTexture(int fd, const std::string& args)
             std::string info;
             if (TextureCache* cache = Director::getInstance()->getTextureCache())
                 info = cache->getCachedTextureInfo();
+            // Not cut at the formatted-answer limit: a long listing would lose its tail.
             std::string text = format("%s", info.c_str());
             text += PROMPT;
             shared->post(client, std::move(text));

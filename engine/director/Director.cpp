@@ -190,11 +190,14 @@ void Director::drawScene()
     if (_deltaTime < FLT_EPSILON)
         return;
 
+    // Input is polled by the display link once a tick rather than here, so that a
+    // stopped animation still hears the window.
     if (!_paused) {
         _scheduler->update(_deltaTime);
         _eventDispatcher->dispatchEvent(_eventAfterUpdate);
     }
 
+    // Without a view there is no GL context to clear.
     if (_openGLView)
         clearFrame();
 

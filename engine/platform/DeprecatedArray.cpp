@@ -82,6 +82,7 @@ bool __Array::initWithArray(__Array* otherArray)
     return true;
 }
 
+// The plain array functions take indexes unchecked; here a bad one is logged and ignored.
 bool __Array::indexValid(ssize_t index, const char* what) const
 {
     if (index < 0 || index >= data->num) {
@@ -129,6 +130,8 @@ bool __Array::containsObject(Ref* object) const
 
 bool __Array::isEqualToArray(__Array* otherArray)
 {
+    // Counts must match rather than this being a prefix of the other: an empty
+    // array is not equal to every array.
     if (!otherArray || otherArray->count() != count()) {
         return false;
     }

@@ -84,6 +84,7 @@ void __Dictionary::setObject(Ref* pObject, const std::string& key)
     if (_dictType == DictType::kDictUnknown) {
         _dictType = DictType::kDictStr;
     }
+    // The whole key is kept rather than its last 256 bytes, so that a long key is found again.
     auto found = _byString.find(key);
     if (found == _byString.end()) {
         pObject->retain();

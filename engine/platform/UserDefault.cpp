@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <new>
 #include <unistd.h>
 
@@ -54,7 +55,7 @@ double leadingDouble(const std::string& text)
     return negative ? -v : v;
 }
 
-// Leading decimal integer, clamped to the int range.
+// Leading decimal integer, clamped to the int range (atoi is undefined past it).
 int leadingInt(const std::string& text)
 {
     const char* p = skipSpace(text.c_str());
@@ -86,6 +87,14 @@ bool leadingBool(const std::string& text)
     while (*p == '0')
         ++p;
     return *p == 'Y' || *p == 'y' || *p == 'T' || *p == 't' || (*p >= '1' && *p <= '9');
+}
+
+// A number of the legacy file, read as atof reads it but in the "C" locale, so that
+// the decimal mark is always '.' (atof itself follows the process's locale).
+double legacyDouble(const char* text)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return cLocale ? strtod_l(text, nullptr, cLocale) : leadingDouble(text);
 }
 
 int clampToInt(double v)
@@ -272,8 +281,8 @@ UserDefault::~UserDefault()
 UserDefault* UserDefault::getInstance()
 {
     if (!s_instance) {
-        // The folders may move between instances (tests, --data): the paths
-        // are taken when an instance is made.
+        // Taken per instance rather than once per process: the folders may move
+        // between instances (tests, --data).
         s_xmlFilePath = HostPaths::cachesDirectory() + "UserDefault.xml";
         s_filePath = HostPaths::preferencesDirectory() + "UserDefault.settings";
         s_instance = new (std::nothrow) UserDefault();
@@ -458,8 +467,8 @@ bool UserDefault::migrateLegacy(const char* key, char type)
     switch (type) {
     case 'b': entry.number = strcmp(text, "true") == 0 ? 1 : 0; break;
     case 'i': entry.number = leadingInt(text); break;
-    case 'f': entry.number = static_cast<float>(leadingDouble(text)); break;
-    case 'd': entry.number = leadingDouble(text); break;
+    case 'f': entry.number = static_cast<float>(legacyDouble(text)); break;
+    case 'd': entry.number = legacyDouble(text); break;
     case 'x': {
         Data data = dataOfBase64(text);
         entry.text = base64Of(data.getBytes(), static_cast<size_t>(data.getSize()));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(Utils, AtofKeepsSevenFractionDigitsAndHonoursExponents)
 {
     struct Case {
@@ -21,10 +23,14 @@ TEST(Utils, AtofKeepsSevenFractionDigitsAndHonoursExponents)
         {"abc", 0.0},
         {"", 0.0},
         {".5", 0.5},
+        // No digits, but the C library's reader still names a number.
+        {"inf", HUGE_VAL},
+        {"-Infinity", -HUGE_VAL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_DOUBLE_EQ(c.expected, cc::utils::atof(c.text));
     }
     EXPECT_EQ(0.0, cc::utils::atof(nullptr));
+    EXPECT_TRUE(std::isnan(cc::utils::atof("nan")));
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -443,13 +444,16 @@ TEST_F(UserDefaultTest, LegacyValuesConvertByTheTypeAskedFor)
 {
     writeFile(legacyPath(), "<root><t>true</t><y>yes</y><one>1</one><f>2.75</f><d>0.125</d>"
                             "<s>  text &amp; more </s><data>AAEC/w==</data><empty></empty>"
-                            "<setme>old</setme></root>");
+                            "<setme>old</setme><hex>0x10</hex><huge>1e999</huge></root>");
     ud->setIntegerForKey("empty", 4);
     EXPECT_TRUE(ud->getBoolForKey("t"));
     EXPECT_FALSE(ud->getBoolForKey("y"));
     EXPECT_FALSE(ud->getBoolForKey("one"));
     EXPECT_EQ(2.75f, ud->getFloatForKey("f"));
     EXPECT_EQ(0.125, ud->getDoubleForKey("d"));
+    // Read as the C library reads numbers: hexadecimal forms, and overflow to infinity.
+    EXPECT_EQ(16.0, ud->getDoubleForKey("hex"));
+    EXPECT_EQ(HUGE_VAL, ud->getDoubleForKey("huge"));
     EXPECT_EQ("  text & more ", ud->getStringForKey("s"));
     cc::Data data = ud->getDataForKey("data");
     ASSERT_EQ(4, data.getSize());
@@ -461,7 +465,7 @@ TEST_F(UserDefaultTest, LegacyValuesConvertByTheTypeAskedFor)
     EXPECT_EQ("new", ud->getStringForKey("setme"));
 
     std::string rest = readFile(legacyPath());
-    for (const char* key : {"<t>", "<y>", "<one>", "<f>", "<d>", "<s>", "<data>", "<empty>", "<setme>"})
+    for (const char* key : {"<t>", "<y>", "<one>", "<f>", "<d>", "<s>", "<data>", "<empty>", "<setme>", "<hex>", "<huge>"})
         EXPECT_EQ(std::string::npos, rest.find(key)) << key;
 
     restart();
