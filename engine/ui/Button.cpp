@@ -7,6 +7,7 @@
 #include "math/NumberRange.h"
 #include "platform/FileUtils.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/WidgetTextures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,16 +29,7 @@ bool loadLook(Scale9Sprite* renderer, const std::string& name, Widget::TextureRe
         return false;
     storedName = name;
     storedType = type;
-    switch (type) {
-    case Widget::TextureResType::LOCAL:
-        renderer->initWithFile(name);
-        break;
-    case Widget::TextureResType::PLIST:
-        renderer->initWithSpriteFrameName(name);
-        break;
-    default:
-        break;
-    }
+    loadWidgetTexture(renderer, name, type);
     textureSize = renderer->getContentSize();
     const Sprite* image = renderer->getSprite();
     loaded = image != nullptr && image->getTexture() != nullptr;

@@ -1,6 +1,7 @@
 #include "ui/CheckBox.h"
 
 #include "2d/Sprite.h"
+#include "ui/WidgetTextures.h"
 
 namespace cc::ui {
 
@@ -15,17 +16,7 @@ bool loadInto(Sprite* sprite, const std::string& name, Widget::TextureResType ty
         return false;
     storedName = name;
     storedType = type;
-    switch (type) {
-    case Widget::TextureResType::LOCAL:
-        sprite->setTexture(name);
-        break;
-    case Widget::TextureResType::PLIST:
-        // A frame the cache does not hold leaves the sprite as it was.
-        sprite->setSpriteFrame(name);
-        break;
-    default:
-        break;
-    }
+    loadWidgetTexture(sprite, name, type);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "2d/Sprite.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/WidgetTextures.h"
 
 namespace cc::ui {
 
@@ -50,16 +51,7 @@ void ImageView::loadTexture(const std::string& fileName, TextureResType texType)
         return;
     _textureFile = fileName;
     _imageTexType = texType;
-    switch (texType) {
-    case TextureResType::LOCAL:
-        _imageRenderer->initWithFile(fileName);
-        break;
-    case TextureResType::PLIST:
-        _imageRenderer->initWithSpriteFrameName(fileName);
-        break;
-    default:
-        break;
-    }
+    loadWidgetTexture(_imageRenderer, fileName, texType);
     _imageTextureSize = _imageRenderer->getContentSize();
     refreshDisplayedColorAndOpacity();
     updateContentSizeForRenderer(_imageTextureSize);

@@ -5,6 +5,7 @@
 #include "ui/LayoutManager.h"
 #include "ui/LayoutParameter.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/WidgetTextures.h"
 
 namespace cc::ui {
 
@@ -333,16 +334,7 @@ void Layout::setBackGroundImage(const std::string& fileName, TextureResType texT
     }
     _backGroundImageFileName = fileName;
     _bgImageTexType = texType;
-    switch (texType) {
-    case TextureResType::LOCAL:
-        _backGroundImage->initWithFile(fileName);
-        break;
-    case TextureResType::PLIST:
-        _backGroundImage->initWithSpriteFrameName(fileName);
-        break;
-    default:
-        break;
-    }
+    loadWidgetTexture(_backGroundImage, fileName, texType);
     if (_backGroundScale9Enabled)
         _backGroundImage->setPreferredSize(_contentSize);
     _backGroundImageTextureSize = _backGroundImage->getContentSize();

@@ -2,6 +2,7 @@
 
 #include "2d/Sprite.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/WidgetTextures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,16 +75,7 @@ void LoadingBar::loadTexture(const std::string& texture, TextureResType texType)
         return;
     _renderBarTexType = texType;
     _textureFile = texture;
-    switch (texType) {
-    case TextureResType::LOCAL:
-        _barRenderer->initWithFile(texture);
-        break;
-    case TextureResType::PLIST:
-        _barRenderer->initWithSpriteFrameName(texture);
-        break;
-    default:
-        break;
-    }
+    loadWidgetTexture(_barRenderer, texture, texType);
     _barRendererTextureSize = _barRenderer->getContentSize();
 
     Sprite* source = _scale9Enabled ? nullptr : _barRenderer->getSprite();

@@ -3,6 +3,7 @@
 #include "2d/Sprite.h"
 #include "base/Touch.h"
 #include "ui/Scale9Sprite.h"
+#include "ui/WidgetTextures.h"
 
 #include <climits>
 #include <cmath>
@@ -21,35 +22,6 @@ int saturatingTrunc(float v)
     if (v <= -2147483648.0f)
         return INT_MIN;
     return static_cast<int>(v);
-}
-
-void loadInto(Scale9Sprite* renderer, const std::string& name, Widget::TextureResType type)
-{
-    switch (type) {
-    case Widget::TextureResType::LOCAL:
-        renderer->initWithFile(name);
-        break;
-    case Widget::TextureResType::PLIST:
-        renderer->initWithSpriteFrameName(name);
-        break;
-    default:
-        break;
-    }
-}
-
-void loadInto(Sprite* sprite, const std::string& name, Widget::TextureResType type)
-{
-    switch (type) {
-    case Widget::TextureResType::LOCAL:
-        sprite->setTexture(name);
-        break;
-    case Widget::TextureResType::PLIST:
-        // A frame the cache does not hold leaves the sprite as it was.
-        sprite->setSpriteFrame(name);
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace
@@ -99,7 +71,7 @@ void Slider::loadBarTexture(const std::string& fileName, TextureResType texType)
         return;
     _textureFile = fileName;
     _barTexType = texType;
-    loadInto(_barRenderer, fileName, texType);
+    loadWidgetTexture(_barRenderer, fileName, texType);
     refreshDisplayedColorAndOpacity();
     _barRendererAdaptDirty = true;
     _progressBarRendererDirty = true;
@@ -112,7 +84,7 @@ void Slider::loadProgressBarTexture(const std::string& fileName, TextureResType 
         return;
     _progressBarTextureFile = fileName;
     _progressBarTexType = texType;
-    loadInto(_progressBarRenderer, fileName, texType);
+    loadWidgetTexture(_progressBarRenderer, fileName, texType);
     refreshDisplayedColorAndOpacity();
     _progressBarRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
     _progressBarTextureSize = _progressBarRenderer->getContentSize();
@@ -133,7 +105,7 @@ void Slider::loadSlidBallTextureNormal(const std::string& normal, TextureResType
         return;
     _slidBallNormalTextureFile = normal;
     _ballNTexType = texType;
-    loadInto(_slidBallNormalRenderer, normal, texType);
+    loadWidgetTexture(_slidBallNormalRenderer, normal, texType);
     refreshDisplayedColorAndOpacity();
 }
 
@@ -143,7 +115,7 @@ void Slider::loadSlidBallTexturePressed(const std::string& pressed, TextureResTy
         return;
     _slidBallPressedTextureFile = pressed;
     _ballPTexType = texType;
-    loadInto(_slidBallPressedRenderer, pressed, texType);
+    loadWidgetTexture(_slidBallPressedRenderer, pressed, texType);
     refreshDisplayedColorAndOpacity();
 }
 
@@ -153,7 +125,7 @@ void Slider::loadSlidBallTextureDisabled(const std::string& disabled, TextureRes
         return;
     _slidBallDisabledTextureFile = disabled;
     _ballDTexType = texType;
-    loadInto(_slidBallDisabledRenderer, disabled, texType);
+    loadWidgetTexture(_slidBallDisabledRenderer, disabled, texType);
     refreshDisplayedColorAndOpacity();
 }
 
