@@ -1084,6 +1084,8 @@ void Label::drawLetters(const Mat4& transform, bool /*transformUpdated*/)
         program->setUniformLocationWith4f(_uniformEffectColor, _effectColorF.r, _effectColorF.g, _effectColorF.b,
                                           _effectColorF.a);
 
+    // Letter sprites usually write their quads after the shadow pass (and again inside it); writing them once
+    // first lets the shadow recolour every quad and the text pass restore it.
     for (Node* child : _children) {
         if (child->getTag() >= 0)
             child->updateTransform();
@@ -1100,8 +1102,8 @@ void Label::drawLetters(const Mat4& transform, bool /*transformUpdated*/)
 
 void Label::drawShadowPass(const Mat4& shadowTransform)
 {
-    // The shadow recolours the quads for its pass alone: the node's colour
-    // (and what it cascades) stays as it is.
+    // The shadow pass usually sets the node's colour and opacity and restores them; that would cascade to
+    // children, so the quads alone are recoloured for the pass.
     uint8_t opacity = uint8_t(int(_shadowOpacity * float(_displayedOpacity)));
     Color4B color(_shadowColor3B.r, _shadowColor3B.g, _shadowColor3B.b, opacity);
     if (_isOpacityModifyRGB) {
