@@ -548,6 +548,7 @@ struct DistanceTransform {
     double through(int n, int ox, int oy, int nx, int ny) const
     {
         const int e = n - ox - oy * w;
+        // The edge pixel is usually read unchecked; one outside the image counts as no edge.
         if (e < 0 || e >= w * h)
             return kFar;
         double a = std::clamp(img[size_t(e)], 0.0, 1.0);
@@ -644,6 +645,7 @@ unsigned char* FontFreeType::makeDistanceMap(const unsigned char* img, long widt
     const int spread = DistanceMapSpread;
     const long W = width + 2 * spread;
     const long H = height + 2 * spread;
+    // Any size is usually accepted; offsets are kept in 16 bits, so a larger image is refused.
     if (W > 32767 || H > 32767)
         return nullptr;
     const size_t n = size_t(W) * size_t(H);
