@@ -110,6 +110,7 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile)
 
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
 {
+    // The texture's name usually goes into the key unchecked; no texture gives no atlas.
     if (!texture)
         return nullptr;
     const std::string key =

@@ -349,6 +349,7 @@ const unsigned char* FontFreeType::getGlyphBitmap(char16_t ch, long& outWidth, l
     }
 
     if (_outlineSize <= 0) {
+        // An empty bitmap usually hands out whatever pointer the slot holds; null makes it advance-only every time.
         if (glyph.empty())
             return nullptr;
         _glyphBuffer.swap(glyph);
