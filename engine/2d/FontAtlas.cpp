@@ -80,6 +80,7 @@ void FontAtlas::addTexture(Texture2D* texture, int slot)
     if (!texture)
         return;
     texture->retain();
+    // A page stored again usually just overwrites the slot; the texture it held is released, not leaked.
     auto it = _atlasTextures.find(slot);
     if (it != _atlasTextures.end()) {
         it->second->release();

@@ -97,6 +97,7 @@ void LabelAtlas::updateAtlasValues()
     if (_itemsPerRow <= 0 || !_textureAtlas)
         return;
     const ssize_t n = ssize_t(_string.size());
+    // The quads are usually written unchecked; a list too small for the text is left alone.
     if (n > _textureAtlas->getCapacity())
         return;
     Texture2D* texture = _textureAtlas->getTexture();
