@@ -277,7 +277,8 @@ bool BMFontConfiguration::parseBinary(const unsigned char* bytes, size_t size, c
             break;
         case 3: {
             // Zero-terminated names, one per page, in page order; the first
-            // names the atlas.
+            // names the atlas. Usually only the first is read; the others
+            // are kept so multi-page files draw from their own pages.
             size_t pos = 0;
             int id = 0;
             while (pos < blockSize && id < MaxPages) {
