@@ -979,7 +979,9 @@ struct Stores {
     std::tuple<typename ArgOf<A>::Store...> values;
 
     // Reads from Lua argument `first`, left to right; stops at the first
-    // failure and records it.
+    // failure and records it. A one-form binding usually runs every reader
+    // regardless; later readers may register Lua functions for a call that
+    // never happens, so reading stops here.
     template <size_t... I>
     bool readAll(lua_State* L, int first, CallFailure& failure, std::index_sequence<I...>)
     {

@@ -80,6 +80,7 @@ void FontAtlas::addTexture(Texture2D* texture, int slot)
     if (!texture)
         return;
     texture->retain();
+    // A page stored again usually just overwrites the slot; the texture it held is released, not leaked.
     auto it = _atlasTextures.find(slot);
     if (it != _atlasTextures.end()) {
         it->second->release();
@@ -149,11 +150,12 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16String)
         def.letter = ch;
         def.xAdvance = xAdvance;
 
-        // The box reserved on the page holds the bitmap as rendered (it can
-        // be a pixel or two larger than the metrics box) plus the padding.
+        // The box is usually the metrics rectangle plus padding; the rendered bitmap can be a pixel or two
+        // larger, so the larger of the two is reserved to keep neighbours from overwriting each other.
         const float glyphWidth = std::max(rect.size.width, float(bitmapWidth)) + _letterPadding;
         const float glyphHeight = std::max(rect.size.height, float(bitmapHeight)) + _letterPadding;
         const bool fits = glyphWidth <= CacheTextureWidth && glyphHeight <= CacheTextureHeight;
+        // A glyph larger than a page would be written past the buffer; it is kept as an advance-only letter.
         if (bitmap && !fits) {
             log("FontAtlas: the glyph of U+%04X (%g x %g pixels) is larger than a page; drawn as a blank", unsigned(ch),
                 double(glyphWidth), double(glyphHeight));
@@ -169,6 +171,8 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16String)
             def.offsetY = float(_fontAscender) + rect.origin.y - halfPadding;
             def.clipBottom = int(bottom - (def.height + rect.origin.y + halfPadding));
 
+            // Rows are usually one line height tall and a page is checked only after a wrap; here a row grows
+            // to its tallest glyph (taller glyphs would overlap the next row), and an empty page is never left.
             if (_currentPageOrigX + glyphWidth > CacheTextureWidth) {
                 _currentPageOrigY += _currentRowHeight;
                 _currentPageOrigX = 0;

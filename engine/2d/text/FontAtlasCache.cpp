@@ -77,6 +77,7 @@ std::string FontAtlasCache::generateFontName(const std::string& fontFileName, in
 FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig& config)
 {
     const bool useDistanceField = config.distanceFieldEnabled && config.outlineSize < 1;
+    // A size of 0 or less would go on to make a font; it is refused here, as no face can render it.
     if (config.fontSize <= 0)
         return nullptr;
     int size = config.fontSize;
@@ -109,6 +110,7 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile)
 
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
 {
+    // The texture's name usually goes into the key unchecked; no texture gives no atlas.
     if (!texture)
         return nullptr;
     const std::string key =
@@ -122,7 +124,7 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
                                                int startCharMap)
 {
-    // The whole file name takes part, however long it is.
+    // The key is usually cut at 250 bytes; the whole file name is kept so two long paths never share an atlas.
     const std::string key = "name:" + charMapFile + "_" + std::to_string(itemWidth) + "_" +
                             std::to_string(itemHeight) + "_" + std::to_string(startCharMap);
     const std::string name = generateFontName(key, 0, GlyphCollection::CUSTOM, false);
@@ -157,7 +159,8 @@ void FontAtlasCache::purgeCachedData()
     }
     for (FontAtlas* atlas : atlases) {
         atlas->purgeTexturesAtlas();
-        // Only this loop still holds it: the entry goes with it.
+        // Purging usually leaves the map alone; an atlas every label gave up during the event would be left
+        // dangling in it, so the entry goes with it.
         if (atlas->getReferenceCount() == 1) {
             for (auto it = atlasMap().begin(); it != atlasMap().end(); ++it) {
                 if (it->second == atlas) {

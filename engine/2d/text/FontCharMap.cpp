@@ -47,9 +47,10 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
 
 FontCharMap* FontCharMap::create(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
 {
+    // Texture and cell sizes are usually taken as given; no texture, or a cell without extent (which would
+    // divide by zero when the grid is cut), gives no font.
     if (!texture)
         return nullptr;
-    // A cell without extent would divide by zero when the grid is cut.
     if (itemWidth <= 0 || itemHeight <= 0) {
         log("FontCharMap: cell size %d x %d is not above 0", itemWidth, itemHeight);
         return nullptr;

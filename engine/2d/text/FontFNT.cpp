@@ -20,6 +20,7 @@ namespace {
 
 std::unordered_map<std::string, BMFontConfiguration*>* s_configurations = nullptr;
 
+// The key usually packs the pair into 32 bits (first << 16 | second); 64 bits keep wide ids from colliding.
 uint64_t kerningKey(uint32_t first, uint32_t second)
 {
     return (uint64_t(first) << 32) | second;
@@ -199,6 +200,7 @@ void BMFontConfiguration::parseCommonArguments(const std::string& line)
 bool BMFontConfiguration::parseImageFileName(const std::string& line, const std::string& fntFile)
 {
     const long id = intOf(line, "id");
+    // The page id is usually not read; it picks the page slot here, so an id outside the slots rejects the file.
     if (id < 0 || id >= MaxPages) {
         log("BMFontConfiguration: page id %ld of \"%s\" is out of range", id, fntFile.c_str());
         return false;
@@ -225,6 +227,7 @@ void BMFontConfiguration::parseCharacterDefinition(const std::string& line)
     def.xOffset = shortOf(line, "xoffset");
     def.yOffset = shortOf(line, "yoffset");
     def.xAdvance = shortOf(line, "xadvance");
+    // The page key is usually ignored (one page only); multi-page files draw each letter from its own page.
     def.page = int(intOf(line, "page"));
     addDefinition(def);
 }
@@ -274,7 +277,8 @@ bool BMFontConfiguration::parseBinary(const unsigned char* bytes, size_t size, c
             break;
         case 3: {
             // Zero-terminated names, one per page, in page order; the first
-            // names the atlas.
+            // names the atlas. Usually only the first is read; the others
+            // are kept so multi-page files draw from their own pages.
             size_t pos = 0;
             int id = 0;
             while (pos < blockSize && id < MaxPages) {

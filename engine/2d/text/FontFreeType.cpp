@@ -65,7 +65,8 @@ void doneFreeType()
     s_shutdownPending = false;
 }
 
-// A FreeType bitmap of any pixel mode as 8-bit coverage, top row first.
+// A FreeType bitmap of any pixel mode as 8-bit coverage, top row first. The slot buffer is usually taken
+// as 8-bit gray as it stands; bitmap-only faces hand out other modes, which would be read as garbage.
 bool toGray8(const FT_Bitmap& bitmap, std::vector<unsigned char>& out)
 {
     const unsigned width = bitmap.width;
@@ -181,7 +182,8 @@ void FontFreeType::shutdownFreeType()
     if (!s_initialized)
         return;
     if (s_liveFonts > 0) {
-        // Faces and strokers still belong to the library.
+        // Shutting down usually happens at once; faces and strokers still belong to the library, so it waits
+        // for the last font.
         s_shutdownPending = true;
         return;
     }
@@ -217,6 +219,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
         log("FontFreeType: cannot read \"%s\"", fontName.c_str());
         return false;
     }
+    // The size usually goes to the face as it is; a size of 0 or less renders nothing, so it is refused.
     if (fontSize <= 0) {
         log("FontFreeType: font size %d of \"%s\" is not above 0", fontSize, fontName.c_str());
         return false;
@@ -346,6 +349,7 @@ const unsigned char* FontFreeType::getGlyphBitmap(char16_t ch, long& outWidth, l
     }
 
     if (_outlineSize <= 0) {
+        // An empty bitmap usually hands out whatever pointer the slot holds; null makes it advance-only every time.
         if (glyph.empty())
             return nullptr;
         _glyphBuffer.swap(glyph);
@@ -411,6 +415,7 @@ bool FontFreeType::renderOutlineBitmap(char16_t ch, long outBox[4], std::vector<
     outBox[3] = bbox.yMax;
     const long width = (bbox.xMax - bbox.xMin) >> 6;
     const long rows = (bbox.yMax - bbox.yMin) >> 6;
+    // The box is usually allocated as it comes; a damaged outline can give a huge one, so it is refused.
     if (width < 0 || rows < 0 || width > 4096 || rows > 4096) {
         FT_Done_Glyph(glyph);
         return false;
@@ -444,6 +449,7 @@ void FontFreeType::renderCharAt(unsigned char* dest, int posX, int posY, const u
     constexpr int pageHeight = FontAtlas::CacheTextureHeight;
     if (!dest || !bitmap || posX < 0 || posY < 0)
         return;
+    // The copy is usually left unchecked; it is cut to the box and the page so nothing is written past them.
     const long maxW = std::min<long>(boxWidth, pageWidth - posX);
     const long maxH = std::min<long>(boxHeight, pageHeight - posY);
     if (_distanceFieldEnabled) {
@@ -543,6 +549,7 @@ struct DistanceTransform {
     double through(int n, int ox, int oy, int nx, int ny) const
     {
         const int e = n - ox - oy * w;
+        // The edge pixel is usually read unchecked; one outside the image counts as no edge.
         if (e < 0 || e >= w * h)
             return kFar;
         double a = std::clamp(img[size_t(e)], 0.0, 1.0);
@@ -639,6 +646,7 @@ unsigned char* FontFreeType::makeDistanceMap(const unsigned char* img, long widt
     const int spread = DistanceMapSpread;
     const long W = width + 2 * spread;
     const long H = height + 2 * spread;
+    // Any size is usually accepted; offsets are kept in 16 bits, so a larger image is refused.
     if (W > 32767 || H > 32767)
         return nullptr;
     const size_t n = size_t(W) * size_t(H);

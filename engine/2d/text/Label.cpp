@@ -106,6 +106,7 @@ Label* Label::createWithTTF(const TTFConfig& ttfConfig, const std::string& text,
     if (!label)
         return nullptr;
     if (FileUtils::getInstance()->isFileExist(ttfConfig.fontFilePath) && label->setTTFConfig(ttfConfig)) {
+        // A negative width usually turns into a huge unsigned one; it is taken as 0 (no wrapping).
         label->setMaxLineWidth(unsigned(std::max(maxLineWidth, 0)));
         label->setString(text);
         label->autorelease();
@@ -122,6 +123,7 @@ Label* Label::createWithBMFont(const std::string& bmfontFilePath, const std::str
     if (!label)
         return nullptr;
     if (label->setBMFontFilePath(bmfontFilePath, imageOffset)) {
+        // A negative width usually turns into a huge unsigned one; it is taken as 0 (no wrapping).
         label->setMaxLineWidth(unsigned(std::max(maxLineWidth, 0)));
         label->setString(text);
         label->autorelease();
@@ -273,7 +275,7 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig)
         if (_fontConfig.distanceFieldEnabled)
             newFontScale = float(_fontConfig.fontSize) / float(DistanceFieldFontSize) * contentScale();
     }
-    // The node keeps the scale callers set: only the font scale changes.
+    // The node scale is usually set to the font scale outright; the scale callers set is kept and multiplied.
     _fontScale = newFontScale > 0 ? newFontScale : 1.0f;
     Node::setScaleX(userScaleX * (_useDistanceField ? _fontScale : 1.0f));
     Node::setScaleY(userScaleY * (_useDistanceField ? _fontScale : 1.0f));
@@ -342,7 +344,7 @@ void Label::setFontAtlas(FontAtlas* atlas, bool distanceFont, bool useA8Shader)
     _fontAtlas = atlas;
     _atlasGeneration = atlas ? atlas->getPurgeGeneration() : 0;
 
-    // Pages of the previous atlas go with their letters.
+    // Page batches of the previous atlas are usually kept; they would draw its pages, so they go here.
     removeLetterSpritesAndPages();
     for (size_t i = 1; i < _batchNodes.size(); ++i) {
         if (_batchNodes[i])
@@ -413,6 +415,7 @@ void Label::refreshSystemFont()
         _batchNodes.assign(1, this);
         FontAtlasCache::releaseFontAtlas(_fontAtlas);
         _fontAtlas = nullptr;
+        // The stamped quads usually stay; they would draw beside the system-font text, so they are dropped.
         if (_textureAtlas)
             _textureAtlas->removeAllQuads();
     }
@@ -630,6 +633,7 @@ void Label::alignText()
     if (_labelWidth > 0 || (_currNumLines > 1 && _hAlignment != TextHAlignment::LEFT))
         LabelTextFormatter::alignText(this);
 
+    // Letter sprites are usually refreshed before stamping; here after, so they take the new quads' indices.
     stampLetterQuads();
     refreshLetterSprites();
     updateColor();
@@ -651,7 +655,7 @@ void Label::stampLetterQuads()
         Texture2D* texture = atlas ? atlas->getTexture() : nullptr;
         if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0)
             continue;
-        // An advance-only letter (the space) has no quad.
+        // An advance-only letter (the space) usually gets an empty quad; none is made, as it draws nothing.
         if (info.def.width <= 0 || info.def.height <= 0)
             continue;
 
@@ -1080,6 +1084,8 @@ void Label::drawLetters(const Mat4& transform, bool /*transformUpdated*/)
         program->setUniformLocationWith4f(_uniformEffectColor, _effectColorF.r, _effectColorF.g, _effectColorF.b,
                                           _effectColorF.a);
 
+    // Letter sprites usually write their quads after the shadow pass (and again inside it); writing them once
+    // first lets the shadow recolour every quad and the text pass restore it.
     for (Node* child : _children) {
         if (child->getTag() >= 0)
             child->updateTransform();
@@ -1096,8 +1102,8 @@ void Label::drawLetters(const Mat4& transform, bool /*transformUpdated*/)
 
 void Label::drawShadowPass(const Mat4& shadowTransform)
 {
-    // The shadow recolours the quads for its pass alone: the node's colour
-    // (and what it cascades) stays as it is.
+    // The shadow pass usually sets the node's colour and opacity and restores them; that would cascade to
+    // children, so the quads alone are recoloured for the pass.
     uint8_t opacity = uint8_t(int(_shadowOpacity * float(_displayedOpacity)));
     Color4B color(_shadowColor3B.r, _shadowColor3B.g, _shadowColor3B.b, opacity);
     if (_isOpacityModifyRGB) {

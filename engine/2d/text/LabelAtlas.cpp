@@ -80,7 +80,7 @@ void LabelAtlas::setString(const std::string& label)
 {
     const ssize_t len = ssize_t(label.size());
     if (_textureAtlas && len > _textureAtlas->getTotalQuads()) {
-        // The quads are written only when the list really grew.
+        // Growing is usually assumed to work; when it fails the old text stays rather than writing past the list.
         if (!_textureAtlas->resizeCapacity(len) || _textureAtlas->getCapacity() < len) {
             log("LabelAtlas: no room for %ld characters; the text stays \"%s\"", long(len), _string.c_str());
             return;
@@ -97,6 +97,7 @@ void LabelAtlas::updateAtlasValues()
     if (_itemsPerRow <= 0 || !_textureAtlas)
         return;
     const ssize_t n = ssize_t(_string.size());
+    // The quads are usually written unchecked; a list too small for the text is left alone.
     if (n > _textureAtlas->getCapacity())
         return;
     Texture2D* texture = _textureAtlas->getTexture();

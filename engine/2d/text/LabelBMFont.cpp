@@ -37,6 +37,7 @@ bool LabelBMFont::initWithString(const std::string& str, const std::string& fntF
     if (!_label->setBMFontFilePath(fntFile, imageOffset))
         return false;
     _fntFile = fntFile;
+    // The width is usually converted as it is; a negative one (undefined as unsigned) is taken as 0.
     _label->setMaxLineWidth(unsigned(std::max(width, 0.0f)));
     _label->setAlignment(alignment, _label->getVerticalAlignment());
     _label->setString(str);

@@ -28,7 +28,7 @@ bool LabelTextFormatter::createStringSprites(Label* theLabel)
     float penY;
     if (labelHeight > 0) {
         const float box = scale * float(labelHeight);
-        // As many whole lines as fit (a zero line height fits none).
+        // As many whole lines as fit; the count divides by the line height, so a zero line height fits none.
         if (totalHeight > box)
             totalHeight = lineHeight > 0 ? lineHeight * float(int(box / lineHeight)) : 0.0f;
         switch (theLabel->_vAlignment) {

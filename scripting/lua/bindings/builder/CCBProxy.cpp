@@ -101,8 +101,8 @@ void CCBProxy::setCallback(Node* node, int handler, int controlEvents)
         return;
     }
     if (node && dynamic_cast<extension::Control*>(node)) {
-        // Replacing or dropping one kind releases its id, so every kind
-        // after the first gets an id of its own for the same function.
+        // Every kind usually records the same id; replacing or dropping one kind would release it for all,
+        // so every kind after the first gets an id of its own for the same function.
         bool taken = false;
         for (int i = 0; i < extension::Control::kEventBits; ++i) {
             if (!(controlEvents & (1 << i)))
@@ -111,6 +111,7 @@ void CCBProxy::setCallback(Node* node, int handler, int controlEvents)
             taken = true;
             handlers->registerScriptHandler(node, id, HT(int(HT::CONTROL_DOWN) + i));
         }
+        // An id nothing records is usually left registered; it is released so the function is not kept.
         if (!taken)
             lua::ScriptFunction::releaseScriptHandler(handler);
         return;

@@ -110,6 +110,7 @@ SkeletonAnimation* animationCreateScaled(AnyText data, AnyText atlas, OrDefault<
 // Events 0 start, 1 end, 2 complete, 3 user event; handler kinds 64 to 67.
 using HT = ScriptHandlerMgr::HandlerType;
 
+// A number outside the int range is usually truncated regardless (undefined); it is taken as no event here.
 int eventType(double type)
 {
     if (!(type > -2147483648.0 && type < 2147483648.0))
@@ -121,7 +122,7 @@ void animationRegisterEventHandler(SkeletonAnimation* self, HandlerFunction f, d
 {
     const int type = eventType(typeNumber);
     if (!self || type < 0 || type > 3) {
-        // Nothing keeps the function: its id goes at once.
+        // Usually the function stays registered with nothing holding it; its id is released here instead.
         LuaEngine::getInstance()->removeScriptHandler(f.handler);
         return;
     }

@@ -42,6 +42,7 @@ CustomGUIReader* CustomGUIReader::create(const std::string& className, int creat
         return nullptr;
     }
     reader->init(className, createFunc, setPropsFunc);
+    // A reader usually keeps its creation reference for ever; the UI reader's map holds it, so a replaced one goes.
     reader->autorelease();
     return reader;
 }
@@ -71,6 +72,7 @@ cc::Ref* CustomGUIReader::createInstance()
     // The create function may replace this reader.
     cc::RefHold hold(this);
     cc::Ref* instance = nullptr;
+    // Any engine object is usually taken; the UI reader uses the result as a widget, so only a widget is.
     engine->getLuaStack()->executeFunctionWithCallback(_createFunc, 0, 1, [&instance](lua_State* L, int) {
         instance = static_cast<cc::Ref*>(static_cast<cc::ui::Widget*>(cc::lua::liveObjectOf(L, -1, "ccui.Widget")));
         lua_pop(L, 1);
