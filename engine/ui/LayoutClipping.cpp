@@ -157,8 +157,8 @@ void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransfor
 
     // The stack cuts the box by the one in force and puts that one back
     // (with the test's on or off state) after the content, where the plain
-    // step just switches the test off and an outer clipping layout's siblings
-    // drawn after it would spill out.
+    // step just switches the test off, so an outer clipping layout's children
+    // drawn after this one would go unclipped.
     _beforeVisitCmdScissor.init(_globalZOrder);
     _beforeVisitCmdScissor.func = [stack, rect]() {
         RenderContext* context = RenderContext::getInstance();
