@@ -21,7 +21,9 @@ constexpr float kZoomActionTime = 0.05f;
 // Loads `name` of `type` into `renderer` unless it is empty or the stored
 // name and type; false when nothing was done. `loaded` becomes true only
 // when the renderer holds an image afterwards: a file that cannot be read or
-// a frame the cache lacks leaves whatever the renderer had.
+// a frame the cache lacks leaves whatever the renderer had. (The plain step
+// sets it after any attempt, so a missing pressed image made the button
+// vanish while held instead of giving the zoom feedback.)
 bool loadLook(Scale9Sprite* renderer, const std::string& name, Widget::TextureResType type, std::string& storedName,
               Widget::TextureResType& storedType, Size& textureSize, bool& loaded)
 {

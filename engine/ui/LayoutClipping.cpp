@@ -64,7 +64,9 @@ const Rect& Layout::getClippingRect()
         return _clippingRect;
 
     // The layout's own rectangle through its whole transform: anchor,
-    // scales and rotations of the layout and its ancestors all count.
+    // scales and rotations of the layout and its ancestors all count. The
+    // plain step moves the world origin back by the anchor a second time and
+    // takes only the diagonal scales, which misplaces an anchored layout.
     Rect rect = RectApplyAffineTransform(Rect(0.0f, 0.0f, _contentSize.width, _contentSize.height), getNodeToWorldAffineTransform());
 
     _clippingParent = nullptr;
@@ -91,7 +93,8 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
         return;
 
     // One stencil bit per nesting level: deeper than the buffer has bits,
-    // the content is drawn without clipping.
+    // the content is drawn without clipping (the plain step would shift the
+    // mask past the buffer's bits and clip nothing correctly).
     // Clipping nodes and stencil layouts nest in one count, so that together
     // they never ask for more bits than the buffer has.
     StencilLayers* layers = &renderer->getStencilLayers();
@@ -153,7 +156,9 @@ void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     const Rect rect = getClippingRect();
 
     // The stack cuts the box by the one in force and puts that one back
-    // (with the test's on or off state) after the content.
+    // (with the test's on or off state) after the content, where the plain
+    // step just switches the test off, so an outer clipping layout's children
+    // drawn after this one would go unclipped.
     _beforeVisitCmdScissor.init(_globalZOrder);
     _beforeVisitCmdScissor.func = [stack, rect]() {
         RenderContext* context = RenderContext::getInstance();

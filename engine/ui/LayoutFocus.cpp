@@ -54,6 +54,8 @@ Widget* moveFocus(Widget* losing, Widget* gaining)
 
 // ---- what the focus can reach ----
 
+// The usual test is only "a widget with focus enabled"; a child layout must
+// also hold something reachable, else entering it hands the search back.
 bool Layout::isFocusTarget(Node* node) const
 {
     auto* widget = dynamic_cast<Widget*>(node);
@@ -246,7 +248,8 @@ bool Layout::isLastWidgetInContainer(Widget* widget, FocusDirection direction) c
     if (!parent)
         return true;
     // First and last among the parent's widgets, as the steps along it
-    // count them: nodes that are not widgets are no place to move to.
+    // count them, where the usual test is index 0 or the last index of all
+    // children: nodes that are not widgets are no place to move to.
     const Vector<Node*>& children = parent->getChildren();
     const ssize_t index = children.getIndex(widget);
     bool first = true, last = true;
@@ -314,6 +317,9 @@ Widget* Layout::giveUpFocusSearch(Widget* current) const
     return isLayout(current) ? current : Widget::getCurrentFocusedWidget();
 }
 
+// The usual indexed child looks forward from an index and then wraps to the
+// start; stepping backwards that can land on the current widget again and
+// search forever, so the walk here keeps to the search direction.
 Widget* Layout::widgetAlong(ssize_t from, bool forward) const
 {
     for (ssize_t i = from; i >= 0 && i < _children.size(); i += forward ? 1 : -1)
@@ -325,7 +331,8 @@ Widget* Layout::widgetAlong(ssize_t from, bool forward) const
 Widget* Layout::getFocusedWidgetAlong(FocusDirection direction, Widget* current, bool forward)
 {
     // Each step moves strictly on in one direction, wrapping at most once
-    // around a looping layout, so the child count bounds the walk.
+    // around a looping layout, so the child count bounds the walk (an
+    // unbounded repeat could cycle through unreachable children forever).
     for (ssize_t step = 0; step <= _children.size(); ++step) {
         const ssize_t index = _children.getIndex(current);
         Widget* candidate;

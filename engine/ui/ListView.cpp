@@ -99,6 +99,8 @@ void ListView::removeChild(Node* child, bool cleanup)
     child->retain();
     if (auto* widget = dynamic_cast<Widget*>(child)) {
         _items.eraseObject(widget);
+        // The plain removal leaves the refresh to the caller; the items that
+        // stay would keep the gap until something else asked for one.
         _refreshViewDirty = true;
     }
     ScrollView::removeChild(child, cleanup);
@@ -153,6 +155,8 @@ void ListView::pushBackCustomItem(Widget* item)
 
 void ListView::insertCustomItem(Widget* item, ssize_t index)
 {
+    // The plain insert trusts the index; here a negative one is ignored and
+    // one past the items appends, instead of writing outside the list.
     if (!item || item->getParent() || index < 0)
         return;
     if (index >= _items.size()) {
@@ -226,7 +230,8 @@ void ListView::remedyLayoutParameter(Widget* item)
         return;
     const bool vertical = _direction == Direction::VERTICAL;
     // An item whose current parameter is of another kind gets a linear one
-    // of its own, which becomes its current kind.
+    // of its own, which becomes its current kind (the plain step would set
+    // the margin on that other kind and leave no gravity to set).
     auto* parameter = dynamic_cast<LinearLayoutParameter*>(item->getLayoutParameter());
     const bool fresh = parameter == nullptr;
     if (fresh)

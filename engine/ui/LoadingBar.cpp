@@ -126,7 +126,8 @@ void LoadingBar::setDirection(Direction direction)
 
 void LoadingBar::setPercent(float percent)
 {
-    // NaN passes both bounds: it would be stored and never equal itself.
+    // NaN passes both bounds of the plain clamp: it would be stored and never
+    // equal itself, so it counts as 0.
     if (std::isnan(percent))
         percent = 0.0f;
     if (percent > 100.0f)

@@ -19,7 +19,8 @@ class Scale9Sprite;
 // Cuts a bar image's source sprite to a share of the image's width. The cut
 // never leaves the sprite's own frame rectangle as it was when the sprite
 // was loaded: a trimmed or packed frame is narrower than the image's
-// natural size, and a wider cut would show its neighbours in the texture.
+// natural size, and a wider cut (the plain share of the natural width, with
+// no bound) would show its neighbours in the texture.
 // The loading bar and the slider's progress image share it.
 class BarImageCut {
 public:

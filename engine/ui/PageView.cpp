@@ -260,7 +260,8 @@ void PageView::setCustomScrollThreshold(float threshold)
 void PageView::processMove(Touch* touch)
 {
     // In the view's own space, where the pages are placed: a scaled view
-    // moves its row by the finger's distance over its scale.
+    // moves its row by the finger's distance over its scale (the plain step
+    // takes the world distance, so the row ran ahead of or behind the finger).
     const float offset =
         convertToNodeSpace(touch->getLocation()).x - convertToNodeSpace(touch->getPreviousLocation()).x;
     if (offset < 0.0f)

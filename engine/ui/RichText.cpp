@@ -124,6 +124,8 @@ void RichText::ignoreContentAdaptWithSize(bool ignore)
     Widget::ignoreContentAdaptWithSize(ignore);
 }
 
+// The plain steps trust the index; one outside the list is ignored here
+// instead of reaching past it.
 void RichText::insertElement(RichElement* element, int index)
 {
     if (!element || index < 0 || index > _richElements.size())
@@ -321,6 +323,8 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
             k = count;
         else if (share > 0.0f)
             k = long(share);
+        // The plain split may give 0 here too; on a fresh line that starts
+        // new lines forever when one code point is wider than the line.
         if (k < 1 && fresh)
             k = 1;
         if (k >= 1) {

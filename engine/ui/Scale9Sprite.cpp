@@ -265,7 +265,9 @@ void Scale9Sprite::createSlices()
     const float H = _originalSize.height;
     // Where the trimmed area lies in the original frame: the trim offset
     // counts y up, so it gives the left and the bottom border; the pieces
-    // are cut y down, from the top border.
+    // are cut y down, from the top border. The plain step takes the rounded
+    // offset y itself as the top border, which cuts an off-centre trimmed
+    // frame upside down.
     const float px = std::ceil(_offset.x + (W - _spriteRect.size.width) * 0.5f);
     const float pb = std::ceil(_offset.y + (H - _spriteRect.size.height) * 0.5f);
     const float py = H - _spriteRect.size.height - pb;

@@ -577,8 +577,9 @@ void ScrollView::startAutoScrollToDestination(const Vec2& destination, float tim
     _needCheckAutoScrollDestination = false;
     _autoScrollDestination = destination;
     if (!(time > 0.0f)) {
-        // No time to travel: speed and acceleration would divide by zero.
-        // The edge check may report.
+        // No time to travel: the plain step divides speed and acceleration
+        // by it, so the view jumps there and stops instead. The edge check
+        // may report.
         RefHold hold(this);
         jumpToDestination(destination);
         stopAutoScroll();

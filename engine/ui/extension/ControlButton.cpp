@@ -80,7 +80,8 @@ bool ControlButton::initWithTitleFont(const std::string& title, const std::strin
 
 bool ControlButton::initWithLabelAndBackground(Node* node, Scale9Sprite* backgroundSprite)
 {
-    // The title is read and written through the label protocol.
+    // The title is read and written through the label protocol; the plain
+    // steps use it unchecked, so a node without one fails the button here.
     LabelProtocol* label = labelProtocolOf(node);
     if (!label) {
         log("ControlButton: the title node is missing or has no label protocol");
@@ -88,7 +89,8 @@ bool ControlButton::initWithLabelAndBackground(Node* node, Scale9Sprite* backgro
     }
     if (!Control::init())
         return false;
-    // A missing background stands as an empty nine-slice.
+    // A missing background stands as an empty nine-slice, where the plain
+    // steps would store and lay out a null one.
     if (!backgroundSprite)
         backgroundSprite = Scale9Sprite::create();
     if (!backgroundSprite)

@@ -116,7 +116,8 @@ void ControlColourPicker::setColor(const Color3B& color)
     const double oldHue = _hsv.h;
     _hsv = ControlMath::rgbToHsv(rgba);
     // A grey (or black) has no hue of its own: the ring keeps the one it
-    // shows rather than a position that is not a number.
+    // shows rather than a position that is not a number (the plain step
+    // takes the converted hue as it comes).
     if (std::isnan(_hsv.h) || _hsv.h < 0)
         _hsv.h = oldHue;
     syncSubPickers();

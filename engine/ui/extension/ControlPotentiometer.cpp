@@ -81,6 +81,7 @@ void ControlPotentiometer::setValue(float value)
     value = std::min(value, _maximumValue);
     _value = value;
     const float range = _maximumValue - _minimumValue;
+    // An empty range shows the start instead of dividing by 0.
     float fraction = range != 0 ? (value - _minimumValue) / range : 0.0f;
     if (!(fraction == fraction))
         fraction = 0;

@@ -55,7 +55,8 @@ bool ControlSaturationBrightnessPicker::initWithTargetAndPos(Node* target, Vec2 
         return false;
     }
     // Held as well as the target's children: the picker reads them as long
-    // as it lives, whatever becomes of the target.
+    // as it lives, whatever becomes of the target (the plain picker only
+    // points at them, and read freed sprites once the target let them go).
     swapRetained(_background, sprites[0]);
     swapRetained(_overlay, sprites[1]);
     swapRetained(_shadow, sprites[2]);
@@ -94,6 +95,7 @@ void ControlSaturationBrightnessPicker::placeDraggerForHSV(const HSV& hsv)
 
 void ControlSaturationBrightnessPicker::updateSliderPosition(Vec2 sliderPosition)
 {
+    // A box without size has no values to give (they would divide by 0).
     if (!_background || !_slider || _boxSize <= 0)
         return;
     // The slider stays within the square's circle.

@@ -181,7 +181,8 @@ Vec2 ControlSlider::locationFromTouch(Touch* touch)
 float ControlSlider::valueForLocation(const Vec2& location) const
 {
     const float width = _backgroundSprite ? _backgroundSprite->getContentSize().width : 0.0f;
-    // A track without width stands at its left end.
+    // A track without width stands at its left end (the plain step divides
+    // by the width).
     const float share = width > 0 ? location.x / width : 0.0f;
     float value = _minimumValue + share * (_maximumValue - _minimumValue);
     value = std::min(value, _maximumAllowedValue);
@@ -194,6 +195,7 @@ void ControlSlider::needsLayout()
     if (!_thumbSprite || !_selectedThumbSprite || !_backgroundSprite || !_progressSprite)
         return;
     const float range = _maximumValue - _minimumValue;
+    // An empty range puts the thumb at the left end instead of dividing by 0.
     float fraction = range != 0 ? (_value - _minimumValue) / range : 0.0f;
     if (!(fraction == fraction))
         fraction = 0;

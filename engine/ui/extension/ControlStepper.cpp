@@ -247,7 +247,8 @@ void ControlStepper::onTouchEnded(Touch* touch, Event*)
 
 void ControlStepper::onTouchCancelled(Touch*, Event*)
 {
-    // The held half stops repeating and the look returns to rest.
+    // The held half stops repeating and the look returns to rest; the plain
+    // control ignores a cancelled touch, which left the value stepping on.
     _touchInsideFlag = false;
     _touchedPart = Part::NONE;
     tint(_minusSprite, Color3B::WHITE);

@@ -205,6 +205,8 @@ Vec2 ScrollView::getContentOffset()
 
 void ScrollView::setZoomScale(float s)
 {
+    // A NaN or infinite scale passes the plain clamp and would wreck the
+    // container's transform: it is ignored.
     if (!_container || !std::isfinite(s))
         return;
     if (_container->getScale() == s)
@@ -488,7 +490,8 @@ void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t
             GLView* glview = context->getOpenGLView();
             Rect box = frame;
             // A scissor box already in force cuts the frame; boxes that do
-            // not meet leave nothing to draw.
+            // not meet leave nothing to draw (the plain step keeps the outer
+            // box then, drawing the whole view where it should be hidden).
             if (glview && glview->isScissorEnabled())
                 box = ScissorStack::intersect(frame, glview->getScissorRect());
             stack->push(box, glview, context->getContentScaleFactor());
@@ -615,7 +618,9 @@ void ScrollView::onTouchMoved(Touch* touch, Event* event)
 void ScrollView::onTouchEnded(Touch* touch, Event* event)
 {
     (void)event;
-    // A hidden view still lets go of the touch; it only does not coast.
+    // A hidden view still lets go of the touch; it only does not coast. (The
+    // plain step ignores it while hidden, and the view then refuses every
+    // later touch as if a drag were still under way.)
     if (isVisible() && std::find(_touches.begin(), _touches.end(), touch) != _touches.end()) {
         if (_touches.size() == 1 && _touchMoved)
             schedule(CC_SCHEDULE_SELECTOR(ScrollView::deaccelerateScrolling));
@@ -626,6 +631,8 @@ void ScrollView::onTouchEnded(Touch* touch, Event* event)
 void ScrollView::onTouchCancelled(Touch* touch, Event* event)
 {
     (void)event;
+    // Let go even while hidden, where the plain step ignores the touch and
+    // leaves it held for good.
     dropTouch(touch);
 }
 

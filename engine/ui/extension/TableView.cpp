@@ -201,7 +201,8 @@ void TableView::insertCellAtIndex(int64_t idx)
         return;
     }
     // The data source already counts the new cell: the positions grow by it
-    // first, so that the cells after it move to where they now belong.
+    // first, so that the cells after it move to where they now belong (the
+    // plain order recomputes them last, placing the moved cells one short).
     _updateCellPositions();
     if (!checkIndex(idx, "insertCellAtIndex"))
         return;

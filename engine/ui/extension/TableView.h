@@ -60,7 +60,8 @@ public:
         BOTTOM_UP = 1,
     };
 
-    // Counts above this are refused (logged, treated as no cells).
+    // Counts above this are refused (logged, treated as no cells): the plain
+    // count is trusted, and a huge one would allocate a position per cell.
     static constexpr int64_t kMaxCells = int64_t(1) << 24;
 
     // Sets the data source and lays out the cells; null when the view
@@ -127,7 +128,8 @@ protected:
     void _addCellIfNecessary(TableViewCell* cell);
     // Sorts the used cells by index and rebuilds the index set from them.
     void _resyncUsedCells();
-    // The count, bounded by the positions of the last layout.
+    // The count, bounded by the positions of the last layout (the plain
+    // steps read positions for a count that may have grown, past their end).
     int64_t knownCells();
     // False for -1, a negative index (logged) or one past the known cells.
     bool checkIndex(int64_t idx, const char* operation);
@@ -152,7 +154,8 @@ protected:
     TableViewDelegate* _tableViewDelegate = nullptr;
     int32_t _oldDirection = -1;
     bool _isUsedCellsDirty = false;
-    // An update is under way; changes asked for meanwhile wait in the queue.
+    // An update is under way; changes asked for meanwhile wait in the queue,
+    // where the plain steps run them at once inside the loops over the cells.
     int _updating = 0;
     std::vector<std::function<void()>> _deferred;
     // The table resets its own offset: fill at once.

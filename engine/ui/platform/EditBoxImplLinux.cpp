@@ -423,7 +423,9 @@ void EditBoxImplLinux::queueScriptEvent(const char* eventName)
 {
     if (_editBox->getScriptEditBoxHandler() == 0)
         return;
-    // The queued call holds the box until it has run (or is dropped).
+    // A phone's field sends the event at once; here it waits for the next
+    // tick, as a handler run inside the field's own input step could remove
+    // the box under it. The queued call holds the box until it has run.
     _editBox->retain();
     std::shared_ptr<EditBox> box(_editBox, [](EditBox* b) { b->release(); });
     std::string name = eventName;
