@@ -254,11 +254,16 @@ cc::Node* CCBReader::readNestedDocument(const std::string& fileName, cc::Node* p
     cc::Node* nestedRoot = reader->readFileWithCleanUp(false, _animationManagers);
     _documentChain->pop_back();
 
-    if (reader->_failed || !nestedRoot) {
+    // A nested document that is not one (wrong magic or version) reads as
+    // no node, like a missing file; only one damaged part-way through stops
+    // the outer document too.
+    if (reader->_failed) {
         cc::log("CCBReader: cannot read the nested document %s", name.c_str());
         fail(nullptr);
         return nullptr;
     }
+    if (!nestedRoot)
+        return nullptr;
     CCBAnimationManager* nestedManager = reader->_animationManager;
     if (nestedManager->getAutoPlaySequenceId() != -1)
         nestedManager->runAnimationsForSequenceIdTweenDuration(nestedManager->getAutoPlaySequenceId(), 0.0f);
@@ -266,7 +271,8 @@ cc::Node* CCBReader::readNestedDocument(const std::string& fileName, cc::Node* p
     if (_scriptControlled && reader->_scriptControlled && !reader->_owner) {
         if (!reader->_ownerCallbackNames.empty() && !reader->_ownerCallbackNodes.empty()) {
             const size_t n = std::min(reader->_ownerCallbackNames.size(), size_t(reader->_ownerCallbackNodes.size()));
-            // The control events go along, so the three lists stay parallel.
+            // Names and nodes alone would leave the control-event list short:
+            // the events go along, so the three lists stay parallel.
             for (size_t i = 0; i < n; ++i) {
                 _ownerCallbackNames.push_back(reader->_ownerCallbackNames[i]);
                 _ownerCallbackNodes.pushBack(reader->_ownerCallbackNodes.at(ssize_t(i)));

@@ -27,6 +27,8 @@ const rapidjson::Value* presentMember(const rapidjson::Value& root, const char* 
     return v && !v->IsNull() ? v : nullptr;
 }
 
+// Callers keep idx below the count they read, but an index out of range
+// (or a root that is not an array) gives null here instead of a read past the end.
 const rapidjson::Value* element(const rapidjson::Value& array, int idx)
 {
     if (!array.IsArray() || idx < 0 || rapidjson::SizeType(idx) >= array.Size())
@@ -112,6 +114,8 @@ int DictionaryHelper::getIntValue_json(const rapidjson::Value& root, const char*
     return int(d);
 }
 
+// A number of any kind converts; a member of another type gives the default
+// instead of an unchecked numeric read of text or an object.
 float DictionaryHelper::getFloatValue_json(const rapidjson::Value& root, const char* key, float def)
 {
     const rapidjson::Value* v = presentMember(root, key);

@@ -275,6 +275,8 @@ cc::Node* SceneReader::buildJson(const rapidjson::Value& dict, cc::Node* parent,
     const char* className = dic->getStringValue_json(dict, "classname");
     if (!className || std::strcmp(className, "CCNode") != 0)
         return nullptr;
+    // Nesting has no bound of its own in a scene file; a cap keeps a hostile
+    // file from exhausting the stack.
     if (depth > kMaxObjectDepth) {
         cc::log("SceneReader: scene objects nested deeper than %d levels are left out", kMaxObjectDepth);
         return nullptr;
@@ -348,6 +350,8 @@ cc::Node* SceneReader::buildCompact(CompactLoader* loader, stExpCompactNode* obj
             std::strcmp(members[kObjectClassName].getValue(loader), "CCNode") != 0)
             return nullptr;
     }
+    // Members are taken by position; an object short of those positions is
+    // left out instead of being read past its last member.
     const int needed = root ? kRootMembers : kObjectMembers;
     if (count < needed) {
         cc::log("SceneReader: a scene object has %d members where %d are expected; it is left out", count, needed);

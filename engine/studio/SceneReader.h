@@ -96,7 +96,8 @@ private:
     void setCurrentNode(cc::Node* node);
 
     std::function<void(cc::Ref* obj, void* doc)> _fnSelector;
-    // The last root read, retained.
+    // The last root read. Retained, unlike a plain pointer, so that a tag look-up
+    // after the caller dropped the scene finds nothing freed.
     cc::Node* _node = nullptr;
     AttachComponentType _attachComponentType = AttachComponentType::EMPTY_NODE;
 };

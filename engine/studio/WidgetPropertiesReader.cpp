@@ -188,7 +188,8 @@ void WidgetPropertiesReader0300::attachChild(Widget* widget, Widget* child)
 {
     using namespace cc::ui;
     if (auto* pageView = dynamic_cast<PageView*>(widget)) {
-        // Only layouts can be pages; anything else is an ordinary child.
+        // Every child would become a page, but a page must be a layout: any
+        // other widget is added as an ordinary child instead of being miscast.
         if (auto* page = dynamic_cast<Layout*>(child))
             pageView->addPage(page);
         else

@@ -266,7 +266,8 @@ void WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary(Widget* 
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
-// Alignment numbers outside their sets keep the label's current alignment.
+// The numbers are taken as alignments as they stand; one outside its set
+// names no alignment, so the label keeps its current one.
 void WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
     setPropsForWidgetFromJsonDictionary(widget, options);
@@ -321,7 +322,8 @@ void WidgetPropertiesReader0250::setPropsForLabelBMFontFromJsonDictionary(Widget
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
-// A direction outside LEFT and RIGHT keeps the bar's current one.
+// The number is taken as the direction; one outside LEFT and RIGHT names no
+// direction, so the bar keeps its current one.
 void WidgetPropertiesReader0250::setPropsForLoadingBarFromJsonDictionary(Widget* widget,
                                                                          const rapidjson::Value& options)
 {
@@ -380,7 +382,8 @@ void WidgetPropertiesReader0250::setPropsForTextFieldFromJsonDictionary(Widget* 
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
-// A colour type outside NONE, SOLID and GRADIENT keeps the current one.
+// The number is taken as the colour type; one outside NONE, SOLID and
+// GRADIENT names no type, so the layout keeps its current one.
 void WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary(Widget* widget, const rapidjson::Value& options)
 {
     using cc::ui::Layout;
@@ -405,8 +408,9 @@ void WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary(Widget* wid
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
-// The panel's properties first; a direction outside the four (a huge
-// float saturates first) keeps the view's current one.
+// The panel's properties first. The direction is taken as it stands; one
+// outside the four (a huge float saturates first) names none, so the view
+// keeps its current one.
 void WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary(Widget* widget,
                                                                          const rapidjson::Value& options)
 {

@@ -354,6 +354,30 @@ Document(Node("CCNode", children=[Node("CCBFile", props=[Prop(T.INTEGER, "tag", 
     EXPECT_EQ(placeholder->getTag(), 8);
 }
 
+TEST_F(BrDocument, NestedFileThatIsNoDocumentLeavesAPlainPlaceholder)
+{
+    python(R"(
+open("magic.ccbi", "wb").write(b"xxxx" + Document(Node("CCNode")).to_bytes()[4:])
+Document(Node("CCNode"), version=4).write("old.ccbi")
+for target in ("magic", "old"):
+    Document(Node("CCNode", children=[Node("CCBFile", props=[Prop(T.INTEGER, "tag", 8),
+        Prop(T.CCB_FILE, "ccbFile", target + ".ccb")])])).write("holds_" + target + ".ccbi")
+)");
+    for (const char* name : {"holds_magic", "holds_old"}) {
+        LogCapture log;
+        CCBReader* reader = newReader();
+        cc::Node* root = readFile(reader, name);
+        ASSERT_NE(root, nullptr) << name;
+        EXPECT_FALSE(reader->hasFailed()) << name;
+        ASSERT_EQ(root->getChildrenCount(), 1) << name;
+        auto* placeholder = dynamic_cast<ccb::CCBFile*>(root->getChildren().at(0));
+        ASSERT_NE(placeholder, nullptr) << name;
+        EXPECT_EQ(placeholder->getCCBFileNode(), nullptr) << name;
+        EXPECT_EQ(placeholder->getTag(), 8) << name;
+        EXPECT_FALSE(log.contains("cannot read the nested document")) << name;
+    }
+}
+
 TEST_F(BrDocument, SelfNestingCyclesAndDeepNestingGiveNoNode)
 {
     python(R"(

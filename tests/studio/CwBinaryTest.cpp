@@ -106,9 +106,11 @@ TEST_F(CwBinaryTest, CapInsetsFollowTheNineSlicingAfterThePass)
 TEST_F(CwBinaryTest, ShortImageNodeAndStrayNumbers)
 {
     CwLayout* panel = wrMake<CwLayout>();
+    // An image node holding only its path still names that file; its missing
+    // type reads as 0 (a file beside the UI file).
     read(ccs::LayoutReader::getInstance(), panel, "ui_panel_short_image.csb");
-    EXPECT_EQ(panel->image(), "");
-    EXPECT_EQ(panel->getBackGroundImage(), nullptr);
+    EXPECT_EQ(panel->image(), "widgets/image.png");
+    EXPECT_NE(panel->getBackGroundImage(), nullptr);
 
     Layout* stray = wrMake<Layout>();
     stray->setBackGroundColorType(Layout::BackGroundColorType::GRADIENT);

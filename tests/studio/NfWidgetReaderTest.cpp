@@ -189,8 +189,10 @@ TEST_F(NfWidgetReader, ResourcePaths)
     EXPECT_EQ(reader->getResourcePath(&loader, member("res3"), Type::LOCAL), "ui/image.png");
     EXPECT_EQ(reader->getResourcePath(&loader, member("res3"), Type::PLIST), "image.png");
     EXPECT_EQ(reader->getResourceType(&loader, member("res3")), 1);
-    // A resource node of fewer than three children names nothing.
-    EXPECT_EQ(reader->getResourcePath(&loader, member("res1"), Type::LOCAL), "");
+    // A resource node holding only its path still names that path; its
+    // missing type reads as 0.
+    EXPECT_EQ(reader->getResourcePath(&loader, member("res1"), Type::LOCAL), "ui/image.png");
+    EXPECT_EQ(reader->getResourcePath(&loader, member("res1"), Type::PLIST), "image.png");
     EXPECT_EQ(reader->getResourceType(&loader, member("res1")), 0);
     // A path of one or two characters names nothing.
     EXPECT_EQ(reader->getResourcePath(&loader, member("resShort"), Type::LOCAL), "");

@@ -24,6 +24,8 @@ namespace ccs {
 
 namespace containerset {
 
+// Stored numbers are taken as these enums as they stand; one outside its set
+// names no value, so the callers keep the widget's current one.
 bool isColorType(int value)
 {
     return value >= 0 && value <= 2;
@@ -234,7 +236,8 @@ void LayoutReader::setPropsFromBinary(Widget* widget, CompactLoader* compactLoad
             if (containerset::isColorType(colorType))
                 panel->setBackGroundColorType(Layout::BackGroundColorType(colorType));
         } else if (std::strcmp(key, "backGroundImageData") == 0) {
-            // Path first, resource type third; a shorter node names no image.
+            // Path first, resource type third; a node without a third child
+            // reads as type 0 rather than past its end.
             if (child->getChildCount() > 0 && child->getChildren(compactLoader)) {
                 const auto type = Widget::TextureResType(getResourceType(compactLoader, child));
                 panel->setBackGroundImage(getResourcePath(compactLoader, child, type), type);

@@ -30,6 +30,8 @@ void registerTextWidgetReaderClasses()
 
 namespace textwidget {
 
+// A stored number is taken as the alignment as it stands; one outside the
+// three names no alignment, so the caller keeps the current one.
 bool horizontalAlignment(int value, cc::TextHAlignment& out)
 {
     if (value < 0 || value > 2)

@@ -259,6 +259,9 @@ void WidgetReader::beginFile()
     ++g_fileGeneration;
 }
 
+// Scratch values carry over from widget to widget within a file, as the
+// format expects; a new file starts them afresh so that one file's leftovers
+// never size the widgets of the next.
 void WidgetReader::refreshForFile()
 {
     if (_fileGeneration == g_fileGeneration)
@@ -536,9 +539,9 @@ std::string WidgetReader::getResourcePath(const rapidjson::Value& dict, const st
 std::string WidgetReader::getResourcePath(CompactLoader* loader, stExpCompactNode* node,
                                           Widget::TextureResType texType)
 {
-    // A resource node holds the path, the sheet and the type; a shorter one
-    // is broken and names nothing.
-    if (!node || node->getChildCount() < 3)
+    // The path is the resource node's first child; the sheet and the type
+    // that follow it are not needed here.
+    if (!node || node->getChildCount() < 1)
         return std::string();
     stExpCompactNode* children = node->getChildren(loader);
     if (!children)
@@ -555,6 +558,8 @@ std::string WidgetReader::getResourcePath(CompactLoader* loader, stExpCompactNod
 
 int WidgetReader::getResourceType(CompactLoader* loader, stExpCompactNode* node)
 {
+    // The type is the third child; a node without one reads as type 0
+    // instead of being read past its last child.
     if (!node || node->getChildCount() < 3)
         return 0;
     stExpCompactNode* children = node->getChildren(loader);
