@@ -399,6 +399,8 @@ void Node::addChild(Node* child)
     addChild(child, child->_localZOrder, child->storedName());
 }
 
+// Adding usually trusts the caller; a null child, a child with a parent or an
+// ancestor would leave a dangling or cyclic tree, so they are refused here.
 bool Node::checkNewChild(const Node* child, const char* operation) const
 {
     if (child == nullptr) {
