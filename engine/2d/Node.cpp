@@ -399,6 +399,8 @@ void Node::addChild(Node* child)
     addChild(child, child->_localZOrder, child->storedName());
 }
 
+// Adding usually trusts the caller; a null child, a child with a parent or an
+// ancestor would leave a dangling or cyclic tree, so they are refused here.
 bool Node::checkNewChild(const Node* child, const char* operation) const
 {
     if (child == nullptr) {
@@ -1505,11 +1507,11 @@ void Node::removeFromPhysicsWorld()
 void Node::updatePhysicsBodyPosition(Scene* scene)
 {
     if (PhysicsBody* body = getPhysicsBody()) {
-        // The position in the space of the scene: the position itself when
-        // the parent is the scene (or there is no scene), else through world
-        // space.
+        // The position in the space of a physics scene: the position itself
+        // when the parent is the scene (or there is no physics scene), else
+        // through world space.
         Vec2 position = _position;
-        if (scene != nullptr && _parent != nullptr && _parent != scene)
+        if (scene != nullptr && scene->getPhysicsWorld() != nullptr && _parent != nullptr && _parent != scene)
             position = scene->convertToNodeSpace(_parent->convertToWorldSpace(_position));
         if (const PhysicsHooks* hooks = getPhysicsHooks())
             hooks->setBodyPosition(body, position);
@@ -1521,10 +1523,10 @@ void Node::updatePhysicsBodyPosition(Scene* scene)
 void Node::updatePhysicsBodyRotation(Scene* scene)
 {
     if (PhysicsBody* body = getPhysicsBody()) {
-        // Rotation-skew X plus, inside a scene, the rotation of every
+        // Rotation-skew X plus, inside a physics scene, the rotation of every
         // ancestor below it.
         float rotation = _rotationZ_X;
-        if (scene != nullptr) {
+        if (scene != nullptr && scene->getPhysicsWorld() != nullptr) {
             for (Node* n = _parent; n != nullptr && n != scene; n = n->_parent)
                 rotation += n->getRotation();
         }
@@ -1541,11 +1543,12 @@ void Node::updatePhysicsBodyRotation(Scene* scene)
 void Node::updatePhysicsBodyScale(Scene* scene)
 {
     if (PhysicsBody* body = getPhysicsBody()) {
-        // The scale relative to the start scale (the scale itself when that
-        // was 0), times the scale of every ancestor below the scene.
+        // The scale relative to the start scale, times the scale of every
+        // ancestor below a physics scene. A start scale of 0 would divide by
+        // zero, so the scale itself is used then.
         float scaleX = _extras->physicsScaleStartX != 0.0f ? _scaleX / _extras->physicsScaleStartX : _scaleX;
         float scaleY = _extras->physicsScaleStartY != 0.0f ? _scaleY / _extras->physicsScaleStartY : _scaleY;
-        if (scene != nullptr) {
+        if (scene != nullptr && scene->getPhysicsWorld() != nullptr) {
             for (Node* n = _parent; n != nullptr && n != scene; n = n->_parent) {
                 scaleX *= n->getScaleX();
                 scaleY *= n->getScaleY();

@@ -68,8 +68,9 @@ protected:
 
     Vec2 _lastPosition;
     ccArray* _parallaxArray = nullptr;
-    // False until the first visit, which always places the children (even
-    // when the node stands at the starting last position).
+    // False until the first visit, which always places the children: the
+    // usual test against the starting last position alone would skip a node
+    // that stands exactly there and leave its children unplaced.
     bool _placedOnce = false;
 };
 

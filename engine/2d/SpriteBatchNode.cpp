@@ -392,6 +392,7 @@ void SpriteBatchNode::placeSprite(Sprite* sprite, ssize_t* curIndex)
 {
     const ssize_t oldIndex = sprite->getAtlasIndex();
     sprite->setAtlasIndex(*curIndex);
+    // Placing usually also zeroes the order of arrival; that would leave equal-z siblings unordered for the next sort, so it is kept.
     if (oldIndex != *curIndex)
         swap(oldIndex, *curIndex);
     ++*curIndex;

@@ -268,3 +268,33 @@ TEST_F(PhysicsShapeBodyTest, ANegativeGroupStaysInTheEngineAfterAPositiveOne)
 }
 
 } // namespace
+
+// Inside a scene that has no physics world a body is in no world either: it
+// takes the node's own position and rotation, not ones summed up
+// through the ancestors.
+TEST_F(PhysicsShapeBodyTest, ABodyUnderASceneWithoutAWorldTakesTheNodesOwnPlacement)
+{
+    Scene* plain = Scene::create();
+    auto* parent = Node::create();
+    parent->setPosition(Vec2(100, 50));
+    parent->setRotation(30);
+    parent->setScale(2);
+    plain->addChild(parent);
+    auto* child = Node::create();
+    child->setPosition(Vec2(10, 0));
+    child->setRotation(15);
+    parent->addChild(child);
+    PhysicsBody* body = PhysicsBody::createBox(Size(4, 4));
+    child->setPhysicsBody(body);
+
+    child->setRotation(20);
+    child->setPosition(Vec2(12, 0));
+    EXPECT_NEAR(20, body->getRotation(), 1e-4);
+    EXPECT_NEAR(12, body->getPosition().x, 1e-3);
+    EXPECT_NEAR(0, body->getPosition().y, 1e-3);
+    // Against the scene of the fixture, which has a world, the ancestors count.
+    plain->removeChild(parent);
+    scene->addChild(parent);
+    child->setRotation(25);
+    EXPECT_NEAR(55, body->getRotation(), 1e-4);
+}

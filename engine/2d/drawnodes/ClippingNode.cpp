@@ -135,9 +135,9 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 
     if (_stencil) {
         if (_alphaThreshold < 1.0f) {
-            // The threshold itself is set when this node's stencil is drawn
-            // (in the begin command), so that each clipping node keeps its
-            // own even when several share the program in one frame.
+            // The threshold is usually set here, at visit time, where the last
+            // clipping node of the frame would win for all that share the
+            // program; it is set in the begin command instead, so each keeps its own.
             GLProgram* program =
                 GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
             if (program)

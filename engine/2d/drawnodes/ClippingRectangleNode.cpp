@@ -35,8 +35,9 @@ Rect ClippingRectangleNode::worldRegion() const
 
 Rect ClippingRectangleNode::getWorldClippingRect() const
 {
-    // Both corners go through the whole transform, so the scales of the node
-    // and its ancestors count once.
+    // The usual scissor multiplies the world origin and size by the gathered
+    // scales again, counting them twice; both corners go through the whole
+    // transform here, so the scales of the node and its ancestors count once.
     Rect region = worldRegion();
     for (const Node* parent = getParent(); parent; parent = parent->getParent()) {
         const auto* clipping = dynamic_cast<const ClippingRectangleNode*>(parent);
@@ -66,8 +67,8 @@ void ClippingRectangleNode::onBeforeVisitScissor()
 
 void ClippingRectangleNode::onAfterVisitScissor()
 {
-    // Back to the enclosing state: an outer clipping rectangle keeps
-    // clipping the rest of its content.
+    // Usually the scissor test is just switched off here, which frees the rest
+    // of an outer clipping rectangle's content; back to the enclosing state instead.
     if (_pushedScissor)
         _scissorStack->pop();
     _pushedScissor = false;

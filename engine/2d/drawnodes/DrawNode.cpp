@@ -178,7 +178,7 @@ void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t)
                  GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     GL::lineWidth(2.0f);
     GL::drawArrays(GL_LINES, 0, _bufferCountGLLine);
-    // Other line drawing keeps GL's default width.
+    // The width is usually left at 2; it is put back so that other line drawing keeps GL's default.
     GL::lineWidth(1.0f);
     _streamGLLine.unbind();
     count(_bufferCountGLLine);
@@ -258,7 +258,8 @@ void DrawNode::drawRect(const Vec2& origin, const Vec2& destination, const Color
 
 void DrawNode::drawPoly(const Vec2* poli, unsigned int numberOfPoints, bool closePolygon, const Color4F& color)
 {
-    // Fewer than two points make no line.
+    // Fewer than two points make no line (a closed single point usually adds a
+    // zero-length one that draws nothing; with none, the closing pair would read before the array).
     if (!poli || numberOfPoints < 2 || numberOfPoints > unsigned(std::numeric_limits<int>::max() / 2 - 1))
         return;
     const int n = int(numberOfPoints);
@@ -346,7 +347,8 @@ void DrawNode::drawRect(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Ve
 {
     if (!ensureCapacity(6))
         return;
-    // Texture coordinate (0, 0) everywhere: the whole quadrilateral fills.
+    // The corners usually carry (+-1, +-1), which the shader's distance cut turns
+    // into an inscribed ellipse; (0, 0) everywhere fills the whole quadrilateral.
     const Color4B c(color);
     V2F_C4B_T2F* out = _buffer + _bufferCount;
     out[0] = vertex(p1, c);
@@ -436,7 +438,8 @@ void DrawNode::drawPolygon(const Vec2* verts, int count, const Color4F& fillColo
             const Vec2 n2 = perp(v2 - v1).getNormalized();
             const double denominator = double(n1.dot(n2)) + 1.0;
             Vec2 offset;
-            // The miter reaches sqrt(2 / (1 + cos turn)) border widths out:
+            // The offset is usually (n1 + n2) / (1 + n1.n2) at every corner; that
+            // miter reaches sqrt(2 / (1 + cos turn)) border widths out:
             // past the limit (and for an edge that doubles back, where it
             // has no finite length) the corner is cut at the limit along the
             // bisector, or along the incoming edge when there is none.

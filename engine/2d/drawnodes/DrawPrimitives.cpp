@@ -203,6 +203,7 @@ float getPointSize()
 
 bool lineIntersectParameter(const Vec2& A, const Vec2& B, const Vec2& C, const Vec2& D, float* T)
 {
+    // A zero-length line usually divides by zero into a NaN parameter; it is reported as no intersection.
     if ((A.x == B.x && A.y == B.y) || (C.x == D.x && C.y == D.y))
         return false;
     const float BAx = B.x - A.x;

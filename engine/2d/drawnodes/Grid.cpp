@@ -362,7 +362,8 @@ void Grid3D::blit()
     const int n = int(_gridSize.width) * int(_gridSize.height) * 6;
     RenderTargets* targets = RenderTargets::getInstance();
     targets->unbindBuffers();
-    // The grabbed texture holds premultiplied colour.
+    // The usual blit draws with whatever blend function is set; the grabbed
+    // texture holds premultiplied colour, so it is blended as such.
     GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_TEX_COORD);
     _shaderProgram->use();

@@ -259,6 +259,8 @@ void ProgressTimer::updateRadial()
     }
 
     const int count = index + 3;
+    // Usually an array of the same count keeps all but its last vertex; that
+    // leaves them behind a moved midpoint, so every vertex is written each time.
     if (!allocVertexData(count))
         return;
     const Color4B sc = _sprite->getQuad().tl.colors;

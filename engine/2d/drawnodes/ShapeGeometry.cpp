@@ -93,6 +93,8 @@ std::vector<Vec2> shapeCardinalSplinePoints(PointArray* config, float tension, u
     if (v.empty())
         return v;
     const ssize_t n = config->count();
+    // Usually one piece per control point (1 / n); the last piece then hooks
+    // past the last point and back, so the pieces are the gaps between points.
     const float deltaT = n > 1 ? 1.0f / float(n - 1) : 1.0f;
     for (unsigned int i = 0; i < segments + 1; ++i) {
         const float dt = float(i) / float(segments);

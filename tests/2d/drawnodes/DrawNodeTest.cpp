@@ -121,12 +121,29 @@ TEST_F(DrawNodeTest, SplinesEndOnTheirLastPoint)
         const V2F_C4B_T2F* v = node->getLineVertices();
         EXPECT_TRUE(points->getControlPointAt(0) == v[0].vertices) << n;
         EXPECT_TRUE(points->getControlPointAt(n - 1) == v[13].vertices) << n << " points";
-        // Every control point lies on the curve: with 7 segments over 1, 2
-        // or 3 pieces, sample i = k * 7 / (n - 1) hits point k when whole.
         if (n == 2) {
             EXPECT_TRUE(v[0].vertices == Vec2(8, 8));
             EXPECT_TRUE(v[13].vertices == Vec2(18, 9));
         }
+    }
+    // The parameter is cut into one piece per gap between control points, so
+    // the curve stops at its last point: one piece per point would spend the
+    // last piece in a hook past that point and back. Two points over 4
+    // segments: every sample stays between them, sample 2 halfway.
+    {
+        DrawNode* node = keep(DrawNode::create());
+        PointArray* points = PointArray::create(2);
+        points->addControlPoint(Vec2(0, 0));
+        points->addControlPoint(Vec2(40, 20));
+        node->drawCardinalSpline(points, 0.5f, 4, kWhiteF);
+        ASSERT_EQ(8, node->getLineCount());
+        const V2F_C4B_T2F* v = node->getLineVertices();
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_GE(v[i].vertices.x, 0.0f) << i;
+            EXPECT_LE(v[i].vertices.x, 40.0f) << i;
+        }
+        EXPECT_NEAR(20.0f, v[3].vertices.x, 1e-4f);
+        EXPECT_NEAR(10.0f, v[3].vertices.y, 1e-4f);
     }
     // Catmull-Rom is the cardinal spline of tension 0.5.
     PointArray* points = PointArray::create(3);
