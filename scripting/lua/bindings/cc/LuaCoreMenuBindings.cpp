@@ -140,13 +140,12 @@ const MethodRow kMenuItemImageHandRows[] = {
 // ---- cc.MenuItemToggle ----
 
 // An index past the sub-items is refused with the row's argument text.
-int menuItemToggleSetSelectedIndex(lua_State* L, MenuItemToggle* self, int)
+Checked<> menuItemToggleSetSelectedIndex(MenuItemToggle* self, unsigned int index)
 {
-    unsigned int index = 0;
-    if (!Arg<unsigned int>::read(L, 2, index) || size_t(index) >= size_t(self->getSubItems().size()))
-        return BAD_ARGUMENTS;
+    if (size_t(index) >= size_t(self->getSubItems().size()))
+        return refuse(2, "an index below the number of sub-items");
     self->setSelectedIndex(index);
-    return 0;
+    return {};
 }
 
 // The items that are arguments (nil, destroyed items and values that hold
@@ -169,7 +168,7 @@ const MethodRow kMenuItemToggleRows[] = {
     row<SINGLE>("getSelectedIndex", M<&MenuItemToggle::getSelectedIndex>{}),
     row<SINGLE>("addSubItem", M<&MenuItemToggle::addSubItem>{}),
     row<SINGLE>("getSelectedItem", M<&MenuItemToggle::getSelectedItem>{}),
-    row<SINGLE, 1>("setSelectedIndex", Raw<menuItemToggleSetSelectedIndex, 1>{}),
+    row<SINGLE>("setSelectedIndex", F<menuItemToggleSetSelectedIndex>{}),
 };
 const MethodRow kMenuItemToggleHandRows[] = {
     row<SINGLE, 1>("create", S<menuItemToggleCreate>{}).withCount(text::COUNT_A),

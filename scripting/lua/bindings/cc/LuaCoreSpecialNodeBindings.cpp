@@ -98,7 +98,9 @@ const MethodRow kProgressTimerRows[] = {
     row<SINGLE>("getSprite", M<&ProgressTimer::getSprite>{}),
     row<SINGLE>("setMidpoint", M<&ProgressTimer::setMidpoint>{}),
     row<SINGLE>("getBarChangeRate", M<&ProgressTimer::getBarChangeRate>{}),
-    // The older switch, through the count text alone.
+    // The older switch, through the count text alone. It usually stores the
+    // flag and keeps the old vertices; here the timer rebuilds them, since a
+    // reversed timer lays its vertices out differently.
     row<OVERLOADED, 1>("setReverseDirection", M<&ProgressTimer::setReverseProgress>{}),
     row<SINGLE>("getMidpoint", M<&ProgressTimer::getMidpoint>{}),
     row<SINGLE>("setPercentage", M<&ProgressTimer::setPercentage>{}),

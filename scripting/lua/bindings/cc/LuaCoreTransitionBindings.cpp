@@ -26,20 +26,20 @@ bool easeReturnsItsAction(TransitionScene* transition)
 // The ease part is a second base of the transitions that have one, so it is
 // reached through the object's dynamic class; a transition without one is
 // an argument error.
-int easeSceneEaseAction(lua_State* L, TransitionScene* self, int)
+Checked<ActionInterval*> easeSceneEaseAction(TransitionScene* self, Opt<ActionInterval*> action)
 {
     auto* ease = dynamic_cast<TransitionEaseScene*>(self);
-    ArgOf<Opt<ActionInterval*>>::Store action = nullptr;
-    if (!ease || !ArgOf<Opt<ActionInterval*>>::read(L, 2, action))
-        return BAD_ARGUMENTS;
+    if (!ease)
+        return refuseWith<ActionInterval*>(1, "a transition that eases its actions");
     if (!action && !easeReturnsItsAction(self))
-        return BAD_ARGUMENTS;
-    Push<ActionInterval*>::push(L, ease->easeActionWithAction(action));
-    return 1;
+        return refuseWith<ActionInterval*>(2, "cc.ActionInterval");
+    Checked<ActionInterval*> result;
+    result.value = ease->easeActionWithAction(action);
+    return result;
 }
 
 const MethodRow kTransitionEaseSceneRows[] = {
-    row<SINGLE, 1>("easeActionWithAction", Raw<easeSceneEaseAction, 1>{}),
+    row<SINGLE>("easeActionWithAction", F<easeSceneEaseAction>{}),
 };
 
 // ---- the base classes ----

@@ -144,7 +144,9 @@ void managerSetDelegate(AssetsManager* self, AnyFunction function, OrZero<int32_
 }
 
 // create(manager, function): a listener for the manager's events, each
-// event handed to the function; the function goes with the listener.
+// event handed to the function; the function goes with the listener (it is
+// usually kept for the life of the Lua state, so listeners made again and
+// again would pile functions up).
 EventListenerAssetsManagerEx* listenerCreate(OrNull<AssetsManagerEx*> manager, ScriptFunction function)
 {
     return EventListenerAssetsManagerEx::create(manager, [function = std::move(function)](EventAssetsManagerEx* event) {

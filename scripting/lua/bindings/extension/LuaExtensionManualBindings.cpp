@@ -177,6 +177,10 @@ public:
     }
 };
 
+// The delegates and the data source hold no state, so one of each serves
+// every view. Usually each view gets its own, kept alive as the view's user
+// object (a dictionary for a table view); a script that replaced the user
+// object would then leave the view calling a freed delegate.
 LuaScrollViewDelegate& scrollViewDelegate()
 {
     static LuaScrollViewDelegate s;

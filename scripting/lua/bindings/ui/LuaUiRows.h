@@ -26,7 +26,10 @@ void declareUiTextClasses(std::vector<ClassDecl>& out);      // slider, text fie
 void declareUiSpriteClasses(std::vector<ClassDecl>& out);    // nine-slice sprite, edit box
 
 // A widget's event callback calling a Lua function with (sender, event
-// number); the sender arrives as its own registered class.
+// number); the sender arrives as its own registered class. The callback owns
+// its handler id and releases it when a new listener replaces it (usually
+// every id stays recorded against the widget until it dies, so replaced
+// listeners would pile up).
 template <class Event>
 struct UiEventCallback {
     ScriptFunction function;
