@@ -235,8 +235,8 @@ void StoreIOS::updatedTransactions(const std::vector<HostTransactionPtr>& transa
         if (!t || (t->state != HostTransaction::PURCHASED && t->state != HostTransaction::FAILED &&
                    t->state != HostTransaction::RESTORED))
             continue;
-        // Held until the scripts register their listener: a paid purchase
-        // must not go uncredited.
+        // Usually dropped while nobody observes; held here until the scripts
+        // register their listener, as a paid purchase must not go uncredited.
         if (!_transactionObserver)
             _held.push_back(t);
         else
@@ -308,6 +308,8 @@ bool Store::canMakePurchases() { return StoreIOS::sharedStore()->canMakePurchase
 void Store::loadProducts(const std::vector<std::string>& productsId, int callback)
 {
     if (_isLoadProductsLuaNotCompleted) {
+        // Usually just ignored; the handler that will never be called is
+        // released so that it does not leak.
         releaseScriptHandler(callback);
         return;
     }
