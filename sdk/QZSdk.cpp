@@ -602,9 +602,10 @@ void QZSdk::videoRewardCompleted(QZAdVideoManager*)
     forward(&QZSDKDelegate::videoRewardCompleted);
 }
 
-// A failure report reloads the interstitial after the reload delay, on the
-// director's clock; a reload already waiting is not doubled. Without the
-// wait an offline interstitial would fail, report and reload in a loop.
+// A failure report usually reloads the interstitial at once; here it does so
+// after the reload delay, on the director's clock, and a reload already
+// waiting is not doubled. Without the wait an offline interstitial would
+// fail, report and reload in a loop.
 void QZSdk::scheduleInstlReload()
 {
     if (_reloadScheduler || !_instlmanager)
