@@ -65,6 +65,8 @@ void QZPayApple::initial()
                 productsRequestDidReceiveResponse(products);
             },
             [this](int code, const std::string& text) {
+                // A failed request usually goes unreported; it counts as an
+                // answer without products, so the listener hears of the failed init.
                 _productsRequest = 0;
                 cc::log("== products request failed: %d %s", code, text.c_str());
                 productsRequestDidReceiveResponse({});
