@@ -102,6 +102,8 @@ StorePaymentTransaction* recordOf(const HostTransactionPtr& p, int depth = 0)
     default:
         break;
     }
+    // Earlier transactions usually nest without limit; eight levels are kept
+    // so that a chain looping back on itself cannot recurse forever.
     StorePaymentTransaction* original = p->original && depth < 8 ? recordOf(p->original, depth + 1) : nullptr;
     return StorePaymentTransaction::create(new StorePaymentTransactionWrapper(p), state, p->identifier.c_str(),
                                            p->productIdentifier.c_str(), p->quantity, p->date, errorCode, errorText, original);
