@@ -72,7 +72,9 @@ void IOSiAP::requestProducts(const std::vector<std::string>& identifiers)
 
 void IOSiAP::productsRequestDidReceiveResponse(const std::vector<HostProduct>& products, const std::vector<std::string>& invalid)
 {
-    // An empty later response keeps the products an earlier one brought.
+    // Each response usually replaces the store products, even an empty one;
+    // an empty later response keeps those an earlier one brought, so that
+    // the records already listed still find their products.
     if (!products.empty())
         _storeProducts = products;
     log("请求结果如下：");
@@ -139,7 +141,9 @@ void IOSiAP::paymentWithIdentifier(const std::string& identifier, int quantity)
         showStoreAlert("提示", "网络状态不稳定");
         return;
     }
-    // By identifier: the product of the latest response that holds it.
+    // Usually the record's position is looked up in the latest response,
+    // which after a second response can name another product; by identifier
+    // it is the product of the latest response that holds it.
     const HostProduct* product = nullptr;
     for (const HostProduct& p : _storeProducts) {
         if (p.identifier == identifier) {
@@ -180,9 +184,9 @@ void IOSiAP::updatedTransactions(const std::vector<HostTransactionPtr>& transact
                                                         : _delegate->onPaymentEvent(identifier, event, t->quantity);
         if (event == HostTransaction::PURCHASING)
             continue;
-        // A purchase or restore the scripts did not take stays unfinished:
-        // the store hands it over again at the next launch. A failure owes
-        // nothing and is finished.
+        // Usually every purchase and restore is finished at once; one the
+        // scripts did not take stays unfinished here, so the store hands it
+        // over again at the next launch. A failure owes nothing and is finished.
         if (event != HostTransaction::FAILED && !taken) {
             log("store: %s kept unfinished for the next launch", identifier.c_str());
             continue;

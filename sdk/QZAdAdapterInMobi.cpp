@@ -8,7 +8,9 @@ namespace qz {
 
 namespace {
 
-// The placement id of the unit-id text, logged when it is not a number.
+// The placement id of the unit-id text, logged when it is not a number. Such
+// a text usually reads as placement 0, a unit that does not exist; it is
+// refused here, so the load fails at once instead of asking for nothing.
 bool placementOf(const std::string& text, int64_t* id)
 {
     if (parsePlacementId(text, id))

@@ -71,12 +71,15 @@ void QZAdVideoAdapterUnity::stopBeingDelegate()
 
 void QZAdVideoAdapterUnity::isovertime(unsigned load)
 {
+    // The usual check reads only the flag, so a check left over from an
+    // earlier load could fail the current one; each check belongs to its load.
     if (load != _loads || !isOvertime)
         return;
     isOvertime = false;
     cc::log("== unity load 超时");
-    // The library's ads are stopped before the failure is reported: the
-    // report may start the next load at once, which a later stop would end.
+    // The library's ads are usually stopped after the failure is reported;
+    // here before, as the report may start the next load at once, which a
+    // later stop would end.
     unityAds()->stopAll();
     reportEvent(AdLoadFailed);
 }

@@ -260,9 +260,9 @@ void QZPay::getPayconfig(int32_t payType)
 
 void QZPay::getOrderId()
 {
-    // Each order starts without the previous order's values: with no reply
-    // the record keeps its own product and order (it used to buy the
-    // previous order's product).
+    // Usually an order without a reply keeps the previous order's values, so
+    // the purchase would carry the previous product and order; each order
+    // starts without them here, and the record keeps its own.
     _orderId.clear();
     _pId.clear();
     const std::string server = QZSettings::server();

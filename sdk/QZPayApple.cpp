@@ -65,6 +65,8 @@ void QZPayApple::initial()
                 productsRequestDidReceiveResponse(products);
             },
             [this](int code, const std::string& text) {
+                // A failed request usually goes unreported; it counts as an
+                // answer without products, so the listener hears of the failed init.
                 _productsRequest = 0;
                 cc::log("== products request failed: %d %s", code, text.c_str());
                 productsRequestDidReceiveResponse({});
@@ -115,8 +117,9 @@ void QZPayApple::payWithProduct(const QZPayParams& product)
             d->PayInitDidFailed(QZError { "== Init billing list is nil. Can not buy.", -3 });
         return;
     }
-    // Without a product to buy the purchase has failed: the listener hears
-    // it rather than waiting for an answer that never comes.
+    // Usually this is only logged; without a product to buy the purchase has
+    // failed, and the listener hears it rather than waiting for an answer
+    // that never comes.
     if (_pId.empty()) {
         cc::log("== 购买产品id不能为空");
         if (auto d = delegate(); d && d->payFailedWithProduct)
@@ -150,8 +153,9 @@ void QZPayApple::updatedTransactions(const std::vector<cc::HostTransactionPtr>& 
             break;
         case HostTransaction::PURCHASED:
         case HostTransaction::FAILED:
-            // Only this purchase's own transaction; another is left
-            // unfinished for its own observer.
+            // Usually any purchased or failed transaction is reported with this
+            // purchase's record and finished; only this purchase's own is here,
+            // another is left unfinished for its own observer.
             if (!_purchasing || t->productIdentifier != _pId) {
                 cc::log("== %s 不是本次购买", id);
                 break;
@@ -196,7 +200,8 @@ void QZPayApple::restoreCompleted(const cc::ValueMap& extra)
     _restoreExtra = extra;
     HostPaymentQueue::getInstance()->restoreCompletedTransactions();
     observe();
-    // The check of this restore replaces any earlier restore's.
+    // Each restore usually keeps its own check; the check of this restore
+    // replaces any earlier one, whose map it would otherwise report.
     cancelRestoreCheck();
     _checkScheduler = cc::Director::getInstance()->getScheduler();
     _checkScheduler->retain();

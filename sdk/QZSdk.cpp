@@ -254,6 +254,8 @@ void QZSdk::reportStore(StoreResult result, const std::string& key)
         }
         break;
     case StoreResult::WRITE_FAILED:
+        // Usually the listener hears of a finished init even when the write
+        // failed; a configuration that was not stored is not told as success.
         cc::log("== ad config not stored");
         break;
     case StoreResult::NOTHING:
@@ -298,7 +300,8 @@ void QZSdk::startGetConfig()
     }
 
     // The download: a worker sends it and stores the reply; the listener
-    // hears of the store on the main thread.
+    // hears of the store on the main thread, not on the loader's thread as
+    // usual, so that no listener code runs beside the game's.
     const std::string server = QZSettings::server();
     const std::string body = requestBody("iosad", _appid, _version);
     const double timeout = QZSettings::configTimeout();
@@ -599,9 +602,10 @@ void QZSdk::videoRewardCompleted(QZAdVideoManager*)
     forward(&QZSDKDelegate::videoRewardCompleted);
 }
 
-// A failure report reloads the interstitial after the reload delay, on the
-// director's clock; a reload already waiting is not doubled. Without the
-// wait an offline interstitial would fail, report and reload in a loop.
+// A failure report usually reloads the interstitial at once; here it does so
+// after the reload delay, on the director's clock, and a reload already
+// waiting is not doubled. Without the wait an offline interstitial would
+// fail, report and reload in a loop.
 void QZSdk::scheduleInstlReload()
 {
     if (_reloadScheduler || !_instlmanager)

@@ -18,7 +18,8 @@ using detail::newFilter;
 
 namespace {
 
-// 1 / size, or 0 for an empty size (no step rather than an infinite one).
+// 1 / size; for an empty size the plain division would give an infinite
+// step, so it gives 0 (no step) instead.
 double reciprocal(float size)
 {
     return size != 0.0f ? 1.0 / double(size) : 0.0;

@@ -276,6 +276,9 @@ void NVGDrawNode::onDraw()
         vg->stroke();
     }
     vg->endFrame();
+    // The engine's GL cache is usually reset here (texture 0, no attributes,
+    // program 0) after a library that bypasses it; this renderer changes GL
+    // state only through the cache, so the cache is already in line.
     if (renderer) {
         const auto& stats = vg->getLastFrameStats();
         renderer->addDrawnBatches(stats.drawCalls, stats.vertices);

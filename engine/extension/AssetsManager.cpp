@@ -91,6 +91,8 @@ private:
     AssetsManager::SuccessCallback _onSuccess;
 };
 
+// This platform's standard string hash: stable from run to run, though other
+// platforms' libraries hash the same URL to other numbers.
 std::string keyWithHash(const char* prefix, const std::string& url)
 {
     char key[128];
@@ -203,6 +205,10 @@ bool AssetsManager::checkUpdate()
         return false;
     _version.clear();
     VersionSink sink { &_version };
+    // The usual check trusts any certificate and takes an error page as the
+    // version text; here certificates are verified, HTTP errors fail and the
+    // whole check has a time limit, so an impostor or a broken server cannot
+    // install a release or block the caller for good.
     bool ok = TransferPolicy::apply(curl, true)
         && curl_easy_setopt(curl, CURLOPT_URL, _versionFileUrl.c_str()) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendVersion) == CURLE_OK
@@ -322,13 +328,17 @@ bool AssetsManager::unzipPackage(std::string* error)
 
 bool AssetsManager::downLoad()
 {
-    // Each download reports its own progress from the start, even when an
-    // earlier one in this process ended at 100.
+    // The last percent usually starts at 0 once per process; it restarts with
+    // each download so that one starting after another ended at 100 still
+    // reports its own progress from the start.
     s_lastPercent = -1;
     if (!ArchiveExtractor::makeDirectories(_storagePath)) {
         postError(ErrorCode::CREATE_FILE, false);
         return false;
     }
+    // The package is usually written in place; it goes to a side file and is
+    // renamed when complete, so an interrupted download never passes for a
+    // downloaded package.
     const std::string temp = packagePath() + ".temp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     FILE* fp = fd >= 0 ? fdopen(fd, "wb") : nullptr;
@@ -359,6 +369,8 @@ bool AssetsManager::downLoad()
     if (res != CURLE_OK || file.failed || !closed) {
         ::unlink(temp.c_str());
         log("AssetsManager: cannot download %s: %s", _packageUrl.c_str(), curl_easy_strerror(res));
+        // A disk that fills up would usually count as a network failure; it is
+        // reported as a package file that cannot be written.
         postError(file.failed || !closed ? ErrorCode::CREATE_FILE : ErrorCode::NETWORK, false);
         return false;
     }

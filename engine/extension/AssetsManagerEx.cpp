@@ -422,8 +422,10 @@ bool AssetsManagerEx::decompressDownloadedZip()
 
 void AssetsManagerEx::updateSucceed()
 {
-    // Archives are unpacked before the new manifest is committed, so that a
-    // failed unpack leaves an update that can be retried.
+    // The usual finish commits the new manifest first and unpacks last, still
+    // finishing when an archive fails; unpacking first lets a failed unpack
+    // end as a failed update that can be retried, instead of a release
+    // recorded as installed with files missing.
     if (!decompressDownloadedZip()) {
         if (_tempManifest)
             _tempManifest->writeToFile(_tempManifestPath);
@@ -431,6 +433,8 @@ void AssetsManagerEx::updateSucceed()
         postUpdateEvent(EventAssetsManagerEx::EventCode::UPDATE_FAILED);
         return;
     }
+    // A failed rename would usually pass unnoticed; the manifest is written
+    // out instead, and the update fails when even that cannot be done.
     if (!_fileUtils->renameFile(_storagePath, TEMP_MANIFEST_FILENAME, MANIFEST_FILENAME)
         && !(_remoteManifest && _remoteManifest->writeToFile(_cacheManifestPath))) {
         log("AssetsManagerEx: cannot record the new manifest in %s", _cacheManifestPath.c_str());

@@ -333,7 +333,9 @@ static size_t discardBody(void*, size_t size, size_t count, void*)
 void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string& batchId)
 {
     if (!units.empty()) {
-        // Byte ranges: ask the first unit's server for a range of its file.
+        // Byte ranges: ask the first unit's server for a range of its file
+        // (a request for the whole range, where a header-only request from
+        // offset 0 is the usual probe; both answer 206 when ranges work).
         bool resumeSupported = false;
         if (CURL* probe = curl_easy_init()) {
             long code = 0;
@@ -414,7 +416,11 @@ void Downloader::groupBatchDownload(const std::vector<const DownloadUnit*>& grou
                     std::string("Unable to continue the download process: [curl error]") + curl_multi_strerror(mc),
                     "", 0, (int)mc);
     }
-    // Each transfer's own outcome; one that never reported failed.
+    // A batch file is usually judged by its byte counts (a size that stayed
+    // unknown failing as "Unable to download file"), reported done at its last
+    // byte and renamed when the group ends; here libcurl's own result decides,
+    // so an empty file is a file, and each success comes after the rename and
+    // names a file that is there. One that never reported failed.
     for (auto& t : transfers)
         t->result = CURLE_PARTIAL_FILE;
     int left = 0;

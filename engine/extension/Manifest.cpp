@@ -180,8 +180,9 @@ void Manifest::loadManifest(const rapidjson::Value& json)
     if (assets != json.MemberEnd() && assets->value.IsObject()) {
         for (auto it = assets->value.MemberBegin(); it != assets->value.MemberEnd(); ++it) {
             std::string key(it->name.GetString(), it->name.GetStringLength());
-            // An entry is an object; any other value could not keep the
-            // download state recorded into it, so it is no asset.
+            // A value of another type would usually count as an asset with
+            // every default; it could not keep the download state recorded
+            // into it, so it is skipped.
             if (!it->value.IsObject()) {
                 log("Manifest: asset \"%s\" is not an object, skipped", key.c_str());
                 continue;

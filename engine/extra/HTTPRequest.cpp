@@ -113,7 +113,8 @@ bool HTTPRequest::init(HTTPRequestDelegate* delegate, int listener, const std::s
     _curl = curl_easy_init();
     if (!_curl)
         return false;
-    // TLS verification stays on (the policy's rules), redirects followed.
+    // Peer verification is usually off here; it stays on (the policy's
+    // rules) so no script request trusts an impostor. Redirects followed.
     if (!network::TransferPolicy::apply(_curl, true)) {
         curl_easy_cleanup(_curl);
         _curl = nullptr;
@@ -345,7 +346,8 @@ void HTTPRequest::work()
 
     _errorCode = int(result);
     _errorMessage = result == CURLE_OK ? "" : curl_easy_strerror(result);
-    // The results are published (phase 2, which the getters wait for)
+    // The state usually comes first and the phase after it; here the
+    // results are published (phase 2, which the getters wait for)
     // before the state that makes the poll send the end event, so that a
     // listener reading them at that event finds them. A cancelled request
     // stays Cancelled, so the poll reports it as such whichever it sees first.

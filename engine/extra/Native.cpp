@@ -78,7 +78,8 @@ void NativeIOS::showAlertViewWithDelegate(AlertViewDelegate* delegate)
 void NativeIOS::showAlertViewWithLuaListener(int listener)
 {
     if (!_alertView) {
-        // Nobody will ever call it.
+        // Showing without an alert usually just does nothing; the handler is
+        // released here as nobody will ever call it, so it does not leak.
         releaseScriptHandler(listener);
         return;
     }
@@ -93,8 +94,9 @@ void NativeIOS::alertViewClickedButtonAtIndex(int alertId, int buttonIndex)
 {
     if (!_alertView || alertId != _alertView)
         return;
-    // The alert ends before anyone hears of the click, so that a listener
-    // may create and show the next one.
+    // The alert usually ends after the delegate and listener hear of the
+    // click; it ends first here so that a listener may create and show the
+    // next one instead of finding the old alert still in place.
     AlertViewDelegate* delegate = _alertViewDelegates;
     int listener = _alertViewLuaListener;
     _alertViewLuaListener = 0;

@@ -102,6 +102,8 @@ StorePaymentTransaction* recordOf(const HostTransactionPtr& p, int depth = 0)
     default:
         break;
     }
+    // Earlier transactions usually nest without limit; eight levels are kept
+    // so that a chain looping back on itself cannot recurse forever.
     StorePaymentTransaction* original = p->original && depth < 8 ? recordOf(p->original, depth + 1) : nullptr;
     return StorePaymentTransaction::create(new StorePaymentTransactionWrapper(p), state, p->identifier.c_str(),
                                            p->productIdentifier.c_str(), p->quantity, p->date, errorCode, errorText, original);
@@ -235,8 +237,8 @@ void StoreIOS::updatedTransactions(const std::vector<HostTransactionPtr>& transa
         if (!t || (t->state != HostTransaction::PURCHASED && t->state != HostTransaction::FAILED &&
                    t->state != HostTransaction::RESTORED))
             continue;
-        // Held until the scripts register their listener: a paid purchase
-        // must not go uncredited.
+        // Usually dropped while nobody observes; held here until the scripts
+        // register their listener, as a paid purchase must not go uncredited.
         if (!_transactionObserver)
             _held.push_back(t);
         else
@@ -308,6 +310,8 @@ bool Store::canMakePurchases() { return StoreIOS::sharedStore()->canMakePurchase
 void Store::loadProducts(const std::vector<std::string>& productsId, int callback)
 {
     if (_isLoadProductsLuaNotCompleted) {
+        // Usually just ignored; the handler that will never be called is
+        // released so that it does not leak.
         releaseScriptHandler(callback);
         return;
     }

@@ -149,9 +149,8 @@ void HttpClient::performRequest(HttpResponse* response, const Settings& settings
     const HttpRequest::Type type = request->getRequestType();
     if (type != HttpRequest::Type::GET && type != HttpRequest::Type::POST
         && type != HttpRequest::Type::PUT && type != HttpRequest::Type::DELETE) {
-        // Never sent, so never a success.
+        // Never sent, so never a success; no transfer ran, so no error text.
         response->setSucceed(false);
-        response->setErrorBuffer("Unsupported request type");
         return;
     }
     for (const std::string& line : request->getHeaders()) {

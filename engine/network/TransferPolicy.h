@@ -3,6 +3,8 @@
 // and host verification always on (against the system's certificate
 // authorities, or a CA file when one is set), only http and https, on the
 // first request and on every redirect, at most 10 redirects, no signals.
+// Transfers without a CA file would usually skip the certificate checks;
+// here they never do, so no transfer trusts an impostor server.
 
 #include <string>
 

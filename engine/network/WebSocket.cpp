@@ -65,9 +65,11 @@ bool WebSocket::parseUrl(const std::string& url, bool* secure, std::string* host
     size_t slash = rest.find('/');
     std::string authority = slash == std::string::npos ? rest : rest.substr(0, slash);
     *path = slash == std::string::npos ? "/" : rest.substr(slash);
-    // Only the host part can carry a port: a ':' in the path or query is
-    // part of the path.
+    // The port is usually read after the first ':' anywhere, as atoi reads
+    // it; here only the host part can carry one, a ':' in the path or query
+    // is part of the path, and a port that is no number 1..65535 is refused.
     size_t colon = authority.find(':');
+    // A secure URL without a port usually gets 80; wss servers listen on 443.
     *port = *secure ? 443 : 80;
     if (colon != std::string::npos) {
         std::string digits = authority.substr(colon + 1);
@@ -206,7 +208,8 @@ void WebSocket::onWorkerStarted()
 
     struct lws_context* ctx = lws_create_context(&info);
     if (!ctx) {
-        // Reported as any failed connection: an error, then the close.
+        // Usually nothing is reported and the socket waits in connecting for
+        // good; here it ends as any failed connection: an error, then the close.
         _readyState = static_cast<int>(State::CLOSING);
         _errorPosted = true;
         postToMainThread(WsQueueItem::ERROR);
@@ -252,7 +255,8 @@ int WebSocket::onWorkerLoop()
         destroyContext();
         return 1;
     }
-    // Blocks until socket activity or a cancel from wakeWorker.
+    // Instead of the usual zero-time poll and 50 ms sleep, this blocks until
+    // socket activity or a cancel from wakeWorker: no latency, no busy loop.
     lws_service(_wsContext, 0);
     return 0;
 }
@@ -397,7 +401,9 @@ int WebSocket::sendQueued(struct lws* wsi)
         }
         int written = lws_write(wsi, staging.data() + LWS_PRE, n, static_cast<enum lws_write_protocol>(mode));
         if (written < static_cast<int>(n)) {
-            // The connection is broken: end it rather than retry forever.
+            // A failed write is usually retried at the next writable call;
+            // the connection is broken, so it is ended rather than retried
+            // forever.
             return -1;
         }
         if (!last) {

@@ -194,6 +194,7 @@ TEST_F(HttpClientTest, UnknownRequestTypeIsNotSentAndNotASuccess)
     EXPECT_TRUE(r.done);
     EXPECT_FALSE(r.succeed);
     EXPECT_EQ(-1, r.code);
+    EXPECT_EQ("", r.error);
     EXPECT_EQ(0, hits("/echo"));
 }
 

@@ -296,10 +296,12 @@ TEST(WebSocketUrlTest, PortComesFromTheHostPartOnly)
         { "ws://host", true, false, "host", 80, "/" },
         { "ws://host:9000", true, false, "host", 9000, "/" },
         { "host/a/b", true, false, "host", 80, "/a/b" },
+        // A secure URL without a port gets 443, not the plain 80 of ws.
         { "wss://server", true, true, "server", 443, "/" },
         { "wss://server:8080/chat?x=1", true, true, "server", 8080, "/chat?x=1" },
         { "ws://host/path?t=12:30", true, false, "host", 80, "/path?t=12:30" },
         { "wss://host/a:b", true, true, "host", 443, "/a:b" },
+        // Ports that are no number 1..65535 are refused, not read as by atoi.
         { "ws://host:0/", false, false, "", 0, "" },
         { "ws://host:70000/", false, false, "", 0, "" },
         { "ws://host:12ab/", false, false, "", 0, "" },
