@@ -461,8 +461,9 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _renderFormat = renderFormat;
-    // The flag follows the file: set when the data says premultiplied,
-    // cleared when it does not.
+    // The flag follows the file: set when the data says premultiplied, and
+    // cleared when it does not rather than left at a new image's true, which
+    // would claim multiplied pixels the file does not have.
     _hasPremultipliedAlpha = (flags & 0x02) != 0;
     return true;
 }
@@ -628,7 +629,8 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
         log("Image: KTX size %ux%u is out of range", width, height);
         return false;
     }
-    // 0 levels means "one level; build the rest on the GPU".
+    // 0 levels means "one level; build the rest on the GPU": the base level
+    // is read rather than none at all.
     const uint32_t levelCount = mipmapCount == 0 ? 1 : mipmapCount;
     if (levelCount > static_cast<uint32_t>(MIPMAP_MAX)) {
         log("Image: KTX mipmap count %u is more than %d", mipmapCount, MIPMAP_MAX);
