@@ -57,6 +57,8 @@ void UniformValue::apply()
     const GLint location = _uniform->location;
     switch (_uniform->type) {
     case GL_SAMPLER_2D:
+        // A sampler never given a texture sends nothing, rather than unit 0
+        // and texture 0, which would unbind the texture drawn with.
         if (!_hasTexture)
             break;
         _glprogram->setUniformLocationWith1i(location, static_cast<GLint>(_value.tex.textureUnit));
