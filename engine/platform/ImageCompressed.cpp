@@ -214,6 +214,9 @@ uint32_t halve(uint32_t v)
 // Bytes of one PVR level as stored: PVRTC in blocks of 4x4 (8x4) pixels, at
 // least 2x2 blocks; ETC1 in 4x4 blocks of 8 bytes, partial blocks counted
 // whole; uncompressed formats exactly width x height pixels.
+// Only PVRTC gets the 2 x 2 block minimum: applied to ETC1 and uncompressed
+// levels too, it would count small levels larger than they are stored and
+// read every later level from the wrong offset.
 size_t pvrLevelSize(PixelFormat format, uint32_t width, uint32_t height, int bitsPerPixel)
 {
     if (isPVRTC(format)) {
