@@ -538,6 +538,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
         kind = S3TCDecodeFlag::DXT5;
         gpuFormat = PixelFormat::S3TC_DXT5;
     } else {
+        // Refused, rather than answered as an image of blank levels.
         log("Image: DDS pixel format '%.4s' is not DXT1, DXT3 or DXT5",
             reinterpret_cast<const char*>(fourCC));
         return false;
@@ -573,6 +574,8 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
         chain[count++] = {w, h, encodedOffset, size, decodedTotal, decodedSize};
         encodedOffset += size;
         decodedTotal += decodedSize;
+        // The image counts the levels read here, not the header's count: past
+        // 1 x 1 the header's further levels would name no data.
         if (w < 2 && h < 2) {
             break;
         }
