@@ -1143,6 +1143,8 @@ void Image::premultipliedAlpha()
     _hasPremultipliedAlpha = true;
 }
 
+// The three format queries answer 0 or false for a render format without an
+// entry in the format table, instead of throwing for it.
 int Image::getBitPerPixel() const
 {
     const TexturePixelFormatInfo* info = texturePixelFormatInfo(_renderFormat);
