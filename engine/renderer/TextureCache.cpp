@@ -245,6 +245,9 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/)
 void TextureCache::unbindImageAsync(const std::string& filename)
 {
     const std::string fullpath = fullPathOf(filename);
+    // Every request for the file loses its callback, still waiting or decoded,
+    // not only the first decoded one: the caller may be gone when the others
+    // arrive.
     std::lock_guard<std::mutex> lock(_asyncMutex);
     for (AsyncStruct* request : _requestQueue) {
         if (request->filename == fullpath)
@@ -258,6 +261,7 @@ void TextureCache::unbindImageAsync(const std::string& filename)
 
 void TextureCache::unbindAllImageAsync()
 {
+    // Waiting requests too, for the same reason as above.
     std::lock_guard<std::mutex> lock(_asyncMutex);
     for (AsyncStruct* request : _requestQueue)
         request->callback = nullptr;
