@@ -248,7 +248,9 @@ void GLProgramState::resetGLProgram()
     _uniforms.clear();
     _attributes.clear();
     _textureUnitIndex = 1;
-    // Names and attribute bits of the old program would point at unrelated
+    // Names, attribute bits and sampler units are cleared, not kept across
+    // the change of program:
+    // names and attribute bits of the old program would point at unrelated
     // uniforms of the new one, or enable attributes that have no pointer.
     _uniformsByName.clear();
     _vertexAttribsFlags = 0;
