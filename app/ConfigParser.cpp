@@ -96,6 +96,8 @@ void ConfigParser::readConfig()
         } else {
             auto width = init.FindMember("width");
             auto height = init.FindMember("height");
+            // Sizes and ports are type-tested before they are read, where an
+            // unchecked read of a value of another type would stop the process.
             if (width != init.MemberEnd() && height != init.MemberEnd()) {
                 if (!width->value.IsUint()) {
                     logWrongType("init_cfg/width", "an unsigned integer");

@@ -167,7 +167,8 @@ void AccelerometerDispatcher::accelerometer(double x, double y, double z, double
     case PORTRAIT:
         break;
     case PORTRAIT_UPSIDE_DOWN:
-        // Half a turn: both screen axes point the other way.
+        // Half a turn: both screen axes point the other way. x and y are
+        // negated, not also swapped: a swap belongs to a quarter turn.
         _acceleration->x = -x0;
         _acceleration->y = -y0;
         break;

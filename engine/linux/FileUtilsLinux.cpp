@@ -64,6 +64,8 @@ std::string FileUtilsLinux::fullPathInDirectory(const std::string& directory,
     // Relative folders are bundle folders.
     std::string path = (!directory.empty() && directory[0] == '/') ? directory
                                                                     : HostPaths::bundleDirectory() + directory;
+    // A separator is added when the folder lacks one, where the bare join
+    // would glue the file name onto the folder's last name.
     if (path.back() != '/')
         path += '/';
     path += filename;
@@ -111,6 +113,8 @@ ValueVector FileUtilsLinux::getValueVectorFromFile(const std::string& filename)
 
 bool FileUtilsLinux::writeToFile(const ValueMap& dict, const std::string& fullPath)
 {
+    // The write's own result is answered, not a plain true: a failed save
+    // must not look like a saved one.
     return PropertyList::writeXMLFile(Value(dict), fullPath);
 }
 

@@ -95,8 +95,9 @@ inline void decodeInterpolatedAlpha(const uint8_t* block, uint8_t alpha[16])
 
 // Walks the blocks in row-major order. decodeBlock(block, pixels) fills 16
 // RGBA pixels (row-major within the block); only those inside the image are
-// copied to the output, whose rows are width * 4 bytes apart. The caller has
-// checked both buffer sizes.
+// copied to the output, whose rows are width * 4 bytes apart. Edge blocks
+// are decoded too, where whole blocks only would leave levels below 4
+// pixels blank. The caller has checked both buffer sizes.
 template <class DecodeBlock>
 void forEachBlock(const uint8_t* encoded, uint8_t* decoded, int width, int height,
                   size_t bytesPerBlock, DecodeBlock&& decodeBlock)

@@ -534,7 +534,9 @@ bool FileUtils::createDirectory(const std::string& path)
     if (isDirectoryExist(path))
         return true;
 
-    // Every prefix that ends at a separator, then the whole path.
+    // Every prefix that ends at a separator, then the whole path. A name
+    // without any separator is made as well (in the working directory)
+    // instead of answering true with nothing made.
     std::vector<std::string> prefixes;
     for (size_t i = 0; i < path.size(); ++i) {
         if (path[i] == '/' || path[i] == '\\')
@@ -576,6 +578,8 @@ bool FileUtils::removeFile(const std::string& path)
 bool FileUtils::renameFile(const std::string& path, const std::string& oldname,
                            const std::string& name)
 {
+    // The names are joined to the folder as given, so one that climbs out of
+    // it (or is absolute) is refused rather than renamed.
     if (!isSafeRelativePath(oldname) || !isSafeRelativePath(name)) {
         cc::log("FileUtils::renameFile: refusing names \"%s\" -> \"%s\" outside %s",
                 oldname.c_str(), name.c_str(), path.c_str());

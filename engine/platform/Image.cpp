@@ -941,6 +941,8 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen)
     // alpha premultiplied by the library.
     bool read = TIFFReadRGBAImageOriented(tif, width, height, raster, ORIENTATION_TOPLEFT, 1) != 0;
     TIFFClose(tif);
+    // A failed pixel read fails the decode, where answering true would hand
+    // out an image whose pixels were never filled.
     if (!read) {
         _TIFFfree(raster);
         log("Image: TIFF decode failed: %s", error.message[0] ? error.message : "cannot read the pixels");
@@ -1141,6 +1143,8 @@ void Image::premultipliedAlpha()
     _hasPremultipliedAlpha = true;
 }
 
+// The three format queries answer 0 or false for a render format without an
+// entry in the format table, instead of throwing for it.
 int Image::getBitPerPixel() const
 {
     const TexturePixelFormatInfo* info = texturePixelFormatInfo(_renderFormat);

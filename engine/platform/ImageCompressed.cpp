@@ -214,6 +214,9 @@ uint32_t halve(uint32_t v)
 // Bytes of one PVR level as stored: PVRTC in blocks of 4x4 (8x4) pixels, at
 // least 2x2 blocks; ETC1 in 4x4 blocks of 8 bytes, partial blocks counted
 // whole; uncompressed formats exactly width x height pixels.
+// Only PVRTC gets the 2 x 2 block minimum: applied to ETC1 and uncompressed
+// levels too, it would count small levels larger than they are stored and
+// read every later level from the wrong offset.
 size_t pvrLevelSize(PixelFormat format, uint32_t width, uint32_t height, int bitsPerPixel)
 {
     if (isPVRTC(format)) {
@@ -461,8 +464,9 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _renderFormat = renderFormat;
-    // The flag follows the file: set when the data says premultiplied,
-    // cleared when it does not.
+    // The flag follows the file: set when the data says premultiplied, and
+    // cleared when it does not rather than left at a new image's true, which
+    // would claim multiplied pixels the file does not have.
     _hasPremultipliedAlpha = (flags & 0x02) != 0;
     return true;
 }
@@ -534,6 +538,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
         kind = S3TCDecodeFlag::DXT5;
         gpuFormat = PixelFormat::S3TC_DXT5;
     } else {
+        // Refused, rather than answered as an image of blank levels.
         log("Image: DDS pixel format '%.4s' is not DXT1, DXT3 or DXT5",
             reinterpret_cast<const char*>(fourCC));
         return false;
@@ -569,6 +574,8 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
         chain[count++] = {w, h, encodedOffset, size, decodedTotal, decodedSize};
         encodedOffset += size;
         decodedTotal += decodedSize;
+        // The image counts the levels read here, not the header's count: past
+        // 1 x 1 the header's further levels would name no data.
         if (w < 2 && h < 2) {
             break;
         }
@@ -628,7 +635,8 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
         log("Image: KTX size %ux%u is out of range", width, height);
         return false;
     }
-    // 0 levels means "one level; build the rest on the GPU".
+    // 0 levels means "one level; build the rest on the GPU": the base level
+    // is read rather than none at all.
     const uint32_t levelCount = mipmapCount == 0 ? 1 : mipmapCount;
     if (levelCount > static_cast<uint32_t>(MIPMAP_MAX)) {
         log("Image: KTX mipmap count %u is more than %d", mipmapCount, MIPMAP_MAX);

@@ -19,7 +19,8 @@ namespace {
 
 enum class Read { Error, Ok, Skipped };
 
-// Integers keep INTEGER while they fit; beyond 32 bits they become DOUBLE.
+// Integers keep INTEGER while they fit; beyond 32 bits they become DOUBLE
+// rather than being cut to 32 bits, so that their value survives.
 Value integerValue(bool negative, uint64_t magnitude)
 {
     if (negative) {

@@ -71,6 +71,8 @@ bool SAXParser::parse(const char* xmlData, size_t dataLength)
         return false;
     }
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    // A parse error fails the parse and the delegator hears nothing, instead
+    // of a walk over whatever was kept answered as a success.
     if (doc.Parse(xmlData, dataLength) != tinyxml2::XML_SUCCESS) {
         cc::log("SAXParser: malformed XML: %s", doc.ErrorStr());
         return false;

@@ -22,6 +22,8 @@ inline unsigned readLE16(const unsigned char* p)
     return static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8);
 }
 
+// Pixels are read after the image id and colour map, not at byte 18, where
+// a file with either would have them read as pixels.
 // Offset of the first pixel byte: the header, then the image id (its length
 // is header byte 0), then the colour map when one is present (byte 1 = 1;
 // entry count at bytes 5-6, entry size in bits at byte 7).
@@ -110,6 +112,8 @@ bool tgaLoadRLEImageData(const unsigned char* buffer, ssize_t bufSize, tImageTGA
     for (size_t i = 0; i < total; ++i) {
         bool readPixel;
         if (remaining == 0) {
+            // Data ending early fail the file instead of leaving the rest of
+            // the pixels unwritten under a good status.
             if (pos >= available)
                 return false;
             unsigned char header = buffer[pos++];
@@ -174,6 +178,8 @@ tImageTGA* tgaLoadBuffer(const unsigned char* buffer, ssize_t bufSize)
         info->status = TGA_ERROR_INDEXED_COLOR;
         return info;
     }
+    // Depths other than 8, 16, 24 and 32 bits are refused as unsupported too:
+    // their pixel size in whole bytes would misread every pixel.
     if ((info->type != 2 && info->type != 3 && info->type != 10) || !depthSupported(info->pixelDepth)) {
         info->status = TGA_ERROR_COMPRESSED_FILE;
         return info;

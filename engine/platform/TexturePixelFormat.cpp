@@ -33,6 +33,9 @@ constexpr uint32_t kNone = kTextureNoGLEnum;
 
 using PF = TexturePixelFormat;
 
+// Besides the plain and PVRTC formats the table holds ETC1, S3TC and ATC:
+// without their rows a GPU that takes those blocks could never be handed
+// them, and every such upload would fail.
 TexturePixelFormatInfoMap makeTable()
 {
     return {

@@ -17,6 +17,9 @@ void decodeColourBlock(const uint8_t* block, uint8_t pixels[16][4])
     const uint16_t w1 = readLE16(block + 2);
     const bool method = (w0 & 0x8000) != 0;
 
+    // Red goes to byte 0 and colour 0's green is its own five bits widened;
+    // reading the words as packed BGR with green from bits 4 to 9 would swap
+    // red and blue in this RGBA output and mix them into green.
     unsigned c0[3];
     unsigned r5 = (w0 >> 10) & 0x1F;
     unsigned g5 = (w0 >> 5) & 0x1F;
@@ -33,8 +36,9 @@ void decodeColourBlock(const uint8_t* block, uint8_t pixels[16][4])
     uint8_t palette[4][4];
     for (int ch = 0; ch < 3; ++ch) {
         if (method) {
-            // Black, colour 0 less a quarter of colour 1 (floored at 0),
-            // colour 0, colour 1.
+            // Black, colour 0 less a quarter of colour 1 (floored at 0 per
+            // channel, where a subtraction on packed words would borrow from
+            // the next channel), colour 0, colour 1.
             unsigned quarter = c1[ch] >> 2;
             palette[0][ch] = 0;
             palette[1][ch] = static_cast<uint8_t>(c0[ch] > quarter ? c0[ch] - quarter : 0);

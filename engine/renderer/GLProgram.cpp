@@ -233,6 +233,8 @@ bool GLProgram::link()
     bindPredefinedVertexAttribs();
     glLinkProgram(_program);
 
+    // The link status is read and answered, not ignored: a program that did
+    // not link would otherwise be handed out and drawn with as if it had.
     GLint status = 0;
     glGetProgramiv(_program, GL_LINK_STATUS, &status);
     bool linked = status == GL_TRUE;

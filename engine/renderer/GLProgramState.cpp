@@ -57,6 +57,8 @@ void UniformValue::apply()
     const GLint location = _uniform->location;
     switch (_uniform->type) {
     case GL_SAMPLER_2D:
+        // A sampler never given a texture sends nothing, rather than unit 0
+        // and texture 0, which would unbind the texture drawn with.
         if (!_hasTexture)
             break;
         _glprogram->setUniformLocationWith1i(location, static_cast<GLint>(_value.tex.textureUnit));
@@ -246,7 +248,9 @@ void GLProgramState::resetGLProgram()
     _uniforms.clear();
     _attributes.clear();
     _textureUnitIndex = 1;
-    // Names and attribute bits of the old program would point at unrelated
+    // Names, attribute bits and sampler units are cleared, not kept across
+    // the change of program:
+    // names and attribute bits of the old program would point at unrelated
     // uniforms of the new one, or enable attributes that have no pointer.
     _uniformsByName.clear();
     _vertexAttribsFlags = 0;

@@ -539,7 +539,8 @@ void Renderer::visitTransparentRenderQueue(const std::vector<RenderCommand*>& qu
             static_cast<PrimitiveCommand*>(command)->execute();
             break;
         case RenderCommand::Type::GROUP_COMMAND:
-            // The group's own batches are drawn before the next 3-D command.
+            // The group's own batches are drawn before the next 3-D command,
+            // not left pending to be mixed into a later command's batch.
             visitRenderQueue(static_cast<GroupCommand*>(command)->getRenderQueueID());
             flush();
             break;

@@ -259,6 +259,8 @@ bool Texture2D::initWithImageAndFormat(Image* image, PixelFormat format)
         if (ok)
             _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
     }
+    // The upload's own answer, not true once the size passed: a texture GL
+    // refused must not be cached or drawn as made.
     return ok;
 }
 

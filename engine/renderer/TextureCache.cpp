@@ -73,6 +73,7 @@ Texture2D* TextureCache::addImage(const std::string& path)
     if (texture->initWithImage(image)) {
         _textures.emplace(fullpath, texture);
     } else {
+        // Null rather than the unmade texture, which nobody would own.
         log("TextureCache: could not make a texture of \"%s\"", fullpath.c_str());
         texture->release();
         texture = nullptr;
@@ -89,6 +90,7 @@ Texture2D* TextureCache::addImageWithKey(Image* image, const std::string& key)
     if (!image)
         return nullptr;
     Texture2D* texture = new Texture2D();
+    // An unmade texture is not cached under the key but refused.
     if (!texture->initWithImage(image)) {
         log("TextureCache: could not make a texture for key \"%s\"", key.c_str());
         texture->release();
@@ -166,8 +168,10 @@ void TextureCache::loadImage()
         Image* image = nullptr;
         bool decoded = false;
         if (request->decodes) {
-            // Even a failed image goes to the main thread: objects are
-            // destroyed there only.
+            // Even a failed image goes to the main thread (objects are
+            // destroyed there only), where its callback hears null and the
+            // request is counted done, instead of being dropped silently
+            // with the per-frame callback left scheduled for ever.
             image = new Image();
             decoded = image->initWithImageFileThreadSafe(request->filename);
             if (!decoded)
@@ -241,6 +245,9 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/)
 void TextureCache::unbindImageAsync(const std::string& filename)
 {
     const std::string fullpath = fullPathOf(filename);
+    // Every request for the file loses its callback, still waiting or decoded,
+    // not only the first decoded one: the caller may be gone when the others
+    // arrive.
     std::lock_guard<std::mutex> lock(_asyncMutex);
     for (AsyncStruct* request : _requestQueue) {
         if (request->filename == fullpath)
@@ -254,6 +261,7 @@ void TextureCache::unbindImageAsync(const std::string& filename)
 
 void TextureCache::unbindAllImageAsync()
 {
+    // Waiting requests too, for the same reason as above.
     std::lock_guard<std::mutex> lock(_asyncMutex);
     for (AsyncStruct* request : _requestQueue)
         request->callback = nullptr;

@@ -109,6 +109,7 @@ TEST_F(AccelerometerTest, SamplesFollowTheInterfaceOrientation)
     };
     const Case cases[] = {
         {AccelerometerDispatcher::PORTRAIT, {0.1, -0.9, 0.2, 7}},
+        // Upside down negates both axes without swapping them.
         {AccelerometerDispatcher::PORTRAIT_UPSIDE_DOWN, {-0.1, 0.9, 0.2, 7}},
         {AccelerometerDispatcher::LANDSCAPE_RIGHT, {0.9, 0.1, 0.2, 7}},
         {AccelerometerDispatcher::LANDSCAPE_LEFT, {-0.9, -0.1, 0.2, 7}},
