@@ -5,7 +5,7 @@
 // for edges along the axes, within 0.05 of it for slanted ones. Near a
 // vertex the fringes of two edges meet and a pixel may be off by more.
 
-#include "2d/DrawNodeTestSupport.h"
+#include "2d/drawnodes/DrawNodeTestSupport.h"
 
 #include "drawing/NVGDrawNode.h"
 
