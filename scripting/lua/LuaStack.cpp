@@ -319,6 +319,16 @@ bool LuaStack::init()
     lua_setfield(_state, -2, "LuaLoadChunksFromZIP");
     lua_pop(_state, 1);
 
+    // Lua's own file and C searchers would follow ours and find ./?.lua and
+    // ./?.so in the current folder; only the preload searcher is kept, so
+    // scripts come from the game's bundle alone (ours covers package.path).
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "loaders");
+    for (int i = int(lua_objlen(_state, -1)); i >= 2; --i) {
+        lua_pushnil(_state);
+        lua_rawseti(_state, -2, i);
+    }
+    lua_pop(_state, 2);
     addLuaLoader(luaFileLoader);
     return true;
 }
