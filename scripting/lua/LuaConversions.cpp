@@ -817,9 +817,11 @@ void ccvalue_to_luaval(lua_State* L, const Value& v)
     case Value::Type::BOOLEAN:
         lua_pushboolean(L, v.asBool());
         break;
-    case Value::Type::STRING:
-        lua_pushstring(L, v.asString().c_str());
+    case Value::Type::STRING: {
+        const std::string& text = v.asString();
+        lua_pushlstring(L, text.data(), text.size());
         break;
+    }
     case Value::Type::VECTOR:
         ccvaluevector_to_luaval(L, v.asValueVector());
         break;

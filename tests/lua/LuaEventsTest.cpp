@@ -215,6 +215,10 @@ TEST_F(LuaEventsTest, ValuesOfNoKindPushNil)
     ccvaluevector_to_luaval(L, v);
     lua_setglobal(L, "v");
     EXPECT_EQ(eval("#v .. v[2]"), "2s");
+    // A text value keeps its zero bytes.
+    ccvalue_to_luaval(L, Value(std::string("a\0b", 3)));
+    lua_setglobal(L, "s");
+    EXPECT_EQ(eval("#s"), "3");
 }
 
 TEST_F(LuaEventsTest, ThePlatformClassBridgeCallsRegisteredStaticMethods)
