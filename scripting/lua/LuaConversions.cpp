@@ -832,8 +832,8 @@ void ccvalue_to_luaval(lua_State* L, const Value& v)
         ccvaluemapintkey_to_luaval(L, v.asIntKeyMap());
         break;
     default:
-        // NONE and BYTE: nil, so that the caller's count of pushed values
-        // holds (containers skip such elements instead).
+        // NONE and BYTE usually push nothing; nil keeps the caller's count of
+        // pushed values right (containers skip such elements instead).
         lua_pushnil(L);
         break;
     }
