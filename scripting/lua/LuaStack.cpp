@@ -329,6 +329,12 @@ bool LuaStack::init()
         lua_rawseti(_state, -2, i);
     }
     lua_pop(_state, 2);
+    // Lua's default path (or LUA_PATH) names system folders that our loader
+    // would reach by absolute path; the bundle-relative pattern replaces it.
+    lua_getglobal(_state, "package");
+    lua_pushstring(_state, "?.lua");
+    lua_setfield(_state, -2, "path");
+    lua_pop(_state, 1);
     addLuaLoader(luaFileLoader);
     return true;
 }

@@ -223,6 +223,28 @@ TEST_F(LuaStackTest, ScriptsComeOnlyFromTheBundleNotTheCurrentFolder)
     EXPECT_EQ(eval("require 'stray'"), "bundled");
 }
 
+TEST_F(LuaStackTest, TheDefaultSearchPathNamesNoFolderOutsideTheBundle)
+{
+    TempDir outside;
+    writeFile(outside.file("outsider.lua"), "return 'outside'");
+    ASSERT_EQ(setenv("LUA_PATH", (outside.path() + "/?.lua").c_str(), 1), 0);
+    LuaStack* fresh = LuaStack::create();
+    unsetenv("LUA_PATH");
+    ASSERT_NE(fresh, nullptr);
+    fresh->retain();
+    lua_State* F = fresh->getLuaState();
+    ASSERT_EQ(luaL_loadstring(F, "return require 'outsider'"), 0);
+    EXPECT_NE(lua_pcall(F, 0, 1, 0), 0) << lua_tostring(F, -1);
+    lua_settop(F, 0);
+    // The bundle still serves the same name.
+    writeFile(bundle.file("outsider.lua"), "return 'bundled'");
+    ASSERT_EQ(luaL_loadstring(F, "return require 'outsider'"), 0);
+    ASSERT_EQ(lua_pcall(F, 0, 1, 0), 0) << lua_tostring(F, -1);
+    EXPECT_STREQ(lua_tostring(F, -1), "bundled");
+    lua_settop(F, 0);
+    fresh->release();
+}
+
 TEST_F(LuaStackTest, ArchivesFillPackagePreload)
 {
     LogCapture log;
