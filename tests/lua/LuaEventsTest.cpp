@@ -173,8 +173,9 @@ TEST_F(LuaEventsTest, ViewCellUpdateAndArmatureKindsOfHandleEvent)
         bool called = *row.call || row.kind == HT::ASSETS_UPDATE_SUCCESS;
         EXPECT_EQ(ret, called ? 1 : 0) << int(row.kind);
         EXPECT_EQ(eval("#calls"), called ? "1" : "0") << int(row.kind);
-        if (called)
+        if (called) {
             EXPECT_EQ(eval("calls[1]"), row.call) << int(row.kind);
+        }
         EXPECT_EQ(lua_gettop(L), 0);
     }
     // An armature notice calls its handler but always yields 0.
