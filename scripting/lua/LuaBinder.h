@@ -720,6 +720,8 @@ struct Push<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T>>> {
     }
 };
 
+// Texts are usually pushed up to their first zero byte; the whole text is
+// pushed so binary contents (file data, packed records) reach Lua intact.
 template <>
 struct Push<std::string> {
     static void push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }

@@ -817,9 +817,11 @@ void ccvalue_to_luaval(lua_State* L, const Value& v)
     case Value::Type::BOOLEAN:
         lua_pushboolean(L, v.asBool());
         break;
-    case Value::Type::STRING:
-        lua_pushstring(L, v.asString().c_str());
+    case Value::Type::STRING: {
+        const std::string& text = v.asString();
+        lua_pushlstring(L, text.data(), text.size());
         break;
+    }
     case Value::Type::VECTOR:
         ccvaluevector_to_luaval(L, v.asValueVector());
         break;
@@ -830,8 +832,8 @@ void ccvalue_to_luaval(lua_State* L, const Value& v)
         ccvaluemapintkey_to_luaval(L, v.asIntKeyMap());
         break;
     default:
-        // NONE and BYTE: nil, so that the caller's count of pushed values
-        // holds (containers skip such elements instead).
+        // NONE and BYTE usually push nothing; nil keeps the caller's count of
+        // pushed values right (containers skip such elements instead).
         lua_pushnil(L);
         break;
     }

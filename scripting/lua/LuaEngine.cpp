@@ -380,7 +380,23 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data)
     lua_State* L = _stack->getLuaState();
     int k = int(type);
     int args = 0;
-    if (k == int(HT::LISTENER_ACCELERATION)) {
+    if (k == int(HT::SCROLL_VIEW_SCROLLED) || k == int(HT::SCROLL_VIEW_ZOOMED)) {
+        _stack->pushObject(static_cast<Ref*>(d->nativeObject), "cc.TableView");
+        args = 1;
+    } else if (k >= int(HT::TABLE_CELL_TOUCH) && k <= int(HT::TABLE_CELL_RECYCLE)) {
+        // `value` points to the cell.
+        Ref* cell = *static_cast<Ref**>(d->value);
+        if (!cell)
+            return 0;
+        _stack->pushObject(static_cast<Ref*>(d->nativeObject), "cc.TableView");
+        _stack->pushObject(cell, "cc.TableViewCell");
+        args = 2;
+    } else if (k == int(HT::ASSETS_UPDATE_PROGRESS) || k == int(HT::ASSETS_UPDATE_ERROR)) {
+        _stack->pushInt(*static_cast<int*>(d->value));
+        args = 1;
+    } else if (k == int(HT::ASSETS_UPDATE_SUCCESS)) {
+        args = 0;
+    } else if (k == int(HT::LISTENER_ACCELERATION)) {
         struct AccelerationData {
             Acceleration* acc;
             Event* event;
@@ -450,6 +466,11 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data)
         } else {
             return 0;
         }
+        // The armature's listeners return nothing: the handler's result is
+        // dropped.
+        _stack->executeFunctionByHandler(handler, args);
+        _stack->clean();
+        return 0;
     } else {
         return 0;
     }

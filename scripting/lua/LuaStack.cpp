@@ -319,6 +319,22 @@ bool LuaStack::init()
     lua_setfield(_state, -2, "LuaLoadChunksFromZIP");
     lua_pop(_state, 1);
 
+    // Lua's own file and C searchers would follow ours and find ./?.lua and
+    // ./?.so in the current folder; only the preload searcher is kept, so
+    // scripts come from the game's bundle alone (ours covers package.path).
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "loaders");
+    for (int i = int(lua_objlen(_state, -1)); i >= 2; --i) {
+        lua_pushnil(_state);
+        lua_rawseti(_state, -2, i);
+    }
+    lua_pop(_state, 2);
+    // Lua's default path (or LUA_PATH) names system folders that our loader
+    // would reach by absolute path; the bundle-relative pattern replaces it.
+    lua_getglobal(_state, "package");
+    lua_pushstring(_state, "?.lua");
+    lua_setfield(_state, -2, "path");
+    lua_pop(_state, 1);
     addLuaLoader(luaFileLoader);
     return true;
 }
@@ -383,7 +399,7 @@ int LuaStack::reallocateScriptHandler(int handler)
 int LuaStack::executeString(const char* codes)
 {
     if (luaL_loadstring(_state, codes) != 0) {
-        // A compile error is reported, not dropped.
+        // A compile error is usually dropped unseen; it is logged so a broken script is found.
         log("[LUA ERROR] %s", lua_tostring(_state, -1));
         lua_pop(_state, 1);
         return 0;
@@ -497,6 +513,7 @@ bool LuaStack::pushFunctionByHandler(int handler)
 
 void LuaStack::pushMessageHandler()
 {
+    // Without the scripts' handler errors would pass silently; a default one logs them with a traceback.
     lua_getglobal(_state, "__G__TRACKBACK__");
     if (!lua_isfunction(_state, -1)) {
         lua_pop(_state, 1);
@@ -567,6 +584,7 @@ bool LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResul
     int error = lua_pcall(_state, numArgs, numResults, handlerIndex);
     --_callDepth;
     if (error || numResults <= 0) {
+        // The call took the arguments: going back to the old top would pad with nils, so they are dropped.
         lua_settop(_state, top - std::min(top, numArgs));
         return false;
     }
@@ -694,7 +712,7 @@ int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, cons
         unsigned char* plain = xxtea_decrypt(reinterpret_cast<const unsigned char*>(chunk) + _xxteaSignLen, uint32_t(chunkSize - _xxteaSignLen),
                                              reinterpret_cast<const unsigned char*>(_xxteaKey), uint32_t(_xxteaKeyLen), &len);
         if (!plain) {
-            // A chunk that cannot be deciphered is an error, not an empty chunk.
+            // A failed deciphering usually loads an empty chunk; an error keeps a wrong key from passing as success.
             lua_pushfstring(L, "%s: cannot decipher the chunk (wrong key or damaged data)", name);
             status = LUA_ERRSYNTAX;
         } else {

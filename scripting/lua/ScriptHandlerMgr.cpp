@@ -84,8 +84,8 @@ ScriptHandlerMgr::HandlerType ScriptHandlerMgr::addCustomHandler(void* object, i
 {
     auto& list = _mapObjectHandlers[object];
     int kind = int(HandlerType::FIRST_CUSTOM_KIND);
-    // Never below the first custom kind, so that a custom handler cannot
-    // take the place of a built-in one.
+    // Usually one past the last pair's kind; never below the first custom
+    // kind here, so that a custom handler cannot take a built-in kind.
     if (!list.empty() && int(list.back().first) + 1 > kind)
         kind = int(list.back().first) + 1;
     list.emplace_back(HandlerType(kind), handler);

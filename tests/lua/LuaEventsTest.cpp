@@ -143,6 +143,52 @@ TEST_F(LuaEventsTest, DataSourceHandlersHandTheirResultsToTheCallback)
     lua_settop(L, 0);
 }
 
+TEST_F(LuaEventsTest, ViewCellUpdateAndArmatureKindsOfHandleEvent)
+{
+    Node* view = Node::create();
+    Node* cell = Node::create();
+    Ref* cellRef = cell;
+    int percent = 40;
+    BasicScriptData withCell(view, &cellRef), withPercent(view, &percent);
+    Ref* noCell = nullptr;
+    BasicScriptData withoutCell(view, &noCell);
+    struct Row {
+        HT kind;
+        BasicScriptData* data;
+        const char* call; // the arguments the handler saw; "" for no call
+    } rows[] = {
+        {HT::SCROLL_VIEW_SCROLLED, &withCell, "cc.Node"},
+        {HT::SCROLL_VIEW_ZOOMED, &withCell, "cc.Node"},
+        {HT::TABLE_CELL_TOUCH, &withCell, "cc.Node,cc.Node"},
+        {HT::TABLE_CELL_RECYCLE, &withCell, "cc.Node,cc.Node"},
+        {HT::TABLE_CELL_HIGHLIGHTED, &withoutCell, ""},
+        {HT::ASSETS_UPDATE_PROGRESS, &withPercent, "40"},
+        {HT::ASSETS_UPDATE_SUCCESS, &withPercent, ""},
+        {HT::ASSETS_UPDATE_ERROR, &withPercent, "40"},
+    };
+    for (const Row& row : rows) {
+        ASSERT_EQ(run("calls = {}"), "");
+        ScriptHandlerMgr::getInstance()->registerScriptHandler(view, recorder("true"), row.kind);
+        int ret = engine->handleEvent(row.kind, row.data);
+        bool called = *row.call || row.kind == HT::ASSETS_UPDATE_SUCCESS;
+        EXPECT_EQ(ret, called ? 1 : 0) << int(row.kind);
+        EXPECT_EQ(eval("#calls"), called ? "1" : "0") << int(row.kind);
+        if (called) {
+            EXPECT_EQ(eval("calls[1]"), row.call) << int(row.kind);
+        }
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    // An armature notice calls its handler but always yields 0.
+    ASSERT_EQ(run("calls = {}"), "");
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(view, recorder("true"), HT::ARMATURE_NOTICE);
+    float progress = 0.5f;
+    ArmatureWrapperEvent load{ArmatureWrapperEvent::LOAD_PROGRESS, &progress};
+    BasicScriptData armature(view, &load);
+    EXPECT_EQ(engine->handleEvent(HT::ARMATURE_NOTICE, &armature), 0);
+    EXPECT_EQ(eval("calls[1]"), "0.5");
+    ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(view);
+}
+
 TEST_F(LuaEventsTest, ADestroyedNodeLeavesTheTouchManager)
 {
     Node* node = Node::create();
@@ -170,6 +216,10 @@ TEST_F(LuaEventsTest, ValuesOfNoKindPushNil)
     ccvaluevector_to_luaval(L, v);
     lua_setglobal(L, "v");
     EXPECT_EQ(eval("#v .. v[2]"), "2s");
+    // A text value keeps its zero bytes.
+    ccvalue_to_luaval(L, Value(std::string("a\0b", 3)));
+    lua_setglobal(L, "s");
+    EXPECT_EQ(eval("#s"), "3");
 }
 
 TEST_F(LuaEventsTest, ThePlatformClassBridgeCallsRegisteredStaticMethods)

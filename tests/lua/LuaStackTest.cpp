@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace cc;
 using corvid::test::LogCapture;
@@ -135,11 +136,12 @@ TEST_F(LuaStackTest, SearchPathsLoadersAndReload)
     ASSERT_EQ(run("package.path = 'a/?.lua'"), "");
     stack->addSearchPath("scripts");
     EXPECT_EQ(eval("package.path"), "a/?.lua;scripts/?.lua");
-    // The file loader sits second, after the preload searcher; another
-    // loader added goes in front of it.
-    EXPECT_EQ(eval("#package.loaders"), "5");
+    // The file loader sits second, after the preload searcher, and Lua's
+    // own file and C searchers are gone; another loader added goes in front
+    // of ours.
+    EXPECT_EQ(eval("#package.loaders"), "2");
     stack->addLuaLoader([](lua_State*) { return 0; });
-    EXPECT_EQ(eval("#package.loaders"), "6");
+    EXPECT_EQ(eval("#package.loaders"), "3");
     EXPECT_EQ(stack->reload(""), 1);
     ASSERT_EQ(run("package.preload.counter = function() __loads = (__loads or 0) + 1 return __loads end; require 'counter'"), "");
     stack->reload("counter");
@@ -197,6 +199,50 @@ TEST_F(LuaStackTest, TheFileLoaderTriesLuacThenLuaAlongPackagePath)
     writeFile(bundle.file("x.lua"), "return 'x'");
     EXPECT_EQ(eval("require 'x.luac.y'"), "x");
     EXPECT_NE(run("require 'not.there'"), "");
+}
+
+TEST_F(LuaStackTest, ScriptsComeOnlyFromTheBundleNotTheCurrentFolder)
+{
+    // A script and a library in the current folder that the bundle lacks.
+    TempDir here;
+    writeFile(here.file("stray.lua"), "__stray = true return 'stray'");
+    writeFile(here.file("strayc.so"), "not a library");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(here.path().c_str()), 0);
+    ASSERT_EQ(run("package.path = './?.lua;scripts/?.lua'; package.cpath = './?.so'"), "");
+    std::string luaError = run("require 'stray'");
+    std::string cError = run("require 'strayc'");
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_NE(luaError, "");
+    EXPECT_EQ(eval("__stray"), "nil");
+    EXPECT_NE(cError, "");
+    EXPECT_EQ(cError.find("strayc.so"), std::string::npos) << cError;
+    // The same name in the bundle loads.
+    writeFile(bundle.file("stray.lua"), "return 'bundled'");
+    EXPECT_EQ(eval("require 'stray'"), "bundled");
+}
+
+TEST_F(LuaStackTest, TheDefaultSearchPathNamesNoFolderOutsideTheBundle)
+{
+    TempDir outside;
+    writeFile(outside.file("outsider.lua"), "return 'outside'");
+    ASSERT_EQ(setenv("LUA_PATH", (outside.path() + "/?.lua").c_str(), 1), 0);
+    LuaStack* fresh = LuaStack::create();
+    unsetenv("LUA_PATH");
+    ASSERT_NE(fresh, nullptr);
+    fresh->retain();
+    lua_State* F = fresh->getLuaState();
+    ASSERT_EQ(luaL_loadstring(F, "return require 'outsider'"), 0);
+    EXPECT_NE(lua_pcall(F, 0, 1, 0), 0) << lua_tostring(F, -1);
+    lua_settop(F, 0);
+    // The bundle still serves the same name.
+    writeFile(bundle.file("outsider.lua"), "return 'bundled'");
+    ASSERT_EQ(luaL_loadstring(F, "return require 'outsider'"), 0);
+    ASSERT_EQ(lua_pcall(F, 0, 1, 0), 0) << lua_tostring(F, -1);
+    EXPECT_STREQ(lua_tostring(F, -1), "bundled");
+    lua_settop(F, 0);
+    fresh->release();
 }
 
 TEST_F(LuaStackTest, ArchivesFillPackagePreload)

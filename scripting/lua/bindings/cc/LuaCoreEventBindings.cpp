@@ -331,6 +331,8 @@ int listenerRegisterScriptHandler(lua_State* L, T* self, int)
     int kind = lua_isnumber(L, 3) ? luaNumberToInt32(lua_tonumber(L, 3)) : 0;
     if (kind < int(Slots<T>::first) || kind > int(Slots<T>::last))
         return 0; // another class's kind: ignored
+    // Usually the function is registered before the kind is checked; here
+    // after, so an ignored call does not hold the function forever.
     int handler = toluafix_register_function(L, 2, 0);
     ScriptHandlerMgr::getInstance()->registerScriptHandler(self, handler, HT(kind));
     Slots<T>::set(self, HT(kind));

@@ -90,8 +90,8 @@ void LuaWebSocket::onClose(network::WebSocket* ws)
 
 void LuaWebSocket::onError(network::WebSocket* ws, const network::WebSocket::ErrorCode& /*error*/)
 {
-    // Scripts may register an error handler: it hears of the failure like
-    // open and close, with "".
+    // An error usually reaches no script; a registered error handler hears
+    // of it like open and close, with "", so a failed connection is seen.
     if (auto* luaWs = dynamic_cast<LuaWebSocket*>(ws))
         sendEmptyEvent(handlerFor(luaWs, HT::SOCKET_ERROR));
 }
