@@ -46,10 +46,10 @@ template <auto Fn>
 using DM = M<Fn, Director>;
 
 Director* directorGetInstance() { return Director::getInstance(); }
-// The live director is initialised once; a script asking again gets true
-// without the director's objects being replaced under the running game.
+// init usually runs the director's set-up again; the live director is set up once, so a
+// script asking again gets true without its objects being replaced under the running game.
 bool directorInit(Director* self) { return self->getScheduler() ? true : self->init(); }
-// A frame cannot be drawn from inside another (a script runs inside one).
+// The loop usually runs when asked; a frame cannot be drawn from inside another (a script runs inside one).
 void directorMainLoop(Director* self)
 {
     if (!self->isDrawingScene())

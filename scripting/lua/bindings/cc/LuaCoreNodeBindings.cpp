@@ -412,7 +412,7 @@ const MethodRow kNodeRows[] = {
 constexpr Scene* (*sceneCreate)() = &Scene::create;
 void sceneRender(Scene* self, NilOnly<Renderer>)
 {
-    // The director's renderer stands in for the one Lua cannot name.
+    // Nil usually reaches the scene as no renderer, which cannot draw; the director's stands in for the one Lua cannot name.
     if (Renderer* renderer = Director::getInstance()->getRenderer())
         self->render(renderer);
 }
