@@ -82,8 +82,8 @@ void fileUtilsDestroyInstance()
 }
 void fileUtilsSetSearchRootPath(FileUtils* self, const char* path) { self->setSearchRootPath(path); }
 void fileUtilsSetWritablePath(FileUtils* self, const char* path) { self->setWritablePath(path); }
-// The size the script gives is bounded by the text actually passed (up to
-// its first zero byte), so the parser never reads past it.
+// The size the script gives usually goes to the parser as it stands; it is bounded by
+// the text actually passed (up to its first zero byte), so the parser never reads past it.
 ValueMap fileUtilsGetValueMapFromData(FileUtils* self, StringView data, int size)
 {
     size_t length = strnlen(data.data, data.size);
