@@ -723,9 +723,10 @@ int drawNodeDrawPolygon(lua_State* L, DrawNode* self, int)
 
 // The first `count` points of the table at argument 2, read with ordinary
 // table gets (metamethods run), into storage owned by Lua (a userdata left
-// on the stack): an error raised while reading leaves nothing to free. The
-// count is checked against the table's length before anything is
-// allocated. Null when the table is shorter or an element is not a point.
+// on the stack): an error raised while reading leaves nothing to free. The array
+// is usually allocated for the count first; checking the count against the table's
+// length first keeps a huge count from allocating. Null when the table is shorter or
+// an element is not a point.
 const Vec2* countedPoints(lua_State* L, uint32_t count)
 {
     if (count > tableLength(L, 2))
@@ -790,9 +791,9 @@ int drawNodeDrawPoints(lua_State* L, DrawNode* self, int)
 }
 
 // The point table at argument 2 as a control-point array (empty for an
-// empty table); null when it is not a table of points. Read last, after
-// every argument that could raise, as the points are held in C++ storage
-// until they are copied.
+// empty table); null when it is not a table of points. The points are usually read
+// first; here last, after every argument that could raise, as they are held in C++
+// storage until they are copied.
 PointArray* controlPoints(lua_State* L)
 {
     Vec2* array = nullptr;
