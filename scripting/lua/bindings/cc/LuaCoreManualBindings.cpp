@@ -553,9 +553,9 @@ int programGetUniform(lua_State* L, GLProgram* self, int)
     return 1;
 }
 
-// The uniform array setters: location, values table, element count. The
-// count is bounded by the table actually passed, so a script cannot make
-// the binding allocate and send more than its table holds.
+// The uniform array setters: location, values table, element count. The count
+// usually sizes the array alone; here it is bounded by the table actually passed, so
+// a script cannot make the binding allocate and send more than its table holds.
 template <class V, int K, void (GLProgram::*Set)(GLint, const V*, unsigned int)>
 int programUniformArray(lua_State* L, GLProgram* self, const char* bindingName, const char* arrayWord)
 {
