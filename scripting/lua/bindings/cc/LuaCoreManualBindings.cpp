@@ -836,9 +836,9 @@ int drawNodeDrawCatmullRom(lua_State* L, DrawNode* self, int)
 
 // ---- cc.LayerMultiplex:create ----
 
-// The layers given (at least one); arguments that are not userdata are
-// skipped, destroyed objects too. A userdata must be a layer: the list is
-// handed to the multiplex as layers.
+// The layers given (at least one); arguments that are not userdata are skipped,
+// destroyed objects too. Any engine object usually passes; the list is handed to the
+// multiplex as layers, so a userdata must be a layer.
 int multiplexCreate(lua_State* L, int argc)
 {
     for (int i = 2; i <= argc + 1; ++i)
