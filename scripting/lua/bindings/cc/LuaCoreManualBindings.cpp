@@ -631,11 +631,12 @@ int programGetVertexAttrib(lua_State* L, GLProgram* self, int)
 
 // ---- cc.GLProgramState:setVertexAttribPointer ----
 
-// Six arguments: the pointer value is an offset into the vertex buffer
-// bound now, which is bound again whenever the attribute is applied; with
-// no buffer bound the call is refused. Seven: the table's numbers are
-// copied into storage the attribute's callback owns, freed when the
-// attribute is set again or the state is destroyed.
+// Six arguments: the pointer value is usually taken as an address; here it is an offset
+// into the vertex buffer bound now, which is bound again whenever the attribute is
+// applied, and with no buffer bound the call is refused (a script cannot name memory).
+// Seven: the table's numbers are copied into storage the attribute's callback owns,
+// freed when the attribute is set again or the state is destroyed; the first five
+// usually pass even when they failed to read, here such a call sets nothing.
 int stateSetVertexAttribPointer(lua_State* L, GLProgramState* self, int argc)
 {
     size_t nameSize = 0;
@@ -689,7 +690,8 @@ int stateSetVertexAttribPointer(lua_State* L, GLProgramState* self, int argc)
 
 // ---- cc.DrawNode:drawPolygon ----
 
-// The point count is bounded by the table actually passed.
+// The count usually sizes the array alone; it is bounded by the table actually passed,
+// and the colours are read before the points.
 int drawNodeDrawPolygon(lua_State* L, DrawNode* self, int)
 {
     uint32_t count = uintAt(L, 3);
