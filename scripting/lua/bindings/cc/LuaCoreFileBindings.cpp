@@ -257,6 +257,8 @@ void addLuaConsoleCommand(Console* console, const std::string& name, const std::
 // cc.Console:addCommand({name = ..., help = ...}, function(fd, args) end)
 int consoleAddCommand(lua_State* L, Console* console, int)
 {
+    // Usually any values are taken; a command without a name or a function could never be
+    // called, so nothing is registered (or held) for it.
     if (!lua_istable(L, 2) || !lua_isfunction(L, 3))
         return 0;
     lua_getfield(L, 2, "name");
