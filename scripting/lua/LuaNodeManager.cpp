@@ -151,6 +151,7 @@ bool pushDispatcherAndNode(LuaStack* stack, Node* node, int phase)
     lua_State* L = stack->getLuaState();
     stack->clean();
     luaL_getmetatable(L, "cc.Node");
+    // The node class is usually declared by now; without it there is no dispatcher to call, so nothing is.
     if (!lua_istable(L, -1)) {
         stack->clean();
         return false;
@@ -181,6 +182,7 @@ bool pushDispatcherAndNode(LuaStack* stack, Node* node, int phase)
 bool LuaEventNode::dispatchTouchEvent(int kind, Touch* touch, int phase)
 {
     const char* name = kindName(kind);
+    // Usually only the node is checked; a kind single touches never have, or no touch at all, would give an event without name or point, so it is dropped.
     if (!_node || _node->_luaID <= 0 || !name || kind > CANCELLED || !touch)
         return false;
     LuaEngine* engine = LuaEngine::peekInstance();

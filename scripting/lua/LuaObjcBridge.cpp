@@ -15,6 +15,7 @@ struct CallOutcome {
     NativeValue value;
 };
 
+// The usual runtime looks classes and selectors up by name; this platform has none, so the named native classes come from NativeClassRegistry.
 void call(lua_State* L, const std::string& className, const std::string& methodName, CallOutcome& out)
 {
     NativeClassRegistry* registry = NativeClassRegistry::getInstance();
@@ -44,7 +45,7 @@ void call(lua_State* L, const std::string& className, const std::string& methodN
                 lua_pop(L, 1);
                 switch (lua_type(L, -1)) {
                 case LUA_TNUMBER:
-                    // Numbers keep double precision.
+                    // Numbers are usually narrowed to 32-bit floats; keeping doubles spares large ids and money values the rounding.
                     args[key] = NativeValue::number(lua_tonumber(L, -1));
                     break;
                 case LUA_TBOOLEAN:
@@ -91,6 +92,7 @@ int LuaObjcBridge::callStaticMethod(lua_State* L)
     size_t methodLen = 0;
     const char* className = valid ? lua_tolstring(L, 1, &classLen) : nullptr;
     const char* methodName = valid ? lua_tolstring(L, 2, &methodLen) : nullptr;
+    // An empty name usually goes on to the lookup and fails there; it is refused at once as no name at all.
     if (!valid || classLen == 0 || methodLen == 0) {
         lua_pushboolean(L, 0);
         lua_pushinteger(L, kLuaBridgeErrorInvalidParameters);

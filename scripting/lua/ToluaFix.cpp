@@ -47,7 +47,8 @@ int toluafix_push_object(lua_State* L, int objectId, int* luaId, void* ptr, cons
     }
     int top = lua_gettop(L);
     tolua_push_object_rooted(L, ptr, luaType);
-    if (lua_gettop(L) == top) // an undeclared type: keep the stack balanced
+    // An undeclared type usually pushes nothing; nil keeps the one promised value on the stack.
+    if (lua_gettop(L) == top)
         lua_pushnil(L);
     return 0;
 }

@@ -430,7 +430,8 @@ int classIndexEvent(lua_State* L)
             lua_pushvalue(L, lua_upvalueindex(1));
             lua_rawget(L, -2);
             if (!lua_istable(L, -1)) {
-                lua_pop(L, 1); // no variables here: go on to the base class
+                // A level without variables usually ends the walk; going on lets a class table reach what its bases hold.
+                lua_pop(L, 1);
                 continue;
             }
             lua_pushvalue(L, 2);
@@ -1126,6 +1127,7 @@ void tolua_declare_class(lua_State* L, const char* lname, const char* name, cons
     constName(cbase, base);
     tolua_set_ubox(L, name, base);
     tolua_set_ubox(L, cname, name);
+    // Ancestors are usually recorded even for an empty base; that would list "" as an ancestor, so a root class records none.
     if (base && *base) {
         tolua_map_super(L, cname, cbase);
         tolua_map_super(L, name, base);
@@ -1622,6 +1624,7 @@ int tolua_register_owned(lua_State* L, int lo)
     if (!holdsPointer(L, lo))
         return 0;
     void* p = *static_cast<void**>(lua_touserdata(L, lo));
+    // The pointer is usually registered as it is; a destroyed object's null one has nothing left to free.
     if (!p)
         return 0;
     int top = lua_gettop(L);

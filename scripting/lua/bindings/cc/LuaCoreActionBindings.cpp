@@ -219,8 +219,8 @@ const MethodRow kDelayTimeRows[] = {
 
 // One array table of actions, or the actions as arguments: nil, destroyed
 // actions and values that hold no object (numbers, booleans, strings, plain
-// tables: `cond and action` may stand in the list) are skipped, another
-// object is refused. No action gives nil.
+// tables: `cond and action` may stand in the list) are skipped. Any other object is
+// usually taken as an action; it would be run as one, so it is refused. No action gives nil.
 Sequence* sequenceFromTable(const Vector<FiniteTimeAction*>& actions) { return Sequence::create(actions); }
 Spawn* spawnFromTable(const Vector<FiniteTimeAction*>& actions) { return Spawn::create(actions); }
 

@@ -46,10 +46,10 @@ template <auto Fn>
 using DM = M<Fn, Director>;
 
 Director* directorGetInstance() { return Director::getInstance(); }
-// The live director is initialised once; a script asking again gets true
-// without the director's objects being replaced under the running game.
+// init usually runs the director's set-up again; the live director is set up once, so a
+// script asking again gets true without its objects being replaced under the running game.
 bool directorInit(Director* self) { return self->getScheduler() ? true : self->init(); }
-// A frame cannot be drawn from inside another (a script runs inside one).
+// The loop usually runs when asked; a frame cannot be drawn from inside another (a script runs inside one).
 void directorMainLoop(Director* self)
 {
     if (!self->isDrawingScene())
@@ -219,7 +219,7 @@ bool textureInitWithString4(Texture2D* self, const std::string& text, const std:
 {
     return self->initWithString(text.c_str(), font, float(size), dimensions, TextHAlignment::CENTER, TextVAlignment::TOP);
 }
-// Alignments that name none take the defaults (centre, top).
+// An alignment outside the three is usually passed on as it stands; the text layout would read past its table, so the defaults (centre, top) stand in.
 TextHAlignment textureH(TextHAlignment h) { return int(h) >= 0 && int(h) <= 2 ? h : TextHAlignment::CENTER; }
 TextVAlignment textureV(TextVAlignment v) { return int(v) >= 0 && int(v) <= 2 ? v : TextVAlignment::TOP; }
 bool textureInitWithString5(Texture2D* self, const std::string& text, const std::string& font, double size, const Size& dimensions,

@@ -146,8 +146,8 @@ CORVID_ROWS(touchOneByOneRows,
 
 // ---- cc.EventDispatcher ----
 
-// A listener is registered once, and a fixed priority of 0 belongs to
-// scene-graph listeners (which have a node): both are refused.
+// These usually go straight to the dispatcher, which only asserts; a listener is registered once, and a
+// fixed priority of 0 belongs to scene-graph listeners (which have a node), so a script's mistake is logged and refused.
 void dispatcherAddSceneGraph(EventDispatcher* self, EventListener* listener, Node* node)
 {
     if (listener->isRegistered()) {

@@ -82,8 +82,8 @@ void fileUtilsDestroyInstance()
 }
 void fileUtilsSetSearchRootPath(FileUtils* self, const char* path) { self->setSearchRootPath(path); }
 void fileUtilsSetWritablePath(FileUtils* self, const char* path) { self->setWritablePath(path); }
-// The size the script gives is bounded by the text actually passed (up to
-// its first zero byte), so the parser never reads past it.
+// The size the script gives usually goes to the parser as it stands; it is bounded by
+// the text actually passed (up to its first zero byte), so the parser never reads past it.
 ValueMap fileUtilsGetValueMapFromData(FileUtils* self, StringView data, int size)
 {
     size_t length = strnlen(data.data, data.size);
@@ -257,6 +257,8 @@ void addLuaConsoleCommand(Console* console, const std::string& name, const std::
 // cc.Console:addCommand({name = ..., help = ...}, function(fd, args) end)
 int consoleAddCommand(lua_State* L, Console* console, int)
 {
+    // Usually any values are taken; a command without a name or a function could never be
+    // called, so nothing is registered (or held) for it.
     if (!lua_istable(L, 2) || !lua_isfunction(L, 3))
         return 0;
     lua_getfield(L, 2, "name");

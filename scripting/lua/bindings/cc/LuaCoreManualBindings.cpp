@@ -553,9 +553,9 @@ int programGetUniform(lua_State* L, GLProgram* self, int)
     return 1;
 }
 
-// The uniform array setters: location, values table, element count. The
-// count is bounded by the table actually passed, so a script cannot make
-// the binding allocate and send more than its table holds.
+// The uniform array setters: location, values table, element count. The count
+// usually sizes the array alone; here it is bounded by the table actually passed, so
+// a script cannot make the binding allocate and send more than its table holds.
 template <class V, int K, void (GLProgram::*Set)(GLint, const V*, unsigned int)>
 int programUniformArray(lua_State* L, GLProgram* self, const char* bindingName, const char* arrayWord)
 {
@@ -631,11 +631,12 @@ int programGetVertexAttrib(lua_State* L, GLProgram* self, int)
 
 // ---- cc.GLProgramState:setVertexAttribPointer ----
 
-// Six arguments: the pointer value is an offset into the vertex buffer
-// bound now, which is bound again whenever the attribute is applied; with
-// no buffer bound the call is refused. Seven: the table's numbers are
-// copied into storage the attribute's callback owns, freed when the
-// attribute is set again or the state is destroyed.
+// Six arguments: the pointer value is usually taken as an address; here it is an offset
+// into the vertex buffer bound now, which is bound again whenever the attribute is
+// applied, and with no buffer bound the call is refused (a script cannot name memory).
+// Seven: the table's numbers are copied into storage the attribute's callback owns,
+// freed when the attribute is set again or the state is destroyed; the first five
+// usually pass even when they failed to read, here such a call sets nothing.
 int stateSetVertexAttribPointer(lua_State* L, GLProgramState* self, int argc)
 {
     size_t nameSize = 0;
@@ -689,7 +690,8 @@ int stateSetVertexAttribPointer(lua_State* L, GLProgramState* self, int argc)
 
 // ---- cc.DrawNode:drawPolygon ----
 
-// The point count is bounded by the table actually passed.
+// The count usually sizes the array alone; it is bounded by the table actually passed,
+// and the colours are read before the points.
 int drawNodeDrawPolygon(lua_State* L, DrawNode* self, int)
 {
     uint32_t count = uintAt(L, 3);
@@ -723,9 +725,10 @@ int drawNodeDrawPolygon(lua_State* L, DrawNode* self, int)
 
 // The first `count` points of the table at argument 2, read with ordinary
 // table gets (metamethods run), into storage owned by Lua (a userdata left
-// on the stack): an error raised while reading leaves nothing to free. The
-// count is checked against the table's length before anything is
-// allocated. Null when the table is shorter or an element is not a point.
+// on the stack): an error raised while reading leaves nothing to free. The array
+// is usually allocated for the count first; checking the count against the table's
+// length first keeps a huge count from allocating. Null when the table is shorter or
+// an element is not a point.
 const Vec2* countedPoints(lua_State* L, uint32_t count)
 {
     if (count > tableLength(L, 2))
@@ -790,9 +793,9 @@ int drawNodeDrawPoints(lua_State* L, DrawNode* self, int)
 }
 
 // The point table at argument 2 as a control-point array (empty for an
-// empty table); null when it is not a table of points. Read last, after
-// every argument that could raise, as the points are held in C++ storage
-// until they are copied.
+// empty table); null when it is not a table of points. The points are usually read
+// first; here last, after every argument that could raise, as they are held in C++
+// storage until they are copied.
 PointArray* controlPoints(lua_State* L)
 {
     Vec2* array = nullptr;
@@ -835,9 +838,9 @@ int drawNodeDrawCatmullRom(lua_State* L, DrawNode* self, int)
 
 // ---- cc.LayerMultiplex:create ----
 
-// The layers given (at least one); arguments that are not userdata are
-// skipped, destroyed objects too. A userdata must be a layer: the list is
-// handed to the multiplex as layers.
+// The layers given (at least one); arguments that are not userdata are skipped,
+// destroyed objects too. Any engine object usually passes; the list is handed to the
+// multiplex as layers, so a userdata must be a layer.
 int multiplexCreate(lua_State* L, int argc)
 {
     for (int i = 2; i <= argc + 1; ++i)

@@ -148,8 +148,9 @@ Checked<> menuItemToggleSetSelectedIndex(MenuItemToggle* self, unsigned int inde
     return {};
 }
 
-// The items that are arguments (nil, destroyed items and values that hold
-// no object skipped, another object refused), the first of them shown.
+// The items that are arguments (nil, destroyed items and values that hold no object
+// skipped), the first of them shown. Any engine object is usually added; one that is no
+// menu item would be used as one, so it is refused.
 using ToggleItems = Rest<Opt<MenuItem*>, 1>;
 MenuItemToggle* menuItemToggleCreate(ToggleItems items)
 {
@@ -176,9 +177,9 @@ const MethodRow kMenuItemToggleHandRows[] = {
 
 // ---- cc.Menu ----
 
-// No argument: an empty menu; else the items that are arguments, in order
-// (nil, destroyed items and values that hold no object skipped, another
-// object refused).
+// No argument: an empty menu; else the items that are arguments, in order (nil,
+// destroyed items and values that hold no object skipped). Any engine object is usually
+// taken; one that is no menu item would be used as one, so it is refused.
 using MenuItems = Rest<Opt<MenuItem*>, 0>;
 Menu* menuCreate(MenuItems items)
 {

@@ -145,6 +145,7 @@ int nodeScheduleUpdateWithPriorityLua(lua_State* L, Node* self, int)
     int priority = 0;
     if (luaval_to_int32(L, 3, &priority))
         self->scheduleUpdateWithPriorityLua(handler, priority);
+    // A bad priority usually leaves the stored function registered for good; nothing would remove it, so it is released.
     else if (handler)
         LuaEngine::getInstance()->removeScriptHandler(handler);
     return 0;
@@ -412,7 +413,7 @@ const MethodRow kNodeRows[] = {
 constexpr Scene* (*sceneCreate)() = &Scene::create;
 void sceneRender(Scene* self, NilOnly<Renderer>)
 {
-    // The director's renderer stands in for the one Lua cannot name.
+    // Nil usually reaches the scene as no renderer, which cannot draw; the director's stands in for the one Lua cannot name.
     if (Renderer* renderer = Director::getInstance()->getRenderer())
         self->render(renderer);
 }

@@ -44,7 +44,8 @@ int orbitSphericalRadius(lua_State* L, OrbitCamera* self, int)
     return 3;
 }
 
-// Alignments from scripts: numbers that name none take the default.
+// Alignments from scripts are usually passed on as they stand; the layout would read
+// past its table for numbers that name none, so those take the default.
 int labelAlignment(lua_State* L, int lo, int absent)
 {
     int v = lua_isnumber(L, lo) ? luaNumberToInt32(lua_tonumber(L, lo)) : absent;

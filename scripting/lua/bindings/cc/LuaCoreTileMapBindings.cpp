@@ -166,7 +166,7 @@ Results<uint32_t, int> layerGetTileGIDAt2(TMXLayer* self, const Vec2& pos, int)
 }
 
 // A new tile array from the table's numbers (nil and other values read 0,
-// clamped to 32-bit ids). At most the layer's cells are read, so a sparse
+// clamped to 32-bit ids). The table's whole length is usually read; at most the layer's cells are, so a sparse
 // table whose length reads huge allocates nothing of that length; a table
 // shorter than the layer is refused by the layer.
 void layerSetTiles(TMXLayer* self, TileIdTable ids)
