@@ -2,29 +2,11 @@
 
 #include "2d/Sprite.h"
 #include "base/Touch.h"
+#include "math/NumberRange.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/WidgetTextures.h"
 
-#include <climits>
-#include <cmath>
-
 namespace cc::ui {
-
-namespace {
-
-// Truncation towards zero that saturates at the int range; NaN gives 0.
-int saturatingTrunc(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483648.0f)
-        return INT_MAX;
-    if (v <= -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
-} // namespace
 
 Slider::Slider() { setTouchEnabled(true); }
 
@@ -149,7 +131,7 @@ void Slider::setPercent(int percent)
 
 int Slider::getPercentWithBallPos(float x) const
 {
-    const int percent = saturatingTrunc(x / _barLength * 100.0f);
+    const int percent = truncateSaturated<int>(x / _barLength * 100.0f);
     return percent > 100 ? 100 : (percent < 0 ? 0 : percent);
 }
 

@@ -1,5 +1,7 @@
 #include "studio/reader/WidgetReader.h"
 
+#include "math/NumberRange.h"
+
 #include "base/ObjectFactory.h"
 #include "base/Utils.h"
 #include "renderer/RenderContext.h"
@@ -63,13 +65,7 @@ float parseFloatText(const char* text)
 
 int saturateToInt(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT_MAX;
-    if (value <= -2147483648.0)
-        return INT_MIN;
-    return static_cast<int>(value);
+    return cc::truncateSaturated<int>(value);
 }
 
 int resourceTypeFromXml(const std::string& typeText)

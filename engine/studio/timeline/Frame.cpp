@@ -1,13 +1,13 @@
 #include "studio/timeline/Frame.h"
 
+#include "math/NumberRange.h"
+
 #include "2d/Node.h"
 #include "2d/Sprite.h"
 #include "2d/SpriteFrameCache.h"
 #include "studio/timeline/ActionTimeline.h"
 #include "studio/timeline/Timeline.h"
 
-#include <cmath>
-#include <climits>
 #include <new>
 
 namespace ccs {
@@ -29,19 +29,6 @@ T* createFrame()
     if (frame)
         frame->autorelease();
     return frame;
-}
-
-// A float truncated toward zero into an int; values beyond the range (and
-// NaN, as 0) saturate instead of being undefined.
-int truncateToInt(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT_MAX;
-    if (value <= -2147483648.0f)
-        return INT_MIN;
-    return int(value);
 }
 
 // The next keyframe as this keyframe's class. A script may put keyframes of
@@ -421,11 +408,11 @@ void ColorFrame::apply(float percent)
         return;
     // Each channel in float, truncated toward zero; the colour keeps the low
     // eight bits of its channels.
-    int alpha = truncateToInt(float(_alpha) + float(_betweenAlpha) * percent);
+    int alpha = cc::truncateSaturated<int>(float(_alpha) + float(_betweenAlpha) * percent);
     cc::Color3B color;
-    color.r = uint8_t(truncateToInt(float(_color.r) + float(_betweenRed) * percent));
-    color.g = uint8_t(truncateToInt(float(_color.g) + float(_betweenGreen) * percent));
-    color.b = uint8_t(truncateToInt(float(_color.b) + float(_betweenBlue) * percent));
+    color.r = uint8_t(cc::truncateSaturated<int>(float(_color.r) + float(_betweenRed) * percent));
+    color.g = uint8_t(cc::truncateSaturated<int>(float(_color.g) + float(_betweenGreen) * percent));
+    color.b = uint8_t(cc::truncateSaturated<int>(float(_color.b) + float(_betweenBlue) * percent));
     _node->setOpacity(uint8_t(alpha));
     _node->setColor(color);
 }
