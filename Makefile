@@ -42,9 +42,16 @@ $(ASAN_DIR)/build.ninja: | deps
 	@$(CMAKE) -S . -B $(ASAN_DIR) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCORVID_SANITIZE=ON \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" >/dev/null
 
+# intercept_tls_get_addr=0: this compiler's sanitizer runtime guesses the
+# bounds of a library's thread-local block from the 16 bytes before it when
+# the block lands 16 bytes into a page. On this C library those blocks come
+# from the (intercepted) malloc, so the guess reads the allocator's own
+# header, and the leak checker then scans a wild range and dies at exit
+# ("Tracer caught signal 11"). The blocks stay reachable through the thread's
+# own pointer table, which the checker scans anyway, so no root is lost.
 test-asan: deps $(ASAN_DIR)/build.ninja
 	@$(CMAKE) --build $(ASAN_DIR) -j $(JOBS)
-	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --test-dir $(ASAN_DIR) -j $(JOBS) --output-on-failure
 

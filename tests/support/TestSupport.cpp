@@ -3,6 +3,9 @@
 #include "base/Log.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,6 +95,22 @@ void LogCapture::clear()
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _lines.clear();
+}
+
+void keepGraphicsDriversLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    // RTLD_NOLOAD only finds a library already loaded; RTLD_NODELETE then keeps
+    // it mapped for good. The handle's reference is deliberately never closed.
+    for (const std::string& path : drivers)
+        dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 } // namespace corvid::test

@@ -116,6 +116,7 @@ TEST(EditBoxWindowTest, XdotoolTypingReachesTheBoxAndTheWindowShowsIt)
     GLView::setGLContextAttrs(attrs);
     GLViewImpl* view = GLViewImpl::createWindowed("edit box window", Rect(0, 0, 320, 160));
     ASSERT_NE(view, nullptr);
+    corvid::test::keepGraphicsDriversLoaded();
     view->setDesignResolutionSize(320, 160, ResolutionPolicy::EXACT_FIT);
     corvid::test::ManualClock clock;
     Director* director = Director::getInstance();
