@@ -8,9 +8,9 @@
 //   BM_RichTextNoRoom/N/0      DejaVu Sans 16 from its file (TrueType labels)
 //   BM_RichTextNoRoom/N/1      the system font "DejaVu Sans" 16 (text bitmaps)
 //
-// Counters: lines made, and peak_mb, the growth of the
-// process's peak resident memory over the benchmark (run one benchmark per
-// process, --benchmark_filter, for a figure of that case alone).
+// Counters: lines made, and heap_mb, what the finished layout holds: the
+// heap in use after the last format less the heap before the first, when
+// the rich text had no layout yet.
 
 #include "HeadlessContext.h"
 #include "PairBench.h"
@@ -20,7 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <string>
 
@@ -28,11 +28,12 @@ namespace {
 
 const char* const kTTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-double peakMb()
+// Bytes the C heap holds (small blocks and mapped large ones): the labels,
+// their vertex arrays and what the GL driver keeps for their buffers.
+double heapMb()
 {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 struct World {
@@ -69,15 +70,17 @@ void BM_RichTextNoRoom(benchmark::State& state)
     run->retain();
     pool.clear();
 
-    const double before = peakMb();
+    const double before = heapMb();
+    double after = before;
     for (auto _ : state) {
         rich->removeElement(run);
         rich->pushBackElement(run);
         rich->formatText();
         pool.clear();
+        after = heapMb();
     }
     state.counters["lines"] = double(rich->getElementRenderersContainer()->getChildrenCount());
-    state.counters["peak_mb"] = peakMb() - before;
+    state.counters["heap_mb"] = after - before;
     run->release();
     rich->release();
 }

@@ -303,8 +303,25 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
             return;
         const bool fresh = _elementRenders.back().empty();
         const float width = label->getContentSize().width;
-        const float left = _leftSpaceWidth - width;
         const long count = StringUtils::getCharacterCountInUTF8String(rest);
+        // A system-font rest too large for one text bitmap makes an empty
+        // label of width 0, which would "fit" anywhere and show nothing. A
+        // rest is at least as wide as its first code point: when that one has
+        // width, the rest could not be measured whole, so its two halves are
+        // laid out in turn, each from where the other left off.
+        if (width <= 0.0f && count > 1) {
+            const std::string head = Helper::getSubStringOfUTF8String(rest, 0, 1);
+            Label* first = head.empty() ? nullptr : makeLabel(head, fontName, fontSize);
+            if (first && first->getContentSize().width > 0.0f) {
+                const size_t half = size_t(count / 2);
+                const std::string second = Helper::getSubStringOfUTF8String(rest, half, std::string::npos);
+                rest = Helper::getSubStringOfUTF8String(rest, 0, half);
+                handleTextRenderer(rest, fontName, fontSize, color, opacity);
+                handleTextRenderer(second, fontName, fontSize, color, opacity);
+                return;
+            }
+        }
+        const float left = _leftSpaceWidth - width;
         if (left >= 0.0f || (fresh && count <= 0)) {
             _leftSpaceWidth = left;
             label->setColor(color);

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <new>
 #include <sstream>
 
@@ -110,7 +111,7 @@ TEST_F(RichTextTest, LineBreaksEqualTheFreeTypeModel)
         {-4, 400, 2, {richText(16, "negative"), richNode(5, 5)}},
         {3, 400, 0, {richText(16, "narrower than a letter")}},
         // Zero-width spaces in no room: a rest of width 0 fits whole.
-        {0, 200, 0, {richText(16, "a\xe2\x80\x8b\xe2\x80\x8b"), richText(16, "\xe2\x80\x8bb\xe2\x80\x8b")}},
+        {0, 200, 0, {richText(16, "a\xe2\x80\x8b\xe2\x80\x8b"), richText(16, "\xe2\x80\x8b" "b\xe2\x80\x8b")}},
     };
 
     corvid::test::TempDir dir;
@@ -338,6 +339,50 @@ TEST_F(RichTextTest, RunThatCannotFitTakesOneCodePointALine)
         }
         EXPECT_EQ(labels, c.codePoints);
         EXPECT_EQ(shown, c.text);
+    }
+}
+
+// A system-font run wider than the largest text bitmap (3 000 "m" at 16 px
+// are some 46 000 px) cannot be measured in one label; it is still laid out
+// whole, in lines of labels that each have width, and in no room one code
+// point a line.
+TEST_F(RichTextTest, SystemFontRunTooWideForOneBitmapIsStillLaidOut)
+{
+    const std::string ems(3000, 'm');
+    Label* whole = Label::createWithSystemFont(ems, "DejaVu Sans", 16);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->getContentSize().width, 0) << "the run should be too wide for one bitmap";
+
+    struct Case {
+        const char* what;
+        float width;
+    };
+    for (const Case& c : {Case{"width 300", 300}, Case{"no room", 0}}) {
+        SCOPED_TRACE(c.what);
+        RichText* rich = RichText::create();
+        rich->ignoreContentAdaptWithSize(false);
+        rich->setContentSize(Size(c.width, 100));
+        rich->pushBackElement(RichElementText::create(0, Color3B::WHITE, 255, ems, "DejaVu Sans", 16));
+        rich->formatText();
+
+        std::string shown;
+        std::map<float, float> lineWidths; // y -> summed width of its labels
+        for (Node* child : rich->getElementRenderersContainer()->getChildren()) {
+            auto* label = dynamic_cast<Label*>(child);
+            ASSERT_NE(label, nullptr);
+            ASSERT_GT(label->getContentSize().width, 0) << "label " << label->getString().size() << " letters";
+            shown += label->getString();
+            lineWidths[label->getPositionY()] += label->getContentSize().width;
+        }
+        EXPECT_EQ(shown, ems);
+        if (c.width > 0) {
+            // About 46 000 px in lines of at most 300 px: well over a hundred lines.
+            EXPECT_GT(lineWidths.size(), 140u);
+            for (const auto& line : lineWidths)
+                EXPECT_LE(line.second, c.width + 0.5f) << "line at y " << line.first;
+        } else {
+            EXPECT_EQ(lineWidths.size(), ems.size());
+        }
     }
 }
 
