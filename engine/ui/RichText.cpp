@@ -314,10 +314,9 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
             Label* first = head.empty() ? nullptr : makeLabel(head, fontName, fontSize);
             if (first && first->getContentSize().width > 0.0f) {
                 const size_t half = size_t(count / 2);
-                const std::string second = Helper::getSubStringOfUTF8String(rest, half, std::string::npos);
-                rest = Helper::getSubStringOfUTF8String(rest, 0, half);
-                handleTextRenderer(rest, fontName, fontSize, color, opacity);
-                handleTextRenderer(second, fontName, fontSize, color, opacity);
+                handleTextRenderer(Helper::getSubStringOfUTF8String(rest, 0, half), fontName, fontSize, color, opacity);
+                handleTextRenderer(Helper::getSubStringOfUTF8String(rest, half, std::string::npos), fontName, fontSize,
+                                   color, opacity);
                 return;
             }
         }

@@ -4,12 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 // LeakSanitizer: fontconfig keeps what it allocates while loading its

@@ -39,9 +39,9 @@ private:
 
 // Keeps every graphics driver loaded so far (the GL drivers under a "dri"
 // folder) in memory until the process ends, even after the window system
-// lets it go. The leak checker runs at exit and can only name allocations made
-// by libraries still mapped then; without this, the driver's own small
-// leaks are reported from an unknown module and cannot be suppressed.
+// lets it go. The leak checker runs at exit: blocks the driver still holds in
+// its globals would look leaked once the driver is unmapped, reported from an
+// unknown module.
 void keepGraphicsDriversLoaded();
 
 // Collects every engine log line written while it lives.
