@@ -12,7 +12,12 @@
 #         in a C++ loop (glFinish each frame)
 #   love  LOVE 11 on bench/love under Xvfb (GLX on the same Mesa driver;
 #         the swap returns once the software driver has drawn the frame)
+#   lovei the same with LuaJIT's compiler off (BUNNY_JIT=off): an
+#         interpreter of the same class as the engine's Lua 5.1
 #   raw   bench/bunnymark/raw_gles2.c, built here with cc (glFinish each frame)
+# Every program runs with the same heap setting: the engine raises glibc's
+# trim threshold to 32 MiB at start, so each program gets
+# MALLOC_TRIM_THRESHOLD_=33554432 in its environment (HEAP_TRIM changes it).
 # and prints each program's frame rate over the frames after the warm-up,
 # its peak resident memory (/usr/bin/time -v), and the ratios of the
 # engine's frame rates to LOVE's of the same round; then a summary with
@@ -42,7 +47,8 @@ NOOP_FRAMES=${NOOP_FRAMES:-400}
 NOOP_WARMUP=${NOOP_WARMUP:-50}
 CASES=${CASES:-"10000:4x4 50000:4x4 10000:26x37"}
 DRIVERS=${DRIVERS:-"llvmpipe noop"}
-PROGRAMS=${PROGRAMS:-"lua cpp love raw"}
+PROGRAMS=${PROGRAMS:-"lua cpp love lovei raw"}
+HEAP_TRIM=${HEAP_TRIM:-33554432}
 
 if ! command -v love >/dev/null || ! command -v Xvfb >/dev/null; then
     sudo=""
@@ -94,13 +100,14 @@ run() {
         frames=$NOOP_FRAMES
         warmup=$NOOP_WARMUP
     fi
-    local vars=(BUNNY_COUNT="$count" BUNNY_WARMUP="$warmup" BUNNY_FRAMES="$frames" $noop)
+    local vars=(MALLOC_TRIM_THRESHOLD_="$HEAP_TRIM" BUNNY_COUNT="$count" BUNNY_WARMUP="$warmup" BUNNY_FRAMES="$frames" $noop)
     local cmd
     case $program in
     lua) cmd=(env "${vars[@]}" CORVID_FINISH_EACH_FRAME=1 "$corvid" --headless --res "$work/bundle-$size"
               --data "$work/data" --size 960x640 --fixed-dt 0.016 --frames $((frames + 5))) ;;
     cpp) cmd=(env "${vars[@]}" "$bench" --run cpp "$count" "$side" "$frames" "$warmup") ;;
     love) cmd=(env "${vars[@]}" DISPLAY=":$display" love "$work/love-$size") ;;
+    lovei) cmd=(env "${vars[@]}" BUNNY_JIT=off DISPLAY=":$display" love "$work/love-$size") ;;
     raw) cmd=(env "${vars[@]}" "$work/raw_gles2" "$count" "$w" "$h" "$frames" "$warmup") ;;
     esac
     if /usr/bin/time -v "${cmd[@]}" >"$work/out" 2>"$work/err"; then
@@ -137,6 +144,9 @@ for round in $(seq "$ROUNDS"); do
                 [ -z "${got[cpp]:-}" ] || line="$line cpp/love $(ratio "${got[cpp]}" "${got[love]}")"
                 [ -z "${got[lua]:-}" ] || line="$line lua/love $(ratio "${got[lua]}" "${got[love]}")"
             fi
+            if [ -n "${got[lovei]:-}" ] && [ -n "${got[lua]:-}" ]; then
+                line="$line lua/lovei $(ratio "${got[lua]}" "${got[lovei]}")"
+            fi
             echo "$line"
             unset got
         done
@@ -145,7 +155,7 @@ done
 
 # Summary: ranges over the rounds; ratios taken within each round.
 echo
-echo "summary over $ROUNDS round(s): fps min-max, peak RSS min-max MB, ratios to LOVE within rounds"
+echo "summary over $ROUNDS round(s): fps min-max, peak RSS min-max MB, ratios to LOVE (JIT on, and off as lovei) within rounds"
 awk '
     { key = $2 " " $3; prog = $4; fps = $5; rss = $6
       k = key SUBSEP prog
@@ -160,25 +170,26 @@ awk '
     END {
       for (i = 1; i <= n; i++) {
           key = order[i]; line = key ":"
-          split("lua cpp love raw", progs, " ")
-          for (p = 1; p <= 4; p++) {
+          split("lua cpp love lovei raw", progs, " ")
+          for (p = 1; p <= 5; p++) {
               k = key SUBSEP progs[p]
               if (!(k in rlo)) continue
               line = line sprintf(" %s %s fps %s MB;", progs[p],
                   (k in lo) ? sprintf("%.1f-%.1f", lo[k], hi[k]) : "fail",
                   rlo[k] == rhi[k] ? rlo[k] : rlo[k] "-" rhi[k])
           }
-          split("cpp lua raw", num, " ")
-          for (p = 1; p <= 3; p++) {
+          split("cpp lua raw lua", num, " ")
+          split("love love love lovei", den, " ")
+          for (p = 1; p <= 4; p++) {
               mn = ""; mx = ""
               for (r in rounds) {
-                  a = f[r SUBSEP key SUBSEP num[p]]; b = f[r SUBSEP key SUBSEP "love"]
+                  a = f[r SUBSEP key SUBSEP num[p]]; b = f[r SUBSEP key SUBSEP den[p]]
                   if (a == "" || b == "" || a == "fail" || b == "fail" || b == 0) continue
                   q = a / b
                   if (mn == "" || q < mn) mn = q
                   if (mx == "" || q > mx) mx = q
               }
-              if (mn != "") line = line sprintf(" %s/love %.2f-%.2f", num[p], mn, mx)
+              if (mn != "") line = line sprintf(" %s/%s %.2f-%.2f", num[p], den[p], mn, mx)
           }
           print line
       }

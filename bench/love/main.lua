@@ -5,6 +5,11 @@
 -- BUNNY_COUNT, BUNNY_WARMUP and BUNNY_FRAMES as for the corvid game; at
 -- update number BUNNY_FRAMES it prints "bunnymark fps F" and quits.
 -- The image is bunny.png beside this file (the script puts it there).
+-- BUNNY_JIT=off turns LuaJIT's compiler off: the same class of interpreter
+-- as the engine's Lua 5.1.
+if os.getenv("BUNNY_JIT") == "off" and jit then
+    jit.off()
+end
 local count = tonumber(os.getenv("BUNNY_COUNT")) or 10000
 local warmup = tonumber(os.getenv("BUNNY_WARMUP")) or 20
 local total = tonumber(os.getenv("BUNNY_FRAMES")) or 200
