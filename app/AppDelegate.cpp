@@ -4,6 +4,7 @@
 #include "app/AppLuaFunctions.h"
 #include "app/ConfigParser.h"
 #include "app/LuaModules.h"
+#include "audio/AudioEngine.h"
 #include "audio/SimpleAudioEngine.h"
 #include "director/Director.h"
 #include "base/EventDispatcher.h"
@@ -104,6 +105,7 @@ AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate()
 {
     SimpleAudio::SimpleAudioEngine::end();
+    experimental::AudioEngine::end();
     ConfigParser::purge();
 }
 

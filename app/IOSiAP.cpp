@@ -3,14 +3,17 @@
 #include "app/IOSiAP_Bridge.h"
 
 #include "base/Log.h"
+#include "sdk/QZPayApple.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace cc {
 
-// The payment queue's observer for the store client (not owning it).
-class IOSiAP::TransactionObserver : public HostPaymentQueue::Observer {
+// The payment queue's observer for the store client (not owning it). It
+// also tells the SDK's store platform that the client, having a listener,
+// takes every transaction it is handed, so the platform leaves them to it.
+class IOSiAP::TransactionObserver : public HostPaymentQueue::Observer, public qz::QZPayQueueClient {
 public:
     explicit TransactionObserver(IOSiAP* iosiap)
         : iosiap(iosiap)
@@ -20,6 +23,7 @@ public:
     {
         iosiap->updatedTransactions(transactions);
     }
+    bool awaitsTransaction(const HostTransaction&) const override { return iosiap->delegate() != nullptr; }
     IOSiAP* iosiap;
 };
 
@@ -40,12 +44,14 @@ IOSiAP::IOSiAP()
     , _transactionObserver(new TransactionObserver(this))
 {
     HostPaymentQueue::getInstance()->addObserver(_transactionObserver.get());
+    qz::QZPayApple::addQueueClient(_transactionObserver.get());
 }
 
 IOSiAP::~IOSiAP()
 {
     HostPaymentQueue* queue = HostPaymentQueue::getInstance();
     queue->removeObserver(_transactionObserver.get());
+    qz::QZPayApple::removeQueueClient(_transactionObserver.get());
     for (int id : _requests)
         queue->cancelRequest(id);
 }

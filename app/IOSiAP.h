@@ -7,7 +7,9 @@
 // It observes the payment queue from its creation on, so transactions an
 // earlier run left unfinished reach it again. A purchased or restored
 // transaction is finished only when the listener says the scripts took it;
-// otherwise it stays for the next launch. Main thread only.
+// otherwise it stays for the next launch. While a client with a listener
+// lives, the SDK's store platform leaves it the transactions that are not
+// the platform's own purchase. Main thread only.
 
 #include "linux/HostPaymentQueue.h"
 

@@ -9,10 +9,75 @@
 #include "director/Director.h"
 #include "linux/HostAlerts.h"
 
+#include <algorithm>
+
 namespace qz {
 
 using cc::HostPaymentQueue;
 using cc::HostTransaction;
+
+namespace {
+
+// Never destroyed: a client may leave while the process exits.
+std::vector<QZPayQueueClient*>& queueClients()
+{
+    static auto* clients = new std::vector<QZPayQueueClient*>();
+    return *clients;
+}
+
+bool stillWaiting(const std::string& transactionIdentifier)
+{
+    const std::vector<cc::HostTransactionPtr>& waiting = HostPaymentQueue::getInstance()->unfinished();
+    return std::any_of(waiting.begin(), waiting.end(),
+                       [&](const cc::HostTransactionPtr& t) { return t->identifier == transactionIdentifier; });
+}
+
+} // namespace
+
+void QZPayApple::addQueueClient(QZPayQueueClient* client)
+{
+    std::vector<QZPayQueueClient*>& clients = queueClients();
+    if (client && std::find(clients.begin(), clients.end(), client) == clients.end())
+        clients.push_back(client);
+}
+
+void QZPayApple::removeQueueClient(QZPayQueueClient* client)
+{
+    std::vector<QZPayQueueClient*>& clients = queueClients();
+    clients.erase(std::remove(clients.begin(), clients.end(), client), clients.end());
+}
+
+bool QZPayApple::awaitedElsewhere(const HostTransaction& transaction)
+{
+    for (QZPayQueueClient* client : queueClients())
+        if (client->awaitsTransaction(transaction))
+            return true;
+    return false;
+}
+
+bool QZPayApple::settleOther(const cc::HostTransactionPtr& t)
+{
+    const char* id = t->productIdentifier.c_str();
+    cc::log("== %s 不是本次购买", id);
+    if (awaitedElsewhere(*t) || !stillWaiting(t->identifier))
+        return false;
+    QZPayParams record;
+    record.payId = t->productIdentifier;
+    record.channelOrderId = t->identifier;
+    // Finished before the listener hears of it, so that a purchase the
+    // listener starts from its handler does not find it waiting again.
+    HostPaymentQueue::getInstance()->finishTransaction(t->identifier);
+    if (t->state == HostTransaction::PURCHASED) {
+        cc::log("== %s 已购买", id);
+        if (auto d = delegate(); d && d->paySuccessWithProduct)
+            d->paySuccessWithProduct(record.toValue());
+    } else {
+        cc::log("== %s 交易失败", id);
+        if (auto d = delegate(); d && d->payFailedWithProduct)
+            d->payFailedWithProduct(record.toValue());
+    }
+    return true;
+}
 
 QZPayApple::~QZPayApple()
 {
@@ -105,6 +170,15 @@ void QZPayApple::payWithProduct(const QZPayParams& product)
     HostPaymentQueue* queue = HostPaymentQueue::getInstance();
     const std::vector<cc::HostTransactionPtr>& waiting = queue->unfinished();
     if (!waiting.empty() && waiting.front()->state == HostTransaction::PURCHASED) {
+        // Usually only the alert; a paid transaction that no observer takes
+        // (one a killed run left, say) would then block every purchase for
+        // good, so each waiting one is credited and finished first.
+        std::vector<cc::HostTransactionPtr> paid;
+        for (const cc::HostTransactionPtr& t : waiting)
+            if (t->state == HostTransaction::PURCHASED)
+                paid.push_back(t);
+        for (const cc::HostTransactionPtr& t : paid)
+            settleOther(t);
         cc::HostAlerts* alerts = cc::HostAlerts::getInstance();
         int alert = alerts->create("", "您有支付未完成", "确定");
         alerts->show(alert, nullptr);
@@ -137,6 +211,9 @@ void QZPayApple::payWithProduct(const QZPayParams& product)
             d->payFailedWithProduct(_product.toValue());
         return;
     }
+    _waitingBefore.clear();
+    for (const cc::HostTransactionPtr& t : queue->unfinished())
+        _waitingBefore.push_back(t->identifier);
     queue->addPayment(chosen->identifier, 1);
     _purchasing = true;
     observe();
@@ -154,10 +231,10 @@ void QZPayApple::updatedTransactions(const std::vector<cc::HostTransactionPtr>& 
         case HostTransaction::PURCHASED:
         case HostTransaction::FAILED:
             // Usually any purchased or failed transaction is reported with this
-            // purchase's record and finished; only this purchase's own is here,
-            // another is left unfinished for its own observer.
-            if (!_purchasing || t->productIdentifier != _pId) {
-                cc::log("== %s 不是本次购买", id);
+            // purchase's record; another's is reported with its own product's.
+            if (!_purchasing || t->productIdentifier != _pId
+                || std::find(_waitingBefore.begin(), _waitingBefore.end(), t->identifier) != _waitingBefore.end()) {
+                settleOther(t);
                 break;
             }
             _purchasing = false;

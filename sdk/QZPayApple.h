@@ -5,10 +5,13 @@
 // the payment queue from a purchase or restore until it has handled a
 // transaction of its own, and reports to the listener.
 //
-// A transaction is this purchase's only when its product is the record's:
-// others (a leftover of another purchase path, say) are left unfinished to
-// their own observer. A restore's 20-second check runs on the director's
-// clock and acts only for the restore that set it. Main thread only.
+// A transaction is this purchase's only when its product is the record's
+// and it was not already waiting when the payment was added. Another paid
+// or failed transaction (a leftover of another purchase path, or of a run
+// killed before it finished one) is reported with a record of its own
+// product and finished, unless a live store client of the application
+// awaits it. A restore's 20-second check runs on the director's clock and
+// acts only for the restore that set it. Main thread only.
 
 #include "sdk/QZPayPlatformAdapter.h"
 
@@ -23,6 +26,16 @@ class Scheduler;
 
 namespace qz {
 
+// Another observer of the payment queue in this process that credits
+// transactions itself (the application's store client). While one that
+// awaits a transaction is registered, the store platform leaves that
+// transaction to it.
+class QZPayQueueClient {
+public:
+    virtual ~QZPayQueueClient() = default;
+    virtual bool awaitsTransaction(const cc::HostTransaction& transaction) const = 0;
+};
+
 class QZPayApple : public QZPayPlatformAdapter, public cc::HostPaymentQueue::Observer {
 public:
     static constexpr const char* kClassName = "QZPayApple";
@@ -30,6 +43,10 @@ public:
 
     QZPayApple() = default;
     ~QZPayApple() override;
+
+    // A client registers itself for its whole life; main thread only.
+    static void addQueueClient(QZPayQueueClient* client);
+    static void removeQueueClient(QZPayQueueClient* client);
 
     void initial() override;
     void payWithProduct(const QZPayParams& product) override;
@@ -50,6 +67,12 @@ private:
     void stopObserving();
     void restoreTick(float dt);
     void cancelRestoreCheck();
+    // True when a registered client awaits the transaction.
+    static bool awaitedElsewhere(const cc::HostTransaction& transaction);
+    // Reports a paid or failed transaction that is not this purchase's with
+    // a record of its own product and finishes it; false when it was left
+    // to a client or is no longer waiting.
+    bool settleOther(const cc::HostTransactionPtr& transaction);
 
     QZPayParams _product;
     std::vector<cc::HostProduct> _products;
@@ -61,6 +84,8 @@ private:
 
     bool _observing = false;
     bool _purchasing = false; // a payment of this platform awaits its outcome
+    // Transactions already waiting when that payment was added: never its own.
+    std::vector<std::string> _waitingBefore;
     int _productsRequest = 0;
     // The one restore check that may act: the latest restore's.
     cc::Scheduler* _checkScheduler = nullptr;

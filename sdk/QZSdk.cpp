@@ -247,16 +247,16 @@ void QZSdk::reportStore(StoreResult result, const std::string& key)
             cc::log("== ad init fail\xEF\xBC\x8Cget init config error");
         }
         break;
+    case StoreResult::WRITE_FAILED:
+        // The init still finishes: the configuration in force is the one
+        // stored before (the previous cache or the fallback).
+        cc::log("== ad config not stored");
+        [[fallthrough]];
     case StoreResult::WRITTEN:
         if (d && d->AdInitDidFinished) {
             d->AdInitDidFinished();
             cc::log("== ad init success");
         }
-        break;
-    case StoreResult::WRITE_FAILED:
-        // Usually the listener hears of a finished init even when the write
-        // failed; a configuration that was not stored is not told as success.
-        cc::log("== ad config not stored");
         break;
     case StoreResult::NOTHING:
         break;

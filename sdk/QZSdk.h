@@ -68,8 +68,9 @@ public:
     void startGetConfig();
     // Stores a reply under a key in a property-list file and reports the
     // outcome for the key "adConfig": a "resultCode" of -1 is refused
-    // (AdItDidFailed:, code -1, file untouched); a stored reply gives
-    // AdInitDidFinished; a write that fails is logged and reported to no one.
+    // (AdItDidFailed:, code -1, file untouched); any other reply gives
+    // AdInitDidFinished, also when its write fails (which is logged and
+    // leaves the file as it was).
     void savaConfigWithResustl(const cc::Value& reply, const std::string& path, const std::string& key);
 
     // ---- ad requests ----

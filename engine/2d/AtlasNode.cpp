@@ -175,6 +175,8 @@ void AtlasNode::setOpacityModifyRGB(bool value)
 
 void AtlasNode::updateColor()
 {
+    // Usually the quads keep their colour until rebuilt; they take the displayed
+    // colour at once, so a tint or fade shows straight away.
     if (!_textureAtlas)
         return;
     V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();

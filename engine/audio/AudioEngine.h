@@ -93,9 +93,11 @@ private:
         AudioInstanceState state = AudioInstanceState::Starting;
     };
 
-    static std::unordered_map<int, AudioInfo> _audioIDInfoMap;
-    static std::unordered_map<std::string, std::list<int>> _audioPathIDMap;
-    static std::unordered_map<std::string, ProfileHelper> _audioPathProfileHelperMap;
+    // Never destroyed: the application ends the engine from its own static
+    // destructor, which may run after this file's statics are gone.
+    static std::unordered_map<int, AudioInfo>& _audioIDInfoMap;
+    static std::unordered_map<std::string, std::list<int>>& _audioPathIDMap;
+    static std::unordered_map<std::string, ProfileHelper>& _audioPathProfileHelperMap;
     static ProfileHelper* _defaultProfileHelper;
     static AudioEngineImpl* _audioEngineImpl;
     static int _maxInstances;

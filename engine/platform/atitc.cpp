@@ -51,6 +51,8 @@ void decodeColourBlock(const uint8_t* block, uint8_t pixels[16][4])
             palette[3][ch] = static_cast<uint8_t>(c1[ch]);
         }
     }
+    // Usually index 0 of the method-bit palette is transparent even in ATC RGB;
+    // that kind has no alpha, so it stays opaque black, as a GPU shows it.
     for (int i = 0; i < 4; ++i) {
         palette[i][3] = 255;
     }

@@ -185,6 +185,8 @@ int headerSizeT(const char* data, size_t size)
             return 0;
     }
     unsigned char s = static_cast<unsigned char>(data[8]);
+    // Usually only a 4-byte size_t is ours; the 8-byte form is the host
+    // interpreter's own (lua_dump, 64-bit compilers), read with the same checks.
     return (s == 4 || s == 8) ? s : 0;
 }
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sys/stat.h>
 #include <thread>
@@ -449,12 +450,46 @@ TEST_F(SdkFacade, StoreRefusesMinusOneAndReportsOnlyWrittenConfigs)
     EXPECT_EQ(rec.events.size(), 1u);
     EXPECT_EQ(stat(data.file("Other.plist").c_str(), &st), 0);
 
-    // A write that fails is logged and not reported as success.
+    // A reply the property-list writer refuses: the write is logged, the
+    // init still finishes, and the earlier cache stays the one in force.
+    seedCache();
     LogCapture log;
     cc::Value bad(cc::ValueMap { { "iosad", cc::Value(std::string("\xff\xfe")) } });
     sdk()->savaConfigWithResustl(bad, path, "adConfig");
-    sdk()->savaConfigWithResustl(cc::Value(), path, "adConfig");
-    EXPECT_EQ(rec.events.size(), 1u);
+    EXPECT_EQ(rec.events, std::vector<std::string>({ "AdItDidFailed", "AdInitDidFinished" }));
     EXPECT_TRUE(log.contains("== ad config not stored"));
-    EXPECT_NE(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(log.contains("== ad init success"));
+    EXPECT_TRUE(cacheHolds("fallback.json"));
+    QZAdViewConfig::sharedAdViewConfig()->parseConfig();
+    ASSERT_EQ(QZAdViewConfig::sharedAdViewConfig()->netConfigs().size(), 4u);
+    EXPECT_EQ(QZAdViewConfig::sharedAdViewConfig()->netConfigs()[1]->name, "GDT");
+    // No reply: nothing stored, nobody told.
+    sdk()->savaConfigWithResustl(cc::Value(), path, "adConfig");
+    EXPECT_EQ(rec.events.size(), 2u);
+}
+
+TEST_F(SdkFacade, AnUnwritableCacheFolderStillFinishesTheInit)
+{
+    // A regular file where the caches folder belongs: no write there can
+    // succeed, even for root.
+    writeFile(data.file("Caches"), "not a folder");
+    writeFile(bundle.file("qzad_config.json"), readFile(fixture("sdk/fallback.json")));
+    sdktest::SdkServer server(sdkScenario(kSdkShowAdYes, sdkJsonAnswer("reply.json")), kSdkAppId);
+    ASSERT_TRUE(server.ok());
+    useServer(server.base());
+    LogCapture log;
+    start(1, 0);
+    waitForDownloads();
+    // The fallback's store at start and the download's store both fail, and
+    // each still finishes the init, on the main thread.
+    EXPECT_EQ(rec.events, std::vector<std::string>({ "AdInitDidFinished", "AdInitDidFinished" }));
+    EXPECT_FALSE(rec.offMainThread);
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("== ad config not stored") != std::string::npos; }),
+              2);
+    EXPECT_TRUE(log.contains("== server getConfig Finished"));
+    EXPECT_EQ(server.requests(2), std::vector<std::string>({ "REQ ad ok", "REQ iosad ok" }));
+    struct stat st {};
+    EXPECT_NE(stat(QZConfigStore::configCachePath().c_str(), &st), 0);
 }

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 using namespace qz;
 using corvid::test::LogCapture;
 using corvid::test::writeFile;
@@ -357,35 +360,109 @@ TEST_F(SpPay, StorePlatformPurchaseOutcomes)
     EXPECT_TRUE(log.contains("== com.example.coins 状态不确定"));
 }
 
-TEST_F(SpPay, ForeignTransactionsAreLeftToTheirOwnObserver)
+TEST_F(SpPay, OtherTransactionsAreReportedWithTheirOwnProductAndFinished)
 {
     startWithProducts({ "com.example.coins", "com.example.gems" });
     rec.events.clear();
     cc::HostPaymentQueue* queue = cc::HostPaymentQueue::getInstance();
 
-    // Another purchase path buys gems while the SDK buys coins.
+    // While the SDK's purchase of coins awaits approval, another purchase
+    // path that nobody observes buys gems (paid) and a map (cancelled).
+    queue->setPaymentOutcome("com.example.coins", cc::HostPaymentQueue::PaymentOutcome::DEFERRED);
+    queue->setPaymentOutcome("com.example.map", cc::HostPaymentQueue::PaymentOutcome::CANCELLED);
     pay()->payWithProduct(record("com.example.coins"));
+    frames(2);
     queue->addPayment("com.example.gems", 1);
-    frames(4);
-    ASSERT_EQ(rec.events, std::vector<std::string>({ "paySuccessWithProduct" }));
-    EXPECT_EQ(rec.text(0, "payId"), "com.example.coins");
-    // The gems stay unfinished for their own observer.
-    ASSERT_EQ(queue->unfinished().size(), 1u);
-    EXPECT_EQ(queue->unfinished()[0]->productIdentifier, "com.example.gems");
-    EXPECT_EQ(queue->unfinished()[0]->state, cc::HostTransaction::PURCHASED);
-
-    // With that purchase waiting at the head of the queue a new purchase
-    // only shows the alert.
-    rec.events.clear();
-    pay()->payWithProduct(record("com.example.coins"));
+    queue->addPayment("com.example.map", 1);
     frames(3);
-    EXPECT_TRUE(rec.events.empty());
+    EXPECT_TRUE(queue->unfinished().empty());
+    // The coins come through later, with the purchase's own record.
+    queue->setPaymentOutcome("com.example.coins", cc::HostPaymentQueue::PaymentOutcome::PURCHASED);
+    queue->addPayment("com.example.coins", 1);
+    frames(3);
+    ASSERT_EQ(rec.events.size(), 3u);
+    std::map<std::string, size_t> byProduct;
+    for (size_t i = 0; i < rec.products.size(); ++i)
+        byProduct[rec.text(i, "payId")] = i;
+    ASSERT_EQ(byProduct.size(), 3u);
+    // The purchase's own record for coins; the others carry their own
+    // product and store transaction, never this purchase's order.
+    EXPECT_EQ(rec.events[byProduct["com.example.coins"]], "paySuccessWithProduct");
+    EXPECT_EQ(rec.text(byProduct["com.example.coins"], "orderId"), "own-order");
+    EXPECT_EQ(rec.events[byProduct["com.example.gems"]], "paySuccessWithProduct");
+    EXPECT_EQ(rec.events[byProduct["com.example.map"]], "payFailedWithProduct");
+    std::vector<std::string> transactionIds;
+    for (const auto& t : queue->history())
+        transactionIds.push_back(t->identifier);
+    for (const char* other : { "com.example.gems", "com.example.map" }) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(rec.text(byProduct[other], "orderId"), "");
+        EXPECT_EQ(rec.text(byProduct[other], "productId"), "0");
+        EXPECT_FALSE(rec.text(byProduct[other], "channelOrderId").empty());
+    }
+    EXPECT_NE(std::find(transactionIds.begin(), transactionIds.end(), rec.text(byProduct["com.example.gems"], "channelOrderId")),
+              transactionIds.end());
+    EXPECT_TRUE(queue->unfinished().empty());
+
+    // Nothing blocks the next purchase, and nothing is reported twice.
+    rec.events.clear();
+    rec.products.clear();
+    pay()->payWithProduct(record("com.example.gems"));
+    frames(3);
+    ASSERT_EQ(rec.events, std::vector<std::string>({ "paySuccessWithProduct" }));
+    EXPECT_EQ(rec.text(0, "orderId"), "own-order");
+    EXPECT_EQ(cc::HostAlerts::getInstance()->shownAlert(), nullptr);
+    EXPECT_TRUE(queue->unfinished().empty());
+}
+
+TEST_F(SpPay, APaidPurchaseAKilledRunLeftIsCreditedWhenPurchasesStart)
+{
+    // A run that was paid for gems and killed before finishing it: the
+    // queue keeps the transaction for the next run.
+    startWithProducts({ "com.example.coins", "com.example.gems" });
+    cc::HostPaymentQueue::getInstance()->addPayment("com.example.gems", 1);
+    frames(3);
+    ASSERT_EQ(cc::HostPaymentQueue::getInstance()->unfinished().size(), 1u);
+    const std::string leftId = cc::HostPaymentQueue::getInstance()->unfinished()[0]->identifier;
+
+    cc::HostPaymentQueue::restart();
+    cc::HostPaymentQueue* queue = cc::HostPaymentQueue::getInstance();
+    queue->setCatalogue({ { "com.example.coins", "Coins", "", "", 0.99 }, { "com.example.gems", "Gems", "", "", 1.99 } });
+    pay()->reset();
+    rec = SpPayRecorder();
+    listener = rec.make();
+    startWithProducts({ "com.example.coins", "com.example.gems" });
+    ASSERT_EQ(queue->unfinished().size(), 1u);
+    ASSERT_EQ(queue->unfinished()[0]->state, cc::HostTransaction::PURCHASED);
+    rec.events.clear();
+
+    // The first purchase finds it at the head of the queue: it is credited
+    // with its own product and finished, and the alert is still shown.
+    pay()->payWithProduct(record("com.example.coins"));
+    ASSERT_EQ(rec.events, std::vector<std::string>({ "paySuccessWithProduct" }));
+    EXPECT_EQ(rec.text(0, "payId"), "com.example.gems");
+    EXPECT_EQ(rec.text(0, "channelOrderId"), leftId);
+    EXPECT_EQ(rec.text(0, "orderId"), "");
+    EXPECT_TRUE(queue->unfinished().empty());
     const cc::HostAlerts::Alert* alert = cc::HostAlerts::getInstance()->shownAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title, "");
     EXPECT_EQ(alert->message, "您有支付未完成");
     EXPECT_EQ(alert->buttons, std::vector<std::string>({ "确定" }));
-    EXPECT_EQ(queue->unfinished().size(), 1u);
+    frames(3);
+    EXPECT_EQ(rec.events.size(), 1u);
+
+    // The next purchase goes through.
+    cc::HostAlerts::getInstance()->reset();
+    rec.events.clear();
+    rec.products.clear();
+    pay()->payWithProduct(record("com.example.coins"));
+    frames(3);
+    ASSERT_EQ(rec.events, std::vector<std::string>({ "paySuccessWithProduct" }));
+    EXPECT_EQ(rec.text(0, "payId"), "com.example.coins");
+    EXPECT_EQ(rec.text(0, "orderId"), "own-order");
+    EXPECT_EQ(cc::HostAlerts::getInstance()->shownAlert(), nullptr);
+    EXPECT_TRUE(queue->unfinished().empty());
 }
 
 TEST_F(SpPay, RestoresOnTheSteppedClock)

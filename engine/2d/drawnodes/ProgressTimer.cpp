@@ -107,6 +107,8 @@ void ProgressTimer::setType(Type type)
     if (type != _type) {
         dropVertexData();
         _type = type;
+        // Usually the geometry waits for a new percentage; rebuilt at once,
+        // since a timer otherwise stays blank.
         updateProgress();
     }
 }
@@ -124,12 +126,16 @@ void ProgressTimer::setReverseDirection(bool reverse)
 void ProgressTimer::setMidpoint(const Vec2& point)
 {
     _midpoint = Vec2(clampf(point.x, 0.0f, 1.0f), clampf(point.y, 0.0f, 1.0f));
+    // Usually the geometry waits for a new percentage; rebuilt at once, since
+    // a timer otherwise stays blank.
     updateProgress();
 }
 
 void ProgressTimer::setBarChangeRate(const Vec2& barChangeRate)
 {
     _barChangeRate = barChangeRate;
+    // Usually the geometry waits for a new percentage; rebuilt at once, since
+    // a timer otherwise stays blank.
     updateProgress();
 }
 

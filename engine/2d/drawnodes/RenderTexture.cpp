@@ -440,6 +440,8 @@ void RenderTexture::clearDepth(float depthValue)
 
 void RenderTexture::clearStencil(int stencilValue)
 {
+    // Usually the framebuffer bound at the call is cleared; this texture's own
+    // is, so a call outside begin/end never wipes the screen's stencil.
     if (!_FBO)
         return;
     RenderTargets* targets = RenderTargets::getInstance();
