@@ -260,8 +260,8 @@ bool BMFontConfiguration::parseBinary(const unsigned char* bytes, size_t size, c
         const uint32_t blockSize = le32(bytes + at + 1);
         at += 5;
         if (blockSize > size - at) {
-            Font::reportLoadFailure(fntFile,
-                                    StringUtils::format("block %u claims %u bytes, %zu are left", type, blockSize, size - at));
+            Font::reportLoadFailure(
+                fntFile, StringUtils::format("block %u claims %u bytes, %zu are left", type, blockSize, size - at));
             return false;
         }
         const unsigned char* block = bytes + at;

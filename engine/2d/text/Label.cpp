@@ -415,8 +415,8 @@ void Label::setFontDefinition(const FontDefinition& textDefinition)
     if (_fontDefinition._shadow._shadowEnabled) {
         _fontDefinition._shadow._shadowEnabled = false;
         // Judged as floats: an opacity or blur no int holds saturates instead of an undefined conversion.
-        enableShadow(Color4B(0, 0, 0, uint8_t(truncateSaturated<int>(double(255 * textDefinition._shadow._shadowOpacity)))),
-                     textDefinition._shadow._shadowOffset,
+        const uint8_t alpha = uint8_t(truncateSaturated<int>(double(255 * textDefinition._shadow._shadowOpacity)));
+        enableShadow(Color4B(0, 0, 0, alpha), textDefinition._shadow._shadowOffset,
                      truncateSaturated<int>(double(textDefinition._shadow._shadowBlur)));
     }
     _compatibleMode = true;

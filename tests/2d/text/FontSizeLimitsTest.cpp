@@ -8,6 +8,8 @@
 #include "2d/text/FontAtlasCache.h"
 #include "2d/text/FontFreeType.h"
 #include "2d/text/Label.h"
+#include "2d/text/LabelTTF.h"
+#include "2d/text/TextFieldTTF.h"
 
 #include <chrono>
 #include <cmath>
@@ -59,9 +61,8 @@ TEST_F(FontSizeLimitsTest, TrueTypeSizeTallerThanAnAtlasPageIsRefusedBeforeRende
     TTFConfig huge(path.c_str(), 5000);
     EXPECT_FALSE(label->setTTFConfig(huge));
     EXPECT_EQ(label->getFontAtlas(), nullptr);
-    EXPECT_EQ(FontAtlasCache::getCachedAtlas(FontAtlasCache::generateFontName(path, 5000, GlyphCollection::DYNAMIC, false) +
-                                             "_outline_0"),
-              nullptr);
+    const std::string key = FontAtlasCache::generateFontName(path, 5000, GlyphCollection::DYNAMIC, false);
+    EXPECT_EQ(FontAtlasCache::getCachedAtlas(key + "_outline_0"), nullptr);
 }
 
 TEST_F(FontSizeLimitsTest, RefusedAtlasReleasesItsFont)
@@ -116,6 +117,28 @@ TEST_F(FontSizeLimitsTest, SystemFontSizesNoIntHoldsAreRefusedNotConverted)
     Label* wide = keep(Label::createWithTTF("x", sans(), 12, Size(1e30f, 20)));
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->getWidth(), std::numeric_limits<unsigned>::max());
+    // The older wrappers and the text field judge their sides the same way.
+    const float nan = std::nanf("");
+    struct Side {
+        float width, height;
+        unsigned wantWidth, wantHeight;
+    };
+    const Side sides[] = {{-5, nan, 0, 0}, {1e30f, -1, std::numeric_limits<unsigned>::max(), 0}, {30.7f, 4, 30, 4}};
+    for (const Side& side : sides) {
+        SCOPED_TRACE(side.width);
+        LabelTTF* older = keep(LabelTTF::create("x", "DejaVu Sans", 12, Size(side.width, side.height)));
+        ASSERT_NE(older, nullptr);
+        EXPECT_EQ(older->getRenderLabel()->getWidth(), side.wantWidth);
+        EXPECT_EQ(older->getRenderLabel()->getHeight(), side.wantHeight);
+        older->setDimensions(Size(side.height, side.width));
+        EXPECT_EQ(older->getRenderLabel()->getWidth(), side.wantHeight);
+        EXPECT_EQ(older->getRenderLabel()->getHeight(), side.wantWidth);
+        TextFieldTTF* field = keep(TextFieldTTF::textFieldWithPlaceHolder("type", Size(side.width, side.height),
+                                                                          TextHAlignment::LEFT, "DejaVu Sans", 12));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->getWidth(), side.wantWidth);
+        EXPECT_EQ(field->getHeight(), side.wantHeight);
+    }
 }
 
 } // namespace
