@@ -55,6 +55,8 @@ TEST_F(LabelSpaceLetterTest, SpacesGetLetterSpritesInEveryAtlasFont)
         EXPECT_LT(space->getPosition().x, info[2].position.x);
         // Letter sprites drive the quads already stamped: the picture stays.
         EXPECT_EQ(drawn(label), before);
+        // As leaving a scene does: the letters' actions stop.
+        label->cleanup();
     }
 }
 
