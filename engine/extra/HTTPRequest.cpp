@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -418,7 +419,8 @@ void HTTPRequest::update(float)
     ScriptEventCaller caller = s_scriptCaller.load();
     if (state == STATE_IN_PROGRESS) {
         if (_listener != 0 && caller)
-            caller(_listener, "progress", this, int(_dlTotal.load()), int(_dlNow.load()));
+            // Passed as doubles: a 32-bit int, as usual, is out of range from 2 GiB on.
+            caller(_listener, "progress", this, std::trunc(_dlTotal.load()), std::trunc(_dlNow.load()));
         return;
     }
     scheduler()->unscheduleAllForTarget(this);

@@ -116,8 +116,10 @@ public:
     static void setResponseLimits(size_t maxBodyBytes, size_t maxHeaderBytes);
     // How a script listener is called (set by the Lua bindings): `name` is
     // "progress" (with the totals), "completed", "cancelled", "failed" or
-    // "unknown".
-    using ScriptEventCaller = void (*)(int listener, const char* name, HTTPRequest* request, int total, int dltotal);
+    // "unknown". The totals are byte counts as doubles (whole numbers), the
+    // form Lua numbers take, so transfers of 2 GiB and more report right.
+    using ScriptEventCaller = void (*)(int listener, const char* name, HTTPRequest* request, double total,
+                                       double dltotal);
     static void setScriptEventCaller(ScriptEventCaller caller);
     // Aborts every running transfer and waits for its worker to end (run
     // at exit, so no worker outlives the process's clean-up).

@@ -5,6 +5,7 @@
 #include "base/Configuration.h"
 #include "renderer/RenderContext.h"
 #include "base/Log.h"
+#include "math/NumberRange.h"
 #include "platform/Device.h"
 #include "platform/Image.h"
 #include "renderer/GLProgram.h"
@@ -418,8 +419,12 @@ bool Texture2D::initWithString(const char* text, const std::string& fontName, fl
                                TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
     FontDefinition definition;
+    // Judged as a float: a size no int holds is refused, where the conversion was undefined.
+    if (!truncateToInt(double(fontSize), &definition._fontSize)) {
+        log("Texture2D: font size %g is out of range", double(fontSize));
+        return false;
+    }
     definition._fontName = fontName;
-    definition._fontSize = int(fontSize);
     definition._dimensions = dimensions;
     definition._alignment = hAlignment;
     definition._vertAlignment = vAlignment;
@@ -462,7 +467,11 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
 
     const float scale = RenderContext::getInstance()->getContentScaleFactor();
     FontDefinition definition = textDefinition;
-    definition._fontSize = int(float(definition._fontSize) * scale);
+    // The scaled size is judged as a float too (a size near the int limit times 2 no longer fits).
+    if (!truncateToInt(double(float(definition._fontSize) * scale), &definition._fontSize)) {
+        log("Texture2D: font size %d at content scale %g is out of range", textDefinition._fontSize, double(scale));
+        return false;
+    }
     definition._dimensions.width *= scale;
     definition._dimensions.height *= scale;
     definition._stroke._strokeSize *= scale;

@@ -1,5 +1,9 @@
 #include "2d/text/Font.h"
 
+#include "base/Log.h"
+
+#include <unordered_set>
+
 namespace cc {
 
 namespace {
@@ -33,6 +37,14 @@ std::string makeGlyphSet(bool ascii)
 }
 
 } // namespace
+
+void Font::reportLoadFailure(const std::string& fontName, const std::string& reason)
+{
+    static auto* reported = new std::unordered_set<std::string>();
+    if (!reported->insert(fontName).second)
+        return;
+    log("cannot load font \"%s\": %s", fontName.c_str(), reason.c_str());
+}
 
 const char* Font::glyphASCII()
 {

@@ -38,6 +38,11 @@ public:
     static const char* glyphASCII();
     static const char* glyphNEHE();
 
+    // Logs `cannot load font "<name>": <reason>` for a font file that cannot
+    // be found or decoded, once per name for the life of the process (a label
+    // asking again every frame repeats nothing).
+    static void reportLoadFailure(const std::string& fontName, const std::string& reason);
+
 protected:
     GlyphCollection _usedGlyphs = GlyphCollection::ASCII;
     bool _hasCustomGlyphs = false;

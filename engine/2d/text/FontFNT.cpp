@@ -4,6 +4,7 @@
 #include "base/Data.h"
 #include "2d/SceneContext.h"
 #include "base/Log.h"
+#include "base/StringUtils.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -94,8 +95,12 @@ BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile)
 {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(fntFile);
     Data data = fullPath.empty() ? Data() : FileUtils::getInstance()->getDataFromFile(fullPath);
-    if (data.isNull()) {
-        log("BMFontConfiguration: cannot read \"%s\"", fntFile.c_str());
+    if (data.isNull() || data.getSize() == 0) {
+        FileUtils* files = FileUtils::getInstance();
+        const bool found = !fullPath.empty() && files->isFileExist(fullPath);
+        Font::reportLoadFailure(fntFile, !found                              ? "no such file"
+                                         : files->getFileSize(fullPath) == 0 ? "the file is empty"
+                                                                             : "the file cannot be read");
         return nullptr;
     }
     return createWithData(data.getBytes(), size_t(data.getSize()), fntFile);
@@ -202,7 +207,7 @@ bool BMFontConfiguration::parseImageFileName(const std::string& line, const std:
     const long id = intOf(line, "id");
     // The page id is usually not read; it picks the page slot here, so an id outside the slots rejects the file.
     if (id < 0 || id >= MaxPages) {
-        log("BMFontConfiguration: page id %ld of \"%s\" is out of range", id, fntFile.c_str());
+        Font::reportLoadFailure(fntFile, StringUtils::format("page id %ld is out of range", id));
         return false;
     }
     std::string name = line;
@@ -242,21 +247,21 @@ void BMFontConfiguration::parseKerningEntry(const std::string& line)
 bool BMFontConfiguration::parseBinary(const unsigned char* bytes, size_t size, const std::string& fntFile)
 {
     if (size < 4) {
-        log("BMFontConfiguration: \"%s\" ends inside its header", fntFile.c_str());
+        Font::reportLoadFailure(fntFile, "the file ends inside its header");
         return false;
     }
     size_t at = 4;
     while (at < size) {
         if (size - at < 5) {
-            log("BMFontConfiguration: \"%s\" ends inside a block header", fntFile.c_str());
+            Font::reportLoadFailure(fntFile, "the file ends inside a block header");
             return false;
         }
         const unsigned type = bytes[at];
         const uint32_t blockSize = le32(bytes + at + 1);
         at += 5;
         if (blockSize > size - at) {
-            log("BMFontConfiguration: block %u of \"%s\" claims %u bytes, %zu are left", type, fntFile.c_str(),
-                blockSize, size - at);
+            Font::reportLoadFailure(
+                fntFile, StringUtils::format("block %u claims %u bytes, %zu are left", type, blockSize, size - at));
             return false;
         }
         const unsigned char* block = bytes + at;
@@ -284,7 +289,7 @@ bool BMFontConfiguration::parseBinary(const unsigned char* bytes, size_t size, c
             while (pos < blockSize && id < MaxPages) {
                 const void* zero = std::memchr(block + pos, 0, blockSize - pos);
                 if (!zero) {
-                    log("BMFontConfiguration: a page name of \"%s\" has no end", fntFile.c_str());
+                    Font::reportLoadFailure(fntFile, "a page name has no end");
                     return false;
                 }
                 const size_t len = size_t(static_cast<const unsigned char*>(zero) - (block + pos));
@@ -348,13 +353,20 @@ FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset
     if (!config)
         return nullptr;
     TextureCache* cache = SceneContext::getInstance()->getTextureCache();
-    if (!cache || config->getPages().empty() || !config->getPages().count(0)) {
-        log("FontFNT: \"%s\" names no page image", fntFilePath.c_str());
+    if (!cache)
+        return nullptr;
+    if (config->getPages().empty() || !config->getPages().count(0)) {
+        Font::reportLoadFailure(fntFilePath, "it names no page image");
+        return nullptr;
+    }
+    if (config->getFontDefs().empty() || config->getCharacterSet().empty() || config->getCommonHeight() == 0) {
+        Font::reportLoadFailure(fntFilePath, "it defines no characters or no line height");
         return nullptr;
     }
     for (const auto& page : config->getPages()) {
         if (!cache->addImage(page.second)) {
-            log("FontFNT: cannot load the page image \"%s\"", page.second.c_str());
+            Font::reportLoadFailure(fntFilePath, StringUtils::format("its page image \"%s\" cannot be loaded",
+                                                                     page.second.c_str()));
             return nullptr;
         }
     }

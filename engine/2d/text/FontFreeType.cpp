@@ -5,6 +5,7 @@
 #include "2d/SceneContext.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "math/NumberRange.h"
 #include "platform/FileUtils.h"
 
 #include <ft2build.h>
@@ -204,6 +205,7 @@ int FontFreeType::getFontDataReferences(const std::string& fontName)
 bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
 {
     _fontName = fontName;
+    _fontSize = fontSize;
     auto& table = fontData();
     auto it = table.find(fontName);
     if (it != table.end()) {
@@ -215,8 +217,13 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
     }
     _holdsData = true;
     const Data& data = it->second.data;
-    if (data.isNull()) {
-        log("FontFreeType: cannot read \"%s\"", fontName.c_str());
+    if (data.isNull() || data.getSize() == 0) {
+        FileUtils* files = FileUtils::getInstance();
+        const std::string fullPath = files->fullPathForFilename(fontName);
+        const bool found = !fullPath.empty() && files->isFileExist(fullPath);
+        reportLoadFailure(fontName, !found                              ? "no such file"
+                                    : files->getFileSize(fullPath) == 0 ? "the file is empty"
+                                                                        : "the file cannot be read");
         return false;
     }
     // The size usually goes to the face as it is; a size of 0 or less renders nothing, so it is refused.
@@ -229,17 +236,19 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
 
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(s_library, data.getBytes(), FT_Long(data.getSize()), 0, &face) != 0) {
-        log("FontFreeType: \"%s\" is not a font FreeType can read", fontName.c_str());
+        reportLoadFailure(fontName, "not a TrueType or OpenType font");
         return false;
     }
     _fontRef = face;
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-        log("FontFreeType: \"%s\" has no Unicode character map", fontName.c_str());
+        reportLoadFailure(fontName, "the font has no Unicode character map");
         return false;
     }
     const float scale = SceneContext::getInstance()->getContentScaleFactor();
-    const FT_F26Dot6 size = FT_F26Dot6(float(fontSize) * 64.0f * scale);
-    if (FT_Set_Char_Size(face, size, size, 72, 72) != 0) {
+    // Judged as a float before it becomes a 26.6 size: a scale no long holds is refused, not converted.
+    FT_F26Dot6 size = 0;
+    if (!truncateToInt(double(float(fontSize) * 64.0f * scale), &size) || size <= 0 ||
+        FT_Set_Char_Size(face, size, size, 72, 72) != 0) {
         log("FontFreeType: \"%s\" has no size %d", fontName.c_str(), fontSize);
         return false;
     }
@@ -252,6 +261,18 @@ int FontFreeType::getLineHeight() const
 {
     auto* face = static_cast<FT_Face>(_fontRef);
     return face && face->size ? int(face->size->metrics.height >> 6) : 0;
+}
+
+long FontFreeType::atlasLineHeight() const
+{
+    auto* face = static_cast<FT_Face>(_fontRef);
+    if (!face || !face->size)
+        return 0;
+    // In double: at sizes of millions of pixels the int of getLineHeight would wrap.
+    double height = std::ceil(double(face->size->metrics.height) / 64.0) + 2.0 * double(_outlineSize);
+    if (_distanceFieldEnabled)
+        height += 2.0 * DistanceMapSpread;
+    return height >= 1e15 ? long(1e15) : long(height);
 }
 
 int FontFreeType::getAscender() const
@@ -296,9 +317,23 @@ std::vector<int> FontFreeType::getHorizontalKerningForTextUTF16(const std::u16st
 
 FontAtlas* FontFreeType::createFontAtlas()
 {
-    auto* atlas = new (std::nothrow) FontAtlas(*this);
-    if (!atlas)
+    // The atlas lays glyphs out in rows one line tall: a size whose line is taller than a page cannot place
+    // its glyphs, so it is refused here, before any glyph is rendered (a whole glyph at thousands of pixels
+    // takes seconds and hundreds of megabytes only to be dropped).
+    const long lineHeight = atlasLineHeight();
+    FontAtlas* atlas = nullptr;
+    if (lineHeight > FontAtlas::CacheTextureHeight) {
+        log("FontFreeType: size %d of \"%s\" is refused: its lines are %ld pixels tall, more than a font atlas "
+            "page (%d)",
+            _fontSize, _fontName.c_str(), lineHeight, FontAtlas::CacheTextureHeight);
+    } else {
+        atlas = new (std::nothrow) FontAtlas(*this);
+    }
+    if (!atlas) {
+        // The creator's reference goes here too: it was usually kept, leaking the font and its face.
+        release();
         return nullptr;
+    }
     if (_usedGlyphs != GlyphCollection::DYNAMIC) {
         std::u16string utf16;
         const char* glyphs = getCurrentGlyphCollection();

@@ -57,6 +57,9 @@ public:
     bool isDistanceFieldEnabled() const { return _distanceFieldEnabled; }
     float getOutlineSize() const { return _outlineSize; }
     const std::string& getFontName() const { return _fontName; }
+    // The height in pixels of one row of this font's atlas: the line height,
+    // the outline above and below and the distance field's margins.
+    long atlasLineHeight() const;
 
 protected:
     FontFreeType(bool distanceFieldEnabled, int outline);
@@ -67,6 +70,7 @@ private:
     void* _fontRef = nullptr; // FT_Face
     void* _stroker = nullptr; // FT_Stroker
     std::string _fontName;
+    int _fontSize = 0;
     bool _distanceFieldEnabled = false;
     float _outlineSize = 0.0f;
     bool _holdsData = false;

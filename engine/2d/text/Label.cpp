@@ -1,5 +1,6 @@
 #include "2d/text/Label.h"
 
+#include "2d/text/Font.h"
 #include "2d/text/FontAtlasCache.h"
 #include "2d/text/LabelTextFormatter.h"
 #include "2d/Sprite.h"
@@ -9,6 +10,7 @@
 #include "base/EventListenerCustom.h"
 #include "base/Log.h"
 #include "base/StringUtils.h"
+#include "math/NumberRange.h"
 #include "platform/FileUtils.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -35,6 +37,13 @@ Color4F toColor4F(const Color4B& c)
 float contentScale()
 {
     return SceneContext::getInstance()->getContentScaleFactor();
+}
+
+// A label side from a float size, judged before it is converted: negative
+// and NaN sides give 0, sides past the unsigned range its largest value.
+unsigned labelSide(float side)
+{
+    return side > 0.0f ? truncateSaturated<unsigned>(double(side)) : 0u;
 }
 
 // Appends a quad, growing the list first when it is full; false when it
@@ -74,7 +83,7 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
         return nullptr;
     label->setSystemFontName(font);
     label->setSystemFontSize(fontSize);
-    label->setDimensions(unsigned(dimensions.width), unsigned(dimensions.height));
+    label->setDimensions(labelSide(dimensions.width), labelSide(dimensions.height));
     label->setString(text);
     label->autorelease();
     return label;
@@ -86,10 +95,16 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
     auto* label = new (std::nothrow) Label(nullptr, hAlignment, vAlignment);
     if (!label)
         return nullptr;
-    if (FileUtils::getInstance()->isFileExist(fontFilePath)) {
-        TTFConfig config(fontFilePath.c_str(), int(fontSize), GlyphCollection::DYNAMIC);
+    // The size is judged as a float: one no int holds (NaN, an infinity, beyond the range) is refused.
+    int size = 0;
+    if (!FileUtils::getInstance()->isFileExist(fontFilePath)) {
+        Font::reportLoadFailure(fontFilePath, "no such file");
+    } else if (!truncateToInt(double(fontSize), &size)) {
+        log("Label: font size %g of \"%s\" is out of range", double(fontSize), fontFilePath.c_str());
+    } else {
+        TTFConfig config(fontFilePath.c_str(), size, GlyphCollection::DYNAMIC);
         if (label->setTTFConfig(config)) {
-            label->setDimensions(unsigned(dimensions.width), unsigned(dimensions.height));
+            label->setDimensions(labelSide(dimensions.width), labelSide(dimensions.height));
             label->setString(text);
             label->autorelease();
             return label;
@@ -105,7 +120,10 @@ Label* Label::createWithTTF(const TTFConfig& ttfConfig, const std::string& text,
     auto* label = new (std::nothrow) Label(nullptr, alignment);
     if (!label)
         return nullptr;
-    if (FileUtils::getInstance()->isFileExist(ttfConfig.fontFilePath) && label->setTTFConfig(ttfConfig)) {
+    const bool found = FileUtils::getInstance()->isFileExist(ttfConfig.fontFilePath);
+    if (!found)
+        Font::reportLoadFailure(ttfConfig.fontFilePath, "no such file");
+    if (found && label->setTTFConfig(ttfConfig)) {
         // A negative width usually turns into a huge unsigned one; it is taken as 0 (no wrapping).
         label->setMaxLineWidth(unsigned(std::max(maxLineWidth, 0)));
         label->setString(text);
@@ -396,8 +414,10 @@ void Label::setFontDefinition(const FontDefinition& textDefinition)
     _fontDefinition = textDefinition;
     if (_fontDefinition._shadow._shadowEnabled) {
         _fontDefinition._shadow._shadowEnabled = false;
-        enableShadow(Color4B(0, 0, 0, uint8_t(int(255 * textDefinition._shadow._shadowOpacity))),
-                     textDefinition._shadow._shadowOffset, int(textDefinition._shadow._shadowBlur));
+        // Judged as floats: an opacity or blur no int holds saturates instead of an undefined conversion.
+        const uint8_t alpha = uint8_t(truncateSaturated<int>(double(255 * textDefinition._shadow._shadowOpacity)));
+        enableShadow(Color4B(0, 0, 0, alpha), textDefinition._shadow._shadowOffset,
+                     truncateSaturated<int>(double(textDefinition._shadow._shadowBlur)));
     }
     _compatibleMode = true;
 }
@@ -578,7 +598,14 @@ void Label::updateContent()
     } else {
         if (!_compatibleMode) {
             _fontDefinition._fontName = _systemFont;
-            _fontDefinition._fontSize = int(_systemFontSize);
+            // Judged as a float: a size no int holds draws no text, where the conversion was undefined.
+            if (!truncateToInt(double(_systemFontSize), &_fontDefinition._fontSize)) {
+                log("Label: system font size %g is out of range; no text is drawn", double(_systemFontSize));
+                _currentLabelType = LabelType::STRING_TEXTURE;
+                setContentSize(Size::ZERO);
+                _contentDirty = false;
+                return;
+            }
             _fontDefinition._alignment = _hAlignment;
             _fontDefinition._vertAlignment = _vAlignment;
             _fontDefinition._dimensions = Size(float(_labelWidth), float(_labelHeight));
@@ -655,10 +682,8 @@ void Label::stampLetterQuads()
         Texture2D* texture = atlas ? atlas->getTexture() : nullptr;
         if (!texture || texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0)
             continue;
-        // An advance-only letter (the space) usually gets an empty quad; none is made, as it draws nothing.
-        if (info.def.width <= 0 || info.def.height <= 0)
-            continue;
-
+        // An advance-only letter (the space) gets its empty quad too, so getLetter has a quad to give it;
+        // the quad has no area and draws nothing.
         const float texW = float(texture->getPixelsWide());
         const float texH = float(texture->getPixelsHigh());
         const float left = info.def.U * scale / texW;

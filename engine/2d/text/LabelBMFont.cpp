@@ -2,6 +2,9 @@
 
 #include "2d/Sprite.h"
 #include "base/StringUtils.h"
+#include "math/NumberRange.h"
+
+#include <algorithm>
 
 namespace cc {
 
@@ -37,8 +40,9 @@ bool LabelBMFont::initWithString(const std::string& str, const std::string& fntF
     if (!_label->setBMFontFilePath(fntFile, imageOffset))
         return false;
     _fntFile = fntFile;
-    // The width is usually converted as it is; a negative one (undefined as unsigned) is taken as 0.
-    _label->setMaxLineWidth(unsigned(std::max(width, 0.0f)));
+    // The width is usually converted as it is; a negative or NaN one (undefined as unsigned) is taken as 0,
+    // a huge one as the largest width.
+    _label->setMaxLineWidth(truncateSaturated<unsigned>(double(std::max(width, 0.0f))));
     _label->setAlignment(alignment, _label->getVerticalAlignment());
     _label->setString(str);
     setContentSize(_label->getContentSize());

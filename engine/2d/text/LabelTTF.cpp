@@ -1,6 +1,9 @@
 #include "2d/text/LabelTTF.h"
 
 #include "base/StringUtils.h"
+#include "math/NumberRange.h"
+
+#include <algorithm>
 
 namespace cc {
 
@@ -43,7 +46,9 @@ bool LabelTTF::initWithString(const std::string& string, const std::string& font
 {
     _renderLabel->setString(string);
     _renderLabel->setSystemFontSize(fontSize);
-    _renderLabel->setDimensions(unsigned(dimensions.width), unsigned(dimensions.height));
+    // Sides judged as floats: negative and NaN give 0, huge ones the largest side.
+    _renderLabel->setDimensions(truncateSaturated<unsigned>(double(std::max(dimensions.width, 0.0f))),
+                                truncateSaturated<unsigned>(double(std::max(dimensions.height, 0.0f))));
     _renderLabel->setAlignment(hAlignment, vAlignment);
     _renderLabel->setSystemFontName(fontName);
     _contentDirty = true;
@@ -98,7 +103,8 @@ const Size& LabelTTF::getDimensions() const
 
 void LabelTTF::setDimensions(const Size& dim)
 {
-    _renderLabel->setDimensions(unsigned(dim.width), unsigned(dim.height));
+    _renderLabel->setDimensions(truncateSaturated<unsigned>(double(std::max(dim.width, 0.0f))),
+                                truncateSaturated<unsigned>(double(std::max(dim.height, 0.0f))));
     _contentDirty = true;
 }
 
@@ -126,7 +132,9 @@ void LabelTTF::setFontName(const std::string& fontName)
 
 void LabelTTF::enableShadow(const Size& shadowOffset, float shadowOpacity, float shadowBlur, bool)
 {
-    _renderLabel->enableShadow(Color4B(0, 0, 0, uint8_t(int(shadowOpacity * 255))), shadowOffset, int(shadowBlur));
+    // Judged as floats: an opacity or blur no int holds saturates instead of an undefined conversion.
+    const uint8_t alpha = uint8_t(truncateSaturated<int>(double(shadowOpacity * 255)));
+    _renderLabel->enableShadow(Color4B(0, 0, 0, alpha), shadowOffset, truncateSaturated<int>(double(shadowBlur)));
     _contentDirty = true;
 }
 
@@ -138,7 +146,8 @@ void LabelTTF::disableShadow(bool)
 
 void LabelTTF::enableStroke(const Color3B& strokeColor, float strokeSize, bool)
 {
-    _renderLabel->enableOutline(Color4B(strokeColor.r, strokeColor.g, strokeColor.b, 255), int(strokeSize));
+    _renderLabel->enableOutline(Color4B(strokeColor.r, strokeColor.g, strokeColor.b, 255),
+                                truncateSaturated<int>(double(strokeSize)));
     _contentDirty = true;
 }
 

@@ -1,7 +1,10 @@
 #include "2d/text/TextFieldTTF.h"
 
 #include "2d/SceneContext.h"
+#include "math/NumberRange.h"
 #include "platform/GLView.h"
+
+#include <algorithm>
 
 namespace cc {
 
@@ -54,7 +57,9 @@ bool TextFieldTTF::initWithPlaceHolder(const std::string& placeholder, const std
 bool TextFieldTTF::initWithPlaceHolder(const std::string& placeholder, const Size& dimensions,
                                        TextHAlignment alignment, const std::string& fontName, float fontSize)
 {
-    setDimensions(unsigned(dimensions.width), unsigned(dimensions.height));
+    // Sides judged as floats: negative and NaN give 0, huge ones the largest side.
+    setDimensions(truncateSaturated<unsigned>(double(std::max(dimensions.width, 0.0f))),
+                  truncateSaturated<unsigned>(double(std::max(dimensions.height, 0.0f))));
     setAlignment(alignment, TextVAlignment::CENTER);
     return initWithPlaceHolder(placeholder, fontName, fontSize);
 }

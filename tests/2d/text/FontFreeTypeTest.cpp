@@ -211,7 +211,7 @@ TEST_F(FontFreeTypeTest, DamagedFontsGiveALogLineAndNoFont)
     for (const char* name : {"truncated.ttf", "garbage.ttf", "empty.ttf", "missing.ttf"}) {
         LogCapture log;
         EXPECT_EQ(FontFreeType::create(dir.file(name), 24, GlyphCollection::DYNAMIC, nullptr), nullptr) << name;
-        EXPECT_TRUE(log.contains("FontFreeType")) << name;
+        EXPECT_TRUE(log.contains("cannot load font \"" + dir.file(name) + "\": ")) << name;
         EXPECT_EQ(FontFreeType::getFontDataReferences(dir.file(name)), 0) << name;
     }
     LogCapture log;

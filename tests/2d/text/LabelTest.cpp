@@ -443,14 +443,19 @@ class LabelFaultTest : public corvid::test::TextRenderTest {};
 
 TEST_F(LabelFaultTest, GlyphsLargerThanAPageAreRefusedAndPagesNeverOverflow)
 {
-    // 600 pixels: the line is taller than a page and most glyphs wider.
+    // 600 pixels: the line is taller than a page, so no atlas is made.
     FontFreeType* huge = FontFreeType::create(sans(), 600, GlyphCollection::DYNAMIC, nullptr);
     ASSERT_NE(huge, nullptr);
-    FontAtlas* atlas = huge->createFontAtlas();
+    EXPECT_EQ(huge->createFontAtlas(), nullptr);
+    // 430 pixels: the lines (501) fit a page, the per ten thousand sign (700 wide) does not.
+    FontFreeType* large = FontFreeType::create(sans(), 430, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(large, nullptr);
+    FontAtlas* atlas = large->createFontAtlas();
+    ASSERT_NE(atlas, nullptr);
     LogCapture log;
-    atlas->prepareLetterDefinitions(u"W.");
+    atlas->prepareLetterDefinitions(u"\u2031.");
     FontLetterDefinition w, dot;
-    ASSERT_TRUE(atlas->getLetterDefinitionForChar(u'W', w));
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(u'\u2031', w));
     EXPECT_EQ(w.width, 0);
     EXPECT_TRUE(w.validDefinition) << "it still advances";
     EXPECT_TRUE(log.contains("larger than a page"));

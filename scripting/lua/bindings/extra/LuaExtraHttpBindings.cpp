@@ -18,7 +18,7 @@ namespace {
 
 using extra::HTTPRequest;
 
-void callListener(int listener, const char* name, HTTPRequest* request, int total, int dltotal)
+void callListener(int listener, const char* name, HTTPRequest* request, double total, double dltotal)
 {
     LuaEngine* engine = LuaEngine::peekInstance();
     LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
@@ -26,13 +26,17 @@ void callListener(int listener, const char* name, HTTPRequest* request, int tota
         return;
     LuaValueDict event;
     event["name"] = LuaValue::stringValue(name);
-    if (std::strcmp(name, "progress") == 0) {
-        event["total"] = LuaValue::intValue(total);
-        event["dltotal"] = LuaValue::intValue(dltotal);
-    }
     event["request"] = LuaValue::ccobjectValue(request, "HTTPRequest");
     stack->clean();
     stack->pushLuaValueDict(event);
+    // The byte counts go in as Lua numbers (doubles): an int is out of range from 2 GiB on.
+    if (std::strcmp(name, "progress") == 0) {
+        lua_State* L = stack->getLuaState();
+        lua_pushnumber(L, total);
+        lua_setfield(L, -2, "total");
+        lua_pushnumber(L, dltotal);
+        lua_setfield(L, -2, "dltotal");
+    }
     stack->executeFunctionByHandler(listener, 1);
     stack->clean();
 }
