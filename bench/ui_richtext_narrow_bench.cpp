@@ -1,12 +1,18 @@
-// Formatting a rich text of which no letter fits, on a headless Mesa context
-// (the labels' glyph atlases need one): one text run of N letters in a rich
-// text of custom width 0, so every line takes one code point and the run
+// Formatting a rich text of which no character fits, on a headless Mesa
+// context (the labels' glyph atlases need one): one text run of N code
+// points in a rich text of custom width 0, 1 or 3, narrower than any
+// character at size 16, so every line takes one code point and the run
 // makes N lines. Each iteration marks the formatting dirty (the run taken off
 // and put back) and formats once; the autorelease pool is drained after
 // every format, as the director does after a frame.
 //
-//   BM_RichTextNoRoom/N/0      DejaVu Sans 16 from its file (TrueType labels)
-//   BM_RichTextNoRoom/N/1      the system font "DejaVu Sans" 16 (text bitmaps)
+//   BM_RichTextNoRoom/N/W/T/F
+//     N  code points
+//     W  custom width
+//     T  0 letters (a to z), 1 words (two to seven letters and a space),
+//        2 CJK ideographs (U+4E00 on)
+//     F  0 DejaVu Sans 16 from its file (TrueType labels), 1 the system font
+//        "DejaVu Sans" 16 (text bitmaps)
 //
 // Counters: lines made, and heap_mb, what the finished layout holds: the
 // heap in use after the last format less the heap before the first, when
@@ -54,17 +60,31 @@ void BM_RichTextNoRoom(benchmark::State& state)
         state.SkipWithError("no GL context");
         return;
     }
-    const int letters = int(state.range(0));
-    const bool systemFont = state.range(1) != 0;
+    const int count = int(state.range(0));
+    const float width = float(state.range(1));
+    const int kind = int(state.range(2));
+    const bool systemFont = state.range(3) != 0;
     std::string text;
-    for (int i = 0; i < letters; ++i)
-        text += char('a' + i % 26);
+    for (int i = 0, word = 0; i < count; ++i) {
+        if (kind == 2) {
+            const int c = 0x4E00 + i % 512; // three UTF-8 bytes
+            text += char(0xE0 | (c >> 12));
+            text += char(0x80 | ((c >> 6) & 0x3F));
+            text += char(0x80 | (c & 0x3F));
+        } else if (kind == 1 && word == 2 + (i / 7) % 6 && i + 1 < count) {
+            text += ' ';
+            word = 0;
+        } else {
+            text += char('a' + i % 26);
+            ++word;
+        }
+    }
 
     cc::AutoreleasePool pool("rich text bench");
     cc::ui::RichText* rich = cc::ui::RichText::create();
     rich->retain();
     rich->ignoreContentAdaptWithSize(false);
-    rich->setContentSize(cc::Size(0, 100));
+    rich->setContentSize(cc::Size(width, 100));
     cc::ui::RichElementText* run =
         cc::ui::RichElementText::create(0, cc::Color3B::WHITE, 255, text, systemFont ? "DejaVu Sans" : kTTF, 16);
     run->retain();
@@ -84,11 +104,17 @@ void BM_RichTextNoRoom(benchmark::State& state)
     run->release();
     rich->release();
 }
+void noRoomRows(benchmark::internal::Benchmark* b)
+{
+    // DejaVu Sans has no ideographs: CJK only as system-font text, which
+    // takes them from another installed font when there is one.
+    for (int font : {0, 1})
+        for (int kind = 0; kind < (font ? 3 : 2); ++kind)
+            for (int width : {0, 1, 3})
+                b->Args({4000, width, kind, font});
+}
 BENCHMARK(BM_RichTextNoRoom)
-    ->Args({1000, 0})
-    ->Args({4000, 0})
-    ->Args({1000, 1})
-    ->Args({4000, 1})
+    ->Apply(noRoomRows)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

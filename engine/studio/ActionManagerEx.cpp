@@ -50,8 +50,8 @@ void ActionManagerEx::initWithDictionary(const char* jsonName, const rapidjson::
         action->initWithDictionary(h->getSubDictionary_json(dic, "actionlist", i), root);
         actions.pushBack(action);
     }
-    // The animations of an earlier load of the key go; each stops itself as
-    // it is destroyed.
+    // The animations of an earlier load of the key go without being
+    // stopped: the widgets of the earlier copy finish what they play.
     _actionDic[key] = std::move(actions);
 }
 

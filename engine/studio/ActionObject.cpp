@@ -1,5 +1,6 @@
 #include "studio/ActionObject.h"
 
+#include "2d/Node.h"
 #include "base/Scheduler.h"
 #include "base/Utils.h"
 #include "director/Director.h"
@@ -23,9 +24,18 @@ ActionObject::ActionObject()
 ActionObject::~ActionObject()
 {
     // The scheduler keeps the per-frame check by a plain pointer to this
-    // object: take it off before the object goes, and stop the widgets the
-    // nodes still move.
-    stop();
+    // object: it is taken off before the object goes. The widgets keep
+    // their running actions (a file loaded again must not freeze the
+    // earlier copy part-way), except off the stage: there the actions stay
+    // paused and the action manager would hold the widget for ever, now
+    // that the nodes no longer do.
+    if (_scheduler)
+        _scheduler->unschedule(CC_SCHEDULE_SELECTOR(ActionObject::simulationActionUpdate), this);
+    for (ActionNode* node : _actionNodeList) {
+        cc::Node* widget = node->getActionNode();
+        if (widget && !widget->isRunning())
+            node->stopAction();
+    }
     _actionNodeList.clear();
     if (_callback)
         _callback->release();

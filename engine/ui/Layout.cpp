@@ -75,6 +75,8 @@ void Layout::addChild(Node* child, int localZOrder, const std::string& name)
 
 void Layout::removeChild(Node* child, bool cleanup)
 {
+    if (_childLeaving && child && child->getParent() == this)
+        _childLeaving(child);
     Widget::removeChild(child, cleanup);
     _doLayoutDirty = true;
 }
@@ -87,6 +89,12 @@ void Layout::removeAllChildren()
 
 void Layout::removeAllChildrenWithCleanup(bool cleanup)
 {
+    if (_childLeaving) {
+        // A copy: the callback may release what it is told of.
+        const Vector<Node*> leaving = getChildren();
+        for (Node* child : leaving)
+            _childLeaving(child);
+    }
     Widget::removeAllChildrenWithCleanup(cleanup);
     _doLayoutDirty = true;
 }

@@ -149,6 +149,12 @@ public:
     // each time the focus is passed in.
     std::function<int(FocusDirection, Widget*)> onPassFocusToChild;
 
+    // Called with each child about to leave this layout, by whichever path
+    // (its own removal, the parent's, removing all); the child is still
+    // held. A list view keeps its items in step with its inner container by
+    // it. Empty by default.
+    void setChildLeavingCallback(std::function<void(Node*)> callback) { _childLeaving = std::move(callback); }
+
     // ---- clipping state, for nested clipping and the hit test ----
     // The scissor rectangle in world points, cut by the nearest clipping
     // layout above; recomputed only after onEnter or a size change.
@@ -255,6 +261,9 @@ protected:
     bool _loopFocus = false;
     bool _passFocusToChild = true;
     bool _isFocusPassing = false;
+
+private:
+    std::function<void(Node*)> _childLeaving;
 };
 
 } // namespace cc::ui

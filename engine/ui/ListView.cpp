@@ -12,6 +12,9 @@ ListView::ListView()
 
 ListView::~ListView()
 {
+    // Someone may still hold the inner container; it must not call back here.
+    if (_innerContainer)
+        _innerContainer->setChildLeavingCallback(nullptr);
     if (_model)
         _model->release();
 }
@@ -31,6 +34,18 @@ bool ListView::init()
     if (!ScrollView::init())
         return false;
     setLayoutType(Type::VERTICAL);
+    // An item that leaves the inner container by a path other than the
+    // list's own (its removeFromParent, the container's removal) leaves the
+    // items too: the list would otherwise keep laying out, returning and
+    // cloning a widget it no longer holds.
+    _innerContainer->setChildLeavingCallback([this](Node* child) {
+        if (auto* widget = dynamic_cast<Widget*>(child)) {
+            if (_items.contains(widget)) {
+                _items.eraseObject(widget);
+                _refreshViewDirty = true;
+            }
+        }
+    });
     return true;
 }
 
@@ -114,8 +129,10 @@ void ListView::removeAllChildren()
 
 void ListView::removeAllChildrenWithCleanup(bool cleanup)
 {
-    ScrollView::removeAllChildrenWithCleanup(cleanup);
+    // Emptied first, so the container's word of each leaving child finds
+    // nothing to look through.
     _items.clear();
+    ScrollView::removeAllChildrenWithCleanup(cleanup);
     _refreshViewDirty = true;
 }
 

@@ -9,6 +9,8 @@
 #include "ui/UIHelper.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace cc::ui {
 
@@ -262,6 +264,34 @@ void RichText::handleNodeRenderer(Node* renderer)
     }
 }
 
+namespace {
+
+// Byte offsets of the code points of `text` and its end, when it is whole
+// UTF-8 that the code point count and the cut agree on (no NUL, no damaged
+// or cut-short sequence); empty otherwise.
+std::vector<size_t> codePointStarts(const std::string& text)
+{
+    std::vector<size_t> starts;
+    const long count = StringUtils::getCharacterCountInUTF8String(text);
+    if (count <= 0 || std::strlen(text.c_str()) != text.size())
+        return starts;
+    starts.reserve(size_t(count) + 1);
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || n > text.size() - at)
+            return {};
+        starts.push_back(at);
+        at += n;
+    }
+    if (starts.size() != size_t(count))
+        return {};
+    starts.push_back(text.size());
+    return starts;
+}
+
+} // namespace
+
 void RichText::handleTextRenderer(const std::string& text, const std::string& fontName, float fontSize,
                                   const Color3B& color, uint8_t opacity)
 {
@@ -270,38 +300,81 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
     // point, so the run is used up within one pass per code point.
     //
     // Every pass has its own autorelease pool: the labels it makes and does
-    // not place (the trial label of the rest) go when it ends, instead of one
-    // label of the remaining text per line living until the frame ends.
+    // not place (the trial labels) go when it ends, instead of living until
+    // the frame ends.
+    //
+    // The cut in proportion needs the width of the whole rest, a label of
+    // all of it; a line too narrow for even the run's first character would
+    // pay that for the one code point it takes, one pass per code point. So
+    // a fresh line first measures only the run's leading characters: when
+    // the first one that shows is wider than the line, no character fits and
+    // the line takes the first code point alone, at the cost of what it
+    // places. (The proportional cut would also take one code point there,
+    // except when the rest is on average narrower than a line that cannot
+    // hold its first character: such a line still takes one code point.)
+    const std::vector<size_t> starts = codePointStarts(text);
+    const size_t total = starts.empty() ? 0 : starts.size() - 1;
+    size_t at = 0; // the rest's first code point, when the starts are known
     std::string rest = text;
-    for (bool first = true;; first = false) {
+    for (;;) {
         AutoreleasePool pass("rich text line");
-        // Passes after the first start on a fresh line, whose room is the
-        // custom width. With no room the split does not depend on the rest's
-        // width W: (room - W) / W + 1 is at most 0 for W > 0, and a room below
-        // 0 never fits, so the line takes one code point. Only a rest of width
-        // 0 in a room of exactly 0 fits whole, and a rest is at least as wide
-        // as its first code point: when that one has width, the rest is not
-        // measured (and the piece is that code point's label). The last code
-        // point takes the usual steps, which leave the room after it.
-        if (!first && _leftSpaceWidth <= 0.0f && StringUtils::getCharacterCountInUTF8String(rest) > 1) {
-            const std::string head = Helper::getSubStringOfUTF8String(rest, 0, 1);
-            Label* piece = head.empty() ? nullptr : makeLabel(head, fontName, fontSize);
-            if (piece && (_leftSpaceWidth < 0.0f || piece->getContentSize().width > 0.0f)) {
-                piece->setColor(color);
-                piece->setOpacity(opacity);
-                pushToContainer(piece);
-                rest = Helper::getSubStringOfUTF8String(rest, 1, std::string::npos);
-                if (rest.empty())
-                    return;
-                addNewLine();
-                continue;
+        const bool fresh = _elementRenders.back().empty();
+        if (fresh && total - at > 1) {
+            auto prefix = [&](size_t count) {
+                return makeLabel(text.substr(starts[at], starts[at + count] - starts[at]), fontName, fontSize);
+            };
+            Label* head = prefix(1);
+            if (head) {
+                // The shortest leading piece that shows something: the first
+                // code points may have no width (zero-width marks, or spaces
+                // in a system-font bitmap), found by doubling, then halving.
+                float shown = head->getContentSize().width;
+                if (shown <= 0.0f) {
+                    size_t none = 1; // a prefix known to show nothing
+                    size_t some = 0; // one known to show something
+                    for (size_t count = 2;; count *= 2) {
+                        const size_t n = std::min(count, total - at);
+                        Label* piece = prefix(n);
+                        if (!piece)
+                            break;
+                        if (piece->getContentSize().width > 0.0f) {
+                            some = n;
+                            shown = piece->getContentSize().width;
+                            break;
+                        }
+                        none = n;
+                        if (n == total - at)
+                            break;
+                    }
+                    while (some > none + 1) {
+                        const size_t mid = none + (some - none) / 2;
+                        Label* piece = prefix(mid);
+                        if (!piece)
+                            break;
+                        if (piece->getContentSize().width > 0.0f) {
+                            some = mid;
+                            shown = piece->getContentSize().width;
+                        } else {
+                            none = mid;
+                        }
+                    }
+                }
+                if (shown > 0.0f && shown > _leftSpaceWidth) {
+                    head->setColor(color);
+                    head->setOpacity(opacity);
+                    pushToContainer(head);
+                    ++at;
+                    addNewLine();
+                    continue;
+                }
             }
         }
+        if (total > 0)
+            rest.assign(text, starts[at], std::string::npos);
 
         Label* label = makeLabel(rest, fontName, fontSize);
         if (!label)
             return;
-        const bool fresh = _elementRenders.back().empty();
         const float width = label->getContentSize().width;
         const long count = StringUtils::getCharacterCountInUTF8String(rest);
         // A system-font rest too large for one text bitmap makes an empty
@@ -351,7 +424,12 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
                 pushToContainer(piece);
             }
         }
-        rest = k >= count ? std::string() : Helper::getSubStringOfUTF8String(rest, size_t(k), std::string::npos);
+        if (k >= count)
+            return;
+        if (total > 0)
+            at += size_t(k);
+        else
+            rest = Helper::getSubStringOfUTF8String(rest, size_t(k), std::string::npos);
         if (rest.empty())
             return;
         addNewLine();

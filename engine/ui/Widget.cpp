@@ -2,8 +2,11 @@
 
 #include "base/EventDispatcher.h"
 #include "base/EventListenerTouch.h"
+#include "base/Log.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace cc::ui {
 
@@ -421,11 +424,28 @@ LayoutParameter* Widget::getLayoutParameter() const
 
 Widget* Widget::clone()
 {
+    // The widgets whose clones are being made, outermost first. A widget
+    // met again inside its own clone contains itself (through a list's
+    // items or a page view's pages, which are not only its children): the
+    // whole clone is refused instead of recursing without end.
+    static std::vector<const Widget*> cloning;
+    static bool containsItself = false;
+    if (std::find(cloning.begin(), cloning.end(), this) != cloning.end()) {
+        containsItself = true;
+        return nullptr;
+    }
     Widget* copy = createCloneInstance();
     if (copy == nullptr)
         return nullptr;
+    cloning.push_back(this);
     copy->copyProperties(this);
     copy->cloneChildWidgets(this);
+    cloning.pop_back();
+    if (cloning.empty() && containsItself) {
+        containsItself = false;
+        log("Widget::clone: a \"%s\" that contains itself is not cloned", getDescription().c_str());
+        return nullptr; // the partial copy is autoreleased
+    }
     return copy;
 }
 

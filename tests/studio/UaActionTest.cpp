@@ -188,33 +188,46 @@ TEST_F(UaActionTest, ReleaseActionsStopsWidgetsAndEmptiesTheRegistry)
     walk->release();
 }
 
-// An animation released while it plays (the file loaded again) stops its
-// widgets and leaves the scheduler: its per-frame check must never run on
-// the freed object.
-TEST_F(UaActionTest, ReloadWhilePlayingStopsTheReleasedAnimation)
+// A file loaded again while its animation plays (a second copy of a panel):
+// the released animation leaves the scheduler, so its per-frame check and
+// end callback never run on the freed object, but the first copy's widgets
+// keep moving to the end as the model predicts.
+TEST_F(UaActionTest, ReloadWhilePlayingLeavesTheEarlierCopyRunning)
 {
     for (const char* form : {"json", "compact"}) {
         SCOPED_TRACE(form);
-        auto load = [&] {
-            return std::strcmp(form, "json") == 0 ? loadJson("anim.json", fixtureText("anim.json"), root)
-                                                  : loadCompact("anim.json", fixtureText("anim.csb"), root);
+        auto load = [&](cc::Ref* under) {
+            return std::strcmp(form, "json") == 0 ? loadJson("anim.json", fixtureText("anim.json"), under)
+                                                  : loadCompact("anim.json", fixtureText("anim.csb"), under);
         };
-        ASSERT_TRUE(load());
+        mover->stopAllActions();
+        spinner->stopAllActions();
+        ASSERT_TRUE(load(root));
         int ended = 0;
         manager()->playActionByName("anim.json", "walk", cc::CallFunc::create([&] { ++ended; }));
-        step(kUaStepDt, 10);
-        ASSERT_TRUE(load());
-        drain();
-        const cc::Vec2 at = mover->getPosition();
-        step(kUaStepDt, 120);
-        EXPECT_EQ(mover->getPosition(), at);
-        EXPECT_EQ(ended, 0);
+        const size_t half = sizeof kUaPlayStates / sizeof kUaPlayStates[0] / 2;
+        for (size_t i = 0; i < half; ++i)
+            step(kUaStepDt);
 
-        // The new animation plays on the same widgets.
+        // The second copy, on the stage beside the first.
+        cc::ui::Layout* second = cc::ui::Layout::create();
+        second->retain();
+        UaProbeWidget* mover2 = UaProbeWidget::create(7);
+        second->addChild(mover2);
+        second->addChild(UaProbeWidget::create(8));
+        second->onEnter();
+        ASSERT_TRUE(load(second));
+        drain();
         ASSERT_NE(manager()->playActionByName("anim.json", "walk"), nullptr);
-        step(kUaStepDt, 2);
-        EXPECT_NE(mover->getPosition(), at);
+        for (size_t i = half; i < sizeof kUaPlayStates / sizeof kUaPlayStates[0]; ++i) {
+            step(kUaStepDt);
+            uaExpectState(kUaPlayStates[i], mover, spinner, "step " + std::to_string(kUaPlayStates[i].n));
+        }
+        EXPECT_EQ(ended, 0);
+        EXPECT_NE(mover2->getPosition(), cc::Vec2::ZERO);
         manager()->releaseActions();
+        second->onExit();
+        second->release();
     }
 }
 

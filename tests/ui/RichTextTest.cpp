@@ -112,6 +112,8 @@ TEST_F(RichTextTest, LineBreaksEqualTheFreeTypeModel)
         {3, 400, 0, {richText(16, "narrower than a letter")}},
         // Zero-width spaces in no room: a rest of width 0 fits whole.
         {0, 200, 0, {richText(16, "a\xe2\x80\x8b\xe2\x80\x8b"), richText(16, "\xe2\x80\x8b" "b\xe2\x80\x8b")}},
+        // A line just wide enough for its widest letter.
+        {15, 400, 0, {richText(16, "mmwwmm")}},
     };
 
     corvid::test::TempDir dir;
@@ -156,7 +158,13 @@ TEST_F(RichTextTest, LineBreaksEqualTheFreeTypeModel)
         }
         rich->formatText();
         EXPECT_FALSE(rich->isFormatTextDirty());
-        EXPECT_EQ(richPlaced(rich, nodes), want) << "case " << i;
+        const std::vector<std::string> placed = richPlaced(rich, nodes);
+        size_t same = 0;
+        while (same < placed.size() && same < want.size() && placed[same] == want[same])
+            ++same;
+        EXPECT_EQ(placed, want) << "case " << i << ", first difference at renderer " << same << ": "
+                                << (same < placed.size() ? placed[same] : "none") << " / "
+                                << (same < want.size() ? want[same] : "none");
         EXPECT_EQ(richWH(rich->getContentSize()), richWH(Size(c.width, c.height)));
         EXPECT_EQ(rich->getElementRenderersContainer()->getPosition(), Vec2(c.width / 2, c.height / 2));
     }
