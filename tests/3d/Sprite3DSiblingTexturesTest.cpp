@@ -2,7 +2,8 @@
 // textures/ side by side, made by tests/fixtures/3d/sibling/make.sh): every
 // layout loads and draws textured; a texture that cannot be found leaves the
 // mesh untextured while the model still loads; an absolute texture name is
-// joined to the model's folder like any other.
+// joined to the model's folder like any other, and an .obj's material
+// library named by an absolute path is read from there.
 #include "2d/Camera.h"
 #include "2d/Scene.h"
 #include "3d/Bundle3D.h"
@@ -125,4 +126,21 @@ TEST_F(Sprite3DSiblingTexturesTest, TextureNamesAreTheModelsFolderPlusThePath)
         EXPECT_EQ(sprite->getMeshByIndex(0)->getTexture(), nullptr);
         Director::getInstance()->getTextureCache()->removeAllTextures();
     }
+
+    // An .obj naming its material library by an absolute path reads it from
+    // there; the library's texture is still joined to the model's folder.
+    const std::string library = fixture("3d/sibling/materials/up.mtl");
+    std::string obj = corvid::test::readFile(fixture("3d/sibling/models/up.obj"));
+    const std::string relative = "../materials/up.mtl";
+    ASSERT_NE(obj.find(relative), std::string::npos);
+    obj.replace(obj.find(relative), relative.size(), library);
+    corvid::test::writeFile(dir.file("abs.obj"), obj);
+    MeshDatas meshes;
+    MaterialDatas materials;
+    NodeDatas nodes;
+    ASSERT_TRUE(Bundle3D::loadObj(meshes, materials, nodes, dir.file("abs.obj")));
+    ASSERT_EQ(materials.materials.size(), 1u);
+    EXPECT_EQ(materials.materials[0].textures.at(0).filename, dir.path() + "/../textures/cube.png");
+    meshes.resetData();
+    nodes.resetData();
 }
