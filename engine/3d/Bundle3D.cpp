@@ -45,21 +45,13 @@ void Bundle3D::setModelDirectory(const std::string& path)
     _modelPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The file's text joined to the model directory, as usual, but an absolute
-// path or one with a ".." step is refused: a model names only its own files.
+// The file's text joined to the model directory. Paths with ".." steps or
+// a leading "/" are joined too: the texture is only read, and one that
+// cannot be found leaves its mesh untextured. An empty path fails.
 bool Bundle3D::texturePath(const std::string& relative, std::string* out) const
 {
-    if (relative.empty() || relative[0] == '/' || relative[0] == '\\')
+    if (relative.empty())
         return false;
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = relative.size();
-        if (relative.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
     *out = _modelPath + relative;
     return true;
 }

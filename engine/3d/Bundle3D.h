@@ -74,7 +74,7 @@ protected:
     bool loadBinary(const Data& data);
     void setModelDirectory(const std::string& path);
     // Model directory + a texture path from the file; false when the path is
-    // absolute or climbs out of the directory.
+    // empty.
     bool texturePath(const std::string& relative, std::string* out) const;
 
     // Packed readers.

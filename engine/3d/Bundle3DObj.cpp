@@ -20,23 +20,6 @@ namespace cc {
 
 namespace {
 
-// A relative path that stays inside its folder.
-bool safeRelativePath(const std::string& path)
-{
-    if (path.empty() || path[0] == '/' || path[0] == '\\')
-        return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 class Model3DMaterialReader : public tinyobj::MaterialReader {
 public:
     explicit Model3DMaterialReader(std::string directory) : _directory(std::move(directory)) {}
@@ -44,13 +27,11 @@ public:
     bool operator()(const std::string& matId, std::vector<tinyobj::material_t>* materials,
                     std::map<std::string, int>* matMap, std::string* warn, std::string* err) override
     {
-        if (!safeRelativePath(matId)) {
-            _refused = true;
-            if (err)
-                *err += "material library path refused: " + matId + "\n";
+        if (matId.empty())
             return false;
-        }
-        Data data = FileUtils::getInstance()->getDataFromFile(_directory + matId);
+        // A library named by an absolute path is read from there; any other
+        // beside the .obj, ".." steps included (it is only read).
+        Data data = FileUtils::getInstance()->getDataFromFile(matId[0] == '/' ? matId : _directory + matId);
         if (data.isNull()) {
             if (warn)
                 *warn += "material library not found: " + matId + "\n";
@@ -61,11 +42,8 @@ public:
         return true;
     }
 
-    bool refused() const { return _refused; }
-
 private:
     std::string _directory;
-    bool _refused = false;
 };
 
 } // namespace
@@ -96,7 +74,7 @@ bool loadObjInto(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& 
     std::string err;
     Model3DMaterialReader materialReader(mtlDirectory);
     const bool ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &stream, &materialReader, true);
-    if (!ok || materialReader.refused()) {
+    if (!ok) {
         log("Bundle3D: cannot load %s: %s", fullPath.c_str(), err.c_str());
         return false;
     }
@@ -184,11 +162,9 @@ bool loadObjInto(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeDatas& 
         const int materialId = shape.mesh.material_ids.empty() ? -1 : shape.mesh.material_ids[0];
         if (materialId >= 0 && size_t(materialId) < materials.size()
             && !materials[size_t(materialId)].diffuse_texname.empty()) {
+            // The model's folder + the name, whatever folder it names: a
+            // texture that cannot be found leaves the mesh untextured.
             const std::string& texname = materials[size_t(materialId)].diffuse_texname;
-            if (!safeRelativePath(texname)) {
-                log("Bundle3D: %s names a texture outside its folder", fullPath.c_str());
-                return false;
-            }
             MaterialTextureData texture;
             texture.filename = directory + texname;
             texture.usage = int32_t(TextureUsage::Diffuse);

@@ -406,6 +406,10 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
         }
         GL::bindVAO(_VAOname);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indexOffset);
+        // Left bound, the VAO would take whatever index buffer or attribute
+        // pointers the next code sets up (a tile layer's index upload): the
+        // next draw of this atlas would read the wrong indices.
+        GL::bindVAO(0);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         if (_dirty) {

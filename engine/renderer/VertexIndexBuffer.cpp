@@ -1,6 +1,7 @@
 #include "renderer/VertexIndexBuffer.h"
 
 #include "base/Log.h"
+#include "renderer/GLStateCache.h"
 
 #include <GLES2/gl2.h>
 
@@ -13,6 +14,10 @@ namespace {
 // Makes a buffer of size bytes on target; 0 when GL gave no name.
 GLuint makeBuffer(GLenum target, int64_t size)
 {
+    // The element binding is part of the bound vertex array object: binding
+    // an index buffer with one bound would change what that VAO draws.
+    if (target == GL_ELEMENT_ARRAY_BUFFER)
+        GL::bindVAO(0);
     GLuint name = 0;
     glGenBuffers(1, &name);
     if (name == 0)
@@ -120,6 +125,8 @@ bool IndexBuffer::updateIndices(const void* indices, int count, int begin)
     if (!indices || !clampRange(_indexNumber, count, begin))
         return false;
     const int size = getSizePerIndex();
+    // Not into the element binding of whatever VAO a draw left bound.
+    GL::bindVAO(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _vbo);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(int64_t(begin) * size),
                     static_cast<GLsizeiptr>(int64_t(count) * size), indices);

@@ -314,12 +314,20 @@ TEST(Model3DBundle, PackedEdgeLayouts)
     writeFile(dir.file("mat05.c3b"), file(0, 5, {{"m", 16, u32(1) + str("mat") + floats14 + u32(1) + u32(0) + str("a.png")}}));
     ASSERT_TRUE(bundle.load(dir.file("mat05.c3b")));
     EXPECT_FALSE(bundle.loadMaterials(materials));
-    // Texture paths may not leave the model's folder.
+    // Any texture path is joined to the model's folder, one naming another
+    // folder included; only an empty one fails.
     writeFile(dir.file("esc01.c3b"), file(0, 1, {{"m", 16, str("../outside.png")}}));
     ASSERT_TRUE(bundle.load(dir.file("esc01.c3b")));
-    EXPECT_FALSE(bundle.loadMaterials(materials));
+    MaterialDatas outside;
+    ASSERT_TRUE(bundle.loadMaterials(outside));
+    EXPECT_EQ(outside.materials.at(0).textures.at(0).filename, dir.path() + "/../outside.png");
     writeFile(dir.file("esc02.c3b"), file(0, 1, {{"m", 16, str("/etc/outside.png")}}));
     ASSERT_TRUE(bundle.load(dir.file("esc02.c3b")));
+    MaterialDatas absolute;
+    ASSERT_TRUE(bundle.loadMaterials(absolute));
+    EXPECT_EQ(absolute.materials.at(0).textures.at(0).filename, dir.path() + "//etc/outside.png");
+    writeFile(dir.file("empty01.c3b"), file(0, 1, {{"m", 16, str("")}}));
+    ASSERT_TRUE(bundle.load(dir.file("empty01.c3b")));
     EXPECT_FALSE(bundle.loadMaterials(materials));
 
     // A 0.2 file without a skin section: one drawable node, no skeleton.

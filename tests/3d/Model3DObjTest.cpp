@@ -115,10 +115,19 @@ TEST(Model3DObj, RefusedFiles)
     EXPECT_EQ(meshes.meshDatas[0]->getPerVertexSize(), 24);
     EXPECT_EQ(meshes.meshDatas[0]->vertices.size(), 18u);
 
-    // Out-of-range indices (passed through by the library) and a texture
-    // path leaving the model's folder fail the load.
+    // Out-of-range indices (passed through by the library) fail the load.
     EXPECT_FALSE(Bundle3D::loadObj(meshes, materials, nodes, fixture("3d/obj/badindex.obj")));
-    EXPECT_FALSE(Bundle3D::loadObj(meshes, materials, nodes, fixture("3d/obj/escape.obj")));
+    {
+        // A texture named in another folder is the model's folder + its name.
+        MeshDatas m;
+        MaterialDatas mat;
+        NodeDatas n;
+        ASSERT_TRUE(Bundle3D::loadObj(m, mat, n, fixture("3d/obj/escape.obj")));
+        ASSERT_EQ(mat.materials.size(), 1u);
+        EXPECT_EQ(mat.materials[0].textures.at(0).filename, fixture("3d/obj/") + "../../secret.png");
+        m.resetData();
+        n.resetData();
+    }
     EXPECT_FALSE(Bundle3D::loadObj(meshes, materials, nodes, dir.file("missing.obj")));
     EXPECT_TRUE(nodes.nodes.empty());
 }

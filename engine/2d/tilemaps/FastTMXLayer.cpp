@@ -567,10 +567,33 @@ void TMXLayer::removeChild(Node* node, bool cleanup)
 {
     if (!node)
         return;
-    auto it = _spriteContainer.find(node->getTag());
-    if (it != _spriteContainer.end() && it->second.first == node)
-        _spriteContainer.erase(it);
+    forgetTileSprite(node);
     Node::removeChild(node, cleanup);
+}
+
+void TMXLayer::removeAllChildrenWithCleanup(bool cleanup)
+{
+    // The container holds its sprites unretained: once they stop being
+    // children they may be freed, so none of them may stay listed.
+    _spriteContainer.clear();
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+void TMXLayer::forgetTileSprite(Node* node)
+{
+    auto it = _spriteContainer.find(node->getTag());
+    if (it != _spriteContainer.end() && it->second.first == node) {
+        _spriteContainer.erase(it);
+        return;
+    }
+    // Usually only the entry under the node's tag is looked at; a sprite
+    // whose tag a caller changed would then stay listed after it is freed.
+    for (it = _spriteContainer.begin(); it != _spriteContainer.end(); ++it) {
+        if (it->second.first == node) {
+            _spriteContainer.erase(it);
+            return;
+        }
+    }
 }
 
 void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid)

@@ -83,6 +83,7 @@ public:
 
     using Node::removeChild;
     void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
     using Node::draw;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     std::string getDescription() const override;
@@ -99,6 +100,8 @@ protected:
     void cullTiles(const Rect& visibleRect);
     void uploadIndices();
     void refreshPrimitives();
+    // Drops the container's entry of a tile sprite leaving the children.
+    void forgetTileSprite(Node* node);
 
     std::string _layerName;
     Size _layerSize;

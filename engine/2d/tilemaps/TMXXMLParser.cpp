@@ -270,19 +270,14 @@ void TMXMapInfo::fail(const std::string& why)
     _failed = true;
 }
 
-std::string TMXMapInfo::resolvePath(const std::string& source)
+std::string TMXMapInfo::joinInside(const std::string& dir, const std::string& source, std::string* why) const
 {
-    if (source.empty())
-        return "";
     if (source[0] == '/' || source.find('\\') != std::string::npos) {
-        fail("refused the path \"" + source + "\": absolute paths are not allowed");
+        *why = "refused the path \"" + source + "\": absolute paths are not allowed";
         return "";
     }
-    // Relative to the file being read: usually always the map's folder, but
-    // map editors write an external tileset's paths relative to its own file.
-    std::string joined = (_fileDirs.empty() ? std::string() : _fileDirs.back()) + source;
     std::string norm;
-    bool allowed = normalizePath(joined, &norm);
+    bool allowed = normalizePath(dir + source, &norm);
     if (allowed && !_rootDir.empty() && !isInside(norm, _rootDir)) {
         allowed = false;
         for (const std::string& searchPath : FileUtils::getInstance()->getSearchPaths()) {
@@ -293,10 +288,47 @@ std::string TMXMapInfo::resolvePath(const std::string& source)
         }
     }
     if (!allowed) {
-        fail("refused the path \"" + source + "\": it leaves the map's folder and the search paths");
+        *why = "refused the path \"" + source + "\": it leaves the map's folder and the search paths";
         return "";
     }
     return norm;
+}
+
+std::string TMXMapInfo::resolvePath(const std::string& source)
+{
+    if (source.empty())
+        return "";
+    // Relative to the file being read: usually always the map's folder, but
+    // map editors write an external tileset's paths relative to its own file.
+    std::string why;
+    std::string path = joinInside(_fileDirs.empty() ? std::string() : _fileDirs.back(), source, &why);
+    if (path.empty())
+        fail(why);
+    return path;
+}
+
+std::string TMXMapInfo::resolveImagePath(const std::string& source)
+{
+    if (source.empty() || _fileDirs.size() < 2)
+        return resolvePath(source);
+    // Map editors write the image of an external tileset relative to the
+    // tileset file, older maps relative to the map: the tileset's folder is
+    // tried first, then the map's.
+    std::string why, mapWhy;
+    const std::string own = joinInside(_fileDirs.back(), source, &why);
+    if (!own.empty() && FileUtils::getInstance()->isFileExist(own))
+        return own;
+    const std::string beside = joinInside(_fileDirs.front(), source, &mapWhy);
+    if (!beside.empty() && FileUtils::getInstance()->isFileExist(beside))
+        return beside;
+    // Found in neither: the tileset's own reading, which the layer reports
+    // as a missing image.
+    if (!own.empty())
+        return own;
+    if (!beside.empty())
+        return beside;
+    fail(why);
+    return "";
 }
 
 void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts)
@@ -357,12 +389,10 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
             if (!_inLayerData || _layers.empty())
                 return;
             TMXLayerInfo* layer = _layers.back();
+            // A gid that is not a number reads as 0, an empty cell.
             uint32_t gid = 0;
-            const std::string& text = attr(a, "gid");
-            if (!text.empty() && !parseGid(text.c_str(), nullptr, &gid)) {
-                fail("layer \"" + layer->_name + "\" has a tile whose gid is not a number");
-                return;
-            }
+            if (!parseGid(attr(a, "gid").c_str(), nullptr, &gid))
+                gid = 0;
             if (layer->_tiles && _xmlTileIndex < layer->cellCount())
                 layer->_tiles[_xmlTileIndex] = gid;
             _xmlTileIndex++;
@@ -409,7 +439,7 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
     } else if (element == "image") {
         if (_tilesets.empty())
             return;
-        const std::string path = resolvePath(attr(a, "source"));
+        const std::string path = resolveImagePath(attr(a, "source"));
         if (!path.empty())
             _tilesets.back()->_sourceImage = path;
     } else if (element == "data") {

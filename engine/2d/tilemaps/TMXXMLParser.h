@@ -165,6 +165,12 @@ protected:
     // file being read; "" (with a log line) when it would leave the allowed
     // folders.
     std::string resolvePath(const std::string& source);
+    // A tileset image's path: inside an external tileset file, the one
+    // beside that file when it exists, else the one beside the map.
+    std::string resolveImagePath(const std::string& source);
+    // source joined to dir; "" with the reason in *why when it is absolute
+    // or would leave the allowed folders.
+    std::string joinInside(const std::string& dir, const std::string& source, std::string* why) const;
     bool parseNested(const std::string& xmlFilename);
     void finishLayerData();
     // Takes a decoded id array of `bytes` bytes for the last layer.
