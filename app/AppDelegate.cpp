@@ -18,6 +18,7 @@
 #include "physics/PhysicsWorld.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "platform/HostPaths.h"
 #include "linux/GLViewImpl.h"
 #include "sdk/QZAdAdapterRegistry.h"
 #include "sdk/QZAdManagerFactory.h"
@@ -27,7 +28,9 @@
 #include "ui/UIRegistry.h"
 
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace cc {
 
@@ -121,6 +124,84 @@ void AppDelegate::initGLContextAttrs()
     GLView::setGLContextAttrs(attrs);
 }
 
+namespace {
+
+// The names package.preload holds.
+std::set<std::string> preloadNames(lua_State* L)
+{
+    std::set<std::string> names;
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "preload");
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2) != 0) {
+                if (lua_type(L, -2) == LUA_TSTRING)
+                    names.insert(lua_tostring(L, -2));
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return names;
+}
+
+// Whether package.<table>[name] holds a value.
+bool packageHolds(lua_State* L, const char* table, const char* name)
+{
+    lua_getglobal(L, "package");
+    bool held = false;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, table);
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, name);
+            held = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return held;
+}
+
+// Where the game's scripts were looked for, for the launch log.
+struct ScriptSource {
+    bool archive = false;
+    bool archiveLoaded = false;
+    std::string archivePath;
+    std::vector<std::string> modules; // the archive's chunks, by module name
+};
+
+// The log line of a main module that is nowhere: where it was looked for,
+// and how archive entries are named (a zip of main.lua files is the natural
+// first try).
+void logMissingMain(const ScriptSource& source)
+{
+    std::string bundle = HostPaths::bundleDirectory();
+    std::string where;
+    if (source.archive && !source.archiveLoaded) {
+        where = "the archive " + source.archivePath + " could not be loaded (see above), and ";
+    } else if (source.archive) {
+        where = "the archive " + source.archivePath + " holds " + std::to_string(source.modules.size()) +
+                (source.modules.size() == 1 ? " module" : " modules");
+        for (size_t i = 0; i < source.modules.size() && i < 8; ++i)
+            where += (i == 0 ? " (" : ", ") + source.modules[i];
+        if (source.modules.size() > 8)
+            where += ", ...";
+        where += source.modules.empty() ? "" : ")";
+        where += " and none is main, and ";
+    }
+    where += "the bundle folder " + bundle + " has no main.lua";
+    if (!source.archive)
+        where += " and no " + std::string(AppDelegate::GAME_ARCHIVE);
+    log("corvid: cannot find the main module: %s. Archive entries are named by module (main, scenes.play), "
+        "not by file (main.lua): pack the folder that holds main.lua with corvid_pack",
+        where.c_str());
+}
+
+} // namespace
+
 bool AppDelegate::applicationDidFinishLaunching()
 {
     Director* director = Director::getInstance();
@@ -200,13 +281,35 @@ bool AppDelegate::applicationDidFinishLaunching()
     // 9. Every chunk of the archive into package.preload.
     step("load game archive");
     // A bundle without an archive is a game of loose scripts (main.lua).
-    if (FileUtils::getInstance()->isFileExist(GAME_ARCHIVE))
-        engine->getLuaStack()->loadChunksFromZIP(GAME_ARCHIVE);
+    // The launch log says which it is.
+    ScriptSource source;
+    FileUtils* files = FileUtils::getInstance();
+    if (files->isFileExist(GAME_ARCHIVE)) {
+        source.archive = true;
+        source.archivePath = files->fullPathForFilename(GAME_ARCHIVE);
+        std::set<std::string> before = preloadNames(L);
+        source.archiveLoaded = engine->getLuaStack()->loadChunksFromZIP(GAME_ARCHIVE);
+        for (const std::string& name : preloadNames(L))
+            if (!before.count(name))
+                source.modules.push_back(name);
+        if (source.archiveLoaded)
+            log("corvid: scripts from the archive %s (%zu %s)", source.archivePath.c_str(), source.modules.size(),
+                source.modules.size() == 1 ? "chunk" : "chunks");
+        else
+            log("corvid: scripts from the archive %s, which could not be loaded", source.archivePath.c_str());
+    } else {
+        log("corvid: scripts from the folder %s (no %s there)", HostPaths::bundleDirectory().c_str(), GAME_ARCHIVE);
+    }
 
     // 10. The entry script, in a protected call: errors reach the scripts'
     // __G__TRACKBACK__ (or the bridge's own report).
     step("run entry script");
     engine->executeString(ENTRY_SCRIPT);
+    // Not loaded, not in the archive and no file: main was nowhere (a main
+    // that exists but fails has its own error logged).
+    if (!packageHolds(L, "loaded", "main") && !packageHolds(L, "preload", "main") && !files->isFileExist("main.lua") &&
+        !files->isFileExist("main.luac"))
+        logMissingMain(source);
 
     return true;
 }

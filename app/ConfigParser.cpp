@@ -5,6 +5,8 @@
 
 #include "base/RapidJson.h"
 
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace cc {
@@ -50,6 +52,26 @@ ConfigParser::ConfigParser()
 }
 
 ConfigParser::~ConfigParser() = default;
+
+std::string ConfigParser::readInitName(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::string();
+    std::ostringstream text;
+    text << in.rdbuf();
+    rapidjson::Document json;
+    json.Parse<rapidjson::kParseIterativeFlag>(text.str().c_str());
+    if (json.HasParseError() || !json.IsObject())
+        return std::string();
+    auto init = json.FindMember("init_cfg");
+    if (init == json.MemberEnd() || !init->value.IsObject())
+        return std::string();
+    auto name = init->value.FindMember("name");
+    if (name == init->value.MemberEnd() || !name->value.IsString())
+        return std::string();
+    return std::string(name->value.GetString(), name->value.GetStringLength());
+}
 
 const SimulatorScreenSize* ConfigParser::getScreenSize(int index) const
 {

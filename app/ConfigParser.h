@@ -41,6 +41,12 @@ public:
     // logged and keep them.
     void readConfig();
 
+    // The "init_cfg"/"name" string of the configuration file at `path` (the
+    // bundle's config.json), read without the search paths; "" when the
+    // file, the member or its text is missing, or the JSON is malformed.
+    // The host names the game's data folders after it.
+    static std::string readInitName(const std::string& path);
+
     bool isLandscape() const { return _isLandscape; }
     Size getInitViewSize() const { return _initViewSize; }
     std::string getInitViewName() const { return _viewName; }

@@ -24,7 +24,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +55,53 @@ bool isFolder(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The name a game's own data folders are made from: config.json's init_cfg
+// name in the bundle, else the bundle folder's own name.
+std::string gameName()
+{
+    std::string bundle = HostPaths::bundleDirectory();
+    std::string name = ConfigParser::readInitName(bundle + "config.json");
+    if (!name.empty())
+        return name;
+    // Through realpath, so that "--res ." or a link names the folder itself.
+    std::string dir = bundle;
+    if (char* resolved = realpath(bundle.c_str(), nullptr)) {
+        dir = resolved;
+        free(resolved);
+    }
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir.substr(dir.rfind('/') + 1);
+}
+
+// Without --data every game keeps folders of its own under the XDG homes.
+// Earlier runs kept one settings file for every game in the shared folder:
+// a game whose own folder has no settings yet starts from a copy of it, so
+// that no game loses what it had stored.
+void useGameFolders()
+{
+    HostPaths::setGameName("");
+    std::string shared = HostPaths::preferencesDirectory() + "UserDefault.settings";
+    HostPaths::setGameName(gameName());
+    std::string own = HostPaths::preferencesDirectory() + "UserDefault.settings";
+    if (isFile(own) || !isFile(shared))
+        return;
+    std::ifstream in(shared, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::string data = bytes.str();
+    if (in.bad() || data.empty())
+        return;
+    if (FileUtils::writeFileAtomically(own, data.data(), data.size(), 0600))
+        log("corvid: the game's settings start from a copy of the shared %s", shared.c_str());
 }
 
 // Whether the game got going. The launch handler runs the entry script,
@@ -197,10 +247,13 @@ bool AppController::applyFolders(std::string& error)
             return false;
         }
         HostPaths::setDataRoot(_options.dataDir);
+        HostPaths::setGameName("");
         if (!isFolder(HostPaths::documentsDirectory())) {
             error = "--data: cannot create folders under '" + _options.dataDir + "'";
             return false;
         }
+    } else {
+        useGameFolders();
     }
     // Temporary files of writes that a killed run left behind.
     for (const std::string& folder :

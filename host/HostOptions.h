@@ -15,7 +15,7 @@ struct HostOptions {
     };
 
     std::string resDir;  // --res: the bundle folder; "" keeps the default
-    std::string dataDir; // --data: the data root; "" keeps the XDG folders
+    std::string dataDir; // --data: the data root; "" keeps the game's own XDG folders
     Backend backend = Backend::AUTO;
     // --size in points; 0 x 0 takes the size from config.json.
     int width = 0;

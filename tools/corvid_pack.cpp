@@ -7,12 +7,20 @@
 // Each entry is enciphered (the signature, then the XXTEA ciphertext) and so
 // is the archive as a whole, unless --plain. The key and the signature
 // default to the game's script key; the key is never printed.
+//
+// Every chunk is compiled first: one that does not compile is reported with
+// its file and line and nothing is written (exit 1). A folder without a main
+// module (main.lua, which `require 'main'` starts the game with) is packed
+// with a warning. The output's folder is made when missing.
 
+#include "lua/LuaChunk.h"
+#include "lua/LuaHeaders.h"
 #include "lua/XXTEA.h"
 
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,12 +35,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& path)
+// The whole file; false with the system's reason when it cannot be read.
+bool readAll(const fs::path& path, std::string& bytes, std::string& why)
 {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = strerror(errno ? errno : EIO);
+        return false;
+    }
     std::ostringstream out;
     out << in.rdbuf();
-    return out.str();
+    if (in.bad()) {
+        why = strerror(errno ? errno : EIO);
+        return false;
+    }
+    bytes = out.str();
+    return true;
+}
+
+// Whether the chunk compiles; Lua's message ("file:line: what") otherwise.
+bool compiles(lua_State* L, const std::string& bytes, const fs::path& path, std::string& error)
+{
+    std::string name = "@" + path.string();
+    int status = cc::LuaChunk::isBinary(bytes.data(), bytes.size())
+        ? cc::LuaChunk::load(L, bytes.data(), bytes.size(), name.c_str())
+        : luaL_loadbuffer(L, bytes.data(), bytes.size(), name.c_str());
+    if (status != 0)
+        error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "cannot compile";
+    lua_settop(L, 0);
+    return status == 0;
+}
+
+void removeQuietly(const fs::path& path)
+{
+    std::error_code ignored;
+    fs::remove(path, ignored);
 }
 
 std::string encipher(const std::string& plain, const std::string& key, const std::string& sign)
@@ -80,41 +118,124 @@ int main(int argc, char** argv)
     }
 
     std::vector<std::pair<std::string, fs::path>> entries;
-    for (const auto& e : fs::recursive_directory_iterator(source)) {
-        if (!e.is_regular_file() || e.path().extension() != ".lua")
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".lua")
             continue;
-        std::string module = fs::relative(e.path(), source).replace_extension().generic_string();
+        std::string module = fs::relative(it->path(), source).replace_extension().generic_string();
         std::replace(module.begin(), module.end(), '/', '.');
-        entries.emplace_back(module, e.path());
+        entries.emplace_back(module, it->path());
+    }
+    if (ec) {
+        std::cerr << "corvid_pack: cannot read the folder " << source.string() << ": " << ec.message() << "\n";
+        return 1;
     }
     std::sort(entries.begin(), entries.end());
 
-    fs::path temp = output;
-    temp += ".tmp";
-    zipFile zip = zipOpen64(temp.string().c_str(), APPEND_STATUS_CREATE);
-    if (!zip) {
-        std::cerr << "corvid_pack: cannot write " << temp << "\n";
+    // Every chunk is read and compiled before anything is written, so that a
+    // script that does not compile is found here and not at launch.
+    std::vector<std::string> chunks;
+    lua_State* L = luaL_newstate();
+    if (!L) {
+        std::cerr << "corvid_pack: out of memory\n";
         return 1;
     }
+    int broken = 0;
+    bool hasMain = false;
     for (const auto& [module, path] : entries) {
-        std::string bytes = readAll(path);
-        if (!plain)
-            bytes = encipher(bytes, key, sign);
-        zip_fileinfo info = {};
-        if (zipOpenNewFileInZip64(zip, module.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0) != ZIP_OK
-            || zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size())) != ZIP_OK || zipCloseFileInZip(zip) != ZIP_OK) {
-            std::cerr << "corvid_pack: cannot add " << module << "\n";
-            zipClose(zip, nullptr);
+        std::string bytes;
+        std::string why;
+        if (!readAll(path, bytes, why)) {
+            std::cerr << "corvid_pack: cannot read " << path.string() << ": " << why << "\n";
+            ++broken;
+        } else if (!compiles(L, bytes, path, why)) {
+            std::cerr << "corvid_pack: " << why << "\n";
+            ++broken;
+        }
+        hasMain = hasMain || module == "main";
+        chunks.push_back(std::move(bytes));
+    }
+    lua_close(L);
+    if (broken) {
+        std::cerr << "corvid_pack: " << broken << (broken == 1 ? " chunk" : " chunks") << " not packed; nothing written to "
+                  << output.string() << "\n";
+        return 1;
+    }
+    if (!hasMain) {
+        std::cerr << "corvid_pack: warning: " << source.string()
+                  << " has no main.lua: the game starts with require 'main', which this archive cannot answer";
+        // A main one folder down is usually the source folder one level too high.
+        for (const auto& entry : entries) {
+            const std::string& module = entry.first;
+            if (module.size() > 5 && module.compare(module.size() - 5, 5, ".main") == 0) {
+                std::cerr << " (it holds the module " << module << ": pack the folder that holds main.lua)";
+                break;
+            }
+        }
+        std::cerr << "\n";
+    }
+
+    fs::path folder = output.parent_path();
+    if (!folder.empty() && !fs::is_directory(folder)) {
+        fs::create_directories(folder, ec);
+        if (ec) {
+            std::cerr << "corvid_pack: cannot create the folder " << folder.string() << ": " << ec.message() << "\n";
             return 1;
         }
     }
-    zipClose(zip, nullptr);
+
+    fs::path temp = output;
+    temp += ".tmp";
+    errno = 0;
+    zipFile zip = zipOpen64(temp.string().c_str(), APPEND_STATUS_CREATE);
+    if (!zip) {
+        std::cerr << "corvid_pack: cannot write " << temp.string() << ": " << strerror(errno ? errno : EIO) << "\n";
+        return 1;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& module = entries[i].first;
+        std::string bytes = plain ? std::move(chunks[i]) : encipher(chunks[i], key, sign);
+        zip_fileinfo info = {};
+        errno = 0;
+        if (zipOpenNewFileInZip64(zip, module.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0) != ZIP_OK
+            || zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size())) != ZIP_OK || zipCloseFileInZip(zip) != ZIP_OK) {
+            std::cerr << "corvid_pack: cannot add " << module << " to " << temp.string() << ": " << strerror(errno ? errno : EIO) << "\n";
+            zipClose(zip, nullptr);
+            removeQuietly(temp);
+            return 1;
+        }
+    }
+    errno = 0;
+    if (zipClose(zip, nullptr) != ZIP_OK) {
+        std::cerr << "corvid_pack: cannot write " << temp.string() << ": " << strerror(errno ? errno : EIO) << "\n";
+        removeQuietly(temp);
+        return 1;
+    }
     if (!plain) {
-        std::string archive = encipher(readAll(temp), key, sign);
+        std::string archive;
+        std::string why;
+        if (!readAll(temp, archive, why)) {
+            std::cerr << "corvid_pack: cannot read back " << temp.string() << ": " << why << "\n";
+            removeQuietly(temp);
+            return 1;
+        }
+        archive = encipher(archive, key, sign);
+        errno = 0;
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(archive.data(), std::streamsize(archive.size()));
+        out.close();
+        if (!out) {
+            std::cerr << "corvid_pack: cannot write " << temp.string() << ": " << strerror(errno ? errno : EIO) << "\n";
+            removeQuietly(temp);
+            return 1;
+        }
     }
-    fs::rename(temp, output);
+    fs::rename(temp, output, ec);
+    if (ec) {
+        std::cerr << "corvid_pack: cannot write " << output.string() << ": " << ec.message() << "\n";
+        removeQuietly(temp);
+        return 1;
+    }
     std::cout << "corvid_pack: " << entries.size() << " chunks into " << output.string() << "\n";
     return 0;
 }

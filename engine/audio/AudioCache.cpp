@@ -1,6 +1,7 @@
 #include "audio/AudioCache.h"
 
 #include "audio/AudioDecoder.h"
+#include "audio/SoundLoadReport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,10 +53,12 @@ void AudioCache::readDataTask()
         do {
             if (!decoder.open(_fileFullPath)) {
                 printf("%s: ExtAudioFileOpenURL FAILED, Error = %s\n", READ_TASK, decoder.error().c_str());
+                reportSoundFailure(_fileFullPath, soundFileProblem(_fileFullPath, decoder.error()));
                 break;
             }
             if (decoder.channels() > 2) {
                 printf("%s: Unsupported Format, channel count is greater than stereo\n", READ_TASK);
+                reportSoundFailure(_fileFullPath, "more than two channels");
                 break;
             }
             _channels = decoder.channels();

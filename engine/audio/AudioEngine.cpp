@@ -1,6 +1,7 @@
 #include "audio/AudioEngine.h"
 
 #include "audio/AudioEngineImpl.h"
+#include "audio/SoundLoadReport.h"
 #include "base/Log.h"
 #include "base/Utils.h"
 #include "base/ScriptSupport.h"
@@ -71,8 +72,11 @@ int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, co
 {
     if (!lazyInit())
         return INVALID_AUDIO_ID;
-    if (!FileUtils::getInstance()->isFileExist(filePath))
+    if (!FileUtils::getInstance()->isFileExist(filePath)) {
+        // Named once, where a missing file used to be refused unseen.
+        reportSoundFailure(filePath, "file not found");
         return INVALID_AUDIO_ID;
+    }
 
     ProfileHelper* profileHelper;
     if (!profile || profile == &getDefaultProfile()[0]) {

@@ -2,6 +2,7 @@
 
 #include "audio/AudioDecoder.h"
 #include "audio/OpenALDevice.h"
+#include "audio/SoundLoadReport.h"
 #include "director/Director.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
@@ -12,17 +13,17 @@ CDAudioFilePlayer* CDAudioFilePlayer::createWithFile(const std::string& path)
 {
     cc::AudioDecoder decoder;
     if (!decoder.open(path)) {
-        cc::log("CDAudioFilePlayer: %s: %s", path.c_str(), decoder.error().c_str());
+        cc::reportSoundFailure(path, cc::soundFileProblem(path, decoder.error()));
         return nullptr;
     }
     if (decoder.channels() > 2) {
-        cc::log("CDAudioFilePlayer: %s: more than two channels", path.c_str());
+        cc::reportSoundFailure(path, "more than two channels");
         return nullptr;
     }
     std::vector<int16_t> pcm;
     int64_t frames = decoder.readAll(pcm);
     if (frames <= 0) {
-        cc::log("CDAudioFilePlayer: %s: no sound data", path.c_str());
+        cc::reportSoundFailure(path, "no sound data");
         return nullptr;
     }
     if (!cc::OpenALDevice::acquire()) {

@@ -3,6 +3,7 @@
 #include "audio/AudioDecoder.h"
 #include "audio/CDSoundSource.h"
 #include "audio/OpenALDevice.h"
+#include "audio/SoundLoadReport.h"
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 
@@ -690,17 +691,17 @@ void* CDDecodeWaveFile(const std::string& path, ALsizei* outDataSize, ALenum* ou
 {
     cc::AudioDecoder decoder;
     if (!decoder.open(path)) {
-        cc::log("CDDecodeWaveFile: %s: %s", path.c_str(), decoder.error().c_str());
+        cc::reportSoundFailure(path, cc::soundFileProblem(path, decoder.error()));
         return nullptr;
     }
     if (!decoder.isPlainWave() || decoder.channels() > 2) {
-        cc::log("CDDecodeWaveFile: %s: only 8- or 16-bit little-endian PCM with one or two channels", path.c_str());
+        cc::reportSoundFailure(path, "a wave file must hold 8- or 16-bit little-endian PCM with one or two channels");
         return nullptr;
     }
     std::vector<int16_t> pcm;
     int64_t frames = decoder.readAll(pcm, CD_MAX_EFFECT_BYTES);
     if (frames <= 0) {
-        cc::log("CDDecodeWaveFile: %s: no sound data", path.c_str());
+        cc::reportSoundFailure(path, "no sound data");
         return nullptr;
     }
     bool eightBit = (decoder.format() & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_U8;
@@ -727,17 +728,17 @@ void* CDDecodeConvertedFile(const std::string& path, ALsizei* outDataSize, ALenu
 {
     cc::AudioDecoder decoder;
     if (!decoder.open(path)) {
-        cc::log("CDDecodeConvertedFile: %s: %s", path.c_str(), decoder.error().c_str());
+        cc::reportSoundFailure(path, cc::soundFileProblem(path, decoder.error()));
         return nullptr;
     }
     if (decoder.channels() > 2) {
-        cc::log("CDDecodeConvertedFile: %s: more than two channels", path.c_str());
+        cc::reportSoundFailure(path, "more than two channels");
         return nullptr;
     }
     std::vector<int16_t> pcm;
     int64_t frames = decoder.readAll(pcm, CD_MAX_EFFECT_BYTES);
     if (frames <= 0) {
-        cc::log("CDDecodeConvertedFile: %s: no sound data", path.c_str());
+        cc::reportSoundFailure(path, "no sound data");
         return nullptr;
     }
     size_t bytes = pcm.size() * 2;

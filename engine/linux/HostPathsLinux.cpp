@@ -3,6 +3,7 @@
 #include "base/Log.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,7 @@ namespace {
 std::mutex s_mutex;
 std::string s_bundleRoot; // absolute, ends with "/"; empty until first use
 std::string s_dataRoot;   // absolute, ends with "/"; empty means XDG
+std::string s_gameFolder; // gameFolderName of the game, or empty
 
 std::string currentDirectory()
 {
@@ -59,7 +61,31 @@ std::string xdgFolder(const char* variable, const char* fallback)
     std::string base = (value && value[0] == '/') ? std::string(value) : homeDirectory() + fallback;
     if (base.back() != '/')
         base += '/';
-    return base + "corvid/";
+    base += "corvid/";
+    if (!s_gameFolder.empty())
+        base += s_gameFolder + "/";
+    return base;
+}
+
+// Length of the UTF-8 sequence starting at s[i] (1 to 4), or 0 when it is
+// not a whole, shortest-form sequence of a character.
+size_t utf8Length(const std::string& s, size_t i)
+{
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size())
+        return 0;
+    uint32_t code = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t >> 6) != 0x2)
+            return 0;
+        code = (code << 6) | (t & 0x3F);
+    }
+    static const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return n;
 }
 
 // mkdir -p (called with s_mutex held); one stat when the folder exists.
@@ -99,6 +125,36 @@ void setDataRoot(const std::string& dir)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     s_dataRoot = dir.empty() ? std::string() : asFolder(dir);
+}
+
+void setGameName(const std::string& name)
+{
+    std::string folder = name.empty() ? std::string() : gameFolderName(name);
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_gameFolder = folder;
+}
+
+std::string gameFolderName(const std::string& name)
+{
+    const size_t kMaxBytes = 64;
+    bool utf8 = true;
+    for (size_t i = 0; i < name.size() && utf8;) {
+        size_t n = utf8Length(name, i);
+        utf8 = n != 0;
+        i += n;
+    }
+    std::string folder;
+    for (size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        size_t n = (utf8 && c >= 0x80) ? utf8Length(name, i) : 1;
+        if (folder.size() + n > kMaxBytes)
+            break;
+        bool keep = (c >= 0x80 && utf8) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || (c == '.' && !folder.empty());
+        folder += keep ? name.substr(i, n) : std::string(1, '_');
+        i += n;
+    }
+    return folder.empty() ? "game" : folder;
 }
 
 std::string bundleDirectory()

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <locale.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cc {
@@ -440,13 +441,10 @@ const UserDefault::Entry* UserDefault::find(const char* key)
 
 bool UserDefault::legacyFileMayHold()
 {
-    if (_legacyGone)
-        return false;
-    if (!isXMLFileExist()) {
-        _legacyGone = true;
-        return false;
-    }
-    return true;
+    // Looked for on every access (one stat): a legacy file may appear during
+    // the run, restored by the game or by a backup, and its keys still move.
+    struct stat st;
+    return !s_xmlFilePath.empty() && ::stat(s_xmlFilePath.c_str(), &st) == 0;
 }
 
 bool UserDefault::migrateLegacy(const char* key, char type)

@@ -110,7 +110,7 @@ private:
     // Removes the key from the legacy file, after writing the store when
     // the file held it.
     void removeLegacy(const char* key);
-    // False once the legacy file is known to be gone.
+    // Whether the legacy file is there (a stat on every access).
     bool legacyFileMayHold();
     void store(const char* key, Entry entry);
     const Entry* find(const char* key);
@@ -122,9 +122,6 @@ private:
     // A setter changed a value since the last write attempt; read without
     // the lock by the end-of-frame hook.
     std::atomic<bool> _changed{false};
-    // The legacy file was found absent: it is never looked for again (only
-    // this store deletes it, and nothing writes it any more).
-    bool _legacyGone = false;
 
     static UserDefault* s_instance;
     static std::string s_filePath;

@@ -4,11 +4,18 @@
 #include "base/Log.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
+#include "platform/HostPaths.h"
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
 
 namespace cc {
 
@@ -18,6 +25,56 @@ std::string fullPathOf(const std::string& path)
 {
     FileUtils* files = FileUtils::getInstance();
     return files ? files->fullPathForFilename(path) : std::string();
+}
+
+// The most names whose failure is remembered; past it nothing more is logged.
+const size_t kMaxReportedNames = 4096;
+
+// One log line for a file that cannot be made a texture, the first time
+// that name fails (a game retrying a missing picture every frame logs once).
+// Called from the loader thread too.
+void reportTextureFailure(const std::string& name, const std::string& reason)
+{
+    static std::mutex mutex;
+    static std::unordered_set<std::string> reported;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (reported.size() >= kMaxReportedNames || !reported.insert(name).second)
+            return;
+    }
+    log("cannot load texture \"%s\": %s", name.c_str(), reason.c_str());
+}
+
+// Why the file at fullpath gave no image (the decoders log the details).
+std::string imageFailureReason(const std::string& fullpath, const Image* image)
+{
+    struct stat st;
+    if (fullpath.empty())
+        return "no file name";
+    if (::stat(fullpath.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return strerror(errno);
+        std::string where;
+        if (fullpath[0] != '/') {
+            if (FileUtils* files = FileUtils::getInstance()) {
+                // Relative search paths are folders of the bundle.
+                for (const std::string& path : files->getSearchPaths())
+                    where += (where.empty() ? "" : ", ") + (path.empty() || path[0] != '/' ? HostPaths::bundleDirectory() + path : path);
+            }
+        }
+        return where.empty() ? "file not found" : "file not found (searched " + where + ")";
+    }
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder";
+    if (::access(fullpath.c_str(), R_OK) != 0)
+        return std::string("cannot read it: ") + strerror(errno);
+    if (st.st_size == 0)
+        return "the file is empty";
+    static const char* const formats[] = {"JPEG", "PNG", "TIFF", "WebP", "PVR", "ETC", "S3TC", "ATITC", "TGA"};
+    int type = image ? int(image->getFileType()) : -1;
+    if (type >= 0 && type < int(sizeof formats / sizeof formats[0]))
+        return std::string("damaged or unsupported ") + formats[type] + " data";
+    return "not an image format this engine reads (PNG, JPEG, TIFF, WebP, PVR, ETC, S3TC, ATITC, TGA)";
 }
 
 } // namespace
@@ -58,14 +115,17 @@ std::string TextureCache::getDescription() const
 Texture2D* TextureCache::addImage(const std::string& path)
 {
     const std::string fullpath = fullPathOf(path);
-    if (fullpath.empty())
+    if (fullpath.empty()) {
+        reportTextureFailure(path, "no file name");
         return nullptr;
+    }
     auto found = _textures.find(fullpath);
     if (found != _textures.end())
         return found->second;
 
     Image* image = new Image();
     if (!image->initWithImageFile(fullpath)) {
+        reportTextureFailure(path, imageFailureReason(fullpath, image));
         image->release();
         return nullptr;
     }
@@ -74,7 +134,7 @@ Texture2D* TextureCache::addImage(const std::string& path)
         _textures.emplace(fullpath, texture);
     } else {
         // Null rather than the unmade texture, which nobody would own.
-        log("TextureCache: could not make a texture of \"%s\"", fullpath.c_str());
+        reportTextureFailure(path, "the GL texture could not be made of it");
         texture->release();
         texture = nullptr;
     }
@@ -175,7 +235,7 @@ void TextureCache::loadImage()
             image = new Image();
             decoded = image->initWithImageFileThreadSafe(request->filename);
             if (!decoded)
-                log("TextureCache: could not decode \"%s\"", request->filename.c_str());
+                reportTextureFailure(request->filename, imageFailureReason(request->filename, image));
         }
 
         std::lock_guard<std::mutex> lock(_asyncMutex);
@@ -219,7 +279,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/)
             created->autorelease();
             texture = created;
         } else {
-            log("TextureCache: could not make a texture of \"%s\"", result->filename.c_str());
+            reportTextureFailure(result->filename, "the GL texture could not be made of it");
             created->release();
         }
     }

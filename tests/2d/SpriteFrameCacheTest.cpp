@@ -298,9 +298,12 @@ TEST_F(SpriteFrameCacheTest, SheetsWhoseTextureIsMissingAddNothing)
         EXPECT_FALSE(cache()->isSpriteFramesWithFileLoaded(dir.path() + name));
     }
     EXPECT_EQ(cache()->getSpriteFrameCount(), 0);
-    EXPECT_EQ(log.lines().size(), 3u);
+    // One line per sheet, and the texture cache's own line for each
+    // picture that is missing.
+    EXPECT_EQ(log.lines().size(), 5u);
     EXPECT_TRUE(log.contains("alone.png"));
     EXPECT_TRUE(log.contains("gone.png"));
+    EXPECT_TRUE(log.contains("cannot load texture \"" + dir.path() + "/gone.png\": file not found"));
     EXPECT_TRUE(log.contains("textureFileName"));
 }
 

@@ -1,5 +1,6 @@
 // config.json of the application shell, read from the writable folder as
 // on a device; the screen-size list must stay within its reported count.
+// The game's name read from it must become a safe folder name.
 
 #include "FuzzSupport.h"
 
@@ -8,6 +9,7 @@
 #include "platform/HostPaths.h"
 
 #include <cstdlib>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,5 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     volatile size_t touched = config->getEntryFile().size() + config->getInitViewName().size();
     (void)touched;
     cc::ConfigParser::purge();
+
+    std::string folder = cc::HostPaths::gameFolderName(cc::ConfigParser::readInitName(files->getWritablePath() + "config.json"));
+    if (folder.empty() || folder.size() > 64 || folder[0] == '.' || folder.find('/') != std::string::npos ||
+        folder.find('\0') != std::string::npos)
+        std::abort();
     return 0;
 }

@@ -515,3 +515,32 @@ TEST_F(UserDefaultTest, UnreadableLegacyFilesAreLoggedAndKept)
         EXPECT_EQ(c.bytes, readFile(legacyPath()));
     }
 }
+
+TEST_F(UserDefaultTest, ALegacyFileThatAppearsDuringTheRunIsMigratedOnTheNextAccess)
+{
+    // No legacy file at first: the store answers, and writes once a frame.
+    EXPECT_EQ(0, ud->getIntegerForKey("best"));
+    ud->setIntegerForKey("other", 1);
+    ud->flush();
+
+    // Restored while the game runs (by the game itself, or from a backup).
+    writeFile(legacyPath(), "<root><best>40</best><name>ann</name><level>3</level></root>");
+    EXPECT_EQ(40, ud->getIntegerForKey("best"));
+    EXPECT_EQ(std::string::npos, readFile(legacyPath()).find("best"));
+    // A setter of a legacy key: the new value wins and the entry goes.
+    ud->setStringForKey("name", "bob");
+    EXPECT_EQ(std::string::npos, readFile(legacyPath()).find("name"));
+    EXPECT_EQ(3, ud->getIntegerForKey("level"));
+    // The emptied file is deleted by the next access, and a file restored
+    // after that is read again.
+    EXPECT_EQ(1, ud->getIntegerForKey("other"));
+    EXPECT_FALSE(UserDefault::isXMLFileExist());
+    writeFile(legacyPath(), "<root><coins>9</coins></root>");
+    EXPECT_EQ(9, ud->getIntegerForKey("coins"));
+
+    restart();
+    EXPECT_EQ(40, ud->getIntegerForKey("best"));
+    EXPECT_EQ("bob", ud->getStringForKey("name"));
+    EXPECT_EQ(3, ud->getIntegerForKey("level"));
+    EXPECT_EQ(9, ud->getIntegerForKey("coins"));
+}

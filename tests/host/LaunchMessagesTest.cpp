@@ -1,0 +1,143 @@
+// What the launch and the loaders tell a game's author: where the scripts
+// come from, where a main module that is nowhere was looked for (with how
+// archive entries are named), and one line per picture or sound file that
+// cannot be loaded, naming it and the reason, while the creators still give
+// nil.
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#ifndef CORVID_BINARY
+#error "CORVID_BINARY must name the built corvid program"
+#endif
+#ifndef CORVID_PACK
+#error "CORVID_PACK must name the built script packer"
+#endif
+
+using corvid::test::readFile;
+using corvid::test::TempDir;
+using corvid::test::writeFile;
+
+namespace {
+
+std::string launchQuote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct LaunchRun {
+    int status;
+    std::string log; // standard output and error
+};
+
+LaunchRun launch(const std::string& bundle, int frames = 3)
+{
+    TempDir data;
+    LaunchRun r;
+    r.status = corvid::test::run("cd " + launchQuote(data.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                 launchQuote(CORVID_BINARY) + " --headless --frames " + std::to_string(frames) +
+                                 " --fixed-dt 0.016 --res " + launchQuote(bundle) + " --data " + launchQuote(data.path()) +
+                                 " >" + launchQuote(data.file("log")) + " 2>&1 </dev/null");
+    r.log = readFile(data.file("log"));
+    return r;
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(LaunchMessages, AMissingOrBrokenPictureOrSoundIsNamedOnceWithItsReason)
+{
+    TempDir game;
+    writeFile(game.file("bad.png"), "this is no picture\n");
+    writeFile(game.file("main.lua"), R"(
+for i = 1, 3 do
+  release_print('sprite is nil: ' .. tostring(cc.Sprite:create('hero.png') == nil))
+  release_print('bad is nil: ' .. tostring(cc.Sprite:create('bad.png') == nil))
+  cc.SimpleAudioEngine:getInstance():playEffect('boom.wav')
+  cc.SimpleAudioEngine:getInstance():playMusic('theme.ogg')
+  release_print('play2d: ' .. ccexp.AudioEngine:play2d('jingle.ogg'))
+end
+cc.SimpleAudioEngine:getInstance():preloadEffect('bad.png')
+)");
+    LaunchRun r = launch(game.path());
+    ASSERT_EQ(0, r.status) << r.log;
+    const std::string& log = r.log;
+    EXPECT_EQ(1u, countOf(log, "corvid: scripts from the folder " + game.path() + "/ (no res/game.zip there)")) << log;
+    // The creators still give nil, every time; the reason is logged once.
+    EXPECT_EQ(3u, countOf(log, "sprite is nil: true")) << log;
+    EXPECT_EQ(3u, countOf(log, "bad is nil: true")) << log;
+    EXPECT_EQ(3u, countOf(log, "play2d: -1")) << log;
+    const char* lines[] = {
+        "cannot load texture \"hero.png\": file not found (searched ",
+        "cannot load texture \"bad.png\": not an image format this engine reads",
+        "cannot load sound \"boom.wav\": file not found",
+        "cannot load sound \"theme.ogg\": file not found",
+        "cannot load sound \"jingle.ogg\": file not found",
+        "\": cannot decode it: ", // the text file given as a sound
+    };
+    for (const char* line : lines)
+        EXPECT_EQ(1u, countOf(log, line)) << line << "\n" << log;
+    EXPECT_NE(std::string::npos, log.find("file not found (searched " + game.path() + "/)")) << log;
+    EXPECT_EQ(std::string::npos, log.find("LUA ERROR")) << log;
+}
+
+TEST(LaunchMessages, AMissingMainSaysWhereItWasLookedFor)
+{
+    // An archive of the folder one level too high: its main is src.main.
+    TempDir sources, packed;
+    ASSERT_EQ(0, corvid::test::run("mkdir -p " + launchQuote(sources.file("src/scenes")) + " " + launchQuote(packed.file("res"))));
+    writeFile(sources.file("src/main.lua"), "require 'scenes.play'\n");
+    writeFile(sources.file("src/scenes/play.lua"), "return {}\n");
+    ASSERT_EQ(0, corvid::test::run(launchQuote(CORVID_PACK) + " " + launchQuote(sources.path()) + " " +
+                                   launchQuote(packed.file("res/game.zip")) + " >/dev/null 2>&1"));
+    LaunchRun r = launch(packed.path());
+    EXPECT_EQ(1, r.status);
+    const std::string archive = packed.path() + "/res/game.zip";
+    EXPECT_NE(std::string::npos, r.log.find("corvid: scripts from the archive " + archive + " (2 chunks)")) << r.log;
+    EXPECT_NE(std::string::npos,
+              r.log.find("corvid: cannot find the main module: the archive " + archive +
+                         " holds 2 modules (src.main, src.scenes.play) and none is main, and the bundle folder " +
+                         packed.path() + "/ has no main.lua. Archive entries are named by module (main, scenes.play), "
+                                         "not by file (main.lua)"))
+        << r.log;
+
+    // A zip of the files themselves (made by zip): the entry is main.lua.
+    TempDir zipped;
+    if (corvid::test::run("command -v zip >/dev/null") == 0) {
+        ASSERT_EQ(0, corvid::test::run("mkdir -p " + launchQuote(zipped.file("res")) + " && cd " + launchQuote(sources.file("src")) +
+                                       " && zip -q " + launchQuote(zipped.file("res/game.zip")) + " main.lua"));
+        r = launch(zipped.path());
+        EXPECT_EQ(1, r.status);
+        EXPECT_NE(std::string::npos, r.log.find("holds 1 module (main.lua) and none is main")) << r.log;
+    }
+
+    // No archive and no main.lua.
+    TempDir empty;
+    r = launch(empty.path());
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.log.find("corvid: scripts from the folder " + empty.path() + "/ (no res/game.zip there)"))
+        << r.log;
+    EXPECT_NE(std::string::npos, r.log.find("corvid: cannot find the main module: the bundle folder " + empty.path() +
+                                            "/ has no main.lua and no res/game.zip."))
+        << r.log;
+
+    // A main that exists but fails is not reported as missing.
+    writeFile(empty.file("main.lua"), "error('the nest is empty')\n");
+    r = launch(empty.path());
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.log.find("the nest is empty")) << r.log;
+    EXPECT_EQ(std::string::npos, r.log.find("cannot find the main module")) << r.log;
+}

@@ -1,0 +1,146 @@
+// The script packer as a new user runs it: the archive's folder is made, the
+// game it packs starts, a chunk that does not compile is refused with its
+// file and line and nothing written, a folder without main is packed with a
+// warning, and a write that still fails says why.
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#ifndef CORVID_PACK
+#error "CORVID_PACK must name the built script packer"
+#endif
+
+using corvid::test::readFile;
+using corvid::test::TempDir;
+using corvid::test::writeFile;
+
+namespace {
+
+std::string packerQuote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct PackerRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs a command from `cwd`, capturing its output.
+PackerRun runIn(const std::string& cwd, const std::string& command)
+{
+    TempDir logs;
+    PackerRun r;
+    r.status = corvid::test::run("cd " + packerQuote(cwd) + " && " + command + " >" + packerQuote(logs.file("out")) + " 2>" +
+                                 packerQuote(logs.file("err")) + " </dev/null");
+    r.out = readFile(logs.file("out"));
+    r.err = readFile(logs.file("err"));
+    return r;
+}
+
+PackerRun pack(const std::string& cwd, const std::string& args)
+{
+    return runIn(cwd, packerQuote(CORVID_PACK) + " " + args);
+}
+
+bool exists(const std::string& path)
+{
+    return corvid::test::run("test -e " + packerQuote(path)) == 0;
+}
+
+// mygame/src with main.lua and scenes/play.lua (the module scenes.play).
+void writeSources(const TempDir& dir, const std::string& play)
+{
+    ASSERT_EQ(0, corvid::test::run("mkdir -p " + packerQuote(dir.file("mygame/src/scenes"))));
+    writeFile(dir.file("mygame/src/main.lua"), "local play = require 'scenes.play'\nprint(play.name)\n");
+    writeFile(dir.file("mygame/src/scenes/play.lua"), play);
+}
+
+} // namespace
+
+TEST(ScriptPacker, MakesTheArchiveFolderOfANewGameAndTheGameStarts)
+{
+    TempDir dir, data;
+    writeSources(dir, "return {name = 'play'}\n");
+    PackerRun r = pack(dir.path(), "mygame/src mygame/res/game.zip");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("2 chunks into mygame/res/game.zip")) << r.out;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_FALSE(exists(dir.file("mygame/res/game.zip.tmp")));
+
+    // The bundle runs from the archive (the sources are moved away).
+    ASSERT_EQ(0, corvid::test::run("mv " + packerQuote(dir.file("mygame/src")) + " " + packerQuote(dir.file("elsewhere"))));
+    PackerRun game = runIn(dir.path(), "env -u DISPLAY -u WAYLAND_DISPLAY " + packerQuote(CORVID_BINARY) +
+                                           " --headless --frames 2 --fixed-dt 0.016 --res mygame --data " + packerQuote(data.path()));
+    EXPECT_EQ(0, game.status) << game.err;
+}
+
+TEST(ScriptPacker, AChunkThatDoesNotCompileIsRefusedWithItsFileAndLine)
+{
+    TempDir dir;
+    writeSources(dir, "local t = {\n  a = 1,\n  b = = 2,\n}\nreturn t\n");
+    writeFile(dir.file("mygame/src/other.lua"), "return function( end\n");
+    PackerRun r = pack(dir.path(), "mygame/src mygame/res/game.zip");
+    EXPECT_EQ(1, r.status);
+    // Every broken chunk is named, by the path given and the line.
+    EXPECT_NE(std::string::npos, r.err.find("mygame/src/scenes/play.lua:3:")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("mygame/src/other.lua:1:")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("nothing written")) << r.err;
+    EXPECT_FALSE(exists(dir.file("mygame/res/game.zip")));
+    EXPECT_FALSE(exists(dir.file("mygame/res/game.zip.tmp")));
+
+    // A precompiled chunk (luac's own output) is accepted as it is.
+    writeFile(dir.file("mygame/src/other.lua"), "return 1\n");
+    writeFile(dir.file("mygame/src/scenes/play.lua"), "return {name = 'play'}\n");
+    if (corvid::test::run("command -v luac5.1 >/dev/null") == 0) {
+        ASSERT_EQ(0, corvid::test::run("luac5.1 -o " + packerQuote(dir.file("mygame/src/compiled.lua")) + " " +
+                                       packerQuote(dir.file("mygame/src/other.lua"))));
+    }
+    r = pack(dir.path(), "mygame/src mygame/res/game.zip");
+    EXPECT_EQ(0, r.status) << r.err;
+}
+
+TEST(ScriptPacker, AFolderWithoutMainIsPackedWithAWarning)
+{
+    TempDir dir;
+    writeSources(dir, "return {}\n");
+    // The folder one level too high: main is the module src.main there.
+    PackerRun r = pack(dir.path(), "mygame game.zip");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(exists(dir.file("game.zip")));
+    EXPECT_NE(std::string::npos, r.err.find("warning: mygame has no main.lua")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("src.main")) << r.err;
+
+    r = pack(dir.path(), "mygame/src game.zip");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+TEST(ScriptPacker, AWriteThatFailsSaysWhy)
+{
+    TempDir dir;
+    writeSources(dir, "return {}\n");
+    writeFile(dir.file("plainfile"), "x");
+    ASSERT_EQ(0, corvid::test::run("mkdir -p " + packerQuote(dir.file("taken.zip"))));
+    const struct {
+        const char* output;
+        const char* reason;
+    } cases[] = {
+        {"plainfile/res/game.zip", "Not a directory"}, // the folder cannot be made
+        {"taken.zip", "Is a directory"},               // the archive's name is a folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        PackerRun r = pack(dir.path(), std::string("mygame/src ") + c.output);
+        EXPECT_EQ(1, r.status);
+        EXPECT_NE(std::string::npos, r.err.find(c.reason)) << r.err;
+        EXPECT_FALSE(exists(dir.file(std::string(c.output) + ".tmp")));
+    }
+}
