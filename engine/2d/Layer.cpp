@@ -511,7 +511,7 @@ LayerMultiplex::LayerMultiplex() = default;
 
 LayerMultiplex::~LayerMultiplex()
 {
-    for (Layer* layer : _layers) {
+    for (Node* layer : _layers) {
         if (layer) {
             layer->cleanup();
             layer->release();
@@ -538,7 +538,21 @@ bool LayerMultiplex::init()
     return true;
 }
 
+LayerMultiplex* LayerMultiplex::createWithNodes(const Vector<Node*>& nodes)
+{
+    return createWith<LayerMultiplex>([&](LayerMultiplex* l) { return l->initWithNodes(nodes); });
+}
+
 bool LayerMultiplex::initWithArray(const Vector<Layer*>& layers)
+{
+    Vector<Node*> nodes;
+    nodes.reserve(layers.size());
+    for (Layer* layer : layers)
+        nodes.pushBack(layer);
+    return initWithNodes(nodes);
+}
+
+bool LayerMultiplex::initWithNodes(const Vector<Node*>& layers)
 {
     if (layers.empty()) {
         log("LayerMultiplex: no layers to show");
@@ -547,7 +561,7 @@ bool LayerMultiplex::initWithArray(const Vector<Layer*>& layers)
     if (!Layer::init())
         return false;
     _layers.reserve(_layers.size() + size_t(layers.size()));
-    for (Layer* layer : layers) {
+    for (Node* layer : layers) {
         layer->retain();
         _layers.push_back(layer);
     }
@@ -605,7 +619,7 @@ void LayerMultiplex::switchToAndReleaseMe(int n)
         return;
     }
     if (_enabledLayer < _layers.size() && _layers[_enabledLayer]) {
-        Layer* shown = _layers[_enabledLayer];
+        Node* shown = _layers[_enabledLayer];
         removeChild(shown, true);
         _layers[_enabledLayer] = nullptr;
         shown->release();

@@ -194,9 +194,12 @@ public:
     // Holds the layers (retained) and shows the first; null (and a log line)
     // for an empty list.
     static LayerMultiplex* createWithArray(const Vector<Layer*>& layers);
+    // The same for nodes of any class: the layers are used only as nodes.
+    static LayerMultiplex* createWithNodes(const Vector<Node*>& nodes);
 
     bool init() override;
     bool initWithArray(const Vector<Layer*>& layers);
+    bool initWithNodes(const Vector<Node*>& nodes);
 
     std::string getDescription() const override;
 
@@ -212,7 +215,7 @@ public:
 
     int getEnabledLayer() const { return int(_enabledLayer); }
     // The list; emptied slots hold null.
-    const std::vector<Layer*>& getLayers() const { return _layers; }
+    const std::vector<Node*>& getLayers() const { return _layers; }
 
     LayerMultiplex();
     ~LayerMultiplex() override;
@@ -222,7 +225,7 @@ protected:
     bool checkIndex(int n, const char* operation) const;
 
     unsigned int _enabledLayer = 0;
-    std::vector<Layer*> _layers;
+    std::vector<Node*> _layers;
 };
 
 } // namespace cc

@@ -19,6 +19,9 @@
 //                    string
 //   AnyCount<Form>   a form that takes any argument count
 //   BytesOrNil       a result of bytes, or nil
+//   TopOrNil         a result that is the value on top of the stack (the
+//                    call's last argument) when present, nil when not: the
+//                    answer of getters whose objects have no Lua class
 //   quiet(name, ...) a row whose count and conversion mismatches return
 //                    nothing (a bad receiver still raises)
 //   HandlerFunction  a Lua function kept under a new handler id, as
@@ -230,6 +233,20 @@ struct BytesOrNil {
     static BytesOrNil nil() { return BytesOrNil{}; }
     static BytesOrNil of(std::string b) { return BytesOrNil{true, std::move(b)}; }
 };
+struct TopOrNil {
+    bool present = false;
+};
+template <>
+struct Push<TopOrNil> {
+    static void push(lua_State* L, const TopOrNil& v)
+    {
+        if (v.present)
+            lua_pushvalue(L, -1);
+        else
+            lua_pushnil(L);
+    }
+};
+
 template <>
 struct Push<BytesOrNil> {
     static void push(lua_State* L, const BytesOrNil& v)

@@ -24,6 +24,8 @@ ScriptHandlerMgr* ScriptHandlerMgr::getInstance()
     return s_instance;
 }
 
+ScriptHandlerMgr* ScriptHandlerMgr::peekInstance() { return s_instance; }
+
 void ScriptHandlerMgr::destroyInstance()
 {
     delete s_instance;

@@ -76,6 +76,9 @@ public:
     };
 
     static ScriptHandlerMgr* getInstance();
+    // The registry if it exists (for destructors that may run after the Lua
+    // engine, which takes the registry with it, is gone).
+    static ScriptHandlerMgr* peekInstance();
     static void destroyInstance();
     virtual ~ScriptHandlerMgr() = default;
 

@@ -249,7 +249,7 @@ TEST_F(TdBindingsTest, SpritesAndTheirMeshes)
     EXPECT_EQ(eval("cc.Sprite3D:create(OBJ):getAttachNode('tip')"), "nil");
 }
 
-TEST_F(TdBindingsTest, BonesAreNilAndAttachNodesFollowThem)
+TEST_F(TdBindingsTest, BoneGettersTellFoundFromMissingAndAttachNodesFollowThem)
 {
     ASSERT_EQ(run("s = cc.Sprite3D:create(STRIP) tdKeep = {s} s:retain() sk = s:getSkeleton()"), "");
     auto* sprite = globalObject<cc::Sprite3D>("s");
@@ -261,11 +261,20 @@ TEST_F(TdBindingsTest, BonesAreNilAndAttachNodesFollowThem)
     EXPECT_EQ(eval("tolua.type(sk)"), "cc.Skeleton3D");
     EXPECT_EQ(eval("sk:getBoneCount()"), std::to_string(skeleton->getBoneCount()));
     EXPECT_EQ(eval("sk:getRootCount()"), std::to_string(skeleton->getRootCount()));
-    // Bone results have no Lua type: nil, whatever the bone, never the name
-    // or index that was passed in.
-    for (const char* call : {"getBoneByName('tip')", "getBoneByName('none')", "getBoneByIndex(0)", "getRootBone(0)",
-                             "getRootBone(-5)", "getBoneByIndex(1e10)"})
-        EXPECT_EQ(eval(std::string("select('#', sk:") + call + ") .. tostring(sk:" + call + ")"), "1nil") << call;
+    // Bone results have no Lua type: an existing bone answers with the name
+    // or index passed in, so a script can tell it from a missing one (nil).
+    const struct {
+        const char* call;
+        const char* result;
+    } bones[] = {
+        {"getBoneByName('tip')", "tip"}, {"getBoneByName('none')", "nil"}, {"getBoneByIndex(0)", "0"},
+        {"getRootBone(0)", "0"},         {"getRootBone(-5)", "nil"},       {"getBoneByIndex(1e10)", "nil"},
+    };
+    for (const auto& b : bones)
+        EXPECT_EQ(eval(std::string("select('#', sk:") + b.call + ") .. tostring(sk:" + b.call + ")"), std::string("1") + b.result)
+            << b.call;
+    EXPECT_EQ(eval("type(sk:getBoneByName('tip'))"), "string");
+    EXPECT_EQ(eval("sk:getBoneByIndex(" + std::to_string(skeleton->getBoneCount()) + ")"), "nil");
     EXPECT_EQ(eval("sk:getBoneIndex(nil)"), "-1");
     ASSERT_EQ(run("sk:updateBoneMatrix()"), "");
 

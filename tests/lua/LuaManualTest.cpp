@@ -232,6 +232,12 @@ TEST_F(LuaManualTest, ShaderUniformsAndVertexData)
     ASSERT_EQ(run("p:setUniformLocationWith3iv(iLoc, {7, 8}, 1)"), "");
     glGetUniformiv(id, i0, v);
     EXPECT_EQ(v[0] * 100 + v[1] * 10 + v[2], 780) << "the last element's missing values read 0";
+    // A count past the table: the elements it does not hold read 0.
+    ASSERT_EQ(run("p:setUniformLocationWith3iv(iLoc, {1, 2, 3}, 2)"), "");
+    glGetUniformiv(id, i0, v);
+    EXPECT_EQ(v[0] * 100 + v[1] * 10 + v[2], 123);
+    glGetUniformiv(id, i1, v);
+    EXPECT_EQ(v[0] * 100 + v[1] * 10 + v[2], 0) << "the second element is past the table";
     ASSERT_EQ(run("p:setUniformLocationWithMatrix2fv(0, {}, 0)"), "") << "no elements";
 
     struct Case {
@@ -240,10 +246,9 @@ TEST_F(LuaManualTest, ShaderUniformsAndVertexData)
     };
     const Case cases[] = {
         {"p:setUniformLocationWithMatrix2fv('x', {}, 1)", "Parse params error in the lua_cc_GLProgram_setUniformLocationWithMatrix2fv"},
-        {"p:setUniformLocationWith3iv(iLoc, {1, 2, 3}, 2)",
-         "lua_cc_GLProgram_setUniformLocationWith3iv: 2 elements, but the table holds 3 values"},
         {"p:setUniformLocationWithMatrix4fv(0, {1}, 4294967295)",
-         "lua_cc_GLProgram_setUniformLocationWithMatrix4fv: 4294967295 elements, but the table holds 1 values"},
+         "Allocate matrixArry in the lua_cc_GLProgram_setUniformLocationWithMatrix4fv failed!"},
+        {"p:setUniformLocationWith2iv(0, {}, 4294967295)", "Allocate intArray in the lua_cc_GLProgram_setUniformLocationWith2iv failed!"},
         {"p:setUniformLocationWith4iv(0, {})", "cc.GLProgram:setUniformLocationWith4iv has wrong number of arguments: 2, was expecting 3 \n"},
         {"p:setUniformLocationF32(0, 1, 2, 3, 4, 5)", " cc.GLProgram:setUniformLocationF32 has wrong number of arguments: 6, was expecting 2\n"},
         {"p:getUniform()", "cc.GLProgram:getUniform:getUniform has wrong number of arguments: 0, was expecting 1 \n"},

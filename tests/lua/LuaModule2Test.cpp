@@ -60,7 +60,7 @@ TEST_F(LuaModule2Test, LayerRowsConvertAndReport)
         {"g:setVector(5)", "invalid arguments in function 'lua_cc_LayerGradient_setVector'"},
         {"m:addLayer(nil)", "invalid arguments in function 'lua_cc_LayerMultiplex_addLayer'"},
         {"cc.LayerMultiplex:create()", "cc.LayerMultiplex:create has wrong number of arguments: 0, was expecting 1\n"},
-        {"cc.LayerMultiplex:create(cc.Node:create())", "error in tolua_cc_LayerMultiplex_create \n"},
+        {"cc.LayerMultiplex:create(cc.DelayTime:create(1))", "error in tolua_cc_LayerMultiplex_create \n"},
         {"cc.LayerColor.changeWidth(cc.Node:create(), 5)", "invalid arguments in function 'lua_cc_LayerColor_changeWidth'"},
     };
     for (const Case& c : cases)

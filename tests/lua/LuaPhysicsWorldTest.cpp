@@ -435,12 +435,14 @@ TEST_F(PwWorldTest, ContactHandlersAreReplacedAndReleased)
         listener:registerScriptHandler(function() calls = calls .. "f" return true end, 53)
     )"),
               "");
-    EXPECT_EQ(heldFunctions(), held + 1);
+    // Two ids for the function: the listener's record and its callback's own
+    // (which a copy of the listener copies under a new id).
+    EXPECT_EQ(heldFunctions(), held + 2);
     ASSERT_EQ(run(R"(listener:registerScriptHandler(function() calls = calls .. "g" return true end, 53))"), "");
-    EXPECT_EQ(heldFunctions(), held + 1); // f released
+    EXPECT_EQ(heldFunctions(), held + 2); // f released
     for (const char* kind : {"57", "52", "0", "'x'", "1e12", "0/0"}) {
         ASSERT_EQ(run(std::string("listener:registerScriptHandler(function() end, ") + kind + ")"), "") << kind;
-        EXPECT_EQ(heldFunctions(), held + 1) << kind;
+        EXPECT_EQ(heldFunctions(), held + 2) << kind;
     }
     ASSERT_EQ(run(R"(
         ground = addGround(100) ground:setContactTestBitmask(-1)

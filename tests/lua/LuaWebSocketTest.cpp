@@ -1,5 +1,5 @@
 // cc.WebSocket from Lua against the python3-websockets echo server on
-// loopback: handlers for open, message, close and error, text and binary
+// loopback: handlers for open, message and close (never error), text and binary
 // sends, argument errors, and sockets destroyed by Lua's collector.
 
 #include "LuaTestSupport.h"
@@ -97,12 +97,16 @@ TEST_F(LuaWebSocketTest, ProtocolsAreOffered)
     ASSERT_EQ(run("b:close()"), "");
 }
 
-TEST_F(LuaWebSocketTest, ClosedPortGivesErrorThenClose)
+// A failed connection reaches the script once, through the close handler
+// and the ready state; the error handler is never called, so a game whose
+// handlers both reconnect reconnects once.
+TEST_F(LuaWebSocketTest, ClosedPortCallsOnlyTheCloseHandler)
 {
     std::string url = "ws://127.0.0.1:" + std::to_string(corvid::test::closedPort()) + "/";
     ASSERT_EQ(run("ws = watch(cc.WebSocket:create('" + url + "'))"), "");
-    ASSERT_TRUE(waitForEvents(2)) << events();
-    EXPECT_EQ(events(), "error:|close:");
+    ASSERT_TRUE(waitForEvents(1)) << events();
+    corvid::test::pumpFor(0.3);
+    EXPECT_EQ(events(), "close:");
     EXPECT_EQ(eval("ws:getReadyState()"), "3");
 }
 

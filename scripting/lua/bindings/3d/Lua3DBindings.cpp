@@ -1,7 +1,7 @@
 // Rows of the 3-D classes: animations and their actions, sprites, meshes,
 // skeletons, attach nodes and billboards. Bones have no Lua class: a bone
-// result is nil (a push that pushes nothing would leave the call's own last
-// argument as its result), and a bone argument takes only nil (no bone).
+// getter answers with its own last argument for an existing bone and nil for
+// a missing one, and a bone argument takes only nil (no bone).
 
 #include "lua/bindings/3d/Lua3DModule.h"
 #include "lua/bindings/3d/Lua3DTypes.h"
@@ -13,6 +13,7 @@
 #include "3d/Mesh.h"
 #include "3d/Skeleton3D.h"
 #include "3d/Sprite3D.h"
+#include "lua/LuaBinderKindsExtra.h"
 #include "lua/LuaBinderRecords.h"
 #include "renderer/Texture2D.h"
 
@@ -30,11 +31,17 @@ namespace {
 // No bone is null, so the list has none: -1.
 int skeletonBoneIndex(Skeleton3D* self, NilOnly<Bone3D>) { return self->getBoneIndex(nullptr); }
 
+// A bone has no Lua class: an existing bone answers with the call's own
+// argument (the name or index asked for), a missing one with nil.
+TopOrNil skeletonBoneByName(Skeleton3D* self, const std::string& name) { return {self->getBoneByName(name) != nullptr}; }
+TopOrNil skeletonRootBone(Skeleton3D* self, int index) { return {self->getRootBone(index) != nullptr}; }
+TopOrNil skeletonBoneByIndex(Skeleton3D* self, unsigned int index) { return {self->getBoneByIndex(index) != nullptr}; }
+
 const MethodRow kSkeleton3DRows[] = {
-    row<SINGLE>("getBoneByName", M<&Skeleton3D::getBoneByName>{}),
-    row<SINGLE>("getRootBone", M<&Skeleton3D::getRootBone>{}),
+    row<SINGLE>("getBoneByName", F<skeletonBoneByName>{}),
+    row<SINGLE>("getRootBone", F<skeletonRootBone>{}),
     row<SINGLE>("updateBoneMatrix", M<&Skeleton3D::updateBoneMatrix>{}),
-    row<SINGLE>("getBoneByIndex", M<&Skeleton3D::getBoneByIndex>{}),
+    row<SINGLE>("getBoneByIndex", F<skeletonBoneByIndex>{}),
     row<SINGLE>("getRootCount", M<&Skeleton3D::getRootCount>{}),
     row<SINGLE>("getBoneIndex", F<skeletonBoneIndex>{}),
     row<SINGLE>("getBoneCount", M<&Skeleton3D::getBoneCount>{}),

@@ -36,10 +36,12 @@ const MethodRow kPlaceRows[] = {row<SINGLE>("create", S<&Place::create>{})};
 void callFuncSetTargetCallback(CallFunc* self, Opt<Ref*> target) { self->setTargetCallback(target); }
 
 // A call-function action made from Lua: its Lua function is the
-// CALL_FUNC_ACTION handler of the action it was made for (released with that
-// action), and it is called with the running action's target and, on the
-// first run only, the data table given to create. Clones share the first
-// action's handler and data, so the data reference is released exactly once.
+// CALL_FUNC_ACTION handler of the action itself (released when the action is
+// destroyed), and it is called with the running action's target and, on the
+// first run only, the data table given to create. A clone registers the same
+// Lua function under a handler id of its own, so it lives independently of
+// the action it was made from; clones share the data, so the data reference
+// is released exactly once.
 struct ScriptCallData {
     lua_State* L = nullptr;
     int ref = LUA_NOREF;
@@ -63,20 +65,27 @@ struct ScriptCallData {
 
 class ScriptCallFunc : public CallFunc {
 public:
-    static ScriptCallFunc* make(Ref* handlerOwner, std::shared_ptr<ScriptCallData> data)
+    static ScriptCallFunc* make(std::shared_ptr<ScriptCallData> data)
     {
         auto* action = new ScriptCallFunc();
-        action->_handlerOwner = handlerOwner;
         action->_data = std::move(data);
         action->autorelease();
         return action;
+    }
+
+    // Clones never reach Lua, so nothing else would drop their handlers; the
+    // address could then pass them on to the next action made there.
+    ~ScriptCallFunc() override
+    {
+        if (ScriptHandlerMgr* handlers = ScriptHandlerMgr::peekInstance())
+            handlers->removeObjectAllHandlers(this);
     }
 
     void execute() override
     {
         if (!_data->stateIsOpen())
             return;
-        int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(_handlerOwner, ScriptHandlerMgr::HandlerType::CALL_FUNC_ACTION);
+        int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(this, ScriptHandlerMgr::HandlerType::CALL_FUNC_ACTION);
         if (!handler)
             return;
         LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
@@ -98,10 +107,21 @@ public:
         stack->clean();
     }
 
-    ScriptCallFunc* clone() const override { return make(_handlerOwner, _data); }
+    // Null for an action without a Lua handler (none made, or unregistered).
+    ScriptCallFunc* clone() const override
+    {
+        auto* self = const_cast<ScriptCallFunc*>(this);
+        int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(self, ScriptHandlerMgr::HandlerType::CALL_FUNC_ACTION);
+        if (!handler || !_data->stateIsOpen())
+            return nullptr;
+        int copied = LuaEngine::getInstance()->reallocateScriptHandler(handler);
+        if (copied <= 0)
+            return nullptr;
+        ScriptCallFunc* action = make(_data);
+        ScriptHandlerMgr::getInstance()->registerScriptHandler(action, copied, ScriptHandlerMgr::HandlerType::CALL_FUNC_ACTION);
+        return action;
+    }
     ScriptCallFunc* reverse() const override { return clone(); }
-
-    Ref* _handlerOwner = nullptr; // the first action: its handler is looked up
 
 private:
     std::shared_ptr<ScriptCallData> _data;
@@ -120,8 +140,7 @@ int callFuncCreate(lua_State* L, int argc)
     auto data = std::make_shared<ScriptCallData>();
     data->L = L;
     data->ref = ref;
-    ScriptCallFunc* action = ScriptCallFunc::make(nullptr, std::move(data));
-    action->_handlerOwner = action;
+    ScriptCallFunc* action = ScriptCallFunc::make(std::move(data));
     if (handler)
         ScriptHandlerMgr::getInstance()->registerScriptHandler(action, handler, ScriptHandlerMgr::HandlerType::CALL_FUNC_ACTION);
     // The action and its clones reach Lua as cc.CallFunc.

@@ -132,11 +132,13 @@ CORVID_ROWS(eventFocusRows,
 
 // ---- cc.EventListener ----
 
-constexpr EventListener* (EventListener::*listenerCloneMethod)() = &EventListener::clone;
+// The listener's own copy, or a listener with a Lua handler of its own
+// (defined with the hand-written listener functions below).
+EventListener* listenerCloneWithHandlers(EventListener* self);
 
 CORVID_ROWS(listenerRows,
             row<SINGLE>("setEnabled", M<&EventListener::setEnabled>{}),
-            row<SINGLE>("clone", M<listenerCloneMethod>{}),
+            row<SINGLE>("clone", F<listenerCloneWithHandlers>{}),
             row<SINGLE>("isEnabled", M<&EventListener::isEnabled>{}),
             row<SINGLE>("checkAvailable", M<&EventListener::checkAvailable>{}))
 
@@ -353,12 +355,14 @@ void cloneHandler(T* source, T* copy, HT kind)
     Slots<T>::set(copy, kind);
 }
 
+// A new listener of the class with the source's Lua handlers under ids of
+// its own; null when it cannot be made.
 template <class T>
-int listenerClone(lua_State* L, T* self, int)
+T* cloneScripted(T* self)
 {
     T* copy = T::create();
     if (!copy)
-        return 0;
+        return nullptr;
     if constexpr (std::is_same_v<T, EventListenerMouse>) {
         for (HT k : {HT::LISTENER_MOUSE_DOWN, HT::LISTENER_MOUSE_MOVE, HT::LISTENER_MOUSE_SCROLL, HT::LISTENER_MOUSE_UP})
             cloneHandler(self, copy, k);
@@ -368,6 +372,15 @@ int listenerClone(lua_State* L, T* self, int)
     }
     if constexpr (std::is_same_v<T, EventListenerTouchOneByOne>)
         copy->setSwallowTouches(self->isSwallowTouches());
+    return copy;
+}
+
+template <class T>
+int listenerClone(lua_State* L, T* self, int)
+{
+    T* copy = cloneScripted(self);
+    if (!copy)
+        return 0;
     object_to_luaval(L, LuaTypeOf<T>::name, copy);
     return 1;
 }
@@ -408,6 +421,45 @@ EventListenerAcceleration* createLuaEventListenerAcceleration()
 }
 
 namespace {
+
+// cc.EventListener:clone. A listener made for Lua has callbacks that look its
+// handlers up under its own address: the engine's copy of it would lose them
+// with the source, or call whatever listener is made there next. Such a
+// listener is copied as a listener of its own instead, with new handler ids
+// for the same Lua functions.
+EventListener* listenerCloneWithHandlers(EventListener* self)
+{
+    // The classes whose Lua handlers sit in slots are copied as their own
+    // clone functions copy them, when they have any.
+    bool slotted = false;
+    for (int k = int(HT::LISTENER_KEY_DOWN); k <= int(HT::LISTENER_MOUSE_SCROLL) && !slotted; ++k)
+        slotted = ScriptHandlerMgr::getInstance()->getObjectHandler(self, HT(k)) != 0;
+    if (slotted) {
+        if (typeid(*self) == typeid(EventListenerKeyboard))
+            return cloneScripted(static_cast<EventListenerKeyboard*>(self));
+        if (typeid(*self) == typeid(EventListenerTouchOneByOne))
+            return cloneScripted(static_cast<EventListenerTouchOneByOne*>(self));
+        if (typeid(*self) == typeid(EventListenerTouchAllAtOnce))
+            return cloneScripted(static_cast<EventListenerTouchAllAtOnce*>(self));
+        if (typeid(*self) == typeid(EventListenerMouse))
+            return cloneScripted(static_cast<EventListenerMouse*>(self));
+    }
+    const bool custom = typeid(*self) == typeid(EventListenerCustom);
+    const bool acceleration = typeid(*self) == typeid(EventListenerAcceleration);
+    const HT kind = custom ? HT::LISTENER_CUSTOM : HT::LISTENER_ACCELERATION;
+    int handler = custom || acceleration ? ScriptHandlerMgr::getInstance()->getObjectHandler(self, kind) : 0;
+    ScriptEngineProtocol* engine = ScriptEngineManager::peekScriptEngine();
+    if (!handler || !engine)
+        return self->clone();
+    EventListener* copy = custom ? static_cast<EventListener*>(createLuaEventListenerCustom(self->getListenerID()))
+                                 : createLuaEventListenerAcceleration();
+    if (!copy)
+        return nullptr;
+    int copied = engine->reallocateScriptHandler(handler);
+    if (copied > 0)
+        ScriptHandlerMgr::getInstance()->registerScriptHandler(copy, copied, kind);
+    return copy;
+}
 
 int customCreate(lua_State* L, int)
 {

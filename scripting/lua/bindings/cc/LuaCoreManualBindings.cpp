@@ -553,9 +553,11 @@ int programGetUniform(lua_State* L, GLProgram* self, int)
     return 1;
 }
 
-// The uniform array setters: location, values table, element count. The count
-// usually sizes the array alone; here it is bounded by the table actually passed, so
-// a script cannot make the binding allocate and send more than its table holds.
+// The uniform array setters: location, values table, element count. Values
+// past the end of the table read 0. The count alone sizes the array, so it is
+// capped: an array beyond the cap is refused as one that cannot be allocated.
+constexpr uint64_t kMaxUniformArrayBytes = uint64_t(64) << 20;
+
 template <class V, int K, void (GLProgram::*Set)(GLint, const V*, unsigned int)>
 int programUniformArray(lua_State* L, GLProgram* self, const char* bindingName, const char* arrayWord)
 {
@@ -565,16 +567,11 @@ int programUniformArray(lua_State* L, GLProgram* self, const char* bindingName, 
     ok = luaval_to_uint32(L, 4, &count) && ok;
     if (!ok)
         return luaL_error(L, "Parse params error in the %s", bindingName);
-    // Every element takes at least one value from the table; missing
-    // values of the last one read 0.
-    size_t length = tableLength(L, 3);
-    if (uint64_t(count) > (uint64_t(length) + K - 1) / K) {
-        char text[160];
-        snprintf(text, sizeof text, "%s: %u elements, but the table holds %zu values", bindingName, count, length);
-        return luaL_error(L, "%s", text);
-    }
     uint64_t total = uint64_t(count) * uint64_t(K);
-    V* values = new (std::nothrow) V[total ? total : 1];
+    // A values argument that cannot be indexed raises before anything is held.
+    if (total)
+        tolua_get_field_number(L, 3, 1, 0);
+    V* values = total * sizeof(V) <= kMaxUniformArrayBytes ? new (std::nothrow) V[total ? total : 1] : nullptr;
     if (!values)
         return luaL_error(L, "Allocate %s in the %s failed!", arrayWord, bindingName);
     for (uint64_t j = 0; j < total; ++j) {
@@ -838,22 +835,23 @@ int drawNodeDrawCatmullRom(lua_State* L, DrawNode* self, int)
 
 // ---- cc.LayerMultiplex:create ----
 
-// The layers given (at least one); arguments that are not userdata are skipped,
-// destroyed objects too. Any engine object usually passes; the list is handed to the
-// multiplex as layers, so a userdata must be a layer.
+// The layers given (at least one): nodes of any class, since the multiplex
+// uses them only as nodes; arguments that are not userdata are skipped,
+// destroyed objects too. Any engine object usually passes the check; the
+// multiplex adds its layers as children, so a userdata must be a node.
 int multiplexCreate(lua_State* L, int argc)
 {
     for (int i = 2; i <= argc + 1; ++i)
-        if (lua_type(L, i) == LUA_TUSERDATA && !isInstanceOf(L, i, "cc.Layer"))
+        if (lua_type(L, i) == LUA_TUSERDATA && !isInstanceOf(L, i, "cc.Node"))
             return luaL_error(L, "error in tolua_cc_LayerMultiplex_create \n");
     LayerMultiplex* result = nullptr;
     {
-        Vector<Layer*> layers;
+        Vector<Node*> layers;
         for (int i = 2; i <= argc + 1; ++i)
             if (lua_type(L, i) == LUA_TUSERDATA)
-                if (auto* layer = static_cast<Layer*>(tolua_get_object(L, i, nullptr)))
+                if (auto* layer = static_cast<Node*>(tolua_get_object(L, i, nullptr)))
                     layers.pushBack(layer);
-        result = LayerMultiplex::createWithArray(layers);
+        result = LayerMultiplex::createWithNodes(layers);
     }
     object_to_luaval(L, "cc.LayerMultiplex", result);
     return 1;

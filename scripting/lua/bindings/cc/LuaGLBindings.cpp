@@ -248,13 +248,12 @@ void readInts(const LuaArray& t, int64_t count, GLint* out)
         out[i] = luaNumberToInt32Clamped(t.at(size_t(i + 1)));
 }
 
-// A count of table entries: not negative and not beyond the table.
-const char* badCount(int64_t count, const LuaArray& t)
+// A count of table entries: not negative. Entries past the end of the table
+// read as 0; the scratch store's cap bounds what a count can ask for.
+const char* badCount(int64_t count)
 {
     if (count < 0)
         return "count >= 0";
-    if (uint64_t(count) > t.length)
-        return "count <= #table";
     return nullptr;
 }
 
@@ -548,7 +547,7 @@ Checked<ByteTable> readPixels(GLint x, GLint y, GLsizei width, GLsizei height, G
 
 Checked<> bufferData(GLenum target, GLint count, const LuaArray& values, GLenum usage)
 {
-    if (const char* bad = badCount(count, values))
+    if (const char* bad = badCount(count))
         return refuse(2, bad);
     auto* data = reinterpret_cast<GLfloat*>(scratch(int64_t(count) * 4));
     if (!data)
@@ -560,7 +559,7 @@ Checked<> bufferData(GLenum target, GLint count, const LuaArray& values, GLenum 
 
 Checked<> bufferSubData(GLenum target, GLint offset, GLint count, const LuaArray& values)
 {
-    if (const char* bad = badCount(count, values))
+    if (const char* bad = badCount(count))
         return refuse(3, bad);
     auto* data = reinterpret_cast<GLfloat*>(scratch(int64_t(count) * 4));
     if (!data)
@@ -573,7 +572,7 @@ Checked<> bufferSubData(GLenum target, GLint offset, GLint count, const LuaArray
 Checked<> texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border, GLenum format,
                      GLenum type, GLint count, const LuaArray& values)
 {
-    if (const char* bad = badCount(count, values))
+    if (const char* bad = badCount(count))
         return refuse(9, bad);
     // No entries: the texture gets storage without contents.
     if (count == 0) {
@@ -607,7 +606,7 @@ Checked<ByteTable> texSubImage2D(GLenum target, GLint level, GLint xoffset, GLin
 // Compressed data: GL reads imageSize bytes, which the entries must cover.
 Checked<> compressedCheck(GLsizei imageSize, GLint count, const LuaArray& values, int countArg, uint8_t** data)
 {
-    if (const char* bad = badCount(count, values))
+    if (const char* bad = badCount(count))
         return refuse(countArg, bad);
     if (imageSize > count)
         return refuse(countArg, "count >= imageSize");
@@ -667,8 +666,7 @@ Checked<> drawElementsWith(GLenum mode, GLsizei count, GLenum type, GLsizei size
     }
     if (!indices)
         return refuse(5, "table");
-    if (uint64_t(size) > indices->length)
-        return refuse(4, "size <= #indices");
+    // Indices past the end of the table read as 0.
     if (count > size)
         return refuse(2, "count <= size");
     if (!attributesInBuffers())
@@ -710,7 +708,7 @@ Checked<> drawElementsFromTable(GLenum mode, GLsizei count, GLenum type, GLsizei
 template <int N, void (*Upload)(GLint, GLsizei, const GLfloat*)>
 Checked<> uniformFloats(GLint location, GLint count, const LuaArray& values)
 {
-    if (const char* bad = badCount(count, values))
+    if (const char* bad = badCount(count))
         return refuse(2, bad);
     auto* data = reinterpret_cast<GLfloat*>(scratch(int64_t(count) * 4));
     if (!data)
@@ -722,7 +720,7 @@ Checked<> uniformFloats(GLint location, GLint count, const LuaArray& values)
 template <int N, void (*Upload)(GLint, GLsizei, const GLint*)>
 Checked<> uniformInts(GLint location, GLint count, const LuaArray& values)
 {
-    if (const char* bad = badCount(count, values))
+    if (const char* bad = badCount(count))
         return refuse(2, bad);
     auto* data = reinterpret_cast<GLint*>(scratch(int64_t(count) * 4));
     if (!data)
@@ -736,7 +734,7 @@ Checked<> uniformInts(GLint location, GLint count, const LuaArray& values)
 template <int N, void (*Upload)(GLint, GLsizei, GLboolean, const GLfloat*)>
 Checked<> uniformMatrix(GLint location, GLboolean transpose, GLint count, const LuaArray& values)
 {
-    if (const char* bad = badCount(count, values))
+    if (const char* bad = badCount(count))
         return refuse(3, bad);
     if (count < N * N)
         return refuse(3, N == 2 ? "count >= 4" : "count >= 9");
@@ -747,7 +745,7 @@ Checked<> uniformMatrix(GLint location, GLboolean transpose, GLint count, const 
 }
 Checked<> uniformMatrix4(GLint location, bool transpose, GLint count, const LuaArray& values)
 {
-    if (const char* bad = badCount(count, values))
+    if (const char* bad = badCount(count))
         return refuse(3, bad);
     if (count < 16)
         return refuse(3, "count >= 16");
@@ -762,7 +760,7 @@ template <int N, void (*Set)(GLuint, const GLfloat*)>
 Checked<> vertexAttribFloats(GLuint index, GLint count, const LuaArray& values)
 {
     static constexpr const char* kAtLeast[] = {"", "count >= 1", "count >= 2", "count >= 3", "count >= 4"};
-    if (const char* bad = badCount(count, values))
+    if (const char* bad = badCount(count))
         return refuse(2, bad);
     if (count < N)
         return refuse(2, kAtLeast[N]);

@@ -106,6 +106,14 @@ using HT = ScriptHandlerMgr::HandlerType;
 // (progress 31 with the percent, success 32, error 33 with the code).
 class LuaAssetsManagerDelegateProtocol : public Ref, public extension::AssetsManagerDelegateProtocol {
 public:
+    // The delegate never reaches Lua, so nothing else drops its handlers; a
+    // delegate made later at the same address would inherit them.
+    ~LuaAssetsManagerDelegateProtocol() override
+    {
+        if (ScriptHandlerMgr* handlers = ScriptHandlerMgr::peekInstance())
+            handlers->removeObjectAllHandlers(this);
+    }
+
     void onProgress(int percent) override { call(HT::ASSETS_UPDATE_PROGRESS, &percent); }
     void onSuccess() override { call(HT::ASSETS_UPDATE_SUCCESS, nullptr); }
     void onError(int errorCode) override { call(HT::ASSETS_UPDATE_ERROR, &errorCode); }

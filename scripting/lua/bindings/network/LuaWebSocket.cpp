@@ -88,13 +88,10 @@ void LuaWebSocket::onClose(network::WebSocket* ws)
         sendEmptyEvent(handlerFor(luaWs, HT::SOCKET_CLOSE));
 }
 
-void LuaWebSocket::onError(network::WebSocket* ws, const network::WebSocket::ErrorCode& /*error*/)
-{
-    // An error usually reaches no script; a registered error handler hears
-    // of it like open and close, with "", so a failed connection is seen.
-    if (auto* luaWs = dynamic_cast<LuaWebSocket*>(ws))
-        sendEmptyEvent(handlerFor(luaWs, HT::SOCKET_ERROR));
-}
+// A failure reaches scripts through the close handler and the ready state;
+// the error handler (kind 19) is not called, so a failed connection calls
+// one handler once.
+void LuaWebSocket::onError(network::WebSocket*, const network::WebSocket::ErrorCode&) {}
 
 } // namespace cc
 

@@ -1,9 +1,10 @@
 #pragma once
 // cc.WebSocket for scripts: each Lua object is a LuaWebSocket, the engine's
-// WebSocket client acting as its own delegate. Its open, message, close and
-// error notifications call the Lua handlers registered on the socket
-// (registerScriptHandler(f, n) with n = 0 open, 1 message, 2 close,
-// 3 error). Lua owns the socket: collecting the userdata destroys it.
+// WebSocket client acting as its own delegate. Its open, message and close
+// notifications call the Lua handlers registered on the socket
+// (registerScriptHandler(f, n) with n = 0 open, 1 message, 2 close; an error
+// handler, n = 3, may be registered but is not called: a failure is told by
+// the close). Lua owns the socket: collecting the userdata destroys it.
 
 #include "lua/LuaHeaders.h"
 #include "lua/bindings/network/LuaNetworkModule.h"

@@ -276,30 +276,33 @@ using HandlerType = ScriptHandlerMgr::HandlerType;
 
 // Kinds 53 to 56 make the function the listener's handler of that phase
 // (replacing, and releasing, the one before); other kinds change nothing and
-// the function is released.
+// the function is released. The callback holds an id of its own for the
+// function, so a copy of the listener (cc.EventListener:clone) takes a new
+// id with it and keeps its handlers after the source and its ids are gone.
 void registerContactHandler(EventListenerPhysicsContact* listener, ScriptFunction fn, OrZero<int32_t> kind)
 {
     const int k = kind;
     if (k < int(HandlerType::LISTENER_CONTACT_BEGIN) || k > int(HandlerType::LISTENER_CONTACT_SEPARATE))
         return;
+    ScriptFunction own = fn;
     const int handler = fn.release();
     ScriptHandlerMgr::getInstance()->registerScriptHandler(listener, handler, HandlerType(k));
     switch (HandlerType(k)) {
     case HandlerType::LISTENER_CONTACT_BEGIN:
-        listener->onContactBegin = [handler](PhysicsContact& contact) { return callHandler(handler, &contact); };
+        listener->onContactBegin = [own](PhysicsContact& contact) { return callHandler(own.id(), &contact); };
         break;
     case HandlerType::LISTENER_CONTACT_PRESOLVE:
-        listener->onContactPreSolve = [handler](PhysicsContact& contact, PhysicsContactPreSolve& solve) {
-            return callHandler(handler, &contact, &solve);
+        listener->onContactPreSolve = [own](PhysicsContact& contact, PhysicsContactPreSolve& solve) {
+            return callHandler(own.id(), &contact, &solve);
         };
         break;
     case HandlerType::LISTENER_CONTACT_POSTSOLVE:
-        listener->onContactPostSolve = [handler](PhysicsContact& contact, const PhysicsContactPostSolve& solve) {
-            callHandler(handler, &contact, const_cast<PhysicsContactPostSolve*>(&solve));
+        listener->onContactPostSolve = [own](PhysicsContact& contact, const PhysicsContactPostSolve& solve) {
+            callHandler(own.id(), &contact, const_cast<PhysicsContactPostSolve*>(&solve));
         };
         break;
     default:
-        listener->onContactSeparate = [handler](PhysicsContact& contact) { callHandler(handler, &contact); };
+        listener->onContactSeparate = [own](PhysicsContact& contact) { callHandler(own.id(), &contact); };
         break;
     }
 }

@@ -19,7 +19,8 @@ strip:runAction(cc.RepeatForever:create(cc.Animate3D:create(take1)))
 
 local hook = strip:getAttachNode("tip")
 check.eq(tolua.type(hook), "cc.AttachNode", "the tip has an attach node")
-check.eq(strip:getSkeleton():getBoneByName("tip"), nil, "bones do not reach Lua")
+check.eq(strip:getSkeleton():getBoneByName("tip"), "tip", "an existing bone answers with its name")
+check.eq(strip:getSkeleton():getBoneByName("none"), nil, "a missing bone answers nil")
 
 local box = strip:getAABB()
 check.eq(box:isEmpty(), false, "the sprite has a box")
