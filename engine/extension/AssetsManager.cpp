@@ -127,6 +127,14 @@ void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate)
     _delegate = delegate;
 }
 
+void AssetsManager::setUserObject(Ref* userObject)
+{
+    Ref* current = getUserObject();
+    if (current && current != userObject && _delegate && dynamic_cast<Ref*>(_delegate) == current)
+        setDelegate(nullptr);
+    Node::setUserObject(userObject);
+}
+
 AssetsManager* AssetsManager::create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
                                      ErrorCallback errorCallback, ProgressCallback progressCallback,
                                      SuccessCallback successCallback)

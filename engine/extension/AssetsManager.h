@@ -74,6 +74,10 @@ public:
     // A delegate the manager made itself (by create) is deleted when
     // replaced; one given here stays its giver's.
     void setDelegate(AssetsManagerDelegateProtocol* delegate);
+    // A delegate kept alive only as the user object (as a script's is) stops
+    // being the delegate when the user object is replaced, since replacing
+    // it may free the delegate.
+    void setUserObject(Ref* userObject) override;
 
     // The settings keys of this manager's package URL.
     std::string keyOfVersion() const;

@@ -196,4 +196,42 @@ TEST_F(LuaHandlerLifetimeTest, AssetUpdaterHandlersGoWithTheirManager)
     EXPECT_EQ(heldFunctions(), held);
 }
 
+// The script's delegate lives as the manager's user object: a script that
+// replaces the user object frees it, and the manager's next report must not
+// reach it.
+TEST_F(LuaHandlerLifetimeTest, ReplacedUserObjectTakesTheScriptDelegateAway)
+{
+    cc::lua_module_register(L);
+    setGlobal("closedUrl", "http://127.0.0.1:" + std::to_string(corvid::test::closedPort()) + "/v.txt");
+    const int held = heldFunctions();
+    ASSERT_EQ(run(R"(
+        heard = {}
+        m = cc.AssetsManager:new(); m:retain()
+        m:setDelegate(function(code) heard[#heard + 1] = "error " .. code end, 2)
+        m:setUserObject(nil)
+    )"),
+              "");
+    endFrame();
+    EXPECT_EQ(heldFunctions(), held) << "the freed delegate's handler is released";
+    ASSERT_EQ(run(R"(
+        m:setVersionFileUrl(closedUrl)
+        checked = m:checkUpdate()
+    )"),
+              "");
+    corvid::test::pumpFor(0.3);
+    EXPECT_EQ(eval("checked"), "false");
+    EXPECT_EQ(eval("#heard"), "0") << eval("table.concat(heard, '; ')");
+    // A new delegate after that is the manager's again.
+    ASSERT_EQ(run(R"(
+        m:setDelegate(function(code) heard[#heard + 1] = "error " .. code end, 2)
+        checked = m:checkUpdate()
+    )"),
+              "");
+    corvid::test::pumpFor(0.3);
+    EXPECT_EQ(eval("heard[1]"), "error 1");
+    ASSERT_EQ(run("m:release()"), "");
+    endFrame();
+    EXPECT_EQ(heldFunctions(), held);
+}
+
 } // namespace
