@@ -863,7 +863,7 @@ bool NodeNameMatcher::compile(const std::string& pattern, bool alwaysBacktrack)
     _classes.clear();
     _error.clear();
     _pattern = pattern;
-    _backtracking = _exhausted = false;
+    _backtracking = _exhausted = _loggedExhaustion = false;
     _captureSlots = _loopRegisters = 0;
     if (pattern.size() > kMaxPatternLength) {
         _error = "pattern of " + std::to_string(pattern.size()) + " bytes, longer than " + std::to_string(kMaxPatternLength);
@@ -1114,7 +1114,8 @@ NodeNameMatcher::Run NodeNameMatcher::runBacktracking(int32_t pc, size_t positio
 
 bool NodeNameMatcher::matches(const std::string& name) const
 {
-    if (_program.empty() || _exhausted)
+    _exhausted = false;
+    if (_program.empty())
         return false;
     if (_backtracking) {
         _captures.assign(_captureSlots, -1);
@@ -1125,10 +1126,14 @@ bool NodeNameMatcher::matches(const std::string& name) const
         const Run run = runBacktracking(0, 0, name, end, 0);
         _entries.clear();
         if (run == Run::OutOfSteps) {
+            // Only this name fails: the next one starts with a full budget.
             _exhausted = true;
-            log("enumerateChildren: name pattern \"%.64s\"%s used up its %zu steps on a name of %zu bytes; it matches "
-                "nothing more",
-                _pattern.c_str(), _pattern.size() > 64 ? "..." : "", kMaxSteps, name.size());
+            if (!_loggedExhaustion) {
+                _loggedExhaustion = true;
+                log("enumerateChildren: name pattern \"%.64s\"%s used up its %zu steps on a name of %zu bytes; that "
+                    "name does not match",
+                    _pattern.c_str(), _pattern.size() > 64 ? "..." : "", kMaxSteps, name.size());
+            }
             return false;
         }
         return run == Run::Matched;

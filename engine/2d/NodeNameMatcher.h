@@ -20,9 +20,10 @@
 //   stack, not the call stack, and is bounded per name by kMaxSteps (each
 //   instruction run and each choice point or undo record pushed is a step)
 //   and by kMaxNesting nested look-arounds, the only thing it recurses on.
-//   A pattern that runs out of steps on a name logs once and from then on
-//   matches nothing, so one hostile pattern costs a search at most one
-//   budget.
+//   A name on which the pattern runs out of steps does not match; the
+//   pattern logs that once, and every other name is still tried with a
+//   budget of its own, so the names found never depend on the order in
+//   which a search meets them.
 //
 // The subset, matched byte by byte as std::regex does over std::string:
 // - literal characters; "." (any byte but "\n" and "\r");
@@ -85,8 +86,8 @@ public:
     size_t programSize() const { return _program.size(); }
     // True when the pattern needs the backtracking machine.
     bool backtracking() const { return _backtracking; }
-    // True once a name used up the step budget: the matcher then matches
-    // nothing until it is compiled again.
+    // True when the last name given to matches() used up the step budget
+    // (and so did not match).
     bool exhausted() const { return _exhausted; }
 
     enum class Op : uint8_t {
@@ -146,6 +147,7 @@ private:
     mutable std::vector<Entry> _entries;
     mutable size_t _steps = 0;
     mutable bool _exhausted = false;
+    mutable bool _loggedExhaustion = false;
 };
 
 } // namespace cc

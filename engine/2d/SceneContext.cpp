@@ -77,21 +77,39 @@ void SceneContext::popToSceneStackLevel(int level)
     _sendCleanupToScene = true;
 }
 
+bool SceneContext::holdsScene(const Scene* scene) const
+{
+    if (!scene)
+        return false;
+    if (scene == _runningScene || scene == _nextScene)
+        return true;
+    for (Scene* s : _scenesStack)
+        if (s == scene)
+            return true;
+    return false;
+}
+
 void SceneContext::setNextScene()
 {
     // Transition scenes enter and exit the scenes they swap themselves. A
     // transition hands over only to its own in scene: any other scene that
-    // replaces it is entered here as usual.
+    // replaces it is entered here as usual. Likewise a transition exits
+    // only the scene it was made over: a transition that comes back under
+    // a popped scene leaves the popped one to the director.
     auto* runningTransition = dynamic_cast<TransitionScene*>(_runningScene);
     bool runningIsTransition = runningTransition && runningTransition->getInScene() == _nextScene;
-    bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+    auto* newTransition = dynamic_cast<TransitionScene*>(_nextScene);
+    bool newIsTransition = newTransition && newTransition->getOutScene() == _runningScene;
 
-    if (!newIsTransition) {
-        if (_runningScene) {
-            _runningScene->onExitTransitionDidStart();
-            _runningScene->onExit();
-        }
-        if (_sendCleanupToScene && _runningScene)
+    if (!newIsTransition && _runningScene) {
+        _runningScene->onExitTransitionDidStart();
+        _runningScene->onExit();
+        // A scene that has left the stack is cleaned up; one pushed over
+        // stays as it is. Decided by the stack rather than by the last
+        // request alone, which differs when requests collapse in one frame
+        // (a replace then a push would free the replaced scene uncleaned,
+        // with its timers left in the scheduler).
+        if (!_scenesStack.contains(_runningScene))
             _runningScene->cleanup();
     }
     if (_runningScene)

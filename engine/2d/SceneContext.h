@@ -33,6 +33,9 @@ public:
     void popToSceneStackLevel(int level);
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
     ssize_t getSceneStackSize() const { return _scenesStack.size(); }
+    // Whether the scene is still the director's: on the stack, running or
+    // about to run.
+    bool holdsScene(const Scene* scene) const;
 
     Node* getNotificationNode() const { return _notificationNode; }
     void setNotificationNode(Node* node);

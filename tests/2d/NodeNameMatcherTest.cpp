@@ -243,7 +243,7 @@ TEST_F(NodeNameMatcherTest, FollowsECMAScriptWherePythonDiffers)
         EXPECT_EQ(nameMatches(c.pattern, c.name), c.matches) << c.pattern << " on " << c.name;
 }
 
-TEST_F(NodeNameMatcherTest, APatternThatUsesUpItsStepsLogsOnceAndMatchesNothingMore)
+TEST_F(NodeNameMatcherTest, ANameThatUsesUpTheStepsDoesNotMatchAndTheOthersStillDo)
 {
     const std::string pattern = "(?=a)(?:a|a)*c"; // 2^n ways to fail on n a's
     const std::string hostile(40, 'a');
@@ -254,24 +254,46 @@ TEST_F(NodeNameMatcherTest, APatternThatUsesUpItsStepsLogsOnceAndMatchesNothingM
     EXPECT_TRUE(m.matches("aac"));
     EXPECT_FALSE(m.matches(hostile));
     EXPECT_TRUE(m.exhausted());
-    EXPECT_FALSE(m.matches("aac"));
-    EXPECT_TRUE(logs.contains("name pattern \"(?=a)(?:a|a)*c\" used up its 1048576 steps on a name of 40 bytes"));
-    ASSERT_TRUE(m.compile(pattern));
+    EXPECT_TRUE(m.matches("aac")) << "the next name has a budget of its own";
     EXPECT_FALSE(m.exhausted());
-    EXPECT_TRUE(m.matches("aac"));
-
-    // In a search: one line, and no child found after it ran out.
-    Node* root = Node::create();
-    addNamed(root, hostile);
-    addNamed(root, hostile);
-    addNamed(root, "aac");
-    logs.clear();
-    EXPECT_TRUE(collect(root, pattern).empty());
+    EXPECT_FALSE(m.matches(hostile));
     size_t lines = 0;
     for (const std::string& line : logs.lines())
         lines += line.find("used up its") != std::string::npos;
-    EXPECT_EQ(lines, 1u);
-    EXPECT_LT(secondsSince(start), 20.0);
+    EXPECT_EQ(lines, 1u) << "logged once per compiled pattern";
+    EXPECT_TRUE(logs.contains("name pattern \"(?=a)(?:a|a)*c\" used up its 1048576 steps on a name of 40 bytes"));
+
+    // In a search, whatever the order of the children: the names within the
+    // budget are found, the one that runs out is not, and it is logged once.
+    const std::string longName = std::string(30, 'a') + "c";
+    const std::vector<std::vector<std::string>> orders = {
+        {longName, "ab", "aab"}, {"ab", longName, "aab"}, {"ab", "aab", longName}, {longName, longName, "aab"}};
+    for (const auto& names : orders) {
+        Node* root = Node::create();
+        std::vector<std::string> expected;
+        for (const std::string& name : names) {
+            addNamed(root, name);
+            if (name != longName)
+                expected.push_back(name);
+        }
+        logs.clear();
+        std::vector<std::string> found;
+        for (Node* n : collect(root, "(?=a)(a+)+b"))
+            found.push_back(n->getName());
+        EXPECT_EQ(found, expected) << names[0] << " first";
+        lines = 0;
+        for (const std::string& line : logs.lines())
+            lines += line.find("used up its") != std::string::npos;
+        EXPECT_EQ(lines, 1u);
+        // Behind "//" the same names are found one level down.
+        Node* top = Node::create();
+        top->addChild(root);
+        found.clear();
+        for (Node* n : collect(top, "//(?=a)(a+)+b"))
+            found.push_back(n->getName());
+        EXPECT_EQ(found, expected);
+    }
+    EXPECT_LT(secondsSince(start), 30.0);
 
     // A long name within the budget: a choice point per byte, and no
     // recursion on them.

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
             for (const std::string& name : names) {
                 const bool matched = matcher.matches(name);
-                if (matcher.exhausted() && (matched || matcher.matches("")))
-                    std::abort(); // a pattern that ran out matches nothing
+                if (matcher.exhausted() && matched)
+                    std::abort(); // a name that ran out of steps does not match
                 if (both) {
                     const bool again = backtracking.matches(name);
                     if (!backtracking.exhausted() && again != matched)

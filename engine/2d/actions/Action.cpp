@@ -51,6 +51,11 @@ void Action::update(float time)
     (void)time;
 }
 
+Action* Action::innerActionAt(size_t) const
+{
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- Speed
 
 Speed::~Speed()
@@ -113,6 +118,11 @@ void Speed::step(float dt)
 {
     if (_innerAction)
         _innerAction->step(dt * _speed);
+}
+
+Action* Speed::innerActionAt(size_t index) const
+{
+    return index == 0 ? _innerAction : nullptr;
 }
 
 bool Speed::isDone() const

@@ -38,6 +38,9 @@ public:
     // Progress: 0 at the start, 1 at the end (values outside 0..1 happen under
     // eases that overshoot).
     virtual void update(float time);
+    // The actions this one drives (a container's or a wrapper's), from index
+    // 0 on; null past the last. None on this class.
+    virtual Action* innerActionAt(size_t index) const;
 
     Node* getTarget() const { return _target; }
     void setTarget(Node* target) { _target = target; }
@@ -89,6 +92,7 @@ public:
     void stop() override;
     void step(float dt) override;
     bool isDone() const override;
+    Action* innerActionAt(size_t index) const override;
 
 protected:
     float _speed = 0.0f;

@@ -29,6 +29,11 @@ void ActionEase::startWithTarget(Node* target)
     _inner->startWithTarget(_target);
 }
 
+Action* ActionEase::innerActionAt(size_t index) const
+{
+    return index == 0 ? _inner : nullptr;
+}
+
 void ActionEase::stop()
 {
     _inner->stop();

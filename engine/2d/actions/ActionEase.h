@@ -20,6 +20,7 @@ public:
     // Passes t unchanged; the concrete eases pass curve(t).
     void update(float time) override;
     virtual ActionInterval* getInnerAction();
+    Action* innerActionAt(size_t index) const override;
 
 protected:
     ActionInterval* _inner = nullptr;

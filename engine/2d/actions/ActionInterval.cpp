@@ -196,6 +196,11 @@ void Sequence::startWithTarget(Node* target)
     _last = -1;
 }
 
+Action* Sequence::innerActionAt(size_t index) const
+{
+    return index < 2 ? _actions[index] : nullptr;
+}
+
 void Sequence::stop()
 {
     if (_last != -1)
@@ -311,6 +316,11 @@ void Spawn::startWithTarget(Node* target)
     ActionInterval::startWithTarget(target);
     _one->startWithTarget(target);
     _two->startWithTarget(target);
+}
+
+Action* Spawn::innerActionAt(size_t index) const
+{
+    return index == 0 ? _one : index == 1 ? _two : nullptr;
 }
 
 void Spawn::stop()
@@ -432,6 +442,11 @@ void Repeat::update(float t)
     }
 }
 
+Action* Repeat::innerActionAt(size_t index) const
+{
+    return index == 0 ? _innerAction : nullptr;
+}
+
 bool Repeat::isDone() const
 {
     return _total == _times;
@@ -501,6 +516,11 @@ void RepeatForever::step(float dt)
         _innerAction->step(0.0f);
         _innerAction->step(diff);
     }
+}
+
+Action* RepeatForever::innerActionAt(size_t index) const
+{
+    return index == 0 ? _innerAction : nullptr;
 }
 
 bool RepeatForever::isDone() const
@@ -578,6 +598,11 @@ void ReverseTime::startWithTarget(Node* target)
     _other->startWithTarget(target);
 }
 
+Action* ReverseTime::innerActionAt(size_t index) const
+{
+    return index == 0 ? _other : nullptr;
+}
+
 void ReverseTime::stop()
 {
     _other->stop();
@@ -643,6 +668,11 @@ void TargetedAction::startWithTarget(Node* target)
 {
     ActionInterval::startWithTarget(target);
     _action->startWithTarget(_forcedTarget);
+}
+
+Action* TargetedAction::innerActionAt(size_t index) const
+{
+    return index == 0 ? _action : nullptr;
 }
 
 void TargetedAction::stop()

@@ -80,6 +80,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
+    Action* innerActionAt(size_t index) const override;
 
 protected:
     FiniteTimeAction* _actions[2] = {nullptr, nullptr};
@@ -103,6 +104,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
+    Action* innerActionAt(size_t index) const override;
 
 protected:
     FiniteTimeAction* _one = nullptr;
@@ -128,6 +130,7 @@ public:
     void stop() override;
     void update(float t) override;
     bool isDone() const override;
+    Action* innerActionAt(size_t index) const override;
 
 protected:
     unsigned int _times = 0;
@@ -155,6 +158,7 @@ public:
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     bool isDone() const override;
+    Action* innerActionAt(size_t index) const override;
 
 protected:
     ActionInterval* _innerAction = nullptr;
@@ -183,6 +187,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float time) override;
+    Action* innerActionAt(size_t index) const override;
 
 protected:
     FiniteTimeAction* _other = nullptr;
@@ -204,6 +209,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float time) override;
+    Action* innerActionAt(size_t index) const override;
 
 protected:
     FiniteTimeAction* _action = nullptr;

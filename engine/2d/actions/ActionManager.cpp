@@ -32,15 +32,33 @@ bool ActionManager::isListed(Action* action)
     return entry && std::find(entry->actions.begin(), entry->actions.end(), action) != entry->actions.end();
 }
 
+void ActionManager::forgetTargets(Action* action)
+{
+    // Walked with a stack of its own: a long Sequence nests as deep as it is
+    // long. An action whose targets are already null is not entered again,
+    // which also ends the walk of an action placed inside itself.
+    _forgetting.clear();
+    _forgetting.push_back(action);
+    while (!_forgetting.empty()) {
+        Action* a = _forgetting.back();
+        _forgetting.pop_back();
+        a->setTarget(nullptr);
+        a->setOriginalTarget(nullptr);
+        for (size_t i = 0; Action* inner = a->innerActionAt(i); ++i) {
+            if ((inner->getTarget() || inner->getOriginalTarget()) && !isListed(inner))
+                _forgetting.push_back(inner);
+        }
+    }
+}
+
 void ActionManager::releaseDropped(Action* action)
 {
-    // A dropped action usually keeps its node pointers; one still held
-    // elsewhere (a script, say) forgets them, as nothing keeps those nodes
-    // alive for it any more.
-    if (action->getReferenceCount() > 1 && !isListed(action)) {
-        action->setTarget(nullptr);
-        action->setOriginalTarget(nullptr);
-    }
+    // Nothing keeps the nodes of a dropped action alive any more, while the
+    // action, or one of the actions inside it, may live on (a script holds
+    // it): the whole tree forgets its nodes. An action the manager still
+    // runs on its own keeps them.
+    if (!isListed(action))
+        forgetTargets(action);
     action->release();
 }
 

@@ -73,6 +73,8 @@ private:
     bool isListed(Action* action);
     // Releases an action the manager no longer lists.
     void releaseDropped(Action* action);
+    // Clears the targets of the action and of the actions inside it.
+    void forgetTargets(Action* action);
 
     // Insertion-ordered table of target entries.
     EntryList _entries;
@@ -80,6 +82,7 @@ private:
     TargetEntry* _currentTarget = nullptr;
     bool _currentTargetSalvaged = false;
     bool _updating = false;
+    std::vector<Action*> _forgetting; // forgetTargets' stack, kept for reuse
 };
 
 } // namespace cc

@@ -8,6 +8,7 @@
 #include "2d/Layer.h"
 #include "2d/SceneContext.h"
 #include "base/EventDispatcher.h"
+#include "base/Log.h"
 #include "base/Scheduler.h"
 
 namespace cc {
@@ -23,6 +24,8 @@ TransitionScene::TransitionScene() = default;
 
 TransitionScene::~TransitionScene()
 {
+    // No timer of a transition may outlive it (the hand-over above all).
+    _scheduler->unscheduleAllForTarget(this);
     stopSceneActions();
     if (_inScene)
         _inScene->release();
@@ -122,7 +125,10 @@ void TransitionScene::switchToInScene(float)
 {
     unschedule(CC_SCHEDULE_SELECTOR(TransitionScene::switchToInScene));
     SceneContext* director = SceneContext::getInstance();
-    _isSendCleanupToScene = director->isSendCleanupToScene();
+    // A transition that another one has replaced (it goes on as that one's
+    // out scene) has nothing left to hand over.
+    if (director->getRunningScene() != this)
+        return;
     director->replaceScene(_inScene);
     _outScene->setVisible(true);
 }
@@ -139,6 +145,7 @@ void TransitionScene::hideOutShowIn()
 
 void TransitionScene::onEnter()
 {
+    _entered = true;
     Scene::onEnter();
     _eventDispatcher->setEnabled(false);
     _outScene->onExitTransitionDidStart();
@@ -148,6 +155,7 @@ void TransitionScene::onEnter()
 void TransitionScene::onExit()
 {
     stopSceneActions();
+    unschedule(CC_SCHEDULE_SELECTOR(TransitionScene::switchToInScene));
     Scene::onExit();
     _eventDispatcher->setEnabled(true);
     _outScene->onExit();
@@ -163,8 +171,18 @@ void TransitionScene::onExit()
 void TransitionScene::cleanup()
 {
     Scene::cleanup();
-    if (_isSendCleanupToScene)
+    // The out scene is cleaned up when the transition replaced it rather
+    // than being pushed over it, that is, when it is no longer on the
+    // director's stack. The same holds for the in scene of a transition
+    // replaced before it handed over: both would otherwise be freed with
+    // their timers and actions left behind.
+    if (!_entered)
+        return;
+    SceneContext* director = SceneContext::getInstance();
+    if (!director->holdsScene(_outScene))
         _outScene->cleanup();
+    if (_inScene != _outScene && !director->holdsScene(_inScene))
+        _inScene->cleanup();
 }
 
 // ---------------------------------------------------------------- Oriented
@@ -503,10 +521,16 @@ void TransitionFade::onEnter()
     TransitionScene::onEnter();
     LayerColor* layer = LayerColor::create(_color);
     _inScene->setVisible(false);
-    addChild(layer, 2, kSceneFade);
+    if (layer)
+        addChild(layer, 2, kSceneFade);
     Node* f = getChildByTag(kSceneFade);
-    if (!f)
+    if (!f) {
+        // Without its colour layer the fade has nothing to run: it ends at
+        // once instead of never.
+        log("TransitionFade: no colour layer; finishing at once");
+        finish();
         return;
+    }
     runSceneAction(f, Sequence::create({FadeIn::create(_duration / 2),
                                    hideOutShowInCall(this),
                                    FadeOut::create(_duration / 2), finishCall(this)}));

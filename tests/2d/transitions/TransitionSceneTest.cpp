@@ -187,7 +187,9 @@ TEST_F(TransitionSceneTest, ReplacingARunningTransitionEntersTheNewScene)
     EXPECT_EQ(c, director->getRunningScene());
     EXPECT_TRUE(c->isRunning());
     EXPECT_FALSE(b->isRunning());
-    EXPECT_EQ((Log{"A.exit", "B.exit", "C.enter", "C.enterDone"}), log);
+    // Both scenes the abandoned transition held have left the director:
+    // they are exited and cleaned up.
+    EXPECT_EQ((Log{"A.exit", "B.exit", "A.cleanup", "B.cleanup", "C.enter", "C.enterDone"}), log);
     EXPECT_TRUE(inputOn());
     // The abandoned transition's actions never hand over later.
     for (int i = 0; i < 30; ++i)
