@@ -114,6 +114,9 @@ Node::~Node()
     }
 
     _actionManager->release();
+    // A node freed without cleanup (never run, or dropped by its last holder)
+    // leaves no timer under its address for a later node made there to wake.
+    _scheduler->unscheduleAllForTarget(this);
     _scheduler->release();
     _eventDispatcher->removeEventListenersForTarget(this);
     _eventDispatcher->release();

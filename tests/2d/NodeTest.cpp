@@ -794,3 +794,33 @@ TEST_F(NodeTest, RemoveFromParentDuringAVisitIsSafe)
     EXPECT_EQ(nullptr, target->getParent());
     target->release();
 }
+
+// A node freed without cleanup (made and scheduled but never run) leaves no
+// timer or per-frame update under its address: a node made later at the
+// same address would otherwise wake them when it enters.
+int s_freedNodeCalls = 0;
+class FreedTicker : public Node {
+public:
+    void update(float) override { ++s_freedNodeCalls; }
+    void tick(float) { ++s_freedNodeCalls; }
+};
+
+TEST_F(NodeTest, FreedNodeLeavesNoTimerUnderItsAddress)
+{
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    s_freedNodeCalls = 0;
+    auto* node = new FreedTicker();
+    node->init();
+    node->schedule(static_cast<SEL_SCHEDULE>(&FreedTicker::tick), 0.0f);
+    node->scheduleUpdate();
+    Ref* address = node;
+    ASSERT_TRUE(scheduler->isScheduled(static_cast<SEL_SCHEDULE>(&FreedTicker::tick), address));
+    ASSERT_TRUE(scheduler->isTargetPaused(address));
+    node->release();
+    EXPECT_FALSE(scheduler->isScheduled(static_cast<SEL_SCHEDULE>(&FreedTicker::tick), address));
+    EXPECT_FALSE(scheduler->isTargetPaused(address));
+    // Resuming whatever was left under the address wakes nothing.
+    scheduler->resumeTarget(address);
+    scheduler->update(0.1f);
+    EXPECT_EQ(s_freedNodeCalls, 0);
+}
