@@ -35,7 +35,9 @@
 //   --shrink       shrink each failing log: drop calls while the run still
 //                  fails the same way (same signal and sanitizer summary,
 //                  or the same Lua error)
-//   --replay LOG   replays a logged (or hand-written) sequence
+//   --replay LOG   replays a logged (or hand-written) sequence; given a
+//                  folder, replays every *.lua in it and fails if any fails
+//                  (sequence/found holds those that once failed)
 //   --expect TEXT  with --replay: passes only when the replay fails and its
 //                  signature holds TEXT (the tester's own check)
 //   --expect-calls N  with --expect and --shrink: and shrinks to N calls
@@ -388,17 +390,28 @@ size_t report(const Options& options, const std::string& name, const std::string
         return 0;
     }
     std::vector<std::string> header, calls;
-    for (const auto& l : lines(script))
+    int lastFrame = 0;
+    for (const auto& l : lines(script)) {
         (isCall(l) ? calls : header).push_back(l);
-    int runs = 0;
+        if (isCall(l))
+            lastFrame = std::max(lastFrame, std::atoi(l.c_str() + 3));
+    }
+    int runs = 1;
+    // Fewer frames when the failure keeps: each replay is quicker.
+    if (lastFrame + 30 < frames) {
+        ++runs;
+        Outcome shorter = replay(options, script, b, lastFrame + 30);
+        if (shorter.failed && shorter.signature == again.signature)
+            frames = lastFrame + 30;
+    }
     std::vector<std::string> left = shrink(options, header, calls, again.signature, b, frames, runs);
     const std::string minimal = join(header, left);
     writeAll(out / (name + ".min.lua"), minimal);
     replay(options, minimal, b, frames);
     writeAll(out / (name + ".min.txt"), readAll(b.output));
     std::lock_guard<std::mutex> lock(s_printMutex);
-    std::printf("%s: shrunk from %zu to %zu calls in %d runs (%s): %s\n", name.c_str(), calls.size(), left.size(),
-        runs, again.text.c_str(), (out / (name + ".min.lua")).c_str());
+    std::printf("%s: shrunk from %zu to %zu calls in %d runs of %d frames (%s): %s\n", name.c_str(), calls.size(),
+        left.size(), runs, frames, again.text.c_str(), (out / (name + ".min.lua")).c_str());
     std::fflush(stdout);
     return left.size();
 }
@@ -496,6 +509,28 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (!options.replay.empty() && fs::is_directory(options.replay)) {
+        // Every *.lua of the folder must pass: sequences that once failed.
+        int failed = 0, count = 0;
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(options.replay))
+            if (entry.path().extension() == ".lua")
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            Bundle b = makeBundle(options, "found");
+            Outcome o = replay(options, readAll(file), b, options.frames);
+            ++count;
+            if (o.failed) {
+                ++failed;
+                report(options, file.stem().string(), readAll(file), o, b, options.frames);
+            }
+            if (!options.keep)
+                fs::remove_all(b.dir);
+        }
+        std::printf("%d sequences replayed, %d failed\n", count, failed);
+        return failed || count == 0 ? 1 : 0;
+    }
     if (!options.replay.empty()) {
         const std::string script = readAll(options.replay);
         if (script.empty()) {
