@@ -53,12 +53,17 @@ function __G__TRACKBACK__(message)
     fail("handler: " .. tostring(message) .. "\n" .. debug.traceback("", 2))
 end
 
+-- An object met again (a layer asked for twice) keeps its first index.
 function S(i, object)
     P[i] = object
-    if object ~= nil then
+    if object ~= nil and INDEX[object] == nil then
         INDEX[object] = i
     end
     return object
+end
+
+local function nodeIndex(n)
+    return P[n] ~= nil and INDEX[P[n]] or n
 end
 
 function IDX(object)
@@ -82,6 +87,7 @@ function C(a, ...)
 end
 
 function T(a, n, b)
+    n = nodeIndex(n)
     local list = {}
     for _, h in ipairs(HOLDS[b] or {}) do
         list[#list + 1] = {h[1], h[2] or n}
@@ -90,6 +96,7 @@ function T(a, n, b)
 end
 
 function R(n, a)
+    n = nodeIndex(n)
     for _, h in ipairs(HOLDS[a] or {}) do
         local set = ALLOWED[h[1]] or {}
         ALLOWED[h[1]] = set
