@@ -145,12 +145,15 @@ std::string normalise(std::string message)
 std::string sanitizerSummary(const std::string& output)
 {
     static const std::regex address(R"(0x[0-9a-fA-F]+)");
+    // A leak's size changes as calls are dropped: "N byte(s) leaked in N
+    // allocation(s)" stays the same failure.
+    static const std::regex count(R"(\d+ (byte|allocation))");
     for (const char* key : {"SUMMARY: ", "ERROR: AddressSanitizer", "runtime error:"}) {
         size_t at = output.find(key);
         if (at != std::string::npos) {
             size_t end = output.find('\n', at);
-            return std::regex_replace(output.substr(at, end == std::string::npos ? std::string::npos : end - at), address,
-                "0x");
+            std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            return std::regex_replace(std::regex_replace(line, address, "0x"), count, "N $1");
         }
     }
     return "";
