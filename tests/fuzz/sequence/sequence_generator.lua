@@ -42,6 +42,7 @@ FAMILIES = {
     ["schedule"] = "scheduled functions and node updates",
     ["handlers"] = "node event handlers",
     ["gc"] = "collectgarbage",
+    ["keep-actions"] = "nodes removed without cleanup (their actions stay with the action manager)",
     ["retain"] = "retain and release",
 }
 
@@ -443,8 +444,8 @@ op(3, function()
     if not c then
         return
     end
-    local forms = {"P[%d]:removeFromParent()", "P[%d]:removeFromParent(false)"}
-    call(string.format(pickOf(forms), c))
+    local keep = on("keep-actions") and chance(0.5)
+    call(string.format(keep and "P[%d]:removeFromParent(false)" or "P[%d]:removeFromParent()", c))
 end)
 
 op(1, function()
@@ -464,7 +465,8 @@ op(1, function()
     if not p then
         return
     end
-    call(string.format(chance(0.5) and "P[%d]:removeAllChildren()" or "P[%d]:removeAllChildren(false)", p))
+    local keep = on("keep-actions") and chance(0.5)
+    call(string.format(keep and "P[%d]:removeAllChildren(false)" or "P[%d]:removeAllChildren()", p))
 end)
 
 op(6, function()
