@@ -153,7 +153,19 @@ std::string sanitizerSummary(const std::string& output)
         if (at != std::string::npos) {
             size_t end = output.find('\n', at);
             std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            return std::regex_replace(std::regex_replace(line, address, "0x"), count, "N $1");
+            line = std::regex_replace(std::regex_replace(line, address, "0x"), count, "N $1");
+            if (line.find("leaked") != std::string::npos) {
+                // Leaks look alike: the engine functions that made what
+                // leaked tell one from another (a dropped release is not
+                // the cycle that was found).
+                static const std::regex maker(R"( in (cc::[A-Za-z0-9_:]+)\()");
+                std::set<std::string> makers;
+                for (std::sregex_iterator it(output.begin(), output.end(), maker), e; it != e; ++it)
+                    makers.insert((*it)[1].str());
+                for (const std::string& m : makers)
+                    line += " " + m;
+            }
+            return line;
         }
     }
     return "";
