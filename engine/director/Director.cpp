@@ -467,6 +467,11 @@ void Director::setOpenGLView(GLView* openGLView)
 void Director::purgeDirector()
 {
     _scheduler->unscheduleAll();
+    // Differs from the usual end: actions still held (of nodes removed without
+    // cleanup, or never added) go too; each holds its node, which holds the
+    // action manager, a cycle nothing else would release.
+    if (_actionManager)
+        _actionManager->removeAllActions();
     _eventDispatcher->setEnabled(false);
 
     if (_runningScene) {

@@ -252,6 +252,12 @@ void Label::removeLetterSpritesAndPages()
                 sprite->setBatchNode(nullptr);
         }
     }
+    // Sprites added through the untagged forms (and their sprite children)
+    // joined the batch's list; they leave the batch too, so that the list
+    // never outlives them.
+    for (Sprite* sprite : _descendants)
+        sprite->setBatchNode(nullptr);
+    _descendants.clear();
 }
 
 // ---- font sources ----
@@ -780,6 +786,26 @@ void Label::removeChild(Node* child, bool cleanup)
     if (auto* sprite = dynamic_cast<Sprite*>(child)) {
         if (sprite->getBatchNode())
             sprite->setBatchNode(nullptr);
+    }
+    // A sprite added through the untagged forms joined the batch's list with
+    // its sprite children: they leave it with the child (the list used to
+    // keep them, freed, until the label's end).
+    if (child && !_descendants.empty() && _children.contains(child)) {
+        std::vector<Node*> pending{child};
+        while (!pending.empty()) {
+            Node* node = pending.back();
+            pending.pop_back();
+            auto kept = std::remove(_descendants.begin(), _descendants.end(), node);
+            if (kept != _descendants.end()) {
+                _descendants.erase(kept, _descendants.end());
+                if (static_cast<Sprite*>(node)->getBatchNode() == this)
+                    static_cast<Sprite*>(node)->setBatchNode(nullptr);
+                // Its quad goes with the next layout, which stamps the letters anew.
+                _contentDirty = true;
+            }
+            for (Node* grandchild : node->getChildren())
+                pending.push_back(grandchild);
+        }
     }
     if (child == _textSprite)
         _textSprite = nullptr;

@@ -1,0 +1,15 @@
+-- Open: a ccexp tile map that moves (here scaled by an action), then a
+-- bitmap-font label added: the GL driver crashes in the label's batch draw
+-- (TextureAtlas::drawNumberOfQuads from Label::drawLetters), as it does with
+-- a cc.TMXTiledMap in its place: the faster tile layer's draw leaves GL state
+-- the next batch draws with. Moves to ../found once that is mended (and the
+-- CTest run then takes the fast-tmx and mixed-tmx families back).
+require "sequence_prelude"
+at(2, function() S(1, ccexp.TMXTiledMap:create("tests/fixtures/tmx/several_tilesets.tmx")) end)
+at(2, function() P[1]:retain() end)
+at(7, function() S(7, cc.ScaleTo:create(0.02, -12)) end)
+at(7, function() P[7]:retain() end)
+at(8, function() cc.Director:getInstance():getRunningScene():addChild(P[1]) end)
+at(8, function() P[1]:runAction(P[7]) R(1, 7) end)
+at(9, function() S(14, cc.Label:createWithBMFont("tests/fixtures/bmfont/dejavu16.fnt", "BM 14")) end)
+at(9, function() cc.Director:getInstance():getRunningScene():addChild(P[14]) end)

@@ -1,0 +1,611 @@
+// The sequence tester: seeded random sequences of legal Lua calls over a
+// pool of live objects (nodes, sprites, labels, tile maps, particle systems,
+// widgets and containers, actions with clones and reverses, call-function
+// callbacks that check where they run, scheduled functions, scene
+// replacement with and without transitions, collectgarbage, retain and
+// release), played by the real engine headless, frame after frame with a
+// fixed step. The generator is Lua inside the engine
+// (sequence/sequence_generator.lua); every call it makes is logged as a
+// line of Lua, so a failing seed's log replays as a plain script
+// (sequence/sequence_prelude.lua runs it).
+//
+// Each run is a process of its own (this program again, with --child), so a
+// crash, a sanitizer report or a hang is caught and the next seed starts
+// clean. A run fails when the process dies or exits with an error, or when
+// a call or a script handler raises a Lua error (a legal call that errs is
+// a finding too).
+//
+//   sequence_tester [--seeds A-B] [--frames N] [--calls N] [--jobs N]
+//                   [--exclude f1,f2] [--timeout S] [--out DIR] [--shrink]
+//   sequence_tester --replay LOG [--frames N] [--out DIR] [--shrink]
+//   sequence_tester --families
+//
+//   --seeds A-B    the seeds to run (default 1-20); --seeds N is one seed
+//   --frames N     frames of each run (default 120); calls stop 10 before
+//   --calls N      the most calls a frame (default 6)
+//   --jobs N       runs at a time (default 1)
+//   --exclude LIST call families left out (see --families): the CI run
+//                  leaves out those of faults still open
+//   --timeout S    seconds before a run counts as hung (default 60)
+//   --out DIR      where the logs of failing seeds go (default
+//                  ./sequence-failures): seed-N.lua, the whole sequence;
+//                  seed-N.txt, what the run printed; with --shrink,
+//                  seed-N.min.lua and seed-N.min.txt, the fewest calls that
+//                  fail the same way
+//   --shrink       shrink each failing log: drop calls while the run still
+//                  fails the same way (same signal and sanitizer summary,
+//                  or the same Lua error)
+//   --replay LOG   replays a logged (or hand-written) sequence; given a
+//                  folder, replays every *.lua in it and fails if any fails
+//                  (sequence/found holds those that once failed)
+//   --expect TEXT  with --replay: passes only when the replay fails and its
+//                  signature holds TEXT (the tester's own check)
+//   --expect-calls N  with --expect and --shrink: and shrinks to N calls
+//   --keep         keeps the scratch folders of the runs
+//
+// In CI, CTest runs a short budget (see tests/fuzz/CMakeLists.txt). By hand,
+// longer and under the sanitizers, from an asan tree:
+//   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
+//   export UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+//   build/asan/tests/fuzz/sequence_tester --seeds 1-500 --jobs 4 --shrink
+// A log also replays with the program itself: put it as main.lua in a
+// folder beside sequence_prelude.lua, with a link "tests" to the
+// repository's tests folder, and run
+//   corvid --headless --size 480x320 --fixed-dt 0.016666 --frames 120 --res FOLDER
+
+#include "app/AppDelegate.h"
+#include "host/AppController.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifndef SEQUENCE_SOURCE_DIR
+#define SEQUENCE_SOURCE_DIR "."
+#endif
+
+struct Options {
+    long firstSeed = 1;
+    long lastSeed = 20;
+    int frames = 120;
+    int calls = 6;
+    int jobs = 1;
+    int timeout = 60;
+    std::string exclude;
+    std::string out = "sequence-failures";
+    std::string replay;
+    std::string expect;
+    size_t expectCalls = 0;
+    bool shrink = false;
+    bool keep = false;
+    // The folder holding sequence_prelude.lua and sequence_generator.lua, and
+    // the repository's tests folder (fixtures).
+    std::string scripts = std::string(SEQUENCE_SOURCE_DIR) + "/sequence";
+    std::string tests = std::string(SEQUENCE_SOURCE_DIR) + "/..";
+};
+
+// How a run ended.
+struct Outcome {
+    bool failed = false;
+    std::string signature; // what makes two failures the same
+    std::string text;      // a line for people
+};
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const fs::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A Lua message without the positions that change between a generated run
+// and a replay ("call:1: ", "/x/main.lua:37: ") and without addresses.
+std::string normalise(std::string message)
+{
+    size_t cut = message.find("\\n");
+    if (cut != std::string::npos)
+        message.erase(cut);
+    static const std::regex position(R"((\[string "[^"]*"\]|\S+):\d+: )");
+    static const std::regex address(R"(0x[0-9a-fA-F]+)");
+    message = std::regex_replace(message, position, "");
+    return std::regex_replace(message, address, "0x");
+}
+
+// The sanitizer's summary line ("SUMMARY: AddressSanitizer: heap-use-after-
+// free file:line in function"), or its first error line, without addresses.
+std::string sanitizerSummary(const std::string& output)
+{
+    static const std::regex address(R"(0x[0-9a-fA-F]+)");
+    // A leak's size changes as calls are dropped: "N byte(s) leaked in N
+    // allocation(s)" stays the same failure.
+    static const std::regex count(R"(\d+ (byte|allocation))");
+    for (const char* key : {"SUMMARY: ", "ERROR: AddressSanitizer", "runtime error:"}) {
+        size_t at = output.find(key);
+        if (at != std::string::npos) {
+            size_t end = output.find('\n', at);
+            std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            line = std::regex_replace(std::regex_replace(line, address, "0x"), count, "N $1");
+            if (line.find("leaked") != std::string::npos) {
+                // Leaks look alike: the engine functions that made what
+                // leaked tell one from another (a dropped release is not
+                // the cycle that was found).
+                static const std::regex maker(R"( in (cc::[A-Za-z0-9_:]+)\()");
+                std::set<std::string> makers;
+                for (std::sregex_iterator it(output.begin(), output.end(), maker), e; it != e; ++it)
+                    makers.insert((*it)[1].str());
+                for (const std::string& m : makers)
+                    line += " " + m;
+            }
+            return line;
+        }
+    }
+    return "";
+}
+
+// The scratch bundle of one run: the scripts, a link to the tests folder
+// and main.lua.
+struct Bundle {
+    fs::path dir;
+    fs::path log;
+    fs::path result;
+    fs::path output;
+};
+
+Bundle makeBundle(const Options& options, const std::string& tag)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvid-seq-" + tag + "-XXXXXX";
+    if (!::mkdtemp(&pattern[0])) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    Bundle b;
+    b.dir = pattern;
+    fs::create_directories(b.dir / "bundle");
+    fs::create_directories(b.dir / "data");
+    for (const char* name : {"sequence_prelude.lua", "sequence_generator.lua"})
+        fs::copy_file(fs::path(options.scripts) / name, b.dir / "bundle" / name);
+    fs::create_directory_symlink(fs::canonical(options.tests), b.dir / "bundle" / "tests");
+    b.log = b.dir / "calls.lua";
+    b.result = b.dir / "result.txt";
+    b.output = b.dir / "output.txt";
+    return b;
+}
+
+std::string luaString(const std::string& s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Runs the bundle in a child process; its output goes to b.output.
+Outcome runChild(const Options& options, const Bundle& b, int frames)
+{
+    Outcome o;
+    // Everything the child needs is made before the fork: other threads may
+    // hold the allocator's lock, so the child only calls what is safe.
+    const std::string framesText = std::to_string(frames);
+    const std::string bundle = (b.dir / "bundle").string();
+    const std::string data = (b.dir / "data").string();
+    const std::string outputPath = b.output.string();
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        std::perror("fork");
+        std::exit(2);
+    }
+    if (pid == 0) {
+        int fd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, STDOUT_FILENO);
+            ::dup2(fd, STDERR_FILENO);
+        }
+        ::setpgid(0, 0);
+        ::execl("/proc/self/exe", "sequence_tester", "--child", bundle.c_str(), data.c_str(), framesText.c_str(),
+            static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    auto start = std::chrono::steady_clock::now();
+    bool hung = false;
+    for (;;) {
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR) {
+            std::perror("waitpid");
+            std::exit(2);
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(options.timeout)) {
+            hung = true;
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::string output = readAll(b.output);
+    const std::string result = readAll(b.result);
+    const std::string summary = sanitizerSummary(output);
+    if (hung) {
+        o.failed = true;
+        o.signature = "hang";
+        o.text = "no end within " + std::to_string(options.timeout) + " s";
+    } else if (WIFSIGNALED(status)) {
+        o.failed = true;
+        o.signature = "signal " + std::to_string(WTERMSIG(status)) + " " + summary;
+        o.text = std::string("killed by ") + strsignal(WTERMSIG(status)) + (summary.empty() ? "" : ": " + summary);
+    } else if (result.compare(0, 5, "FAIL ") == 0) {
+        // "FAIL <frame> <message>"
+        std::string line = result.substr(5, result.find('\n') - 5);
+        std::string message = line.substr(line.find(' ') + 1);
+        o.failed = true;
+        o.signature = "lua " + normalise(message);
+        o.text = "Lua error at frame " + line.substr(0, line.find(' ')) + ": " + normalise(message);
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        o.failed = true;
+        o.signature = "exit " + std::to_string(WEXITSTATUS(status)) + " " + summary;
+        o.text = "exit status " + std::to_string(WEXITSTATUS(status)) + (summary.empty() ? "" : ": " + summary);
+    }
+    return o;
+}
+
+std::string excludeTable(const std::string& list)
+{
+    std::string table = "{";
+    std::stringstream in(list);
+    for (std::string name; std::getline(in, name, ',');)
+        if (!name.empty())
+            table += "[" + luaString(name) + "] = true, ";
+    return table + "}";
+}
+
+Outcome generate(const Options& options, long seed, const Bundle& b)
+{
+    std::ostringstream main;
+    main << "SEQ_SEED = " << seed << "\nSEQ_FRAMES = " << options.frames << "\nSEQ_CALLS = " << options.calls
+         << "\nSEQ_LOG = " << luaString(b.log.string()) << "\nSEQ_RESULT = " << luaString(b.result.string())
+         << "\nSEQ_EXCLUDE = " << excludeTable(options.exclude) << "\nrequire \"sequence_generator\"\n";
+    writeAll(b.dir / "bundle" / "main.lua", main.str());
+    return runChild(options, b, options.frames);
+}
+
+Outcome replay(const Options& options, const std::string& script, const Bundle& b, int frames)
+{
+    fs::remove(b.result);
+    writeAll(b.dir / "bundle" / "main.lua", "SEQ_RESULT = " + luaString(b.result.string()) + "\n" + script);
+    return runChild(options, b, frames);
+}
+
+bool isCall(const std::string& line)
+{
+    return line.compare(0, 3, "at(") == 0;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+std::string join(const std::vector<std::string>& header, const std::vector<std::string>& calls)
+{
+    std::string s;
+    for (const auto& l : header)
+        s += l + "\n";
+    for (const auto& l : calls)
+        s += l + "\n";
+    return s;
+}
+
+// Drops calls while the replay still fails with the same signature: chunks
+// of halving size, then single calls (delta debugging). Returns the calls
+// that are left.
+std::vector<std::string> shrink(const Options& options, const std::vector<std::string>& header,
+    std::vector<std::string> calls, const std::string& signature, const Bundle& b, int frames, int& runs)
+{
+    auto same = [&](const std::vector<std::string>& candidate) {
+        ++runs;
+        Outcome o = replay(options, join(header, candidate), b, frames);
+        return o.failed && o.signature == signature;
+    };
+    size_t parts = 2;
+    while (calls.size() >= 2) {
+        size_t chunk = (calls.size() + parts - 1) / parts;
+        bool reduced = false;
+        // Later calls first: a failure usually needs what came before it.
+        for (size_t start = (calls.size() - 1) / chunk * chunk;; start -= chunk) {
+            std::vector<std::string> candidate(calls.begin(), calls.begin() + start);
+            candidate.insert(candidate.end(), calls.begin() + std::min(calls.size(), start + chunk), calls.end());
+            if (same(candidate)) {
+                calls = candidate;
+                reduced = true;
+                break;
+            }
+            if (start == 0)
+                break;
+        }
+        if (reduced) {
+            parts = std::max<size_t>(parts - 1, 2);
+            continue;
+        }
+        if (chunk == 1)
+            break;
+        parts = std::min(parts * 2, calls.size());
+    }
+    if (calls.size() == 1) {
+        ++runs;
+        if (same({}))
+            calls.clear();
+    }
+    return calls;
+}
+
+std::mutex s_printMutex;
+
+// Replays a log to confirm it, shrinks it when asked, and stores what it
+// found under --out. Returns the outcome of the replay.
+size_t report(const Options& options, const std::string& name, const std::string& script, const Outcome& first,
+    const Bundle& b, int frames)
+{
+    fs::create_directories(options.out);
+    const fs::path out(options.out);
+    writeAll(out / (name + ".lua"), script);
+    writeAll(out / (name + ".txt"), readAll(b.output));
+    {
+        std::lock_guard<std::mutex> lock(s_printMutex);
+        std::printf("%s: FAILED: %s\n  log: %s\n", name.c_str(), first.text.c_str(), (out / (name + ".lua")).c_str());
+        std::fflush(stdout);
+    }
+    if (!options.shrink)
+        return 0;
+    // The log must fail the same way as a script before it is shrunk.
+    Outcome again = replay(options, script, b, frames);
+    if (!again.failed) {
+        std::lock_guard<std::mutex> lock(s_printMutex);
+        std::printf("%s: the log does not fail when replayed (the failure depends on more than the calls)\n",
+            name.c_str());
+        return 0;
+    }
+    std::vector<std::string> header, calls;
+    int lastFrame = 0;
+    for (const auto& l : lines(script)) {
+        (isCall(l) ? calls : header).push_back(l);
+        if (isCall(l))
+            lastFrame = std::max(lastFrame, std::atoi(l.c_str() + 3));
+    }
+    int runs = 1;
+    // Fewer frames when the failure keeps: each replay is quicker.
+    if (lastFrame + 30 < frames) {
+        ++runs;
+        Outcome shorter = replay(options, script, b, lastFrame + 30);
+        if (shorter.failed && shorter.signature == again.signature)
+            frames = lastFrame + 30;
+    }
+    std::vector<std::string> left = shrink(options, header, calls, again.signature, b, frames, runs);
+    const std::string minimal = join(header, left);
+    writeAll(out / (name + ".min.lua"), minimal);
+    replay(options, minimal, b, frames);
+    writeAll(out / (name + ".min.txt"), readAll(b.output));
+    std::lock_guard<std::mutex> lock(s_printMutex);
+    std::printf("%s: shrunk from %zu to %zu calls in %d runs of %d frames (%s): %s\n", name.c_str(), calls.size(),
+        left.size(), runs, frames, again.text.c_str(), (out / (name + ".min.lua")).c_str());
+    std::fflush(stdout);
+    return left.size();
+}
+
+int childMain(int argc, char** argv)
+{
+    // sequence_tester --child BUNDLE DATA FRAMES
+    if (argc != 5)
+        return 2;
+    static cc::AppDelegate application;
+    const std::string frames = argv[4];
+    const char* args[] = {"sequence_tester", "--headless", "--size", "480x320", "--fixed-dt", "0.016666", "--frames",
+        frames.c_str(), "--res", argv[2], "--data", argv[3]};
+    return cc::AppController::main(int(sizeof(args) / sizeof(args[0])), args);
+}
+
+void usage()
+{
+    std::fprintf(stderr,
+        "usage: sequence_tester [--seeds A-B] [--frames N] [--calls N] [--jobs N] [--exclude f1,f2]\n"
+        "                       [--timeout S] [--out DIR] [--shrink] [--keep]\n"
+        "       sequence_tester --replay LOG [--frames N] [--out DIR] [--shrink]\n"
+        "       sequence_tester --families\n");
+}
+
+bool parse(int argc, char** argv, Options& o, bool& families)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--seeds") {
+            std::string v = value();
+            size_t dash = v.find('-');
+            o.firstSeed = std::atol(v.c_str());
+            o.lastSeed = dash == std::string::npos ? o.firstSeed : std::atol(v.c_str() + dash + 1);
+            if (o.firstSeed < 1 || o.lastSeed < o.firstSeed)
+                return false;
+        } else if (a == "--frames") {
+            o.frames = std::max(20, std::atoi(value().c_str()));
+        } else if (a == "--calls") {
+            o.calls = std::max(1, std::atoi(value().c_str()));
+        } else if (a == "--jobs") {
+            o.jobs = std::max(1, std::atoi(value().c_str()));
+        } else if (a == "--timeout") {
+            o.timeout = std::max(1, std::atoi(value().c_str()));
+        } else if (a == "--exclude") {
+            o.exclude = value();
+        } else if (a == "--out") {
+            o.out = value();
+        } else if (a == "--replay") {
+            o.replay = value();
+        } else if (a == "--expect") {
+            o.expect = value();
+        } else if (a == "--expect-calls") {
+            o.expectCalls = size_t(std::max(0, std::atoi(value().c_str())));
+        } else if (a == "--scripts") {
+            o.scripts = value();
+        } else if (a == "--shrink") {
+            o.shrink = true;
+        } else if (a == "--keep") {
+            o.keep = true;
+        } else if (a == "--families") {
+            families = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
+        return childMain(argc, argv);
+    Options options;
+    bool families = false;
+    if (!parse(argc, argv, options, families)) {
+        usage();
+        return 2;
+    }
+    if (families) {
+        // The generator's own list, printed from its source.
+        std::string source = readAll(fs::path(options.scripts) / "sequence_generator.lua");
+        std::regex row(R"re(\["([a-z-]+)"\] = "([^"]*)")re");
+        for (std::sregex_iterator it(source.begin(), source.end(), row), end; it != end; ++it)
+            std::printf("%-20s %s\n", (*it)[1].str().c_str(), (*it)[2].str().c_str());
+        return 0;
+    }
+
+    if (!options.replay.empty() && fs::is_directory(options.replay)) {
+        // Every *.lua of the folder must pass: sequences that once failed.
+        int failed = 0, count = 0;
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(options.replay))
+            if (entry.path().extension() == ".lua")
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            Bundle b = makeBundle(options, "found");
+            Outcome o = replay(options, readAll(file), b, options.frames);
+            ++count;
+            if (o.failed) {
+                ++failed;
+                report(options, file.stem().string(), readAll(file), o, b, options.frames);
+            }
+            if (!options.keep)
+                fs::remove_all(b.dir);
+        }
+        std::printf("%d sequences replayed, %d failed\n", count, failed);
+        return failed || count == 0 ? 1 : 0;
+    }
+    if (!options.replay.empty()) {
+        const std::string script = readAll(options.replay);
+        if (script.empty()) {
+            std::fprintf(stderr, "cannot read %s\n", options.replay.c_str());
+            return 2;
+        }
+        Bundle b = makeBundle(options, "replay");
+        Outcome o = replay(options, script, b, options.frames);
+        int status = 0;
+        if (o.failed) {
+            size_t left = report(options, fs::path(options.replay).stem().string() + ".replay", script, o, b,
+                options.frames);
+            status = 1;
+            if (!options.expect.empty() && o.signature.find(options.expect) != std::string::npos &&
+                (!options.shrink || !options.expectCalls || left == options.expectCalls)) {
+                std::printf("failed as expected\n");
+                status = 0;
+            }
+        } else {
+            std::printf("%s: passed\n", options.replay.c_str());
+            status = options.expect.empty() ? 0 : 1;
+        }
+        if (!options.keep)
+            fs::remove_all(b.dir);
+        return status;
+    }
+
+    std::atomic<long> next(options.firstSeed);
+    std::atomic<int> failures(0);
+    std::atomic<long> callsRun(0);
+    auto start = std::chrono::steady_clock::now();
+    auto worker = [&]() {
+        for (long seed; (seed = next++) <= options.lastSeed;) {
+            Bundle b = makeBundle(options, std::to_string(seed));
+            Outcome o = generate(options, seed, b);
+            const std::string log = readAll(b.log);
+            long n = 0;
+            for (size_t at = log.find("\nat("); at != std::string::npos; at = log.find("\nat(", at + 1))
+                ++n;
+            callsRun += n;
+            if (o.failed) {
+                ++failures;
+                report(options, "seed-" + std::to_string(seed), log, o, b, options.frames);
+            }
+            if (!options.keep)
+                fs::remove_all(b.dir);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int j = 0; j < options.jobs; ++j)
+        threads.emplace_back(worker);
+    for (auto& t : threads)
+        t.join();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%ld seeds (%ld-%ld), %d frames each, %ld calls, %d failed, %.1f s\n",
+        options.lastSeed - options.firstSeed + 1, options.firstSeed, options.lastSeed, options.frames, callsRun.load(),
+        failures.load(), seconds);
+    if (callsRun == 0) {
+        std::printf("no calls ran: the generator did not start\n");
+        return 1;
+    }
+    return failures ? 1 : 0;
+}
