@@ -940,6 +940,10 @@ void NodeNameMatcher::addThread(std::vector<int32_t>& list, int32_t pc, const st
         case Op::Byte:
         case Op::Class:
         case Op::Match: list.push_back(at); break;
+        default:
+            // The backtracking matcher's operations never occur in a
+            // program the linear matcher runs.
+            break;
         }
     }
 }

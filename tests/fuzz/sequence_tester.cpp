@@ -24,8 +24,8 @@
 //   --frames N     frames of each run (default 120); calls stop 10 before
 //   --calls N      the most calls a frame (default 6)
 //   --jobs N       runs at a time (default 1)
-//   --exclude LIST call families left out (see --families): the CI run
-//                  leaves out those of faults still open
+//   --exclude LIST call families left out (see --families), to chase one
+//                  fault while another is still open
 //   --timeout S    seconds before a run counts as hung (default 60)
 //   --out DIR      where the logs of failing seeds go (default
 //                  ./sequence-failures): seed-N.lua, the whole sequence;

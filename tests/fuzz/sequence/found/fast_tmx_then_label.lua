@@ -1,9 +1,8 @@
--- Open: a ccexp tile map that moves (here scaled by an action), then a
--- bitmap-font label added: the GL driver crashes in the label's batch draw
--- (TextureAtlas::drawNumberOfQuads from Label::drawLetters), as it does with
--- a cc.TMXTiledMap in its place: the faster tile layer's draw leaves GL state
--- the next batch draws with. Moves to ../found once that is mended (and the
--- CTest run then takes the fast-tmx and mixed-tmx families back).
+-- Found: a ccexp tile map that moves (here scaled by an action), then a
+-- bitmap-font label added: the GL driver crashed in the label's batch draw
+-- (TextureAtlas::drawNumberOfQuads from Label::drawLetters), as it did with
+-- a cc.TMXTiledMap in its place: the faster tile layer's index upload
+-- changed the vertex array the atlas had left bound.
 require "sequence_prelude"
 at(2, function() S(1, ccexp.TMXTiledMap:create("tests/fixtures/tmx/several_tilesets.tmx")) end)
 at(2, function() P[1]:retain() end)
