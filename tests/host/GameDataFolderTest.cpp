@@ -20,18 +20,10 @@ using corvid::test::writeFile;
 
 namespace {
 
-std::string dataQuote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // A game that logs the "best" it finds and stores its own.
 void writeScoreGame(const std::string& bundle, int best, const std::string& config = "")
 {
-    ASSERT_EQ(0, corvid::test::run("mkdir -p " + dataQuote(bundle)));
+    ASSERT_EQ(0, corvid::test::run("mkdir -p " + corvid::test::shellQuote(bundle)));
     writeFile(bundle + "/main.lua", "local ud = cc.UserDefault:getInstance()\n"
                                     "release_print('best was ' .. ud:getIntegerForKey('best', -1))\n"
                                     "ud:setIntegerForKey('best', " + std::to_string(best) + ")\n");
@@ -47,18 +39,18 @@ protected:
     int play(const std::string& bundle, const std::string& extra = "", const std::string& cwd = "/")
     {
         TempDir logs;
-        std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + dataQuote(home.path()) +
-                          " XDG_DATA_HOME=" + dataQuote(home.file("data")) + " XDG_CACHE_HOME=" +
-                          dataQuote(home.file("cache")) + " XDG_CONFIG_HOME=" + dataQuote(home.file("config"));
-        int status = corvid::test::run("cd " + dataQuote(cwd) + " && " + env + " " + dataQuote(CORVID_BINARY) +
-                                       " --headless --frames 2 --fixed-dt 0.016 --res " + dataQuote(bundle) + " " + extra +
-                                       " >" + dataQuote(logs.file("out")) + " 2>" + dataQuote(logs.file("err")));
+        std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + corvid::test::shellQuote(home.path()) +
+                          " XDG_DATA_HOME=" + corvid::test::shellQuote(home.file("data")) + " XDG_CACHE_HOME=" +
+                          corvid::test::shellQuote(home.file("cache")) + " XDG_CONFIG_HOME=" + corvid::test::shellQuote(home.file("config"));
+        int status = corvid::test::run("cd " + corvid::test::shellQuote(cwd) + " && " + env + " " + corvid::test::shellQuote(CORVID_BINARY) +
+                                       " --headless --frames 2 --fixed-dt 0.016 --res " + corvid::test::shellQuote(bundle) + " " + extra +
+                                       " >" + corvid::test::shellQuote(logs.file("out")) + " 2>" + corvid::test::shellQuote(logs.file("err")));
         std::string out = readFile(logs.file("out"));
         EXPECT_EQ(0, status) << readFile(logs.file("err"));
         size_t at = out.find("best was ");
         return at == std::string::npos ? -2 : std::stoi(out.substr(at + 9));
     }
-    bool isFile(const std::string& path) { return corvid::test::run("test -f " + dataQuote(path)) == 0; }
+    bool isFile(const std::string& path) { return corvid::test::run("test -f " + corvid::test::shellQuote(path)) == 0; }
 
     TempDir home;
     TempDir games;
@@ -81,7 +73,7 @@ TEST_F(GameDataFolderTest, TwoGamesKeepTheirSettingsApartWithoutData)
     EXPECT_TRUE(isFile(home.file("config/corvid/Beta_Game_/UserDefault.settings")));
     EXPECT_FALSE(isFile(home.file("config/corvid/UserDefault.settings")));
     for (const char* folder : {"data/corvid/alpha", "cache/corvid/alpha", "data/corvid/Beta_Game_", "cache/corvid/Beta_Game_"})
-        EXPECT_EQ(0, corvid::test::run("test -d " + dataQuote(home.file(folder)))) << folder;
+        EXPECT_EQ(0, corvid::test::run("test -d " + corvid::test::shellQuote(home.file(folder)))) << folder;
 
     // Another build of alpha (a bundle of the same name elsewhere) shares its
     // data; "--res ." names the folder itself.
@@ -91,7 +83,7 @@ TEST_F(GameDataFolderTest, TwoGamesKeepTheirSettingsApartWithoutData)
 
     // --data keeps everything under the folder given, as before.
     TempDir data;
-    EXPECT_EQ(-1, play(games.file("alpha"), "--data " + dataQuote(data.path())));
+    EXPECT_EQ(-1, play(games.file("alpha"), "--data " + corvid::test::shellQuote(data.path())));
     EXPECT_TRUE(isFile(data.file("Preferences/UserDefault.settings")));
     EXPECT_EQ(11, play(games.file("alpha")));
 }
@@ -101,10 +93,10 @@ TEST_F(GameDataFolderTest, SettingsOfTheSharedFolderAreCarriedIntoAGamesOwn)
     // An earlier run kept every game's settings in corvid/ itself.
     writeScoreGame(games.file("old"), 5);
     TempDir data;
-    EXPECT_EQ(-1, play(games.file("old"), "--data " + dataQuote(data.path())));
-    ASSERT_EQ(0, corvid::test::run("mkdir -p " + dataQuote(home.file("config/corvid")) + " && cp " +
-                                   dataQuote(data.file("Preferences/UserDefault.settings")) + " " +
-                                   dataQuote(home.file("config/corvid/UserDefault.settings"))));
+    EXPECT_EQ(-1, play(games.file("old"), "--data " + corvid::test::shellQuote(data.path())));
+    ASSERT_EQ(0, corvid::test::run("mkdir -p " + corvid::test::shellQuote(home.file("config/corvid")) + " && cp " +
+                                   corvid::test::shellQuote(data.file("Preferences/UserDefault.settings")) + " " +
+                                   corvid::test::shellQuote(home.file("config/corvid/UserDefault.settings"))));
 
     EXPECT_EQ(5, play(games.file("old")));
     writeScoreGame(games.file("other"), 6);

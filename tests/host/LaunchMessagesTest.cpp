@@ -23,14 +23,6 @@ using corvid::test::writeFile;
 
 namespace {
 
-std::string launchQuote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 struct LaunchRun {
     int status;
     std::string log; // standard output and error
@@ -40,10 +32,10 @@ LaunchRun launch(const std::string& bundle, int frames = 3)
 {
     TempDir data;
     LaunchRun r;
-    r.status = corvid::test::run("cd " + launchQuote(data.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                 launchQuote(CORVID_BINARY) + " --headless --frames " + std::to_string(frames) +
-                                 " --fixed-dt 0.016 --res " + launchQuote(bundle) + " --data " + launchQuote(data.path()) +
-                                 " >" + launchQuote(data.file("log")) + " 2>&1 </dev/null");
+    r.status = corvid::test::run("cd " + corvid::test::shellQuote(data.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                 corvid::test::shellQuote(CORVID_BINARY) + " --headless --frames " + std::to_string(frames) +
+                                 " --fixed-dt 0.016 --res " + corvid::test::shellQuote(bundle) + " --data " + corvid::test::shellQuote(data.path()) +
+                                 " >" + corvid::test::shellQuote(data.file("log")) + " 2>&1 </dev/null");
     r.log = readFile(data.file("log"));
     return r;
 }
@@ -98,11 +90,11 @@ TEST(LaunchMessages, AMissingMainSaysWhereItWasLookedFor)
 {
     // An archive of the folder one level too high: its main is src.main.
     TempDir sources, packed;
-    ASSERT_EQ(0, corvid::test::run("mkdir -p " + launchQuote(sources.file("src/scenes")) + " " + launchQuote(packed.file("res"))));
+    ASSERT_EQ(0, corvid::test::run("mkdir -p " + corvid::test::shellQuote(sources.file("src/scenes")) + " " + corvid::test::shellQuote(packed.file("res"))));
     writeFile(sources.file("src/main.lua"), "require 'scenes.play'\n");
     writeFile(sources.file("src/scenes/play.lua"), "return {}\n");
-    ASSERT_EQ(0, corvid::test::run(launchQuote(CORVID_PACK) + " " + launchQuote(sources.path()) + " " +
-                                   launchQuote(packed.file("res/game.zip")) + " >/dev/null 2>&1"));
+    ASSERT_EQ(0, corvid::test::run(corvid::test::shellQuote(CORVID_PACK) + " " + corvid::test::shellQuote(sources.path()) + " " +
+                                   corvid::test::shellQuote(packed.file("res/game.zip")) + " >/dev/null 2>&1"));
     LaunchRun r = launch(packed.path());
     EXPECT_EQ(1, r.status);
     const std::string archive = packed.path() + "/res/game.zip";
@@ -117,8 +109,8 @@ TEST(LaunchMessages, AMissingMainSaysWhereItWasLookedFor)
     // A zip of the files themselves (made by zip): the entry is main.lua.
     TempDir zipped;
     if (corvid::test::run("command -v zip >/dev/null") == 0) {
-        ASSERT_EQ(0, corvid::test::run("mkdir -p " + launchQuote(zipped.file("res")) + " && cd " + launchQuote(sources.file("src")) +
-                                       " && zip -q " + launchQuote(zipped.file("res/game.zip")) + " main.lua"));
+        ASSERT_EQ(0, corvid::test::run("mkdir -p " + corvid::test::shellQuote(zipped.file("res")) + " && cd " + corvid::test::shellQuote(sources.file("src")) +
+                                       " && zip -q " + corvid::test::shellQuote(zipped.file("res/game.zip")) + " main.lua"));
         r = launch(zipped.path());
         EXPECT_EQ(1, r.status);
         EXPECT_NE(std::string::npos, r.log.find("holds 1 module (main.lua) and none is main")) << r.log;

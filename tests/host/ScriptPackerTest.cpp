@@ -19,14 +19,6 @@ using corvid::test::writeFile;
 
 namespace {
 
-std::string packerQuote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 struct PackerRun {
     int status;
     std::string out;
@@ -38,8 +30,8 @@ PackerRun runIn(const std::string& cwd, const std::string& command)
 {
     TempDir logs;
     PackerRun r;
-    r.status = corvid::test::run("cd " + packerQuote(cwd) + " && " + command + " >" + packerQuote(logs.file("out")) + " 2>" +
-                                 packerQuote(logs.file("err")) + " </dev/null");
+    r.status = corvid::test::run("cd " + corvid::test::shellQuote(cwd) + " && " + command + " >" + corvid::test::shellQuote(logs.file("out")) + " 2>" +
+                                 corvid::test::shellQuote(logs.file("err")) + " </dev/null");
     r.out = readFile(logs.file("out"));
     r.err = readFile(logs.file("err"));
     return r;
@@ -47,18 +39,18 @@ PackerRun runIn(const std::string& cwd, const std::string& command)
 
 PackerRun pack(const std::string& cwd, const std::string& args)
 {
-    return runIn(cwd, packerQuote(CORVID_PACK) + " " + args);
+    return runIn(cwd, corvid::test::shellQuote(CORVID_PACK) + " " + args);
 }
 
 bool exists(const std::string& path)
 {
-    return corvid::test::run("test -e " + packerQuote(path)) == 0;
+    return corvid::test::run("test -e " + corvid::test::shellQuote(path)) == 0;
 }
 
 // mygame/src with main.lua and scenes/play.lua (the module scenes.play).
 void writeSources(const TempDir& dir, const std::string& play)
 {
-    ASSERT_EQ(0, corvid::test::run("mkdir -p " + packerQuote(dir.file("mygame/src/scenes"))));
+    ASSERT_EQ(0, corvid::test::run("mkdir -p " + corvid::test::shellQuote(dir.file("mygame/src/scenes"))));
     writeFile(dir.file("mygame/src/main.lua"), "local play = require 'scenes.play'\nprint(play.name)\n");
     writeFile(dir.file("mygame/src/scenes/play.lua"), play);
 }
@@ -76,9 +68,9 @@ TEST(ScriptPacker, MakesTheArchiveFolderOfANewGameAndTheGameStarts)
     EXPECT_FALSE(exists(dir.file("mygame/res/game.zip.tmp")));
 
     // The bundle runs from the archive (the sources are moved away).
-    ASSERT_EQ(0, corvid::test::run("mv " + packerQuote(dir.file("mygame/src")) + " " + packerQuote(dir.file("elsewhere"))));
-    PackerRun game = runIn(dir.path(), "env -u DISPLAY -u WAYLAND_DISPLAY " + packerQuote(CORVID_BINARY) +
-                                           " --headless --frames 2 --fixed-dt 0.016 --res mygame --data " + packerQuote(data.path()));
+    ASSERT_EQ(0, corvid::test::run("mv " + corvid::test::shellQuote(dir.file("mygame/src")) + " " + corvid::test::shellQuote(dir.file("elsewhere"))));
+    PackerRun game = runIn(dir.path(), "env -u DISPLAY -u WAYLAND_DISPLAY " + corvid::test::shellQuote(CORVID_BINARY) +
+                                           " --headless --frames 2 --fixed-dt 0.016 --res mygame --data " + corvid::test::shellQuote(data.path()));
     EXPECT_EQ(0, game.status) << game.err;
 }
 
@@ -100,8 +92,8 @@ TEST(ScriptPacker, AChunkThatDoesNotCompileIsRefusedWithItsFileAndLine)
     writeFile(dir.file("mygame/src/other.lua"), "return 1\n");
     writeFile(dir.file("mygame/src/scenes/play.lua"), "return {name = 'play'}\n");
     if (corvid::test::run("command -v luac5.1 >/dev/null") == 0) {
-        ASSERT_EQ(0, corvid::test::run("luac5.1 -o " + packerQuote(dir.file("mygame/src/compiled.lua")) + " " +
-                                       packerQuote(dir.file("mygame/src/other.lua"))));
+        ASSERT_EQ(0, corvid::test::run("luac5.1 -o " + corvid::test::shellQuote(dir.file("mygame/src/compiled.lua")) + " " +
+                                       corvid::test::shellQuote(dir.file("mygame/src/other.lua"))));
     }
     r = pack(dir.path(), "mygame/src mygame/res/game.zip");
     EXPECT_EQ(0, r.status) << r.err;
@@ -128,7 +120,7 @@ TEST(ScriptPacker, AWriteThatFailsSaysWhy)
     TempDir dir;
     writeSources(dir, "return {}\n");
     writeFile(dir.file("plainfile"), "x");
-    ASSERT_EQ(0, corvid::test::run("mkdir -p " + packerQuote(dir.file("taken.zip"))));
+    ASSERT_EQ(0, corvid::test::run("mkdir -p " + corvid::test::shellQuote(dir.file("taken.zip"))));
     const struct {
         const char* output;
         const char* reason;

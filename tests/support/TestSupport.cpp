@@ -28,6 +28,14 @@ std::string fixture(const std::string& relative)
     return std::string(CORVID_SOURCE_DIR) + "/tests/fixtures/" + relative;
 }
 
+std::string shellQuote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -14,6 +14,8 @@ std::string fixture(const std::string& relative);
 
 // Whole-file helpers; readFile returns an empty string when the file is missing.
 std::string readFile(const std::string& path);
+// The text in single quotes for a POSIX shell, its own quotes escaped.
+std::string shellQuote(const std::string& text);
 void writeFile(const std::string& path, const std::string& bytes);
 
 // Runs a shell command (used to make inputs with zip, gzip and friends);
