@@ -1,12 +1,12 @@
-// Formatting a rich text of which no character fits, on a headless Mesa
-// context (the labels' glyph atlases need one): one text run of N code
-// points in a rich text of custom width 0, 1 or 3, narrower than any
-// character at size 16, so every line takes one code point and the run
-// makes N lines. Each iteration marks the formatting dirty (the run taken off
+// Formatting a rich text in a narrow column, on a headless Mesa context (the
+// labels' glyph atlases need one): one text run of N code points in a rich
+// text of custom width 0, 1 or 3, narrower than any character at size 16,
+// so every line takes one code point and the run makes N lines, or 8, 20 or
+// 40, where a line holds one to five characters. Each iteration marks the formatting dirty (the run taken off
 // and put back) and formats once; the autorelease pool is drained after
 // every format, as the director does after a frame.
 //
-//   BM_RichTextNoRoom/N/W/T/F
+//   BM_RichTextNarrow/N/W/T/F
 //     N  code points
 //     W  custom width
 //     T  0 letters (a to z), 1 words (two to seven letters and a space),
@@ -54,7 +54,7 @@ struct World {
     }
 };
 
-void BM_RichTextNoRoom(benchmark::State& state)
+void BM_RichTextNarrow(benchmark::State& state)
 {
     if (!corvid::bench::sharedWorld<World>("rich text bench: no GL context or font")) {
         state.SkipWithError("no GL context");
@@ -104,17 +104,17 @@ void BM_RichTextNoRoom(benchmark::State& state)
     run->release();
     rich->release();
 }
-void noRoomRows(benchmark::internal::Benchmark* b)
+void narrowRows(benchmark::internal::Benchmark* b)
 {
     // DejaVu Sans has no ideographs: CJK only as system-font text, which
     // takes them from another installed font when there is one.
     for (int font : {0, 1})
         for (int kind = 0; kind < (font ? 3 : 2); ++kind)
-            for (int width : {0, 1, 3})
+            for (int width : {0, 1, 3, 8, 20, 40})
                 b->Args({4000, width, kind, font});
 }
-BENCHMARK(BM_RichTextNoRoom)
-    ->Apply(noRoomRows)
+BENCHMARK(BM_RichTextNarrow)
+    ->Apply(narrowRows)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

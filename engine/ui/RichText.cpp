@@ -181,6 +181,18 @@ void RichText::addNewLine()
     _elementRenders.emplace_back();
 }
 
+namespace {
+
+// The node in the element's colour and opacity.
+Node* tinted(Node* node, const Color3B& color, uint8_t opacity)
+{
+    node->setColor(color);
+    node->setOpacity(opacity);
+    return node;
+}
+
+} // namespace
+
 void RichText::pushToContainer(Node* renderer)
 {
     if (_elementRenders.empty())
@@ -207,9 +219,7 @@ void RichText::formatText()
             auto* text = static_cast<RichElementText*>(element);
             if (ignore) {
                 if (Label* label = makeLabel(text->getText(), text->getFontName(), text->getFontSize())) {
-                    label->setColor(color);
-                    label->setOpacity(opacity);
-                    pushToContainer(label);
+                    pushToContainer(tinted(label, color, opacity));
                 }
             } else {
                 handleTextRenderer(text->getText(), text->getFontName(), text->getFontSize(), color, opacity);
@@ -222,9 +232,7 @@ void RichText::formatText()
             if (!sprite)
                 break;
             if (ignore) {
-                sprite->setColor(color);
-                sprite->setOpacity(opacity);
-                pushToContainer(sprite);
+                pushToContainer(tinted(sprite, color, opacity));
             } else {
                 handleNodeRenderer(sprite);
             }
@@ -235,9 +243,7 @@ void RichText::formatText()
             if (!node)
                 break;
             if (ignore) {
-                node->setColor(color);
-                node->setOpacity(opacity);
-                pushToContainer(node);
+                pushToContainer(tinted(node, color, opacity));
             } else {
                 handleNodeRenderer(node);
             }
@@ -265,6 +271,10 @@ void RichText::handleNodeRenderer(Node* renderer)
 }
 
 namespace {
+
+// How many times longer than the first leading piece too wide for the line
+// a rest may be and still be measured whole for the proportional cut.
+constexpr size_t kProportionalReach = 64;
 
 // Byte offsets of the code points of `text` and its end, when it is whole
 // UTF-8 that the code point count and the cut agree on (no NUL, no damaged
@@ -360,10 +370,75 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
                     }
                 }
                 if (shown > 0.0f && shown > _leftSpaceWidth) {
-                    head->setColor(color);
-                    head->setOpacity(opacity);
-                    pushToContainer(head);
+                    pushToContainer(tinted(head, color, opacity));
                     ++at;
+                    addNewLine();
+                    continue;
+                }
+            }
+        }
+        // A rest far longer than the line can hold: measuring all of it for
+        // every line makes a long run in a narrow column cost the square of
+        // its length. Leading pieces of 1, 2, 4, ... code points are measured
+        // instead; while the rest is within kProportionalReach times the
+        // first piece too wide for the line, the proportional cut below runs
+        // as before, at a cost in proportion to what the line takes. Beyond
+        // that the line takes the longest leading piece that fits, found by
+        // halves (at least one code point on a fresh line), which is what
+        // the proportional cut estimates from the rest's mean width.
+        if (total - at > 1) {
+            const size_t remaining = total - at;
+            auto prefix = [&](size_t count) {
+                return makeLabel(text.substr(starts[at], starts[at + count] - starts[at]), fontName, fontSize);
+            };
+            size_t fits = 0;
+            Label* fitting = nullptr;
+            size_t over = 0;
+            bool measured = true;
+            // A longer piece that measures nothing after a shorter one showed
+            // something could not be measured whole (a system-font bitmap
+            // too large): it counts as too wide.
+            auto tooWide = [&](Label* piece) {
+                const float w = piece->getContentSize().width;
+                return w > _leftSpaceWidth ||
+                       (w <= 0.0f && fitting && fitting->getContentSize().width > 0.0f);
+            };
+            for (size_t n = 1; n < remaining && n * kProportionalReach < remaining; n *= 2) {
+                Label* piece = prefix(n);
+                if (!piece) {
+                    measured = false;
+                    break;
+                }
+                if (tooWide(piece)) {
+                    over = n;
+                    break;
+                }
+                fits = n;
+                fitting = piece;
+            }
+            if (measured && over > 0 && remaining > over * kProportionalReach) {
+                while (measured && over - fits > 1) {
+                    const size_t mid = fits + (over - fits) / 2;
+                    Label* piece = prefix(mid);
+                    if (!piece)
+                        measured = false;
+                    else if (tooWide(piece))
+                        over = mid;
+                    else {
+                        fits = mid;
+                        fitting = piece;
+                    }
+                }
+                if (measured) {
+                    if (fits == 0 && fresh) {
+                        fits = 1;
+                        fitting = prefix(1);
+                        if (!fitting)
+                            return;
+                    }
+                    if (fitting)
+                        pushToContainer(tinted(fitting, color, opacity));
+                    at += fits;
                     addNewLine();
                     continue;
                 }
@@ -396,9 +471,7 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
         const float left = _leftSpaceWidth - width;
         if (left >= 0.0f || (fresh && count <= 0)) {
             _leftSpaceWidth = left;
-            label->setColor(color);
-            label->setOpacity(opacity);
-            pushToContainer(label);
+            pushToContainer(tinted(label, color, opacity));
             return;
         }
         _leftSpaceWidth = left;
@@ -419,9 +492,7 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
         if (k >= 1) {
             const std::string head = Helper::getSubStringOfUTF8String(rest, 0, size_t(k));
             if (Label* piece = makeLabel(head, fontName, fontSize)) {
-                piece->setColor(color);
-                piece->setOpacity(opacity);
-                pushToContainer(piece);
+                pushToContainer(tinted(piece, color, opacity));
             }
         }
         if (k >= count)

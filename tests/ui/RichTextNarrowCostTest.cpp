@@ -1,7 +1,8 @@
-// Rich text narrower than its characters: every line takes one code point,
-// while lines that hold characters are cut as before;
-// and what formatting costs grows with what it places, not with the square
-// of the run. The cost is counted as the bytes the formatting asks of
+// Rich text narrower than its characters: every line takes one code point;
+// lines that hold characters are cut in proportion as before while the rest
+// of the run is within reach, and a far longer rest gives each line the
+// longest leading piece that fits; and what formatting costs grows with what
+// it places, not with the square of the run. The cost is counted as the bytes the formatting asks of
 // operator new (labels, their letters and quads), which a label of the
 // whole rest on every line makes grow as the square of the letters; the
 // count is deterministic, unlike a time.
@@ -62,6 +63,7 @@ struct NarrowRun {
     float width;
     bool systemFont;
     std::string (*text)(int n);
+    bool onePerLine = true; // no character fits: one code point a line
 };
 
 std::string narrowLetters(int n)
@@ -92,7 +94,8 @@ class RichTextNarrowCostTest : public corvid::test::ControlStageTest {
 protected:
     // Formats the text in a rich text of that width; the bytes asked of
     // operator new meanwhile, and the labels in order.
-    size_t format(const NarrowRun& run, const std::string& text, std::string* shown, size_t* lines)
+    size_t format(const NarrowRun& run, const std::string& text, std::string* shown, size_t* lines,
+                  std::vector<Label*>* labels = nullptr)
     {
         RichText* rich = RichText::create();
         rich->ignoreContentAdaptWithSize(false);
@@ -116,7 +119,12 @@ protected:
             *shown += label->getString();
             ++*lines;
             EXPECT_EQ(label->getPositionX(), 0);
-            EXPECT_EQ(StringUtils::getCharacterCountInUTF8String(label->getString()), 1);
+            if (run.onePerLine)
+                EXPECT_EQ(StringUtils::getCharacterCountInUTF8String(label->getString()), 1);
+            if (labels) {
+                label->retain();
+                labels->push_back(label);
+            }
         }
         PoolManager::getInstance()->getCurrentPool()->clear();
         return bytes;
@@ -130,6 +138,8 @@ TEST_F(RichTextNarrowCostTest, OneCodePointALineCostsInProportionToTheRun)
         {"letters at width 3", 3, false, narrowLetters},
         {"words at width 0, system font", 0, true, narrowWords},
         {"words at width 3, system font", 3, true, narrowWords},
+        {"words at width 20", 20, false, narrowWords, false},
+        {"letters at width 40, system font", 40, true, narrowLetters, false},
     };
     for (const NarrowRun& run : runs) {
         SCOPED_TRACE(run.what);
@@ -138,11 +148,15 @@ TEST_F(RichTextNarrowCostTest, OneCodePointALineCostsInProportionToTheRun)
         const std::string small = run.text(300);
         const size_t smallBytes = format(run, small, &shown, &lines);
         EXPECT_EQ(shown, small);
-        EXPECT_EQ(lines, small.size());
+        if (run.onePerLine)
+            EXPECT_EQ(lines, small.size());
         const std::string large = run.text(1200);
         const size_t largeBytes = format(run, large, &shown, &lines);
         EXPECT_EQ(shown, large);
-        EXPECT_EQ(lines, large.size());
+        if (run.onePerLine)
+            EXPECT_EQ(lines, large.size());
+        else
+            EXPECT_GT(lines, large.size() / 6);
         // Four times the letters: about four times the bytes when each line
         // costs what it places, sixteen when each measures the rest.
         EXPECT_LT(double(largeBytes), 5.0 * double(smallBytes)) << smallBytes << " then " << largeBytes;
@@ -164,7 +178,7 @@ TEST_F(RichTextNarrowCostTest, OrdinaryWidthsKeepTheProportionalCut)
         size_t length;
     };
     const Case cases[] = {{300, false, std::string::npos}, {120, false, std::string::npos}, {40, false, 300},
-                          {18, false, 200},                {300, true, std::string::npos},  {40, true, 200}};
+                          {18, false, 120},                {300, true, std::string::npos},  {40, true, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + (c.systemFont ? " system font" : " TrueType"));
         const std::string text = paragraph.substr(0, c.length);
@@ -207,6 +221,49 @@ TEST_F(RichTextNarrowCostTest, OrdinaryWidthsKeepTheProportionalCut)
         }
         EXPECT_GT(want.size(), c.width < 50 ? 30u : 4u);
         EXPECT_EQ(placed, want);
+    }
+}
+
+// A run far longer than a narrow line holds: each line takes the longest
+// leading piece that fits (one code point when none does), which the next
+// code point would overflow; the last stretch, within reach, is cut in
+// proportion and is not checked here.
+TEST_F(RichTextNarrowCostTest, LongRunTakesTheLongestPieceThatFits)
+{
+    const NarrowRun runs[] = {
+        {"words at width 30", 30, false, narrowWords, false},
+        {"words at width 30, system font", 30, true, narrowWords, false},
+        {"letters at width 12", 12, false, narrowLetters, false},
+    };
+    for (const NarrowRun& run : runs) {
+        SCOPED_TRACE(run.what);
+        const std::string text = run.text(1500);
+        const std::string font = run.systemFont ? "DejaVu Sans" : narrowFont();
+        auto width = [&](const std::string& s) {
+            Label* l = run.systemFont ? Label::createWithSystemFont(s, font, 16) : Label::createWithTTF(s, font, 16);
+            return l->getContentSize().width;
+        };
+        std::string shown;
+        size_t lines = 0;
+        std::vector<Label*> labels;
+        format(run, text, &shown, &lines, &labels);
+        EXPECT_EQ(shown, text);
+        size_t at = 0;
+        size_t checked = 0;
+        for (Label* label : labels) {
+            const std::string& piece = label->getString();
+            if (at + piece.size() < 900) {
+                const std::string more = text.substr(at, piece.size() + 1);
+                if (piece.size() > 1)
+                    EXPECT_LE(label->getContentSize().width, run.width) << "\"" << piece << "\" at " << at;
+                EXPECT_GT(width(more), run.width) << "\"" << more << "\" would fit at " << at;
+                ++checked;
+            }
+            at += piece.size();
+            label->release();
+        }
+        EXPECT_GT(checked, 100u);
+        PoolManager::getInstance()->getCurrentPool()->clear();
     }
 }
 
