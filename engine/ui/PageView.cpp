@@ -36,7 +36,26 @@ bool PageView::init()
     if (!Layout::init())
         return false;
     setClippingEnabled(true);
+    // A page that leaves the view by any path (its removeFromParent, the
+    // view's removeAllChildren) leaves the pages too: the view would
+    // otherwise keep moving, returning and cloning a page it no longer holds.
+    setChildLeavingCallback([this](Node* child) { forgetPage(child); });
     return true;
+}
+
+void PageView::forgetPage(Node* child)
+{
+    auto* page = dynamic_cast<Layout*>(child);
+    if (!page || !_pages.contains(page))
+        return;
+    // The boundary pages are not owned: a page freed here must not be moved
+    // by a drag or glide before the next layout pass names new ones.
+    if (page == _leftBoundaryChild)
+        _leftBoundaryChild = nullptr;
+    if (page == _rightBoundaryChild)
+        _rightBoundaryChild = nullptr;
+    _pages.eraseObject(page);
+    _doLayoutDirty = true;
 }
 
 std::string PageView::getDescription() const
@@ -118,15 +137,8 @@ void PageView::removePage(Layout* page)
 {
     if (!page)
         return;
-    // The boundary pages are not owned: a page freed here must not be moved
-    // by a drag or glide before the next layout pass names new ones.
-    if (page == _leftBoundaryChild)
-        _leftBoundaryChild = nullptr;
-    if (page == _rightBoundaryChild)
-        _rightBoundaryChild = nullptr;
+    // The view's word of the leaving child forgets the page.
     removeChild(page, true);
-    _pages.eraseObject(page);
-    _doLayoutDirty = true;
 }
 
 void PageView::removePageAtIndex(ssize_t index)
@@ -140,9 +152,12 @@ void PageView::removeAllPages()
 {
     _leftBoundaryChild = nullptr;
     _rightBoundaryChild = nullptr;
-    for (Layout* page : _pages)
-        removeChild(page, true);
+    // Emptied first, so the view's word of each leaving page finds nothing
+    // to look through; the copy holds the pages until they are removed.
+    const Vector<Layout*> pages = _pages;
     _pages.clear();
+    for (Layout* page : pages)
+        removeChild(page, true);
     _doLayoutDirty = true;
 }
 

@@ -94,6 +94,8 @@ protected:
 
     // Reports a page turn to the callbacks.
     void pageTurnedEvent();
+    // Drops a child that leaves the view from the pages.
+    void forgetPage(Node* child);
 
     bool _isAutoScrolling = false;
     float _autoScrollDistance = 0.0f;

@@ -305,9 +305,11 @@ TEST_F(PageViewStageTest, PagesAreListedOnlyWhenTheViewHoldsThem)
 // the step is visible: the row would have moved.
 TEST_F(PageViewStageTest, RemovingABoundaryPageDuringAGlideLeavesItAlone)
 {
+    for (int path = 0; path < 2; ++path)
     for (bool first : {true, false}) {
         for (bool keepAlive : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << (first ? "first" : "last") << (keepAlive ? " kept" : " freed"));
+            SCOPED_TRACE(::testing::Message() << (first ? "first" : "last") << (keepAlive ? " kept" : " freed")
+                                              << (path ? " by removeFromParent" : " by removePage"));
             PageView* view = pagedView(4);
             // Drag right on page 1 (direction right: the left boundary is
             // measured) or left on page 2 (the right boundary).
@@ -322,7 +324,11 @@ TEST_F(PageViewStageTest, RemovingABoundaryPageDuringAGlideLeavesItAlone)
             Layout* boundary = view->getPage(first ? 0 : 3);
             if (keepAlive)
                 boundary->retain();
-            view->removePage(boundary);
+            if (path)
+                boundary->removeFromParent();
+            else
+                view->removePage(boundary);
+            EXPECT_EQ(view->getPages().size(), 3);
             Layout* middle = view->getPage(1);
             const float before = middle->getPosition().x;
             view->update(1.0f / 60);
@@ -332,6 +338,41 @@ TEST_F(PageViewStageTest, RemovingABoundaryPageDuringAGlideLeavesItAlone)
             stage.frame();
             view->removeFromParent();
         }
+    }
+}
+
+// A page that leaves the view by any path leaves its pages: the rest move
+// up, and the page, no longer the view's, can take the view as a child and
+// be cloned (the listed page made the clone recurse without end).
+TEST_F(PageViewStageTest, APageLeavingByAnyPathLeavesThePages)
+{
+    enum Path { FromParent, RemoveChild, RemoveAllChildren, RemoveAllPages };
+    for (Path path : {FromParent, RemoveChild, RemoveAllChildren, RemoveAllPages}) {
+        SCOPED_TRACE(int(path));
+        PageView* view = pagedView(3);
+        Layout* leaving = view->getPage(1);
+        leaving->retain();
+        switch (path) {
+        case FromParent: leaving->removeFromParent(); break;
+        case RemoveChild: view->removeChild(leaving); break;
+        case RemoveAllChildren: view->removeAllChildren(); break;
+        case RemoveAllPages: view->removeAllPages(); break;
+        }
+        const bool all = path == RemoveAllChildren || path == RemoveAllPages;
+        ASSERT_EQ(view->getPages().size(), all ? 0 : 2);
+        EXPECT_EQ(leaving->getParent(), nullptr);
+        stage.frame();
+        if (!all) {
+            EXPECT_EQ(view->getPage(1)->getPosition(), Vec2(300, 0));
+        }
+        view->retain();
+        view->removeFromParent();
+        leaving->addChild(view);
+        view->release();
+        Widget* copy = leaving->clone();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getChildrenCount(), 1);
+        leaving->release();
     }
 }
 

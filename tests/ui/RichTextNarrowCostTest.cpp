@@ -119,8 +119,9 @@ protected:
             *shown += label->getString();
             ++*lines;
             EXPECT_EQ(label->getPositionX(), 0);
-            if (run.onePerLine)
+            if (run.onePerLine) {
                 EXPECT_EQ(StringUtils::getCharacterCountInUTF8String(label->getString()), 1);
+            }
             if (labels) {
                 label->retain();
                 labels->push_back(label);
@@ -148,15 +149,17 @@ TEST_F(RichTextNarrowCostTest, OneCodePointALineCostsInProportionToTheRun)
         const std::string small = run.text(300);
         const size_t smallBytes = format(run, small, &shown, &lines);
         EXPECT_EQ(shown, small);
-        if (run.onePerLine)
+        if (run.onePerLine) {
             EXPECT_EQ(lines, small.size());
+        }
         const std::string large = run.text(1200);
         const size_t largeBytes = format(run, large, &shown, &lines);
         EXPECT_EQ(shown, large);
-        if (run.onePerLine)
+        if (run.onePerLine) {
             EXPECT_EQ(lines, large.size());
-        else
+        } else {
             EXPECT_GT(lines, large.size() / 6);
+        }
         // Four times the letters: about four times the bytes when each line
         // costs what it places, sixteen when each measures the rest.
         EXPECT_LT(double(largeBytes), 5.0 * double(smallBytes)) << smallBytes << " then " << largeBytes;
@@ -254,8 +257,9 @@ TEST_F(RichTextNarrowCostTest, LongRunTakesTheLongestPieceThatFits)
             const std::string& piece = label->getString();
             if (at + piece.size() < 900) {
                 const std::string more = text.substr(at, piece.size() + 1);
-                if (piece.size() > 1)
+                if (piece.size() > 1) {
                     EXPECT_LE(label->getContentSize().width, run.width) << "\"" << piece << "\" at " << at;
+                }
                 EXPECT_GT(width(more), run.width) << "\"" << more << "\" would fit at " << at;
                 ++checked;
             }
