@@ -3,7 +3,6 @@
 #include "app/IOSiAP_Bridge.h"
 
 #include "base/Log.h"
-#include "sdk/QZPayApple.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,9 +10,10 @@
 namespace cc {
 
 // The payment queue's observer for the store client (not owning it). It
-// also tells the SDK's store platform that the client, having a listener,
-// takes every transaction it is handed, so the platform leaves them to it.
-class IOSiAP::TransactionObserver : public HostPaymentQueue::Observer, public qz::QZPayQueueClient {
+// also tells the queue's other observers (the SDK's store platform) that
+// the client, having a listener, takes every transaction it is handed, so
+// they leave them to it.
+class IOSiAP::TransactionObserver : public HostPaymentQueue::Observer {
 public:
     explicit TransactionObserver(IOSiAP* iosiap)
         : iosiap(iosiap)
@@ -44,14 +44,12 @@ IOSiAP::IOSiAP()
     , _transactionObserver(new TransactionObserver(this))
 {
     HostPaymentQueue::getInstance()->addObserver(_transactionObserver.get());
-    qz::QZPayApple::addQueueClient(_transactionObserver.get());
 }
 
 IOSiAP::~IOSiAP()
 {
     HostPaymentQueue* queue = HostPaymentQueue::getInstance();
     queue->removeObserver(_transactionObserver.get());
-    qz::QZPayApple::removeQueueClient(_transactionObserver.get());
     for (int id : _requests)
         queue->cancelRequest(id);
 }

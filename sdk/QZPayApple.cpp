@@ -18,13 +18,6 @@ using cc::HostTransaction;
 
 namespace {
 
-// Never destroyed: a client may leave while the process exits.
-std::vector<QZPayQueueClient*>& queueClients()
-{
-    static auto* clients = new std::vector<QZPayQueueClient*>();
-    return *clients;
-}
-
 bool stillWaiting(const std::string& transactionIdentifier)
 {
     const std::vector<cc::HostTransactionPtr>& waiting = HostPaymentQueue::getInstance()->unfinished();
@@ -34,25 +27,9 @@ bool stillWaiting(const std::string& transactionIdentifier)
 
 } // namespace
 
-void QZPayApple::addQueueClient(QZPayQueueClient* client)
+bool QZPayApple::awaitedElsewhere(const HostTransaction& transaction) const
 {
-    std::vector<QZPayQueueClient*>& clients = queueClients();
-    if (client && std::find(clients.begin(), clients.end(), client) == clients.end())
-        clients.push_back(client);
-}
-
-void QZPayApple::removeQueueClient(QZPayQueueClient* client)
-{
-    std::vector<QZPayQueueClient*>& clients = queueClients();
-    clients.erase(std::remove(clients.begin(), clients.end(), client), clients.end());
-}
-
-bool QZPayApple::awaitedElsewhere(const HostTransaction& transaction)
-{
-    for (QZPayQueueClient* client : queueClients())
-        if (client->awaitsTransaction(transaction))
-            return true;
-    return false;
+    return HostPaymentQueue::getInstance()->awaitedByAnother(transaction, this);
 }
 
 bool QZPayApple::settleOther(const cc::HostTransactionPtr& t)

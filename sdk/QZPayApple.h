@@ -26,16 +26,6 @@ class Scheduler;
 
 namespace qz {
 
-// Another observer of the payment queue in this process that credits
-// transactions itself (the application's store client). While one that
-// awaits a transaction is registered, the store platform leaves that
-// transaction to it.
-class QZPayQueueClient {
-public:
-    virtual ~QZPayQueueClient() = default;
-    virtual bool awaitsTransaction(const cc::HostTransaction& transaction) const = 0;
-};
-
 class QZPayApple : public QZPayPlatformAdapter, public cc::HostPaymentQueue::Observer {
 public:
     static constexpr const char* kClassName = "QZPayApple";
@@ -43,10 +33,6 @@ public:
 
     QZPayApple() = default;
     ~QZPayApple() override;
-
-    // A client registers itself for its whole life; main thread only.
-    static void addQueueClient(QZPayQueueClient* client);
-    static void removeQueueClient(QZPayQueueClient* client);
 
     void initial() override;
     void payWithProduct(const QZPayParams& product) override;
@@ -67,8 +53,9 @@ private:
     void stopObserving();
     void restoreTick(float dt);
     void cancelRestoreCheck();
-    // True when a registered client awaits the transaction.
-    static bool awaitedElsewhere(const cc::HostTransaction& transaction);
+    // True when another observer of the queue (a store client of the
+    // application or of the scripts) awaits the transaction.
+    bool awaitedElsewhere(const cc::HostTransaction& transaction) const;
     // Reports a paid or failed transaction that is not this purchase's with
     // a record of its own product and finishes it; false when it was left
     // to a client or is no longer waiting.

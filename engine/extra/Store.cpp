@@ -2,6 +2,7 @@
 
 #include "extra/NativeScriptCalls.h"
 
+#include <algorithm>
 #include <new>
 
 namespace cc {
@@ -154,8 +155,14 @@ void StoreIOS::postInitWithTransactionObserver(StoreTransactionObserver* observe
         return;
     std::vector<HostTransactionPtr> held;
     held.swap(_held);
-    for (const HostTransactionPtr& t : held)
-        hand(t);
+    for (const HostTransactionPtr& t : held) {
+        const std::vector<HostTransactionPtr>& waiting = HostPaymentQueue::getInstance()->unfinished();
+        const bool settled = std::none_of(waiting.begin(), waiting.end(), [&](const HostTransactionPtr& w) {
+            return w->identifier == t->identifier;
+        });
+        if (!settled)
+            hand(t);
+    }
 }
 
 bool StoreIOS::canMakePurchases() const { return HostPaymentQueue::getInstance()->canMakePayments(); }

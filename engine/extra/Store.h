@@ -114,7 +114,8 @@ private:
 
 // The platform side: the payment queue's observer from its creation to its
 // end. Updates that arrive while no transaction observer is registered are
-// held, in order, and handed to the observer when it registers.
+// held, in order, and handed to the observer when it registers, except
+// those another observer finished meanwhile (they were credited there).
 class StoreIOS : public HostPaymentQueue::Observer {
 public:
     static StoreIOS* sharedStore();
@@ -132,6 +133,10 @@ public:
     void cleanCachedProducts() { _loadedProducts.clear(); }
 
     void updatedTransactions(const std::vector<HostTransactionPtr>& transactions) override;
+    // With a transaction observer registered, the scripts credit and finish
+    // every transaction they are handed: the queue's other observers leave
+    // them to the scripts.
+    bool awaitsTransaction(const HostTransaction&) const override { return _transactionObserver != nullptr; }
 
     // Held updates (tests).
     size_t heldUpdates() const { return _held.size(); }

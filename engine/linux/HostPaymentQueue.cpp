@@ -224,6 +224,12 @@ void HostPaymentQueue::removeObserver(Observer* observer)
     _observers.erase(std::remove(_observers.begin(), _observers.end(), observer), _observers.end());
 }
 
+bool HostPaymentQueue::awaitedByAnother(const HostTransaction& transaction, const Observer* asking) const
+{
+    return std::any_of(_observers.begin(), _observers.end(),
+                       [&](const Observer* o) { return o != asking && o->awaitsTransaction(transaction); });
+}
+
 void HostPaymentQueue::deliver(const std::vector<HostTransactionPtr>& transactions)
 {
     unsigned g = _generation;

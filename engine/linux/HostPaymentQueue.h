@@ -51,6 +51,10 @@ public:
     public:
         virtual ~Observer() = default;
         virtual void updatedTransactions(const std::vector<HostTransactionPtr>& transactions) = 0;
+        // True when this observer credits and finishes the transaction
+        // itself (a store client with a listener): another observer that
+        // would settle transactions not its own leaves it to this one.
+        virtual bool awaitsTransaction(const HostTransaction&) const { return false; }
     };
 
     // How the catalogue answers products requests.
@@ -75,6 +79,8 @@ public:
     // ---- the platform side ----
     void addObserver(Observer* observer);
     void removeObserver(Observer* observer);
+    // True when an observer other than `asking` awaits the transaction.
+    bool awaitedByAnother(const HostTransaction& transaction, const Observer* asking) const;
     bool canMakePayments() const { return _canMakePayments; }
     // A products request; its id (> 0). Exactly one of the two callbacks
     // runs a frame later, unless the request is cancelled first or left

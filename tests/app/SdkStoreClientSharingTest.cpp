@@ -5,6 +5,8 @@
 // is credited by the platform at its next purchase.
 #include "app/IOSiAP.h"
 
+#include "extra/Store.h"
+
 #include "sdk/QZConfigStore.h"
 #include "sdk/QZPay.h"
 #include "sdk/QZPayApple.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 using namespace cc;
+using namespace cc::extra;
 
 namespace {
 
@@ -50,6 +53,24 @@ private:
     bool _takes;
 };
 
+// The scripts' store's transaction observer: records "product state".
+class SharingScriptObserver : public StoreTransactionObserver {
+public:
+    explicit SharingScriptObserver(std::vector<std::string>* seen)
+        : _seen(seen)
+    {
+    }
+    void transactionCompleted(StorePaymentTransaction* t) override { _seen->push_back(t->getProductIdentifier() + " paid"); }
+    void transactionFailed(StorePaymentTransaction* t) override { _seen->push_back(t->getProductIdentifier() + " failed"); }
+    void transactionRestored(StorePaymentTransaction* t) override
+    {
+        _seen->push_back(t->getProductIdentifier() + " restored");
+    }
+
+private:
+    std::vector<std::string>* _seen;
+};
+
 class SdkStoreClientSharing : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,6 +88,7 @@ protected:
     void TearDown() override
     {
         client.reset();
+        StoreIOS::purgeSharedStore();
         qz::QZPay::sharedPay()->reset();
         HostPaymentQueue::restart();
         HostAlerts::getInstance()->reset();
@@ -176,4 +198,42 @@ TEST_F(SdkStoreClientSharing, APurchaseTheClientKeepsIsTheClientsWhileItLives)
     qz::QZPay::sharedPay()->payWithProduct(coins());
     EXPECT_EQ(sdkSaw, std::vector<std::string>({ "success com.example.gems" }));
     EXPECT_TRUE(HostPaymentQueue::getInstance()->unfinished().empty());
+}
+
+// The scripts' store is such a client once the scripts observe its
+// transactions: their purchase reaches them alone, for them to finish.
+// Before that, it holds the queue's updates; one the platform credited and
+// finished meanwhile is not handed to the scripts as well.
+TEST_F(SdkStoreClientSharing, TheScriptsStoreIsAClientOnceItHasAnObserver)
+{
+    HostPaymentQueue* queue = HostPaymentQueue::getInstance();
+    std::vector<std::string> scriptsSaw;
+    SharingScriptObserver observer(&scriptsSaw);
+    startPlatform();
+    StoreIOS* store = StoreIOS::sharedStore();
+    store->postInitWithTransactionObserver(&observer);
+    queue->setPaymentOutcome("com.example.coins", HostPaymentQueue::PaymentOutcome::DEFERRED);
+    qz::QZPay::sharedPay()->payWithProduct(coins());
+    frames(2);
+    store->purchase("com.example.gems");
+    frames(3);
+    EXPECT_TRUE(sdkSaw.empty());
+    EXPECT_EQ(scriptsSaw, std::vector<std::string>({ "com.example.gems paid" }));
+    ASSERT_EQ(queue->unfinished().size(), 1u);
+    store->finishTransaction(queue->unfinished().front());
+    EXPECT_TRUE(queue->unfinished().empty());
+
+    // No observer yet: the platform, at its next purchase, credits the gems
+    // bought meanwhile and finishes them; the scripts are not told again.
+    scriptsSaw.clear();
+    store->postInitWithTransactionObserver(nullptr);
+    store->purchase("com.example.gems");
+    frames(3);
+    EXPECT_EQ(store->heldUpdates(), 1u);
+    queue->setPaymentOutcome("com.example.coins", HostPaymentQueue::PaymentOutcome::PURCHASED);
+    qz::QZPay::sharedPay()->payWithProduct(coins());
+    frames(3);
+    EXPECT_EQ(sdkSaw.front(), "success com.example.gems");
+    store->postInitWithTransactionObserver(&observer);
+    EXPECT_TRUE(scriptsSaw.empty());
 }

@@ -28,6 +28,10 @@ protected:
     void TearDown() override
     {
         pumpUntilBig([] { return cc::extra::HTTPRequest::runningWorkers() == 0; });
+        // A cancelled request drops its hold on itself from a timer a frame
+        // after its worker ends, and the frame's pool then frees it.
+        frame();
+        frame();
         LuaTest::TearDown();
     }
 

@@ -29,22 +29,43 @@ std::atomic<bool> g_narrowCounting{false};
 std::atomic<size_t> g_narrowBytes{0};
 } // namespace
 
-// Counts while a test asks; otherwise the usual allocation.
-void* operator new(std::size_t size)
+// Counts while a test asks; otherwise the usual allocation. Every form of
+// the plain and array operators is replaced, so that whatever form made a
+// block, the one freeing it is malloc's partner (the sanitizers check it).
+namespace {
+void* narrowAllocate(std::size_t size) noexcept
 {
     if (g_narrowCounting.load(std::memory_order_relaxed))
         g_narrowBytes.fetch_add(size, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* p = narrowAllocate(size))
         return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size)
+{
+    if (void* p = narrowAllocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return narrowAllocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return narrowAllocate(size); }
 
-// The pair above and below is malloc and free by design; the compiler sees
-// only the free where it inlines a delete.
+// The operators above and below are malloc and free by design; the
+// compiler sees only the free where it inlines a delete.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 using namespace cc;

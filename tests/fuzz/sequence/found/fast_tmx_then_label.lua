@@ -12,3 +12,6 @@ at(8, function() cc.Director:getInstance():getRunningScene():addChild(P[1]) end)
 at(8, function() P[1]:runAction(P[7]) R(1, 7) end)
 at(9, function() S(14, cc.Label:createWithBMFont("tests/fixtures/bmfont/dejavu16.fnt", "BM 14")) end)
 at(9, function() cc.Director:getInstance():getRunningScene():addChild(P[14]) end)
+-- What the sequence retained, it releases (otherwise the leak checker
+-- reports the map and the action at exit, under the sanitizers).
+at(12, function() P[1]:release() P[7]:release() end)
