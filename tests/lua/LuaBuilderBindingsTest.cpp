@@ -561,6 +561,11 @@ TEST_F(LuaBuilderTest, HostileCallsOnEveryFunction)
         -- The root the hostile calls may have replaced comes back (the
         -- manager does not hold its root, so it must not outlive it).
         manager:setRootNode(root)
+        -- The calls had the manager keep the proxy as a document node: an
+        -- ancestor of its root, which holds the manager as its user object.
+        -- That cycle is the script's own; taking the root off the proxy
+        -- breaks it, so the leak checker sees only what the engine leaves.
+        proxy:removeChild(root)
         -- The live objects still work.
         ok = tolua.type(proxy:readCCBFromFile(SCENE, proxy:createCCBReader())) .. " " .. manager:getSequenceId("rest")
     )");
