@@ -326,6 +326,7 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
     const size_t total = starts.empty() ? 0 : starts.size() - 1;
     size_t at = 0; // the rest's first code point, when the starts are known
     std::string rest = text;
+    bool narrowLines = false; // the last line was searched by leading pieces
     for (;;) {
         AutoreleasePool pass("rich text line");
         const bool fresh = _elementRenders.back().empty();
@@ -379,44 +380,65 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
         }
         // A rest far longer than the line can hold: measuring all of it for
         // every line makes a long run in a narrow column cost the square of
-        // its length. Leading pieces of 1, 2, 4, ... code points are measured
-        // instead; while the rest is within kProportionalReach times the
-        // first piece too wide for the line, the proportional cut below runs
-        // as before, at a cost in proportion to what the line takes. Beyond
-        // that the line takes the longest leading piece that fits, found by
-        // halves (at least one code point on a fresh line), which is what
-        // the proportional cut estimates from the rest's mean width.
+        // its length. While the rest is within kProportionalReach times the
+        // first leading piece of 1, 2, 4, ... code points too wide for the
+        // line, the proportional cut below runs as before, at a cost in
+        // proportion to what the line takes. Beyond that the line takes the
+        // longest leading piece that fits, found by halves (at least one
+        // code point on a fresh line), which is what the proportional cut
+        // estimates from the rest's mean width.
+        //
+        // `reach` is the longest such piece that still leaves the rest
+        // beyond reach: when it fits, the proportional cut runs, so an
+        // ordinary line pays one measure of a 64th of the rest. After a line
+        // that was searched, the next ones search from one code point up.
         if (total - at > 1) {
             const size_t remaining = total - at;
             auto prefix = [&](size_t count) {
                 return makeLabel(text.substr(starts[at], starts[at + count] - starts[at]), fontName, fontSize);
             };
+            size_t reach = 0;
+            for (size_t n = 1; n < remaining && n * kProportionalReach < remaining; n *= 2)
+                reach = n;
+            bool measured = true;
+            bool search = reach > 0 && narrowLines;
+            if (reach > 0 && !narrowLines) {
+                // A piece of width 0 may be one that could not be measured
+                // whole (a system-font bitmap too large): the search decides.
+                if (Label* top = prefix(reach)) {
+                    const float w = top->getContentSize().width;
+                    search = w > _leftSpaceWidth || w <= 0.0f;
+                } else {
+                    measured = false;
+                }
+            }
             size_t fits = 0;
             Label* fitting = nullptr;
             size_t over = 0;
-            bool measured = true;
             // A longer piece that measures nothing after a shorter one showed
-            // something could not be measured whole (a system-font bitmap
-            // too large): it counts as too wide.
+            // something could not be measured whole: it counts as too wide.
             auto tooWide = [&](Label* piece) {
                 const float w = piece->getContentSize().width;
                 return w > _leftSpaceWidth ||
                        (w <= 0.0f && fitting && fitting->getContentSize().width > 0.0f);
             };
-            for (size_t n = 1; n < remaining && n * kProportionalReach < remaining; n *= 2) {
-                Label* piece = prefix(n);
-                if (!piece) {
-                    measured = false;
-                    break;
+            if (search && measured) {
+                for (size_t n = 1; n <= reach; n *= 2) {
+                    Label* piece = prefix(n);
+                    if (!piece) {
+                        measured = false;
+                        break;
+                    }
+                    if (tooWide(piece)) {
+                        over = n;
+                        break;
+                    }
+                    fits = n;
+                    fitting = piece;
                 }
-                if (tooWide(piece)) {
-                    over = n;
-                    break;
-                }
-                fits = n;
-                fitting = piece;
             }
-            if (measured && over > 0 && remaining > over * kProportionalReach) {
+            narrowLines = search && measured && over > 0;
+            if (narrowLines) {
                 while (measured && over - fits > 1) {
                     const size_t mid = fits + (over - fits) / 2;
                     Label* piece = prefix(mid);
@@ -442,6 +464,7 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
                     addNewLine();
                     continue;
                 }
+                narrowLines = false;
             }
         }
         if (total > 0)
