@@ -188,8 +188,13 @@ void AssetsManager::postToMain(const std::function<void(AssetsManager*)>& work, 
 
 void AssetsManager::postError(ErrorCode code, bool onMainThread)
 {
+    // A worker's last report ends the update before the delegate hears it,
+    // so that the delegate, or whatever runs after it, may start the next one.
+    const bool last = !onMainThread;
     postToMain(
-        [code](AssetsManager* self) {
+        [code, last](AssetsManager* self) {
+            if (last)
+                self->_isDownloading = false;
             if (self->_delegate)
                 self->_delegate->onError((int)code);
         },
@@ -261,10 +266,14 @@ void AssetsManager::update()
     retain();
     std::string version = _version;
     std::string downloaded = _downloadedVersion;
-    std::thread([this, version, downloaded]() { downloadAndUncompress(version, downloaded); }).detach();
+    const unsigned run = ++_run;
+    std::thread([this, version, downloaded, run]() { downloadAndUncompress(version, downloaded, run); }).detach();
 }
 
-void AssetsManager::downloadAndUncompress(std::string version, std::string downloadedVersion)
+// Every way through posts one last report (an error, or success), which
+// ends the update on the main thread before the delegate hears it; the
+// closing job after it only lets the manager go.
+void AssetsManager::downloadAndUncompress(std::string version, std::string downloadedVersion, unsigned run)
 {
     const std::string keyVersion = keyOfVersion();
     const std::string keyDownloaded = keyOfDownloadedVersion();
@@ -286,6 +295,7 @@ void AssetsManager::downloadAndUncompress(std::string version, std::string downl
                 [keyDownloaded](AssetsManager* self) {
                     UserDefault::getInstance()->setStringForKey(keyDownloaded.c_str(), "");
                     UserDefault::getInstance()->flush();
+                    self->_isDownloading = false;
                     if (self->_delegate)
                         self->_delegate->onError((int)ErrorCode::UNCOMPRESS);
                 },
@@ -299,14 +309,16 @@ void AssetsManager::downloadAndUncompress(std::string version, std::string downl
                 UserDefault::getInstance()->flush();
                 self->setSearchPath();
                 FileUtils::getInstance()->removeFile(self->packagePath());
+                self->_isDownloading = false;
                 if (self->_delegate)
                     self->_delegate->onSuccess();
             },
             false);
     } while (false);
     postToMain(
-        [](AssetsManager* self) {
-            self->_isDownloading = false;
+        [run](AssetsManager* self) {
+            if (self->_run == run)
+                self->_isDownloading = false;
             self->release();
         },
         false);

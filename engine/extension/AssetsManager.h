@@ -85,7 +85,7 @@ public:
     std::string packagePath() const { return _storagePath + "engine-update-temp-package.zip"; }
 
 private:
-    void downloadAndUncompress(std::string version, std::string downloadedVersion);
+    void downloadAndUncompress(std::string version, std::string downloadedVersion, unsigned run);
     bool downLoad();
     // Unpacks the package file into the storage folder, all or nothing.
     bool unzipPackage(std::string* error);
@@ -93,7 +93,8 @@ private:
     // Queues work for the main thread. From the main thread the manager is
     // held until the work ran; a worker relies on the hold of update().
     void postToMain(const std::function<void(AssetsManager*)>& work, bool onMainThread);
-    // The delegate call is skipped when no delegate is set by then.
+    // The delegate call is skipped when no delegate is set by then. From a
+    // worker the error is its last report: the update ends before it.
     void postError(ErrorCode code, bool onMainThread);
 
     static int assetsManagerProgressFunc(void* userdata, int64_t total, int64_t now, int64_t, int64_t);
@@ -107,6 +108,9 @@ private:
     unsigned int _versionCheckTimeout = DEFAULT_VERSION_CHECK_TIMEOUT;
     AssetsManagerDelegateProtocol* _delegate = nullptr;
     bool _isDownloading = false; // main thread only
+    // Counts the updates that started a worker (main thread only): a worker's
+    // closing job ends the update only if no later one has begun.
+    unsigned _run = 0;
     bool _shouldDeleteDelegateWhenExit = false;
 };
 

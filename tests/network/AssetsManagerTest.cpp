@@ -82,6 +82,41 @@ protected:
     std::vector<std::string> searchPaths;
 };
 
+// An update may start the next one from its last report: the first
+// update has ended by then (it used to end in a later job, so that the
+// second was ignored and never answered).
+TEST_F(AssetsManagerTest, TheLastReportMayStartTheNextUpdate)
+{
+    int started = 0;
+    manager = AssetsManager::create(
+        server.url("/files/game.zip").c_str(), server.url("/files/version.txt").c_str(), storage.c_str(),
+        [&](int code) {
+            errors.push_back(code);
+            // A failed download started again from its error report.
+            if (code == (int)AssetsManager::ErrorCode::NETWORK && started++ == 0) {
+                manager->setPackageUrl(server.url("/files/game.zip").c_str());
+                manager->update();
+            }
+        },
+        nullptr,
+        [&]() {
+            ++successes;
+            if (started++ < 2)
+                manager->update(); // the same version again: "no new version"
+        });
+    manager->retain();
+    manager->setPackageUrl(server.url("/files/missing.zip").c_str());
+    manager->update();
+    ASSERT_TRUE(pumpUntil([&] { return errors.size() == 2; }));
+    EXPECT_EQ(errors, (std::vector<int> { (int)AssetsManager::ErrorCode::NETWORK,
+                                          (int)AssetsManager::ErrorCode::NO_NEW_VERSION }));
+    EXPECT_EQ(successes, 1);
+    // And the manager takes a new update after that.
+    manager->deleteVersion();
+    manager->update();
+    ASSERT_TRUE(pumpUntil([&] { return successes == 2; }));
+}
+
 TEST_F(AssetsManagerTest, NewVersionIsDownloadedUnpackedAndRecorded)
 {
     mode_t old = umask(0); // files still come out 0644, folders 0755
