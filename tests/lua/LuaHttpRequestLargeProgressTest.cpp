@@ -4,14 +4,10 @@
 #include "LuaTestSupport.h"
 #include "NetworkTestSupport.h"
 
-#include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "extra/HTTPRequest.h"
 #include "lua/LuaBinder.h"
 #include "lua/bindings/extra/LuaExtraModule.h"
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -27,29 +23,11 @@ protected:
 
     void TearDown() override
     {
-        pumpUntilBig([] { return cc::extra::HTTPRequest::runningWorkers() == 0; });
+        corvid::test::pumpUntil([] { return cc::extra::HTTPRequest::runningWorkers() == 0; }, 15);
         // A cancelled request drops its hold on itself from a timer a frame
-        // after its worker ends, and the frame's pool then frees it.
-        frame();
-        frame();
-        LuaTest::TearDown();
-    }
-
-    void frame()
-    {
+        // after its worker ends.
         cc::Director::getInstance()->getScheduler()->update(1.0f / 60);
-        cc::PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-    bool pumpUntilBig(const std::function<bool()>& done, double timeout = 15)
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        LuaTest::TearDown();
     }
 
     corvid::test::ServerProcess server{"../../fixtures/extra/net/net_http_server.py"};
@@ -80,7 +58,7 @@ end
                                   "cc.HTTPRequest:createWithUrl(watch, '") +
                       server.url(std::string("/stall/") + length) + "'):start()"),
                   "");
-        ASSERT_TRUE(pumpUntilBig([&] { return eval("ended") != "nil"; }));
+        ASSERT_TRUE(corvid::test::pumpUntil([&] { return eval("ended") != "nil"; }, 15));
         EXPECT_EQ(eval("seen"), std::string(length) + " 5 true");
         EXPECT_EQ(eval("ended"), "cancelled");
     }

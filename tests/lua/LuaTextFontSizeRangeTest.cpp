@@ -4,31 +4,22 @@
 
 #include "LuaTestSupport.h"
 
-#include "support/GLTestContext.h"
 #include "support/TestSupport.h"
-
-#include <memory>
 
 namespace {
 
-class LuaTextFontSizeRangeTest : public corvid::test::LuaTest {
+// The render fixture releases what `k` keeps.
+class LuaTextFontSizeRangeTest : public corvid::test::LuaRenderTest {
 protected:
     void SetUp() override
     {
-        gl = std::make_unique<corvid::test::GLTestContext>();
-        ASSERT_TRUE(gl->ok());
-        LuaTest::SetUp();
+        LuaRenderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         lua_module_register(L);
         setGlobal("font", corvid::test::fixture("fonts/DejaVuSans.ttf"));
         ASSERT_EQ(run("keep = {} function k(o) o:retain(); keep[#keep + 1] = o; return o end"), "");
     }
-    void TearDown() override
-    {
-        run("if keep then for _, o in ipairs(keep) do o:release() end end keep = nil");
-        LuaTest::TearDown();
-        gl.reset();
-    }
-    std::unique_ptr<corvid::test::GLTestContext> gl;
 };
 
 TEST_F(LuaTextFontSizeRangeTest, SizesNoIntHoldsNeverWrap)

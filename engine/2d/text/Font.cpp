@@ -1,6 +1,7 @@
 #include "2d/text/Font.h"
 
 #include "base/Log.h"
+#include "platform/FileUtils.h"
 
 #include <unordered_set>
 
@@ -44,6 +45,15 @@ void Font::reportLoadFailure(const std::string& fontName, const std::string& rea
     if (!reported->insert(fontName).second)
         return;
     log("cannot load font \"%s\": %s", fontName.c_str(), reason.c_str());
+}
+
+void Font::reportUnreadableFile(const std::string& fontName, const std::string& fullPath)
+{
+    FileUtils* files = FileUtils::getInstance();
+    const bool found = !fullPath.empty() && files->isFileExist(fullPath);
+    reportLoadFailure(fontName, !found                              ? "no such file"
+                                : files->getFileSize(fullPath) == 0 ? "the file is empty"
+                                                                    : "the file cannot be read");
 }
 
 const char* Font::glyphASCII()

@@ -42,6 +42,10 @@ public:
     // be found or decoded, once per name for the life of the process (a label
     // asking again every frame repeats nothing).
     static void reportLoadFailure(const std::string& fontName, const std::string& reason);
+    // The same for a font file whose bytes could not be had: the reason is
+    // that it is missing, empty or unreadable at `fullPath` ("" when the
+    // name was not found).
+    static void reportUnreadableFile(const std::string& fontName, const std::string& fullPath);
 
 protected:
     GlyphCollection _usedGlyphs = GlyphCollection::ASCII;

@@ -96,11 +96,7 @@ BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile)
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(fntFile);
     Data data = fullPath.empty() ? Data() : FileUtils::getInstance()->getDataFromFile(fullPath);
     if (data.isNull() || data.getSize() == 0) {
-        FileUtils* files = FileUtils::getInstance();
-        const bool found = !fullPath.empty() && files->isFileExist(fullPath);
-        Font::reportLoadFailure(fntFile, !found                              ? "no such file"
-                                         : files->getFileSize(fullPath) == 0 ? "the file is empty"
-                                                                             : "the file cannot be read");
+        Font::reportUnreadableFile(fntFile, fullPath);
         return nullptr;
     }
     return createWithData(data.getBytes(), size_t(data.getSize()), fntFile);

@@ -218,12 +218,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
     _holdsData = true;
     const Data& data = it->second.data;
     if (data.isNull() || data.getSize() == 0) {
-        FileUtils* files = FileUtils::getInstance();
-        const std::string fullPath = files->fullPathForFilename(fontName);
-        const bool found = !fullPath.empty() && files->isFileExist(fullPath);
-        reportLoadFailure(fontName, !found                              ? "no such file"
-                                    : files->getFileSize(fullPath) == 0 ? "the file is empty"
-                                                                        : "the file cannot be read");
+        reportUnreadableFile(fontName, FileUtils::getInstance()->fullPathForFilename(fontName));
         return false;
     }
     // The size usually goes to the face as it is; a size of 0 or less renders nothing, so it is refused.

@@ -39,13 +39,6 @@ float contentScale()
     return SceneContext::getInstance()->getContentScaleFactor();
 }
 
-// A label side from a float size, judged before it is converted: negative
-// and NaN sides give 0, sides past the unsigned range its largest value.
-unsigned labelSide(float side)
-{
-    return side > 0.0f ? truncateSaturated<unsigned>(double(side)) : 0u;
-}
-
 // Appends a quad, growing the list first when it is full; false when it
 // cannot grow.
 bool appendQuad(TextureAtlas* atlas, const V3F_C4B_T2F_Quad& quad)
@@ -83,7 +76,9 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
         return nullptr;
     label->setSystemFontName(font);
     label->setSystemFontSize(fontSize);
-    label->setDimensions(labelSide(dimensions.width), labelSide(dimensions.height));
+    // Sides judged as floats: negative and NaN give 0, huge ones the largest side.
+    label->setDimensions(truncateSaturated<unsigned>(double(dimensions.width)),
+                         truncateSaturated<unsigned>(double(dimensions.height)));
     label->setString(text);
     label->autorelease();
     return label;
@@ -104,7 +99,9 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
     } else {
         TTFConfig config(fontFilePath.c_str(), size, GlyphCollection::DYNAMIC);
         if (label->setTTFConfig(config)) {
-            label->setDimensions(labelSide(dimensions.width), labelSide(dimensions.height));
+            // Sides judged as floats: negative and NaN give 0, huge ones the largest side.
+            label->setDimensions(truncateSaturated<unsigned>(double(dimensions.width)),
+                                 truncateSaturated<unsigned>(double(dimensions.height)));
             label->setString(text);
             label->autorelease();
             return label;

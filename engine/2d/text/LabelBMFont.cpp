@@ -4,8 +4,6 @@
 #include "base/StringUtils.h"
 #include "math/NumberRange.h"
 
-#include <algorithm>
-
 namespace cc {
 
 LabelBMFont* LabelBMFont::create()
@@ -42,7 +40,7 @@ bool LabelBMFont::initWithString(const std::string& str, const std::string& fntF
     _fntFile = fntFile;
     // The width is usually converted as it is; a negative or NaN one (undefined as unsigned) is taken as 0,
     // a huge one as the largest width.
-    _label->setMaxLineWidth(truncateSaturated<unsigned>(double(std::max(width, 0.0f))));
+    _label->setMaxLineWidth(truncateSaturated<unsigned>(double(width)));
     _label->setAlignment(alignment, _label->getVerticalAlignment());
     _label->setString(str);
     setContentSize(_label->getContentSize());
@@ -68,7 +66,7 @@ void LabelBMFont::setAlignment(TextHAlignment alignment)
 
 void LabelBMFont::setWidth(float width)
 {
-    _label->setMaxLineWidth(unsigned(std::max(width, 0.0f)));
+    _label->setMaxLineWidth(truncateSaturated<unsigned>(double(width)));
     setContentSize(_label->getContentSize());
 }
 

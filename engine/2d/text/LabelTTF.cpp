@@ -3,8 +3,6 @@
 #include "base/StringUtils.h"
 #include "math/NumberRange.h"
 
-#include <algorithm>
-
 namespace cc {
 
 LabelTTF* LabelTTF::create()
@@ -47,8 +45,8 @@ bool LabelTTF::initWithString(const std::string& string, const std::string& font
     _renderLabel->setString(string);
     _renderLabel->setSystemFontSize(fontSize);
     // Sides judged as floats: negative and NaN give 0, huge ones the largest side.
-    _renderLabel->setDimensions(truncateSaturated<unsigned>(double(std::max(dimensions.width, 0.0f))),
-                                truncateSaturated<unsigned>(double(std::max(dimensions.height, 0.0f))));
+    _renderLabel->setDimensions(truncateSaturated<unsigned>(double(dimensions.width)),
+                                truncateSaturated<unsigned>(double(dimensions.height)));
     _renderLabel->setAlignment(hAlignment, vAlignment);
     _renderLabel->setSystemFontName(fontName);
     _contentDirty = true;
@@ -103,8 +101,8 @@ const Size& LabelTTF::getDimensions() const
 
 void LabelTTF::setDimensions(const Size& dim)
 {
-    _renderLabel->setDimensions(truncateSaturated<unsigned>(double(std::max(dim.width, 0.0f))),
-                                truncateSaturated<unsigned>(double(std::max(dim.height, 0.0f))));
+    _renderLabel->setDimensions(truncateSaturated<unsigned>(double(dim.width)),
+                                truncateSaturated<unsigned>(double(dim.height)));
     _contentDirty = true;
 }
 

@@ -4,8 +4,6 @@
 #include "math/NumberRange.h"
 #include "platform/GLView.h"
 
-#include <algorithm>
-
 namespace cc {
 
 namespace {
@@ -58,8 +56,8 @@ bool TextFieldTTF::initWithPlaceHolder(const std::string& placeholder, const Siz
                                        TextHAlignment alignment, const std::string& fontName, float fontSize)
 {
     // Sides judged as floats: negative and NaN give 0, huge ones the largest side.
-    setDimensions(truncateSaturated<unsigned>(double(std::max(dimensions.width, 0.0f))),
-                  truncateSaturated<unsigned>(double(std::max(dimensions.height, 0.0f))));
+    setDimensions(truncateSaturated<unsigned>(double(dimensions.width)),
+                  truncateSaturated<unsigned>(double(dimensions.height)));
     setAlignment(alignment, TextVAlignment::CENTER);
     return initWithPlaceHolder(placeholder, fontName, fontSize);
 }
