@@ -1,6 +1,7 @@
 #include "app/IOSiAP_Bridge.h"
 
 #include "base/Log.h"
+#include "lua/LuaBinder.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaHeaders.h"
 #include "lua/LuaStack.h"
@@ -39,7 +40,9 @@ bool callLuaGlobal(const char* name, bool flag, const std::string* text)
         lua_pushlstring(L, text->data(), text->size());
         nargs = 2;
     }
+    size_t held = lua::heldReceiverMark();
     int status = lua_pcall(L, nargs, 0, handler);
+    lua::releaseReceivers(held); // those an error unwound past
     if (status != 0) {
         // The scripts' handler has reported it; without one the message is
         // all there is.

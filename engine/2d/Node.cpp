@@ -584,8 +584,12 @@ Scene* Node::getScene() const
 
 void Node::removeFromParentAndCleanup(bool cleanup)
 {
-    if (_parent)
-        _parent->removeChild(this, cleanup);
+    if (!_parent)
+        return;
+    // Both live until the removal returns: the parent's removeChild may
+    // release this node's last holder, or the parent's own.
+    RefHold holdSelf(this);
+    _parent->removeChild(this, cleanup);
 }
 
 void Node::removeChild(Node* child, bool cleanup)
@@ -633,17 +637,21 @@ void Node::removeChildFromList(Vector<Node*>& list, Node* child, bool cleanup)
     ssize_t index = list.getIndex(child);
     if (index == -1)
         return;
-    child->retain();
+    // The child's cleanup may stop the last action that held this node (a
+    // Follow of the child's parent, say): both live until the list is
+    // settled.
+    RefHold holdSelf(this);
+    RefHold holdChild(child);
     detachChild(child, cleanup);
     if (index >= list.size() || list.at(index) != child)
         index = list.getIndex(child);
     if (index != -1)
         list.erase(index);
-    child->release();
 }
 
 void Node::removeAllFromList(Vector<Node*>& list, bool cleanup)
 {
+    RefHold holdSelf(this);
     Vector<Node*> children = list;
     for (Node* child : children)
         detachChild(child, cleanup);
@@ -732,6 +740,9 @@ void Node::onExit()
 
 void Node::cleanup()
 {
+    // Stopping the actions may release the last holder of this node (one
+    // that is only kept by its actions).
+    RefHold holdSelf(this);
     stopAllActions();
     unscheduleAllCallbacks();
     if (_scriptType != kScriptTypeNone)

@@ -50,7 +50,12 @@ bool AutoreleasePool::contains(Ref* object) const
 
 namespace {
 PoolManager* s_poolManager = nullptr;
-}
+thread_local int t_drawingSpans = 0;
+} // namespace
+
+DrawingSpan::DrawingSpan() { ++t_drawingSpans; }
+DrawingSpan::~DrawingSpan() { --t_drawingSpans; }
+bool DrawingSpan::isOpen() { return t_drawingSpans > 0; }
 
 PoolManager* PoolManager::getInstance()
 {

@@ -36,6 +36,22 @@ private:
     bool _isClearing = false;
 };
 
+// While the director draws a frame, the commands queued so far still point
+// at the nodes, textures and programs that queued them, and a script run
+// from inside the visit (an event a layout raises, say) may drop the last
+// reference to one of them. Inside a drawing span a release that reaches
+// zero does not destroy: the object goes to the frame's pool (the first
+// one), which the director clears once the frame is rendered. Spans nest,
+// and only the thread that opens one defers (worker threads never do).
+class DrawingSpan {
+public:
+    DrawingSpan();
+    ~DrawingSpan();
+    DrawingSpan(const DrawingSpan&) = delete;
+    DrawingSpan& operator=(const DrawingSpan&) = delete;
+    static bool isOpen();
+};
+
 class PoolManager {
 public:
     // Creates the manager and its first pool, "cc autorelease pool", on the
@@ -47,6 +63,8 @@ public:
 
     AutoreleasePool* getCurrentPool() const { return _releasePoolStack.back(); }
     bool isObjectInPools(Ref* object) const;
+    // Hands one reference to the frame's pool, the first of the stack.
+    void addToFramePool(Ref* object) { _releasePoolStack.front()->addObject(object); }
     size_t getPoolCount() const { return _releasePoolStack.size(); }
 
 private:

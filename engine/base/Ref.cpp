@@ -44,8 +44,16 @@ void Ref::retain()
 void Ref::release()
 {
     assert(_referenceCount > 0 && "release of a dead object");
-    if (--_referenceCount == 0)
+    if (--_referenceCount == 0) {
+        if (DrawingSpan::isOpen()) {
+            // Its commands may still be queued: it dies once the frame is
+            // rendered (see DrawingSpan).
+            _referenceCount = 1;
+            PoolManager::getInstance()->addToFramePool(this);
+            return;
+        }
         delete this;
+    }
 }
 
 Ref* Ref::autorelease()

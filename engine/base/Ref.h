@@ -14,7 +14,9 @@ class Ref;
 class Ref {
 public:
     void retain();
-    // Deletes the object when the count was 1 before the call.
+    // Deletes the object when the count was 1 before the call; while a frame
+    // is being drawn, it is deleted once the frame is rendered instead (see
+    // DrawingSpan in AutoreleasePool.h).
     void release();
     // Hands one reference to the current autorelease pool, released after
     // the frame is drawn. Returns this object.
@@ -56,10 +58,19 @@ T* createWith(Init&& init)
 
 // Holds a reference for the length of a scope: code run inside it (a
 // callback, a script) may drop every other reference, and the steps after
-// it still find the object alive. A null object holds nothing.
+// it still find the object alive. A null object, or one whose destructor
+// is running (its count is 0: a destructor that removes its children, say),
+// holds nothing.
+//
+// The engine's rule: a call keeps alive whatever it works on until it
+// returns. The Lua binder holds the receiver of every method call, the
+// scheduler the target of every callback, the action manager the node and
+// the action it steps, and a node's removals and cleanup the node and the
+// child; each of those holds is one of these. While a frame is drawn, a
+// last release waits for the frame to be rendered (DrawingSpan).
 class RefHold {
 public:
-    explicit RefHold(Ref* object) : _object(object)
+    explicit RefHold(Ref* object) : _object(object && object->getReferenceCount() > 0 ? object : nullptr)
     {
         if (_object)
             _object->retain();

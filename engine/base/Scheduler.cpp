@@ -504,7 +504,15 @@ void Scheduler::update(float dt)
             for (entry.timerIndex = 0; entry.timerIndex < int(entry.timers.size()); ++entry.timerIndex) {
                 entry.currentTimer = entry.timers[size_t(entry.timerIndex)];
                 entry.currentTimerSalvaged = false;
-                entry.currentTimer->update(dt);
+                {
+                    // Only selector timers have targets, and those are
+                    // objects: the target lives until its timer returns (a
+                    // callback may drop its last reference). It dies while
+                    // its entry is the current one, so the entry's removal
+                    // waits for the pass, and its other timers do not run.
+                    RefHold holdTarget(static_cast<Ref*>(entry.target));
+                    entry.currentTimer->update(dt);
+                }
                 if (entry.currentTimerSalvaged)
                     entry.currentTimer->release();
                 entry.currentTimer = nullptr;

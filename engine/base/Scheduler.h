@@ -14,6 +14,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -155,11 +156,15 @@ public:
     // Per-frame callback; one per target. Negative priorities run first, then
     // priority 0 in scheduling order, then positive priorities.
     void schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused);
-    // Per-frame callback that calls target->update(dt).
+    // Per-frame callback that calls target->update(dt). An object target
+    // lives until its update returns, whatever the update releases.
     template <class T>
     void scheduleUpdate(T* target, int priority, bool paused)
     {
-        schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
+        if constexpr (std::is_base_of_v<Ref, T>)
+            schedulePerFrame([target](float dt) { RefHold hold(target); target->update(dt); }, target, priority, paused);
+        else
+            schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
     }
     void unscheduleUpdate(void* target);
 

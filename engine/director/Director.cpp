@@ -207,19 +207,26 @@ void Director::drawScene()
 
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
-    if (_runningScene) {
-        _renderer->clearDrawStats();
-        _runningScene->render(_renderer);
-        _eventDispatcher->dispatchEvent(_eventAfterVisit);
+    {
+        // From the visit until the queued commands are rendered, whatever
+        // loses its last reference (a script run by an event the visit
+        // raised removed it, say) lives until the pool is cleared.
+        DrawingSpan drawing;
+
+        if (_runningScene) {
+            _renderer->clearDrawStats();
+            _runningScene->render(_renderer);
+            _eventDispatcher->dispatchEvent(_eventAfterVisit);
+        }
+
+        if (_notificationNode)
+            _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+
+        if (_displayStats)
+            showStats();
+
+        _renderer->render();
     }
-
-    if (_notificationNode)
-        _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
-
-    if (_displayStats)
-        showStats();
-
-    _renderer->render();
 
     _eventDispatcher->dispatchEvent(_eventAfterDraw);
 

@@ -1,5 +1,7 @@
 #include "lua/LuaStack.h"
 
+#include "lua/LuaBinder.h"
+
 #include "platform/DeprecatedArray.h"
 #include "platform/DeprecatedString.h"
 #include "platform/DeprecatedValue.h"
@@ -282,6 +284,10 @@ LuaStack* LuaStack::create()
 LuaStack::~LuaStack()
 {
     cleanupXXTEAKeyAndSign();
+    // Receivers left held by errors raised outside the engine's own
+    // protected calls go before the state.
+    if (_callDepth == 0)
+        lua::releaseReceivers(0);
     // Closes the state and frees its heap.
     LuaAllocator::closeState(_state);
 }
@@ -534,6 +540,19 @@ int resultOf(lua_State* L, int index)
 }
 } // namespace
 
+int LuaStack::protectedCall(int numArgs, int numResults, int handlerIndex)
+{
+    // An error unwinds past the releases of the bound calls it interrupts
+    // (here, or at a script's own pcall inside): the receivers they held
+    // are released once the call is over.
+    size_t held = lua::heldReceiverMark();
+    ++_callDepth;
+    int error = lua_pcall(_state, numArgs, numResults, handlerIndex);
+    --_callDepth;
+    lua::releaseReceivers(held);
+    return error;
+}
+
 int LuaStack::executeFunction(int numArgs)
 {
     int functionIndex = -(numArgs + 1);
@@ -544,9 +563,7 @@ int LuaStack::executeFunction(int numArgs)
     pushMessageHandler();
     int handlerIndex = lua_gettop(_state) - numArgs - 1;
     lua_insert(_state, handlerIndex);
-    ++_callDepth;
-    int error = lua_pcall(_state, numArgs, 1, handlerIndex);
-    --_callDepth;
+    int error = protectedCall(numArgs, 1, handlerIndex);
     if (error) {
         lua_pop(_state, 2); // the error value and the handler
         return 0;
@@ -580,9 +597,7 @@ bool LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResul
     pushMessageHandler();
     int handlerIndex = lua_gettop(_state) - numArgs - 1;
     lua_insert(_state, handlerIndex);
-    ++_callDepth;
-    int error = lua_pcall(_state, numArgs, numResults, handlerIndex);
-    --_callDepth;
+    int error = protectedCall(numArgs, numResults, handlerIndex);
     if (error || numResults <= 0) {
         // The call took the arguments: going back to the old top would pad with nils, so they are dropped.
         lua_settop(_state, top - std::min(top, numArgs));
@@ -628,9 +643,7 @@ bool LuaStack::executeFunctionWithCallback(int handler, int numArgs, int numResu
     pushMessageHandler();
     int handlerIndex = lua_gettop(_state) - numArgs - 1;
     lua_insert(_state, handlerIndex);
-    ++_callDepth;
-    int error = lua_pcall(_state, numArgs, numResults, handlerIndex);
-    --_callDepth;
+    int error = protectedCall(numArgs, numResults, handlerIndex);
     if (error) {
         lua_pop(_state, 2);
         return false;

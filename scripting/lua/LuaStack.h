@@ -107,6 +107,8 @@ protected:
     // Pushes the message handler for a protected call: the scripts'
     // __G__TRACKBACK__, or the bridge's own reporter when there is none.
     void pushMessageHandler();
+    // lua_pcall, counted in the call depth.
+    int protectedCall(int numArgs, int numResults, int handlerIndex);
 
     lua_State* _state = nullptr;
     int _callDepth = 0;

@@ -16,7 +16,7 @@ protected:
         LuaRenderTest::SetUp();
         if (HasFatalFailure())
             return;
-        lua_module_register(L);
+        cc::lua_module_register(L);
         setGlobal("font", corvid::test::fixture("fonts/DejaVuSans.ttf"));
         ASSERT_EQ(run("keep = {} function k(o) o:retain(); keep[#keep + 1] = o; return o end"), "");
     }
