@@ -24,14 +24,14 @@ std::shared_ptr<qz::QZViewController>& rootSlot()
 
 } // namespace
 
-std::shared_ptr<QZCViewController> QZCViewController::create()
+std::shared_ptr<QZCViewController> QZCViewController::create(bool askForVideo)
 {
     std::shared_ptr<QZCViewController> holder(new QZCViewController());
-    holder->initWithNibName();
+    holder->initWithNibName(askForVideo);
     return holder;
 }
 
-void QZCViewController::initWithNibName()
+void QZCViewController::initWithNibName(bool askForVideo)
 {
     // The holder is held by the facade's managers without being owned by
     // them: its listener lives as long as the holder.
@@ -51,7 +51,7 @@ void QZCViewController::initWithNibName()
         log("获得奖励");
         RBridge().paymentQueue(true);
     };
-    if (!instr) {
+    if (!instr && askForVideo) {
         log("广告加载初始化");
         instr = qz::QZSdk::sharedSdk()->requestAdWithAdType(3, _listener, shared_from_this());
         startLoad();
@@ -90,10 +90,10 @@ void RBridge::paymentQueue(bool flag)
     callLuaGlobal("AdvertResultLua", flag, nullptr);
 }
 
-void createRewardVideoController()
+void createRewardVideoController(bool askForVideo)
 {
     if (!holderSlot())
-        holderSlot() = QZCViewController::create();
+        holderSlot() = QZCViewController::create(askForVideo);
 }
 
 QZCViewController* rewardVideoController()

@@ -22,8 +22,9 @@ class QZCViewController : public qz::QZViewController, public std::enable_shared
 public:
     // Allocation and the plain initialiser: asks the facade for a rewarded
     // video (kind 3) with this holder as listener and view controller, then
-    // loads it.
-    static std::shared_ptr<QZCViewController> create();
+    // loads it. Without `askForVideo` (the SDK is off) it asks for nothing
+    // and logs nothing: no video is ever ready.
+    static std::shared_ptr<QZCViewController> create(bool askForVideo = true);
     // Tells the facade to drop its video manager.
     ~QZCViewController() override;
 
@@ -42,7 +43,7 @@ public:
 
 private:
     QZCViewController() = default;
-    void initWithNibName();
+    void initWithNibName(bool askForVideo);
     void startLoad();
 
     std::shared_ptr<qz::QZSDKDelegate> _listener;
@@ -55,8 +56,8 @@ public:
     void paymentQueue(bool flag);
 };
 
-// The holder, made once (later calls keep it).
-void createRewardVideoController();
+// The holder, made once (later calls keep it); see QZCViewController::create.
+void createRewardVideoController(bool askForVideo = true);
 QZCViewController* rewardVideoController();
 // The body of ShowAds: 0 shows the rewarded video, 2 only logs, others
 // nothing.

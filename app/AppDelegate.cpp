@@ -43,6 +43,7 @@ std::string scriptKeySetting(const char* variable)
     return value && *value ? value : AppDelegate::SCRIPT_KEY;
 }
 bool s_sdkStarted = false;
+bool s_sdkOn = false;
 
 // The environment's settings for the program, over the configured ones.
 void applyEnvironmentSettings()
@@ -70,9 +71,12 @@ void AppDelegate::startSdk()
     applyEnvironmentSettings();
     const Value& on = Configuration::getInstance()->getValue("app.sdk");
     if (on.getType() == Value::Type::BOOLEAN && !on.asBool()) {
+        // The one line of the SDK when it is off: nothing else of it runs.
         log("AppDelegate: the SDK is off");
+        s_sdkOn = false;
         return;
     }
+    s_sdkOn = true;
     qz::installPayService();
     qz::installAdManagers();
     qz::registerAdAdapters();
@@ -91,9 +95,15 @@ bool AppDelegate::sdkStarted()
     return s_sdkStarted;
 }
 
+bool AppDelegate::sdkOn()
+{
+    return s_sdkStarted && s_sdkOn;
+}
+
 void AppDelegate::forgetSdkStart()
 {
     s_sdkStarted = false;
+    s_sdkOn = false;
 }
 
 const char* const AppDelegate::EVENT_ENTER_BACKGROUND = "APP_ENTER_BACKGROUND_EVENT";
@@ -222,10 +232,12 @@ bool AppDelegate::applicationDidFinishLaunching()
     }
 
     // 2. The rewarded-video holder (it asks the SDK for a video), after the
-    // SDK's start when the host has not started it.
+    // SDK's start when the host has not started it. With the SDK off the
+    // holder is made without asking: no video ever loads, and the SDK says
+    // nothing more than that it is off.
     step("create reward video controller");
     startSdk();
-    createRewardVideoController();
+    createRewardVideoController(sdkOn());
 
     // Scenes made with a physics world need the physics hooks installed.
     registerPhysics();
@@ -295,6 +307,13 @@ bool AppDelegate::applicationDidFinishLaunching()
         if (source.archiveLoaded)
             log("corvid: scripts from the archive %s (%zu %s)", source.archivePath.c_str(), source.modules.size(),
                 source.modules.size() == 1 ? "chunk" : "chunks");
+        else if (engine->getLuaStack()->lastArchiveFailure() == LuaStack::ArchiveFailure::NOT_DECIPHERED)
+            // Where the two are set, never their values.
+            log("corvid: scripts from the archive %s, which could not be deciphered with the key and signature this "
+                "game sets: the runtime takes them from CORVID_SCRIPT_KEY and CORVID_SCRIPT_SIGN in the environment "
+                "(the built-in ones when unset), the packer from its --key and --sign; run the game with the two it "
+                "was packed with",
+                source.archivePath.c_str());
         else
             log("corvid: scripts from the archive %s, which could not be loaded", source.archivePath.c_str());
     } else {

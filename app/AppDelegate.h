@@ -62,6 +62,8 @@ public:
     // With app.sdk false the SDK is not started at all.
     static void startSdk();
     static bool sdkStarted();
+    // Started and not turned off (app.sdk false).
+    static bool sdkOn();
     // Tests: the next startSdk starts the SDK again.
     static void forgetSdkStart();
 

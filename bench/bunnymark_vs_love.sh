@@ -3,32 +3,40 @@
 # interleaved on one machine, on Mesa's llvmpipe and on its no-op driver
 # (GALLIUM_NOOP=1: every draw discarded, as if the GPU took no time), at
 # 10 000 sprites of 4 x 4, 50 000 of 4 x 4 and 10 000 of 26 x 37, in 960 x 640.
-# Every program waits for each frame. Per round and case it runs:
-#   lua   corvid --headless playing bench/bunnymark as a game (a bundle with
-#         res/game.zip packed by corvid_pack and bunny.png), with a fixed
-#         time step so that frames are not paced at 60 Hz, and
+# Every program waits for each frame. Per round and case it runs the
+# programs of PROGRAMS (default all five, "lua cpp love lovei raw"):
+#   lua   BUILD_DIR/host/corvid --headless playing bench/bunnymark as a game
+#         (a bundle with res/game.zip packed by corvid_pack and bunny.png),
+#         with a fixed time step so that frames are not paced at 60 Hz, and
 #         CORVID_FINISH_EACH_FRAME=1
-#   cpp   bench_lua_bunnymark --run cpp: the engine's frame with the motion
-#         in a C++ loop (glFinish each frame)
-#   love  LOVE 11 on bench/love under Xvfb (GLX on the same Mesa driver;
-#         the swap returns once the software driver has drawn the frame)
-#   lovei the same with LuaJIT's compiler off (BUNNY_JIT=off): an
+#   cpp   BUILD_DIR/bench/bench_lua_bunnymark --run cpp: the engine's frame
+#         with the motion in a C++ loop (glFinish each frame)
+#   love  LOVE 11 (`love`) on bench/love under Xvfb (GLX on the same Mesa
+#         driver; the swap returns once the software driver has drawn the
+#         frame)
+#   lovei the same `love` with LuaJIT's compiler off (BUNNY_JIT=off): an
 #         interpreter of the same class as the engine's Lua 5.1
 #   raw   bench/bunnymark/raw_gles2.c, built here with cc (glFinish each frame)
+# each under /usr/bin/time -v (its peak resident memory). Before the rounds
+# it also runs: cc (building raw_gles2), BUILD_DIR/scripting/corvid_pack
+# (packing the game), ImageMagick's convert (the bunny picture of each
+# size), Xvfb (one X server on the first free display from :90, for love),
+# and apt-get when love or Xvfb is missing; awk makes the ratios and the
+# summary.
 # Every program runs with the same heap setting: the engine raises glibc's
 # trim threshold to 32 MiB at start, so each program gets
 # MALLOC_TRIM_THRESHOLD_=33554432 in its environment (HEAP_TRIM changes it).
-# and prints each program's frame rate over the frames after the warm-up,
-# its peak resident memory (/usr/bin/time -v), and the ratios of the
-# engine's frame rates to LOVE's of the same round; then a summary with
-# the ranges over the rounds.
+# It prints each program's frame rate over the frames after the warm-up,
+# its peak resident memory, and the frame-rate ratios cpp/love, lua/love
+# and lua/lovei of the same round; then a summary with the ranges over the
+# rounds (raw/love added).
 #
 # Usage: bench/bunnymark_vs_love.sh [BUILD_DIR]   (default build/release,
 # with the targets corvid, corvid_pack and bench_lua_bunnymark built)
 # Environment: ROUNDS (default 2), FRAMES / WARMUP on llvmpipe (120 / 20)
 # and NOOP_FRAMES / NOOP_WARMUP on the no-op driver (400 / 50), CASES
 # (default "10000:4x4 50000:4x4 10000:26x37"), DRIVERS ("llvmpipe noop"),
-# PROGRAMS ("lua cpp love raw").
+# PROGRAMS ("lua cpp love lovei raw"), HEAP_TRIM (33554432).
 # Installs love and xvfb with apt-get when missing (needs root or sudo).
 # A benchmark, not a test: nothing in CI runs it.
 set -euo pipefail

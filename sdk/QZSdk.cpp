@@ -232,6 +232,12 @@ QZSdk::StoreResult QZSdk::storeReply(const cc::Value& reply, const std::string& 
             return StoreResult::REFUSED;
         }
     }
+    // A reply with JSON nulls reaches here with its null members and
+    // elements left out (QZValueReader::parseJson drops them, as a property
+    // list cannot hold them), so it is stored. Usually such a reply cannot
+    // be written and the previous cache stays; the newest configuration is
+    // kept instead, with every member that has a value (an array's elements
+    // after a null move up one place).
     return QZConfigStore::writeDictionary(path, key, reply) ? StoreResult::WRITTEN : StoreResult::WRITE_FAILED;
 }
 

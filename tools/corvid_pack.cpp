@@ -1,6 +1,7 @@
 // corvid_pack: turns a folder of Lua scripts into the game's chunk archive.
 //
 //   corvid_pack [--key K] [--sign S] [--plain] SOURCE_DIR OUTPUT.zip
+//   corvid_pack --help        (the usage on standard output, status 0)
 //
 // Every .lua file becomes one entry named by its module name (path below
 // SOURCE_DIR without the extension, '/' → '.'; a/b.lua is the module a.b).
@@ -11,7 +12,8 @@
 // Every chunk is compiled first: one that does not compile is reported with
 // its file and line and nothing is written (exit 1). A folder without a main
 // module (main.lua, which `require 'main'` starts the game with) is packed
-// with a warning. The output's folder is made when missing.
+// with a warning. The output's folder is made when missing. Each entry is
+// dated with its source file's modification time.
 
 #include "lua/LuaChunk.h"
 #include "lua/LuaHeaders.h"
@@ -24,11 +26,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -83,10 +87,51 @@ std::string encipher(const std::string& plain, const std::string& key, const std
     return out;
 }
 
+const char kUsage[] =
+    "usage: corvid_pack [--key K] [--sign S] [--plain] SOURCE_DIR OUTPUT.zip\n"
+    "Packs every .lua file below SOURCE_DIR into the game's script archive, one entry per module\n"
+    "(scenes/play.lua becomes scenes.play); pack the folder that holds main.lua.\n"
+    "  --key K    the script key (the game reads it from CORVID_SCRIPT_KEY)\n"
+    "  --sign S   the signature (the game reads it from CORVID_SCRIPT_SIGN)\n"
+    "  --plain    a plain zip, not enciphered\n"
+    "  --help     this text\n";
+
+// The usage after a mistake: on standard error, status 2.
 int usage()
 {
-    std::cerr << "usage: corvid_pack [--key K] [--sign S] [--plain] SOURCE_DIR OUTPUT.zip\n";
+    std::cerr << kUsage;
     return 2;
+}
+
+// A zip entry's date: the file's modification time in local time, as zip
+// tools write it, within the years a zip date can hold (1980 to 2107). An
+// unset date would be day 0 of month 1 of 1980, which is no date.
+tm_zip entryDate(const fs::path& path)
+{
+    struct stat st;
+    time_t when = ::stat(path.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+    struct tm local = {};
+    tm_zip date = {};
+    date.tm_mday = 1;
+    date.tm_year = 1980;
+    if (!localtime_r(&when, &local) || local.tm_year + 1900 < 1980)
+        return date;
+    if (local.tm_year + 1900 > 2107) {
+        date.tm_year = 2107;
+        date.tm_mon = 11;
+        date.tm_mday = 31;
+        date.tm_hour = 23;
+        date.tm_min = 59;
+        date.tm_sec = 58;
+        return date;
+    }
+    date.tm_sec = uInt(local.tm_sec > 59 ? 59 : local.tm_sec);
+    date.tm_min = uInt(local.tm_min);
+    date.tm_hour = uInt(local.tm_hour);
+    date.tm_mday = uInt(local.tm_mday);
+    date.tm_mon = uInt(local.tm_mon);
+    date.tm_year = uInt(local.tm_year + 1900);
+    return date;
 }
 
 } // namespace
@@ -99,6 +144,10 @@ int main(int argc, char** argv)
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         if ((a == "--key" || a == "--sign") && i + 1 < argc)
             (a == "--key" ? key : sign) = argv[++i];
         else if (a == "--plain")
@@ -196,6 +245,7 @@ int main(int argc, char** argv)
         const std::string& module = entries[i].first;
         std::string bytes = plain ? std::move(chunks[i]) : encipher(chunks[i], key, sign);
         zip_fileinfo info = {};
+        info.tmz_date = entryDate(entries[i].second);
         errno = 0;
         if (zipOpenNewFileInZip64(zip, module.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0) != ZIP_OK
             || zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size())) != ZIP_OK || zipCloseFileInZip(zip) != ZIP_OK) {

@@ -7,18 +7,22 @@
 // call hold no C++ objects either, so a longjmp never skips a destructor.
 
 #include "platform/Image.h"
+#include "platform/ImageReport.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
+#include <unordered_set>
 
 #include <png.h>
 // jpeglib.h needs FILE and size_t first.
@@ -38,6 +42,43 @@ namespace cc {
 bool Image::s_pvrV2HasPremultipliedAlpha = false;
 
 namespace {
+
+// The decoder lines of the file being decoded on this thread, when one is.
+thread_local std::string* t_decodeLines = nullptr;
+
+// Gathers the decoder lines of one file's decode on this thread while it
+// lives.
+class DecodeLines {
+public:
+    DecodeLines() : _outer(t_decodeLines) { t_decodeLines = &_text; }
+    ~DecodeLines() { t_decodeLines = _outer; }
+    DecodeLines(const DecodeLines&) = delete;
+    DecodeLines& operator=(const DecodeLines&) = delete;
+    const std::string& text() const { return _text; }
+
+private:
+    std::string _text;
+    std::string* _outer;
+};
+
+// The most files whose failure is remembered; past it nothing more is logged.
+const size_t kMaxReportedFiles = 4096;
+
+// One line for a file that did not decode, naming it, the first time that
+// file fails. Called from the texture loader's thread too.
+void reportDecodeFailure(const std::string& path, const std::string& lines)
+{
+    if (lines.empty())
+        return;
+    static std::mutex mutex;
+    static std::unordered_set<std::string> reported;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (reported.size() >= kMaxReportedFiles || !reported.insert(path).second)
+            return;
+    }
+    log("Image: cannot decode \"%s\": %s", path.c_str(), lines.c_str());
+}
 
 // width x height x bytesPerPixel when both sides are positive and at most
 // Image::MAX_SIDE; 0 otherwise.
@@ -541,7 +582,7 @@ bool writeAll(const char* path, bool (*encode)(FILE*, void*), void* context)
             break;
     }
     if (fd < 0) {
-        log("Image: cannot write %s: %s", path, strerror(errno));
+        imageLog("cannot write %s: %s", path, strerror(errno));
         free(temp);
         return false;
     }
@@ -558,7 +599,7 @@ bool writeAll(const char* path, bool (*encode)(FILE*, void*), void* context)
     if (fclose(fp) != 0)
         ok = false;
     if (ok && rename(temp, path) != 0) {
-        log("Image: cannot write %s: %s", path, strerror(errno));
+        imageLog("cannot write %s: %s", path, strerror(errno));
         ok = false;
     }
     if (!ok)
@@ -579,7 +620,7 @@ bool runPngSave(FILE* fp, void* context)
     PngSaveJob* job = static_cast<PngSaveJob*>(context);
     PngError error{};
     if (!encodePng(fp, job->rows, job->width, job->height, job->alpha, &error)) {
-        log("Image: PNG encode failed: %s", error.message);
+        imageLog("PNG encode failed: %s", error.message);
         return false;
     }
     return true;
@@ -596,7 +637,7 @@ bool runJpegSave(FILE* fp, void* context)
     JpegSaveJob* job = static_cast<JpegSaveJob*>(context);
     char message[JMSG_LENGTH_MAX] = {0};
     if (!encodeJpeg(fp, job->rgb, job->width, job->height, message, sizeof message)) {
-        log("Image: JPEG encode failed: %s", message);
+        imageLog("JPEG encode failed: %s", message);
         return false;
     }
     return true;
@@ -634,6 +675,22 @@ void Image::releaseData()
     _numberOfMipmaps = 0;
 }
 
+void imageLog(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (t_decodeLines) {
+        if (!t_decodeLines->empty())
+            *t_decodeLines += "; ";
+        *t_decodeLines += text;
+        return;
+    }
+    log("Image: %s", text);
+}
+
 void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied)
 {
     s_pvrV2HasPremultipliedAlpha = haveAlphaPremultiplied;
@@ -645,10 +702,7 @@ bool Image::initWithImageFile(const std::string& path)
     if (!files)
         return false;
     _filePath = files->fullPathForFilename(path);
-    Data data = files->getDataFromFile(_filePath);
-    if (data.isNull())
-        return false;
-    return initWithImageData(data.getBytes(), data.getSize());
+    return initWithFileAtPath(files);
 }
 
 bool Image::initWithImageFileThreadSafe(const std::string& fullpath)
@@ -657,10 +711,20 @@ bool Image::initWithImageFileThreadSafe(const std::string& fullpath)
     FileUtils* files = FileUtils::getInstance();
     if (!files)
         return false;
-    Data data = files->getDataFromFile(fullpath);
+    return initWithFileAtPath(files);
+}
+
+bool Image::initWithFileAtPath(FileUtils* files)
+{
+    Data data = files->getDataFromFile(_filePath);
     if (data.isNull())
         return false;
-    return initWithImageData(data.getBytes(), data.getSize());
+    // The decoder's lines name the file, once per file.
+    DecodeLines lines;
+    const bool ok = initWithImageData(data.getBytes(), data.getSize());
+    if (!ok)
+        reportDecodeFailure(_filePath, lines.text());
+    return ok;
 }
 
 bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
@@ -688,7 +752,7 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
         if (!unpacked || unpackedLen <= 0) {
             free(unpacked);
             _fileType = Format::UNKNOWN;
-            log("Image: cannot unpack the compressed image data");
+            imageLog("cannot unpack the compressed image data");
             return false;
         }
         data = unpacked;
@@ -727,14 +791,14 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
         // sides are checked before the reader allocates for them.
         tImageTGA header{};
         if (tgaLoadHeader(data, dataLen, &header) && (header.width > MAX_SIDE || header.height > MAX_SIDE)) {
-            log("Image: TGA image size %ux%u is beyond %d pixels a side", unsigned(header.width),
+            imageLog("TGA image size %ux%u is beyond %d pixels a side", unsigned(header.width),
                 unsigned(header.height), MAX_SIDE);
             break;
         }
         tImageTGA* tga = tgaLoadBuffer(data, dataLen);
         ok = initWithTGAData(tga);
         if (!ok)
-            log("Image: unrecognised or damaged image data");
+            imageLog("unrecognised or damaged image data");
         break;
     }
     }
@@ -822,13 +886,13 @@ Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen)
 bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen)
 {
     if (dataLen < 8 || png_sig_cmp(const_cast<png_bytep>(data), 0, 8) != 0) {
-        log("Image: PNG decode failed: bad signature");
+        imageLog("PNG decode failed: bad signature");
         return false;
     }
     PngDecoded decoded{};
     PngError error{};
     if (!decodePng(data, static_cast<size_t>(dataLen), &decoded, &error)) {
-        log("Image: PNG decode failed: %s", error.message);
+        imageLog("PNG decode failed: %s", error.message);
         return false;
     }
 
@@ -847,7 +911,7 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen)
         break;
     default:
         free(decoded.pixels);
-        log("Image: PNG decode failed: unexpected colour type %d", decoded.colorType);
+        imageLog("PNG decode failed: unexpected colour type %d", decoded.colorType);
         return false;
     }
     _data = decoded.pixels;
@@ -866,7 +930,7 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen)
     JpegDecoded decoded{};
     char message[JMSG_LENGTH_MAX] = {0};
     if (!decodeJpeg(data, static_cast<size_t>(dataLen), &decoded, message, sizeof message)) {
-        log("Image: JPEG decode failed: %s", message);
+        imageLog("JPEG decode failed: %s", message);
         return false;
     }
     _renderFormat = decoded.grey ? TexturePixelFormat::I8 : TexturePixelFormat::RGB888;
@@ -892,7 +956,7 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen)
                                   tiffSize, tiffMap, tiffUnmap, options);
     TIFFOpenOptionsFree(options);
     if (!tif) {
-        log("Image: TIFF decode failed: %s", error.message[0] ? error.message : "cannot open");
+        imageLog("TIFF decode failed: %s", error.message[0] ? error.message : "cannot open");
         return false;
     }
 
@@ -906,7 +970,7 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen)
     size_t length = checkedImageBytes(width, height, 4);
     if (length == 0) {
         TIFFClose(tif);
-        log("Image: TIFF decode failed: image size %ux%u is out of range (1 to %d pixels a side)", width,
+        imageLog("TIFF decode failed: image size %ux%u is out of range (1 to %d pixels a side)", width,
             height, MAX_SIDE);
         return false;
     }
@@ -928,13 +992,13 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen)
     const uint64_t sampleBytes = uint64_t(height) * ((uint64_t(width) * samples * bits + 7) / 8);
     if (sampleBytes > uint64_t(dataLen) * maxRatio + kClaimSlack) {
         TIFFClose(tif);
-        log("Image: TIFF decode failed: image size %ux%u needs more data than the file holds", width, height);
+        imageLog("TIFF decode failed: image size %ux%u needs more data than the file holds", width, height);
         return false;
     }
     uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(length)));
     if (!raster) {
         TIFFClose(tif);
-        log("Image: TIFF decode failed: out of memory");
+        imageLog("TIFF decode failed: out of memory");
         return false;
     }
     // The raster holds one 32-bit word per pixel, R in the low byte, with
@@ -945,7 +1009,7 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen)
     // out an image whose pixels were never filled.
     if (!read) {
         _TIFFfree(raster);
-        log("Image: TIFF decode failed: %s", error.message[0] ? error.message : "cannot read the pixels");
+        imageLog("TIFF decode failed: %s", error.message[0] ? error.message : "cannot read the pixels");
         return false;
     }
     unsigned char* pixels = static_cast<unsigned char*>(malloc(length));
@@ -977,14 +1041,14 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen)
     if (!WebPInitDecoderConfig(&config))
         return false;
     if (WebPGetFeatures(data, static_cast<size_t>(dataLen), &config.input) != VP8_STATUS_OK) {
-        log("Image: WebP decode failed: bad header");
+        imageLog("WebP decode failed: bad header");
         return false;
     }
     int width = config.input.width;
     int height = config.input.height;
     size_t length = checkedImageBytes(width > 0 ? width : 0, height > 0 ? height : 0, 4);
     if (length == 0) {
-        log("Image: WebP decode failed: image size %dx%d is out of range (1 to %d pixels a side)", width,
+        imageLog("WebP decode failed: image size %dx%d is out of range (1 to %d pixels a side)", width,
             height, MAX_SIDE);
         return false;
     }
@@ -1016,7 +1080,7 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen)
         WebPFreeDecBuffer(&probeConfig.output);
         free(probe);
         if (probed != VP8_STATUS_OK) {
-            log("Image: WebP decode failed: image size %dx%d needs more data than the file holds (status %d)",
+            imageLog("WebP decode failed: image size %dx%d needs more data than the file holds (status %d)",
                 width, height, static_cast<int>(probed));
             return false;
         }
@@ -1033,7 +1097,7 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen)
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) {
         free(pixels);
-        log("Image: WebP decode failed: status %d", static_cast<int>(status));
+        imageLog("WebP decode failed: status %d", static_cast<int>(status));
         return false;
     }
     _renderFormat = TexturePixelFormat::RGBA8888;
@@ -1118,7 +1182,7 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
         return false;
     size_t length = checkedImageBytes(static_cast<uint64_t>(width), static_cast<uint64_t>(height), 4);
     if (length == 0 || dataLen < 0 || static_cast<size_t>(dataLen) < length) {
-        log("Image: raw data of %zd bytes does not hold %dx%d RGBA pixels", dataLen, width, height);
+        imageLog("raw data of %zd bytes does not hold %dx%d RGBA pixels", dataLen, width, height);
         return false;
     }
     unsigned char* pixels = static_cast<unsigned char*>(malloc(length));
@@ -1167,7 +1231,7 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB)
 {
     if (!_data || _width <= 0 || _height <= 0 ||
         (_renderFormat != TexturePixelFormat::RGB888 && _renderFormat != TexturePixelFormat::RGBA8888)) {
-        log("Image: cannot save %s: only RGB888 and RGBA8888 images are saved", filename.c_str());
+        imageLog("cannot save %s: only RGB888 and RGBA8888 images are saved", filename.c_str());
         return false;
     }
     std::string lower = filename;

@@ -7,7 +7,8 @@
 // initWithRawData) and then hands its pixels to a texture. Rows are stored
 // top row first for every format. Decoders never trust the file: sizes and
 // offsets are checked against the bytes present, and a damaged file gives
-// false and one log line.
+// false and one log line (naming the file when it was read from one, the
+// first time that file fails).
 
 #include <string>
 #include <sys/types.h>
@@ -16,6 +17,8 @@
 #include "platform/TexturePixelFormat.h"
 
 namespace cc {
+
+class FileUtils;
 
 struct tImageTGA;
 
@@ -84,6 +87,10 @@ public:
     static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
 
 protected:
+    // Decodes the file at _filePath; a failure is logged naming the file
+    // (platform/ImageReport.h).
+    bool initWithFileAtPath(FileUtils* files);
+
     // Format detection on the unwrapped buffer.
     static bool isPng(const unsigned char* data, ssize_t dataLen);
     static bool isJpg(const unsigned char* data, ssize_t dataLen);

@@ -10,6 +10,7 @@
 // decode leaves the image empty.
 
 #include "platform/Image.h"
+#include "platform/ImageReport.h"
 
 #include "base/Configuration.h"
 #include "base/Log.h"
@@ -237,7 +238,7 @@ bool addPVRLevel(Levels& levels, const unsigned char* payload, size_t payloadLen
 {
     const size_t size = pvrLevelSize(fileFormat, width, height, bitsPerPixel);
     if (size == 0 || offset > payloadLength || payloadLength - offset < size) {
-        log("Image: %s level %d (%ux%u) needs %zu bytes at offset %zu of %zu", what, levels.count,
+        imageLog("%s level %d (%ux%u) needs %zu bytes at offset %zu of %zu", what, levels.count,
             width, height, size, offset, payloadLength);
         return false;
     }
@@ -248,7 +249,7 @@ bool addPVRLevel(Levels& levels, const unsigned char* payload, size_t payloadLen
         unsigned char* out = levels.addOwnLevel(outLength);
         if (!out || PVRTDecompress(in, size, static_cast<int>(width), static_cast<int>(height), out,
                                    outLength, isPVRTC2(fileFormat)) == 0) {
-            log("Image: %s PVRTC level %d could not be decoded", what, levels.count);
+            imageLog("%s PVRTC level %d could not be decoded", what, levels.count);
             return false;
         }
         return true;
@@ -257,7 +258,7 @@ bool addPVRLevel(Levels& levels, const unsigned char* payload, size_t payloadLen
         const size_t outLength = static_cast<size_t>(width) * height * 3;
         unsigned char* out = levels.addOwnLevel(outLength);
         if (!out || etc1_decode_image(in, size, out, outLength, width, height, 3, width * 3) != 0) {
-            log("Image: %s ETC1 level %d could not be decoded", what, levels.count);
+            imageLog("%s ETC1 level %d could not be decoded", what, levels.count);
             return false;
         }
         return true;
@@ -296,7 +297,7 @@ bool buildBlockLevels(Levels& levels, const unsigned char* payload, size_t paylo
         const BlockLevel& level = chain[i];
         if (!decodeLevel(payload + level.encodedOffset, level.encodedSize, levels.data + level.decodedOffset,
                          level.decodedSize, static_cast<int>(level.w), static_cast<int>(level.h))) {
-            log("Image: %s level %d could not be decoded", what, i);
+            imageLog("%s level %d could not be decoded", what, i);
             return false;
         }
         levels.addSlice(level.decodedOffset, level.decodedSize);
@@ -326,16 +327,16 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
     const uint32_t declaredLength = readLE32(data + 20);
 
     if (!dimensionsValid(width, height)) {
-        log("Image: PVR v2 size %ux%u is out of range", width, height);
+        imageLog("PVR v2 size %ux%u is out of range", width, height);
         return false;
     }
     if (!conf->supportsNPOT() && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) {
-        log("Image: PVR v2 size %ux%u is not a power of two", width, height);
+        imageLog("PVR v2 size %ux%u is not a power of two", width, height);
         return false;
     }
     auto found = pvrV2Formats().find(pixelType);
     if (found == pvrV2Formats().end()) {
-        log("Image: PVR v2 pixel type 0x%02X is not supported", pixelType);
+        imageLog("PVR v2 pixel type 0x%02X is not supported", pixelType);
         return false;
     }
     const PixelFormat fileFormat = found->second;
@@ -345,14 +346,14 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
         return false;
     }
     if (renderFormat == PixelFormat::BGRA8888 && !conf->supportsBGRA8888()) {
-        log("Image: PVR v2 BGRA8888 data needs GPU support for BGRA8888");
+        imageLog("PVR v2 BGRA8888 data needs GPU support for BGRA8888");
         return false;
     }
 
     const unsigned char* payload = data + kHeaderSize;
     const size_t payloadLength = length - kHeaderSize;
     if (declaredLength > payloadLength) {
-        log("Image: PVR v2 data length %u runs past the %zu bytes present", declaredLength, payloadLength);
+        imageLog("PVR v2 data length %u runs past the %zu bytes present", declaredLength, payloadLength);
         return false;
     }
 
@@ -366,7 +367,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
     size_t offset = 0;
     while (offset < declaredLength) {
         if (levels.count == MIPMAP_MAX) {
-            log("Image: PVR v2 data holds more than %d levels", MIPMAP_MAX);
+            imageLog("PVR v2 data holds more than %d levels", MIPMAP_MAX);
             return false;
         }
         size_t consumed = 0;
@@ -379,7 +380,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
         h = halve(h);
     }
     if (levels.count == 0) {
-        log("Image: PVR v2 file has no pixel data");
+        imageLog("PVR v2 file has no pixel data");
         return false;
     }
 
@@ -410,13 +411,13 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
 
     auto found = pvrV3Formats().find(pixelFormat);
     if (found == pvrV3Formats().end()) {
-        log("Image: PVR v3 pixel format 0x%016llX is not supported",
+        imageLog("PVR v3 pixel format 0x%016llX is not supported",
             static_cast<unsigned long long>(pixelFormat));
         return false;
     }
     const PixelFormat fileFormat = found->second;
     if (fileFormat == PixelFormat::BGRA8888 && !conf->supportsBGRA8888()) {
-        log("Image: PVR v3 BGRA8888 data needs GPU support for BGRA8888");
+        imageLog("PVR v3 BGRA8888 data needs GPU support for BGRA8888");
         return false;
     }
     const PixelFormat renderFormat = softwareFallback(fileFormat, conf);
@@ -425,15 +426,15 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
         return false;
     }
     if (!dimensionsValid(width, height)) {
-        log("Image: PVR v3 size %ux%u is out of range", width, height);
+        imageLog("PVR v3 size %ux%u is out of range", width, height);
         return false;
     }
     if (mipmapCount < 1 || mipmapCount > static_cast<uint32_t>(MIPMAP_MAX)) {
-        log("Image: PVR v3 mipmap count %u is out of range (1 to %d)", mipmapCount, MIPMAP_MAX);
+        imageLog("PVR v3 mipmap count %u is out of range (1 to %d)", mipmapCount, MIPMAP_MAX);
         return false;
     }
     if (metadataLength > length - kHeaderSize) {
-        log("Image: PVR v3 metadata length %u runs past the end", metadataLength);
+        imageLog("PVR v3 metadata length %u runs past the end", metadataLength);
         return false;
     }
     const size_t payloadOffset = kHeaderSize + metadataLength;
@@ -480,13 +481,13 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen)
     const unsigned width = etc1_pkm_get_width(data);
     const unsigned height = etc1_pkm_get_height(data);
     if (!dimensionsValid(width, height)) {
-        log("Image: ETC1 size %ux%u is out of range", width, height);
+        imageLog("ETC1 size %ux%u is out of range", width, height);
         return false;
     }
     const size_t payloadLength = static_cast<size_t>(dataLen) - ETC_PKM_HEADER_SIZE;
     const size_t needed = etc1_get_encoded_data_size(width, height);
     if (payloadLength < needed) {
-        log("Image: ETC1 file holds %zu bytes of blocks, %ux%u needs %zu", payloadLength, width,
+        imageLog("ETC1 file holds %zu bytes of blocks, %ux%u needs %zu", payloadLength, width,
             height, needed);
         return false;
     }
@@ -500,7 +501,7 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen)
     if (etc1_decode_image(data + ETC_PKM_HEADER_SIZE, payloadLength, out, outLength, width, height, 3,
                           width * 3) != 0) {
         std::free(out);
-        log("Image: ETC1 data could not be decoded");
+        imageLog("ETC1 data could not be decoded");
         return false;
     }
 
@@ -517,7 +518,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
 {
     constexpr size_t kHeaderSize = 128;
     if (!data || dataLen < static_cast<ssize_t>(kHeaderSize) || std::memcmp(data, "DDS ", 4) != 0) {
-        log("Image: not a DDS file, or shorter than its 128-byte header");
+        imageLog("not a DDS file, or shorter than its 128-byte header");
         return false;
     }
     const size_t length = static_cast<size_t>(dataLen);
@@ -539,17 +540,17 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
         gpuFormat = PixelFormat::S3TC_DXT5;
     } else {
         // Refused, rather than answered as an image of blank levels.
-        log("Image: DDS pixel format '%.4s' is not DXT1, DXT3 or DXT5",
+        imageLog("DDS pixel format '%.4s' is not DXT1, DXT3 or DXT5",
             reinterpret_cast<const char*>(fourCC));
         return false;
     }
     if (!dimensionsValid(width, height)) {
-        log("Image: DDS size %ux%u is out of range", width, height);
+        imageLog("DDS size %ux%u is out of range", width, height);
         return false;
     }
     const uint32_t levelCount = mipmapCount < 2 ? 1 : mipmapCount;
     if (levelCount > static_cast<uint32_t>(MIPMAP_MAX)) {
-        log("Image: DDS mipmap count %u is more than %d", mipmapCount, MIPMAP_MAX);
+        imageLog("DDS mipmap count %u is more than %d", mipmapCount, MIPMAP_MAX);
         return false;
     }
 
@@ -567,7 +568,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
     for (uint32_t i = 0; i < levelCount; ++i) {
         const size_t size = s3tc_encoded_size(static_cast<int>(w), static_cast<int>(h), kind);
         if (encodedOffset > payloadLength || payloadLength - encodedOffset < size) {
-            log("Image: DDS level %u (%ux%u) runs past the end of the file", i, w, h);
+            imageLog("DDS level %u (%ux%u) runs past the end of the file", i, w, h);
             return false;
         }
         const size_t decodedSize = static_cast<size_t>(w) * h * 4;
@@ -602,7 +603,7 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
 {
     constexpr size_t kHeaderSize = 64;
     if (!data || dataLen < static_cast<ssize_t>(kHeaderSize)) {
-        log("Image: KTX file is shorter than its 64-byte header");
+        imageLog("KTX file is shorter than its 64-byte header");
         return false;
     }
     const size_t length = static_cast<size_t>(dataLen);
@@ -628,22 +629,22 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
         gpuFormat = PixelFormat::ATC_INTERPOLATED_ALPHA;
         break;
     default:
-        log("Image: KTX internal format 0x%04X is not an ATC format", internalFormat);
+        imageLog("KTX internal format 0x%04X is not an ATC format", internalFormat);
         return false;
     }
     if (!dimensionsValid(width, height)) {
-        log("Image: KTX size %ux%u is out of range", width, height);
+        imageLog("KTX size %ux%u is out of range", width, height);
         return false;
     }
     // 0 levels means "one level; build the rest on the GPU": the base level
     // is read rather than none at all.
     const uint32_t levelCount = mipmapCount == 0 ? 1 : mipmapCount;
     if (levelCount > static_cast<uint32_t>(MIPMAP_MAX)) {
-        log("Image: KTX mipmap count %u is more than %d", mipmapCount, MIPMAP_MAX);
+        imageLog("KTX mipmap count %u is more than %d", mipmapCount, MIPMAP_MAX);
         return false;
     }
     if (keyValueLength > length - kHeaderSize || length - kHeaderSize - keyValueLength < 4) {
-        log("Image: KTX key/value data length %u runs past the end", keyValueLength);
+        imageLog("KTX key/value data length %u runs past the end", keyValueLength);
         return false;
     }
     // Each level is a 4-byte image size followed by its blocks.
@@ -661,7 +662,7 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
     for (uint32_t i = 0; i < levelCount; ++i) {
         const size_t size = atitc_encoded_size(static_cast<int>(w), static_cast<int>(h), kind);
         if (encodedOffset > payloadLength || payloadLength - encodedOffset < size) {
-            log("Image: KTX level %u (%ux%u) runs past the end of the file", i, w, h);
+            imageLog("KTX level %u (%ux%u) runs past the end of the file", i, w, h);
             return false;
         }
         const size_t decodedSize = static_cast<size_t>(w) * h * 4;

@@ -762,6 +762,7 @@ int LuaStack::luaLoadChunksFromZIP(lua_State* L)
     Data data = path.empty() ? Data() : files->getDataFromFile(files->fullPathForFilename(path));
     if (data.isNull()) {
         log("[LUA ERROR] cannot read the script archive %s", path.c_str());
+        _archiveFailure = ArchiveFailure::UNREADABLE;
         lua_pushboolean(L, 0);
         return 1;
     }
@@ -792,6 +793,22 @@ std::vector<std::string> chunkArchiveNames(ZipFile& zip)
     return names;
 }
 
+// Whether the bytes end with a zip archive's end record (within the last
+// 22 + 65535 bytes, where the zip library looks for it): anything else
+// cannot be opened as an archive.
+bool hasZipEndRecord(const unsigned char* bytes, size_t size)
+{
+    static const unsigned char record[] = {'P', 'K', 5, 6};
+    if (size < 22)
+        return false;
+    const size_t lowest = size > 22 + 65535 ? size - (22 + 65535) : 0;
+    for (size_t at = size - 22 + 1; at-- > lowest;) {
+        if (memcmp(bytes + at, record, sizeof record) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool LuaStack::loadChunksFromData(lua_State* L, const unsigned char* bytes, size_t size, const char* name)
@@ -799,17 +816,31 @@ bool LuaStack::loadChunksFromData(lua_State* L, const unsigned char* bytes, size
     int top = lua_gettop(L);
     unsigned char* plain = nullptr;
     uint32_t plainLen = 0;
-    if (_xxteaEnabled && size >= size_t(_xxteaSignLen) && memcmp(bytes, _xxteaSign, size_t(_xxteaSignLen)) == 0) {
+    _archiveFailure = ArchiveFailure::NOT_LOADED;
+    const bool signedHere =
+        _xxteaEnabled && size >= size_t(_xxteaSignLen) && memcmp(bytes, _xxteaSign, size_t(_xxteaSignLen)) == 0;
+    // An archive enciphered with another key deciphers to nothing (or, by
+    // a rare chance, to bytes that are no zip); one with another signature
+    // is taken for a plain zip and is none. Either is said as such, in one
+    // line, in place of the zip library's "cannot open".
+    if (signedHere) {
         if (size - size_t(_xxteaSignLen) > 0xFFFFFFFFu)
             return false;
         plain = xxtea_decrypt(bytes + _xxteaSignLen, uint32_t(size - size_t(_xxteaSignLen)), reinterpret_cast<const unsigned char*>(_xxteaKey),
                               uint32_t(_xxteaKeyLen), &plainLen);
-        if (!plain) {
-            log("[LUA ERROR] cannot decipher the script archive %s", name);
+        if (!plain || !hasZipEndRecord(plain, plainLen)) {
+            log("[LUA ERROR] cannot decipher the script archive %s with the key this game sets", name);
+            free(plain);
+            _archiveFailure = ArchiveFailure::NOT_DECIPHERED;
             return false;
         }
         bytes = plain;
         size = plainLen;
+    } else if (_xxteaEnabled && !hasZipEndRecord(bytes, size)) {
+        log("[LUA ERROR] the script archive %s is not a zip and does not begin with the signature this game sets",
+            name);
+        _archiveFailure = ArchiveFailure::NOT_DECIPHERED;
+        return false;
     }
     // package.preload, read and written raw: a script may have replaced
     // either table or given it metamethods, and a Lua error raised here
@@ -854,6 +885,7 @@ bool LuaStack::loadChunksFromData(lua_State* L, const unsigned char* bytes, size
     lua_settop(L, top);
     delete zip;
     free(plain);
+    _archiveFailure = ArchiveFailure::NONE;
     return true;
 }
 

@@ -100,6 +100,20 @@ public:
     // log lines. False when it cannot be deciphered or opened.
     bool loadChunksFromData(lua_State* L, const unsigned char* bytes, size_t size, const char* name);
 
+    // Why the last archive load gave false.
+    enum class ArchiveFailure {
+        NONE,
+        // The file cannot be read.
+        UNREADABLE,
+        // Enciphered with another key, or neither a zip nor enciphered with
+        // this stack's signature: the key and signature do not match the
+        // packer's.
+        NOT_DECIPHERED,
+        // A zip that cannot be opened, or package.preload is not a table.
+        NOT_LOADED,
+    };
+    ArchiveFailure lastArchiveFailure() const { return _archiveFailure; }
+
     int getCallDepth() const { return _callDepth; }
 
 protected:
@@ -117,6 +131,7 @@ protected:
     int _xxteaKeyLen = 0;
     char* _xxteaSign = nullptr;
     int _xxteaSignLen = 0;
+    ArchiveFailure _archiveFailure = ArchiveFailure::NONE;
 };
 
 // Registers the optional modules (audio, network, builder, editor, UI,

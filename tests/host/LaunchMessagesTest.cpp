@@ -1,8 +1,9 @@
 // What the launch and the loaders tell a game's author: where the scripts
 // come from, where a main module that is nowhere was looked for (with how
-// archive entries are named), and one line per picture or sound file that
+// archive entries are named), one line per picture or sound file that
 // cannot be loaded, naming it and the reason, while the creators still give
-// nil.
+// nil (and one decoder line per damaged picture, naming it), and nothing of
+// the SDK but one line when it is off.
 
 #include "support/TestSupport.h"
 
@@ -28,11 +29,12 @@ struct LaunchRun {
     std::string log; // standard output and error
 };
 
-LaunchRun launch(const std::string& bundle, int frames = 3)
+// `env` is put before the program (VAR=value ...).
+LaunchRun launch(const std::string& bundle, int frames = 3, const std::string& env = "")
 {
     TempDir data;
     LaunchRun r;
-    r.status = corvid::test::run("cd " + corvid::test::shellQuote(data.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+    r.status = corvid::test::run("cd " + corvid::test::shellQuote(data.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + env + " " +
                                  corvid::test::shellQuote(CORVID_BINARY) + " --headless --frames " + std::to_string(frames) +
                                  " --fixed-dt 0.016 --res " + corvid::test::shellQuote(bundle) + " --data " + corvid::test::shellQuote(data.path()) +
                                  " >" + corvid::test::shellQuote(data.file("log")) + " 2>&1 </dev/null");
@@ -54,10 +56,15 @@ TEST(LaunchMessages, AMissingOrBrokenPictureOrSoundIsNamedOnceWithItsReason)
 {
     TempDir game;
     writeFile(game.file("bad.png"), "this is no picture\n");
+    // A real PNG (made by ImageMagick) cut short: its decoder's reason.
+    ASSERT_EQ(0, corvid::test::run("convert -size 64x64 plasma:fractal PNG24:" + corvid::test::shellQuote(game.file("whole.png")) +
+                                   " && head -c 300 " + corvid::test::shellQuote(game.file("whole.png")) + " >" +
+                                   corvid::test::shellQuote(game.file("cut.png"))));
     writeFile(game.file("main.lua"), R"(
 for i = 1, 3 do
   release_print('sprite is nil: ' .. tostring(cc.Sprite:create('hero.png') == nil))
   release_print('bad is nil: ' .. tostring(cc.Sprite:create('bad.png') == nil))
+  release_print('cut is nil: ' .. tostring(cc.Sprite:create('cut.png') == nil))
   cc.SimpleAudioEngine:getInstance():playEffect('boom.wav')
   cc.SimpleAudioEngine:getInstance():playMusic('theme.ogg')
   release_print('play2d: ' .. ccexp.AudioEngine:play2d('jingle.ogg'))
@@ -71,6 +78,7 @@ cc.SimpleAudioEngine:getInstance():preloadEffect('bad.png')
     // The creators still give nil, every time; the reason is logged once.
     EXPECT_EQ(3u, countOf(log, "sprite is nil: true")) << log;
     EXPECT_EQ(3u, countOf(log, "bad is nil: true")) << log;
+    EXPECT_EQ(3u, countOf(log, "cut is nil: true")) << log;
     EXPECT_EQ(3u, countOf(log, "play2d: -1")) << log;
     const char* lines[] = {
         "cannot load texture \"hero.png\": file not found (searched ",
@@ -79,9 +87,19 @@ cc.SimpleAudioEngine:getInstance():preloadEffect('bad.png')
         "cannot load sound \"theme.ogg\": file not found",
         "cannot load sound \"jingle.ogg\": file not found",
         "\": cannot decode it: ", // the text file given as a sound
+        "cannot load texture \"cut.png\": damaged or unsupported PNG data",
     };
     for (const char* line : lines)
         EXPECT_EQ(1u, countOf(log, line)) << line << "\n" << log;
+    // The decoder's own line names the file, once for the three attempts;
+    // no decoder line goes out without a name.
+    const std::string named[] = {
+        "Image: cannot decode \"" + game.path() + "/bad.png\": ", // text read as a TGA header
+        "Image: cannot decode \"" + game.path() + "/cut.png\": PNG decode failed: ",
+    };
+    for (const std::string& line : named)
+        EXPECT_EQ(1u, countOf(log, line)) << line << "\n" << log;
+    EXPECT_EQ(2u, countOf(log, "Image: ")) << log;
     EXPECT_NE(std::string::npos, log.find("file not found (searched " + game.path() + "/)")) << log;
     EXPECT_EQ(std::string::npos, log.find("LUA ERROR")) << log;
 }
@@ -132,4 +150,24 @@ TEST(LaunchMessages, AMissingMainSaysWhereItWasLookedFor)
     EXPECT_EQ(1, r.status);
     EXPECT_NE(std::string::npos, r.log.find("the nest is empty")) << r.log;
     EXPECT_EQ(std::string::npos, r.log.find("cannot find the main module")) << r.log;
+}
+
+TEST(LaunchMessages, TheSdkOffSaysSoInOneLineAndNothingElse)
+{
+    TempDir game;
+    writeFile(game.file("main.lua"), "release_print('main ran')\n");
+    // On, without a server, the SDK logs its start (the lines checked
+    // below), so their absence when off is no accident of this set-up.
+    LaunchRun on = launch(game.path(), 2, "-u CORVID_SDK -u CORVID_SDK_SERVER");
+    ASSERT_EQ(0, on.status) << on.log;
+    EXPECT_NE(std::string::npos, on.log.find("\n== ")) << on.log;
+    EXPECT_NE(std::string::npos, on.log.find("广告加载初始化")) << on.log;
+    EXPECT_EQ(std::string::npos, on.log.find("the SDK is off")) << on.log;
+
+    LaunchRun off = launch(game.path(), 2, "-u CORVID_SDK_SERVER CORVID_SDK=off");
+    ASSERT_EQ(0, off.status) << off.log;
+    EXPECT_EQ(1u, countOf(off.log, "AppDelegate: the SDK is off")) << off.log;
+    EXPECT_EQ(1u, countOf(off.log, "[LUA-print] main ran")) << off.log;
+    EXPECT_EQ(std::string::npos, off.log.find("== ")) << off.log;
+    EXPECT_EQ(std::string::npos, off.log.find("广告")) << off.log;
 }

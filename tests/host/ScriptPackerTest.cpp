@@ -1,7 +1,8 @@
 // The script packer as a new user runs it: the archive's folder is made, the
 // game it packs starts, a chunk that does not compile is refused with its
 // file and line and nothing written, a folder without main is packed with a
-// warning, and a write that still fails says why.
+// warning, a write that still fails says why, --help prints the usage on
+// standard output, and every entry is dated with its file's time.
 
 #include "support/TestSupport.h"
 
@@ -135,4 +136,49 @@ TEST(ScriptPacker, AWriteThatFailsSaysWhy)
         EXPECT_NE(std::string::npos, r.err.find(c.reason)) << r.err;
         EXPECT_FALSE(exists(dir.file(std::string(c.output) + ".tmp")));
     }
+}
+
+TEST(ScriptPacker, HelpGoesToStandardOutputAndAMistakeToStandardError)
+{
+    TempDir dir;
+    for (const char* flag : {"--help", "-h"}) {
+        SCOPED_TRACE(flag);
+        PackerRun r = pack(dir.path(), flag);
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ(0u, r.out.find("usage: corvid_pack [--key K] [--sign S] [--plain] SOURCE_DIR OUTPUT.zip\n")) << r.out;
+        EXPECT_NE(std::string::npos, r.out.find("--plain")) << r.out;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+    for (const char* args : {"--bogus src out.zip", "only-one"}) {
+        SCOPED_TRACE(args);
+        PackerRun r = pack(dir.path(), args);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(0u, r.err.find("usage: corvid_pack")) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+TEST(ScriptPacker, EveryEntryIsDatedWithItsFilesTime)
+{
+    // Read back by Python's zipfile: each entry's date as the archive holds
+    // it (a zip date is local time, in steps of two seconds, from 1980).
+    TempDir dir;
+    writeSources(dir, "return {}\n");
+    writeFile(dir.file("mygame/src/old.lua"), "return 1\n");
+    const std::string src = dir.file("mygame/src/");
+    ASSERT_EQ(0, corvid::test::run("touch -d '2021-03-04 05:06:08' " + corvid::test::shellQuote(src + "main.lua") +
+                                   " && touch -d '2019-12-31 23:59:58' " + corvid::test::shellQuote(src + "scenes/play.lua") +
+                                   " && touch -d '1975-06-01 12:00:00' " + corvid::test::shellQuote(src + "old.lua")));
+    PackerRun r = pack(dir.path(), "--plain mygame/src game.zip");
+    ASSERT_EQ(0, r.status) << r.err;
+    PackerRun listed = runIn(dir.path(), "/usr/bin/python3 -c \"import sys, zipfile\n"
+                                         "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                         "    print(i.filename, '%04d-%02d-%02d %02d:%02d:%02d' % i.date_time)\" game.zip");
+    ASSERT_EQ(0, listed.status) << listed.err;
+    EXPECT_EQ(listed.out, "main 2021-03-04 05:06:08\n"
+                          "old 1980-01-01 00:00:00\n" // before the first date a zip can hold
+                          "scenes.play 2019-12-31 23:59:58\n");
+    // unzip tests the archive without a complaint.
+    PackerRun tested = runIn(dir.path(), "unzip -tq game.zip");
+    EXPECT_EQ(0, tested.status) << tested.out << tested.err;
 }

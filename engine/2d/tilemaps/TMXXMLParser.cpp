@@ -6,6 +6,7 @@
 #include "base/ZipUtils.h"
 #include "math/NumberRange.h"
 #include "platform/FileUtils.h"
+#include "platform/HostPaths.h"
 
 #include <climits>
 #include <cmath>
@@ -193,6 +194,7 @@ void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string&
     _parentElement = TMXPropertyNone;
     _currentFirstGID = -1;
     _failed = false;
+    _openLayers.clear();
 
     _fileDirs.clear();
     if (!_TMXFileName.empty())
@@ -279,16 +281,31 @@ std::string TMXMapInfo::joinInside(const std::string& dir, const std::string& so
     std::string norm;
     bool allowed = normalizePath(dir + source, &norm);
     if (allowed && !_rootDir.empty() && !isInside(norm, _rootDir)) {
-        allowed = false;
+        // Outside the map's folder, a path is still read when it lands in
+        // the bundle or a search path: map editors write a tileset in a
+        // sibling folder as "../tilesets/t.tsx".
+        const std::string bundle = HostPaths::bundleDirectory();
+        std::vector<std::string> folders = {bundle};
         for (const std::string& searchPath : FileUtils::getInstance()->getSearchPaths()) {
-            if (isInside(norm, searchPath)) {
+            // A relative search path is a folder of the bundle.
+            if (searchPath.empty() || searchPath[0] != '/') {
+                folders.push_back(bundle + searchPath);
+                if (!searchPath.empty())
+                    folders.push_back(searchPath);
+            } else {
+                folders.push_back(searchPath);
+            }
+        }
+        allowed = false;
+        for (const std::string& folder : folders) {
+            if (isInside(norm, folder)) {
                 allowed = true;
                 break;
             }
         }
     }
     if (!allowed) {
-        *why = "refused the path \"" + source + "\": it leaves the map's folder and the search paths";
+        *why = "refused the path \"" + source + "\": it leaves the map's folder, the bundle and the search paths";
         return "";
     }
     return norm;
@@ -424,6 +441,7 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         layer->_offset = Vec2(attrFloat(a, "x"), attrFloat(a, "y"));
         _layers.pushBack(layer);
         layer->release();
+        _openLayers.push_back(layer);
         _parentElement = TMXPropertyLayer;
         int64_t cells = 0;
         if (!layerCells(layer->_layerSize, &cells))
@@ -597,8 +615,12 @@ void TMXMapInfo::endElement(void* /*ctx*/, const char* name)
     if (element == "data") {
         finishLayerData();
     } else if (element == "layer") {
-        if (!_layers.empty()) {
-            TMXLayerInfo* layer = _layers.back();
+        // The layer this element closes, which is not the last one opened
+        // when layers nest: a layer holding an empty <layer/> has no data
+        // of its own either.
+        if (!_openLayers.empty()) {
+            TMXLayerInfo* layer = _openLayers.back();
+            _openLayers.pop_back();
             if (!layer->_tiles && layer->cellCount() > 0)
                 fail("layer \"" + layer->_name + "\" has no tile data");
         }

@@ -6,7 +6,8 @@
 //
 // Damaged maps are refused with a log line: layer data whose length is not
 // width x height ids, a zero tile size, undecodable data, external tilesets
-// nested too deep, or paths that leave the map's folder and the search paths.
+// nested too deep, paths that leave the map's folder, the bundle and the search
+// paths, or a layer element without data of its own.
 
 #include "2d/tilemaps/TMXObjectGroup.h"
 #include "base/Ref.h"
@@ -204,8 +205,10 @@ protected:
     // or is empty for the current folder).
     std::vector<std::string> _fileDirs;
     // The map's own folder: paths from the map may not leave it unless they
-    // land in one of the search paths.
+    // land in the bundle or one of the search paths.
     std::string _rootDir;
+    // The layers whose element is open, innermost last (held by _layers).
+    std::vector<TMXLayerInfo*> _openLayers;
 };
 
 } // namespace cc

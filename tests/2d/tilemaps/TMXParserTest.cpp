@@ -354,6 +354,12 @@ TEST_F(TMXParserTest, DamagedOrUnsafeMapsGiveALogLineAndNoRecord)
         {"unknown compression", head + layer(R"(<data encoding="base64" compression="zstd">AA==</data>)"),
          "unsupported compression"},
         {"no data", head + layer(""), "no tile data"},
+        // An empty layer inside a layer: the outer one has cells and no ids
+        // (the check once looked only at the layer opened last).
+        {"empty layer nested in a layer", head + layer("<layer/>"), "layer \"l\" has no tile data"},
+        {"data layer nested in a layer",
+         head + layer(R"(<layer name="in" width="1" height="1"><data encoding="csv">1</data></layer>)"),
+         "layer \"l\" has no tile data"},
         {"chunked data",
          head + layer(R"(<data encoding="csv"><chunk x="0" y="0" width="2" height="2">1,2,3,4</chunk></data>)"),
          "chunks"},

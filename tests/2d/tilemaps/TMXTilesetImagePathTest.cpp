@@ -1,6 +1,7 @@
 // Where an external tileset's image is looked for (beside the tileset file,
-// then beside the map, so maps written either way keep their layers), and
-// XML tile ids that are not numbers reading as empty cells.
+// then beside the map, so maps written either way keep their layers), a
+// tileset in a folder beside the map's (read when it lies in the bundle or a
+// search path), and XML tile ids that are not numbers reading as empty cells.
 #include "2d/tilemaps/FastTMXLayer.h"
 #include "2d/tilemaps/FastTMXTiledMap.h"
 #include "2d/tilemaps/TMXLayer.h"
@@ -8,6 +9,7 @@
 #include "2d/tilemaps/TMXXMLParser.h"
 #include "2d/SpriteTestSupport.h"
 #include "platform/FileUtils.h"
+#include "platform/HostPaths.h"
 
 using namespace cc;
 using corvid::test::fixture;
@@ -90,6 +92,78 @@ TEST_F(TMXTilesetImagePathTest, RefusedPathsStayRefusedFromEitherFolder)
         LogCapture logs;
         EXPECT_EQ(TMXMapInfo::create(dir.file("map.tmx")), nullptr);
         EXPECT_TRUE(logs.contains("refused the path"));
+    }
+}
+
+TEST_F(TMXTilesetImagePathTest, ATilesetInASiblingFolderIsReadInsideTheBundleOrASearchPath)
+{
+    // maps/sub/up.tmx names ../tilesets/t.tsx, as map editors write it; the
+    // sheet beside the tileset is two 16 x 16 tiles, red then blue (made by
+    // ImageMagick), and the map's two cells are blue, red.
+    corvid::test::run("mkdir -p " + dir.path() + "/maps/sub " + dir.path() + "/maps/tilesets");
+    ASSERT_EQ(0, corvid::test::run("convert -size 16x16 xc:red -size 16x16 xc:blue +append +repage PNG32:" +
+                                   corvid::test::shellQuote(dir.file("maps/tilesets/t.png"))));
+    corvid::test::writeFile(dir.file("maps/tilesets/t.tsx"),
+                            R"(<?xml version="1.0"?><tileset name="t" tilewidth="16" tileheight="16">)"
+                            R"(<image source="t.png" width="32" height="16"/></tileset>)");
+    corvid::test::writeFile(dir.file("maps/sub/up.tmx"),
+                            R"(<map orientation="orthogonal" width="2" height="1" tilewidth="16" tileheight="16">)"
+                            R"(<tileset firstgid="1" source="../tilesets/t.tsx"/>)"
+                            R"(<layer name="l" width="2" height="1"><data encoding="csv">2,1</data></layer></map>)");
+    const std::string map = dir.file("maps/sub/up.tmx");
+    FileUtils* files = FileUtils::getInstance();
+    const std::vector<std::string> searchPaths = files->getSearchPaths();
+    TempDir elsewhere;
+
+    const struct {
+        const char* what;
+        std::string bundle;
+        std::string searchPath; // added for the case, "" for none
+        bool read;
+    } cases[] = {
+        {"inside the bundle", dir.path(), "", true},
+        {"inside a search path", elsewhere.path(), dir.path() + "/maps/", true},
+        {"outside both", elsewhere.path(), dir.path() + "/maps/sub/", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostPaths::setBundleRoot(c.bundle);
+        if (!c.searchPath.empty())
+            files->addSearchPath(c.searchPath);
+        LogCapture logs;
+        TMXMapInfo* info = TMXMapInfo::create(map);
+        auto* batch = keep(TMXTiledMap::create(map));
+        auto* fast = keep(experimental::TMXTiledMap::create(map));
+        files->setSearchPaths(searchPaths);
+        HostPaths::setBundleRoot("");
+        if (!c.read) {
+            EXPECT_EQ(info, nullptr);
+            EXPECT_EQ(batch, nullptr);
+            EXPECT_EQ(fast, nullptr);
+            EXPECT_TRUE(logs.contains("refused the path \"../tilesets/t.tsx\": it leaves the map's folder"));
+            continue;
+        }
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(info->getTilesets().size(), 1);
+        EXPECT_EQ(info->getTilesets().at(0)->_sourceImage, dir.path() + "/maps/tilesets/t.png");
+        ASSERT_NE(batch, nullptr);
+        ASSERT_NE(fast, nullptr);
+        ASSERT_NE(batch->getLayer("l"), nullptr);
+        ASSERT_NE(fast->getLayer("l"), nullptr);
+        EXPECT_EQ(batch->getLayer("l")->getTileGIDAt(Vec2(0, 0)), 2u);
+        EXPECT_EQ(fast->getLayer("l")->getTileGIDAt(Vec2(1, 0)), 1u);
+        ASSERT_NE(fast->getLayer("l")->getTexture(), nullptr);
+        EXPECT_EQ(fast->getLayer("l")->getTexture(), batch->getLayer("l")->getTexture());
+        // Both maps draw the tiles from the sheet: blue at the left, red at
+        // the right, along the bottom of the view.
+        for (Node* node : {static_cast<Node*>(batch), static_cast<Node*>(fast)}) {
+            frame(node);
+            EXPECT_EQ(px(8, 8), 0x0000FFFFu);
+            EXPECT_EQ(px(24, 8), 0xFF0000FFu);
+            EXPECT_EQ(px(8, 24), kBackground);
+        }
+        EXPECT_FALSE(logs.contains("refused"));
+        Director::getInstance()->getTextureCache()->removeAllTextures();
     }
 }
 
