@@ -205,6 +205,9 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
 
 Label::~Label()
 {
+    // Letter sprites a script kept outlive the label: they leave its batches
+    // and go on as sprites of their own, with their glyph's page and rectangle.
+    removeLetterSpritesAndPages();
     if (_fontAtlas)
         FontAtlasCache::releaseFontAtlas(_fontAtlas);
     _fontAtlas = nullptr;
@@ -734,8 +737,11 @@ void Label::refreshLetterSprites()
         }
         const LetterInfo& info = _lettersInfo[size_t(index)];
         SpriteBatchNode* batch = _batchNodes[size_t(info.def.textureID)];
-        sprite->setBatchNode(batch);
+        // A sprite in a batch ignores a new texture: the letter takes its
+        // page's out of the batch, so that it has it once it leaves.
+        sprite->setBatchNode(nullptr);
         sprite->setTexture(batch->getTexture());
+        sprite->setBatchNode(batch);
         sprite->setTextureRect(Rect(info.def.U, info.def.V, info.def.width, info.def.height), false,
                                Size(info.def.width, info.def.height));
         sprite->setAtlasIndex(info.atlasIndex);
