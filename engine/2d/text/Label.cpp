@@ -810,6 +810,19 @@ void Label::removeChild(Node* child, bool cleanup)
                 pending.push_back(grandchild);
         }
     }
+    // A page's batch taken off by a script takes its letter sprites out of
+    // it and leaves the list of batches; the next layout makes it anew.
+    for (size_t i = 1; child && i < _batchNodes.size(); ++i) {
+        if (_batchNodes[i] != child)
+            continue;
+        for (Node* node : _children) {
+            auto* sprite = dynamic_cast<Sprite*>(node);
+            if (sprite && sprite->getBatchNode() == child)
+                sprite->setBatchNode(nullptr);
+        }
+        _batchNodes[i] = nullptr;
+        _contentDirty = true;
+    }
     if (child == _textSprite)
         _textSprite = nullptr;
     if (child == _shadowNode)

@@ -2,10 +2,13 @@
 // has left the label's batch (no batch node, no quad list), every setter
 // works on the letter alone, and drawn on its own it shows its glyph where
 // the label showed it, from its glyph's page and rectangle, also after the
-// label's text moved it to another page.
+// label's text moved it to another page. A page's batch that a script
+// takes off its label takes its letters out of it, and the label draws the
+// page anew.
 #include "2d/text/TextTestSupport.h"
 
 #include "2d/Sprite.h"
+#include "2d/SpriteBatchNode.h"
 #include "2d/text/Label.h"
 
 #include <functional>
@@ -96,6 +99,35 @@ TEST_F(LabelKeptLetterTest, AKeptLetterWorksAndDrawsOnItsOwnAfterItsLabelIsFreed
         EXPECT_GT(lit, 20) << "the label drew its letter";
         EXPECT_EQ(wrong, 0) << "pixels that differ from the label's letter";
     }
+}
+
+TEST_F(LabelKeptLetterTest, APageBatchTakenOffItsLabelTakesItsLettersOutAndComesBack)
+{
+    // "t" is on the second page of dejavu16: its batch is a child of the label.
+    Label* label = keep(Label::createWithBMFont(fixture("bmfont/dejavu16.fnt"), " t "));
+    ASSERT_NE(label, nullptr);
+    label->setAnchorPoint(Vec2::ZERO);
+    label->setPosition(Vec2(10, 20));
+    Sprite* letter = keep(label->getLetter(1));
+    ASSERT_NE(letter, nullptr);
+    SpriteBatchNode* page = dynamic_cast<SpriteBatchNode*>(letter->getBatchNode());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page, label);
+    ASSERT_EQ(page->getParent(), label);
+    const std::vector<uint8_t> before = draw(label, 0);
+
+    page->removeFromParent(); // the page's batch is freed
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(letter->getBatchNode(), nullptr);
+    letter->setOpacity(190);
+    letter->setColor(Color3B(255, 200, 40));
+    letter->setOpacity(255);
+    letter->setColor(Color3B::WHITE);
+
+    // The next layout makes the page again and takes the letter back.
+    EXPECT_EQ(draw(label, 0), before);
+    EXPECT_NE(letter->getBatchNode(), nullptr);
+    EXPECT_EQ(label->getLetter(1), letter);
 }
 
 } // namespace
