@@ -420,8 +420,7 @@ void PhysicsWorld::doAddBody(PhysicsBody* body)
 void PhysicsWorld::doRemoveBody(PhysicsBody* body)
 {
     // Each shape that leaves runs the separate handlers of its contacts,
-    // which may drop the body's last other reference or change its shapes.
-    RefHold hold(body);
+    // which may change the body's shapes.
     const Vector<PhysicsShape*> shapes = body->getShapes();
     for (PhysicsShape* shape : shapes)
         removeShape(shape);

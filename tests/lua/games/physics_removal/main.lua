@@ -72,7 +72,7 @@ local function sideWorld()
     return s, w, inner
 end
 
-local side, side2
+local side, side2, side3
 local steps = {
     [5] = function()
         check.eq(begins[2], 1, "the boxes of the first pair touch")
@@ -131,6 +131,8 @@ local steps = {
         -- by the next one, and the script's reference is the last.
         side = {sideWorld()}
         side2 = {sideWorld()}
+        side3 = {sideWorld()}
+        side3[2]:step(1 / 60) -- its pair touches
     end,
     [10] = function()
         -- The side scene's last reference goes inside a contact handler.
@@ -163,6 +165,31 @@ local steps = {
         end, {x = 200, y = 200})
         check.eq(calls, 2, "the query reached both boxes")
         check.eq(tolua.isnull(w), true, "the world is gone once the query returned")
+    end,
+    [12] = function()
+        -- And inside the separate handler of a removal outside a step: the
+        -- scene stays until the frame is over.
+        local s, w, inner = side3[1], side3[2], side3[3]
+        side3 = nil
+        local l = cc.EventListenerPhysicsContact:create()
+        local parted = 0
+        l:registerScriptHandler(function(contact)
+            local low, high = tags(contact)
+            if high == 11 then
+                parted = parted + 1
+                s:release()
+            end
+        end, 56)
+        dispatcher:addEventListenerWithFixedPriority(l, 1)
+        w:removeBody(inner:getPhysicsBody())
+        dispatcher:removeEventListener(l)
+        check.eq(parted, 1, "the removal parted the side pair")
+        check.eq(tolua.isnull(w), false, "the world lasts until the frame is over")
+        check.eq(#w:getAllBodies(), 1, "with the large box alone")
+        side3 = w
+    end,
+    [13] = function()
+        check.eq(tolua.isnull(side3), true, "and is gone the frame after")
     end,
 }
 
