@@ -88,6 +88,18 @@ PhysicsWorld* hookDetachBody(PhysicsBody* body)
     // A handler may have given the body to another node meanwhile.
     if (body->getNode() == node)
         body->setNode(nullptr);
+    // Or given the node another body: the node stores its own choice once
+    // this returns, so that body would be left in the world, pointing at a
+    // node that does not hold it. It is let go as well.
+    if (node != nullptr) {
+        PhysicsBody* other = node->getPhysicsBody();
+        if (other != nullptr && other != body && other->getNode() == node && !other->isLeavingNode()) {
+            log("PhysicsBody: a node given a body while it let go of another keeps neither");
+            other->removeFromWorld();
+            other->setNode(nullptr);
+            other->release();
+        }
+    }
     body->release();
     return world;
 }

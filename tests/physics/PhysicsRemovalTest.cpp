@@ -7,6 +7,8 @@
 // the first waits for the step to end enters the other world's space.
 #include "PhysicsTestSupport.h"
 
+#include "support/TestSupport.h"
+
 #include "2d/Node.h"
 
 #include <algorithm>
@@ -181,6 +183,37 @@ TEST_F(PhysicsRemovalTest, ABodyPutBackByTheSeparateHandlerOfItsRemovalStaysInTh
     EXPECT_EQ(world, body->getWorld());
     EXPECT_TRUE(inList(world, body));
     EXPECT_TRUE(listAndSpaceAgree());
+}
+
+TEST_F(PhysicsRemovalTest, ANodeGivenABodyWhileItLetsGoOfItsOldOneKeepsNeither)
+{
+    // The node stores "no body" once its detach returns: the body a handler
+    // gave it meanwhile must not stay in the world pointing at the node.
+    corvid::test::LogCapture logs;
+    PhysicsBody* other = PhysicsBody::createCircle(5);
+    other->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    bool given = false;
+    listen(nullptr, [&](PhysicsContact&) {
+        if (!given) {
+            given = true;
+            node->setPhysicsBody(other);
+        }
+    });
+    frame();
+    node->setPhysicsBody(nullptr);
+    EXPECT_TRUE(given);
+    EXPECT_TRUE(logs.contains("keeps neither"));
+    EXPECT_EQ(nullptr, node->getPhysicsBody());
+    EXPECT_EQ(nullptr, other->getNode());
+    EXPECT_EQ(nullptr, other->getWorld());
+    EXPECT_EQ(1u, other->getReferenceCount());
+    EXPECT_EQ(1u, body->getReferenceCount());
+    node->removeFromParent(); // the node is freed
+    frame();
+    frame();
+    EXPECT_TRUE(listAndSpaceAgree());
+    other->release();
 }
 
 TEST_F(PhysicsRemovalTest, ABodyMovedToAnotherWorldWhileItsRemovalWaitsEntersThatSpace)
