@@ -43,10 +43,10 @@ local steps = {
     [4] = function()
         for i, k in ipairs(kept) do
             local s = k.letter
+            s:setOpacity(190)
             check.eq(s:getParent(), nil, k.name .. " has no parent")
             check.eq(s:getBatchNode(), nil, k.name .. " has left the batch")
             check.eq(s:getTextureAtlas(), nil, k.name .. " has no quad list")
-            s:setOpacity(190)
             s:setColor({r = 255, g = 200, b = 40})
             s:setPosition(60 + 80 * i, 160)
             s:setScale(2)
