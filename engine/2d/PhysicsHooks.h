@@ -23,7 +23,8 @@ struct PhysicsHooks {
     // The body side of Node::setPhysicsBody. attachBody retains the body,
     // takes it from the node holding it before and makes `node` its node;
     // detachBody takes it out of its world, clears its node, releases it and
-    // returns the world it was in.
+    // returns the world it was in. A detach of the same body from inside that
+    // one (a contact handler the removal runs) does nothing and returns null.
     void (*attachBody)(PhysicsBody* body, Node* node) = nullptr;
     PhysicsWorld* (*detachBody)(PhysicsBody* body) = nullptr;
     void (*removeBodyFromWorld)(PhysicsBody* body) = nullptr;

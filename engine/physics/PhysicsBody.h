@@ -150,6 +150,10 @@ public:
     // returned later) while the space is locked.
     void syncChipmunkBody();
     bool hasPendingSync() const { return _syncPending; }
+    // True while the body's node lets go of it (the world's removal, which
+    // may run contact handlers, is under way).
+    bool isLeavingNode() const { return _leavingNode; }
+    void setLeavingNode(bool leaving) { _leavingNode = leaving; }
 
 protected:
     PhysicsBody();
@@ -181,6 +185,7 @@ protected:
     Vec2 _positionOffset;
     float _rotationOffset = 0.0f;
     bool _syncPending = false;
+    bool _leavingNode = false;
 
     friend class PhysicsWorld;
 };

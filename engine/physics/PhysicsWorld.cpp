@@ -74,9 +74,32 @@ void hookAttachBody(PhysicsBody* body, Node* node)
 
 PhysicsWorld* hookDetachBody(PhysicsBody* body)
 {
+    // Taking the body out of its world ends its contacts, and their separate
+    // handlers run at once: one may make the node let go of the body again.
+    // That nested call finds this one under way and leaves the body to it,
+    // so that the node's reference goes once.
+    if (body->isLeavingNode())
+        return nullptr;
+    Node* node = body->getNode();
     PhysicsWorld* world = body->getWorld();
+    body->setLeavingNode(true);
     body->removeFromWorld();
-    body->setNode(nullptr);
+    body->setLeavingNode(false);
+    // A handler may have given the body to another node meanwhile.
+    if (body->getNode() == node)
+        body->setNode(nullptr);
+    // Or given the node another body: the node stores its own choice once
+    // this returns, so that body would be left in the world, pointing at a
+    // node that does not hold it. It is let go as well.
+    if (node != nullptr) {
+        PhysicsBody* other = node->getPhysicsBody();
+        if (other != nullptr && other != body && other->getNode() == node && !other->isLeavingNode()) {
+            log("PhysicsBody: a node given a body while it let go of another keeps neither");
+            other->removeFromWorld();
+            other->setNode(nullptr);
+            other->release();
+        }
+    }
     body->release();
     return world;
 }
@@ -318,7 +341,13 @@ void PhysicsWorld::removeBody(PhysicsBody* body)
 {
     if (body == nullptr || body->getWorld() != this)
         return;
-    body->retain();
+    // The body leaves the list and forgets this world first: taking it out
+    // of the space below runs the separate handlers of its contacts, and a
+    // removal of it from there (or a removeAllBodies) finds it gone, so that
+    // it is taken out once. A handler may also add it back, as a new body.
+    RefHold hold(body);
+    body->setWorld(nullptr);
+    _bodies.eraseObject(body);
     std::vector<PhysicsJoint*> joints = body->getJoints();
     for (PhysicsJoint* joint : joints) {
         // Joints of this world leave it and die, as do joints in no world. A
@@ -335,9 +364,6 @@ void PhysicsWorld::removeBody(PhysicsBody* body)
         }
     }
     removeBodyOrDelay(body);
-    body->setWorld(nullptr);
-    _bodies.eraseObject(body);
-    body->release();
 }
 
 void PhysicsWorld::removeBody(int tag)
@@ -350,10 +376,11 @@ void PhysicsWorld::removeAllBodies()
 {
     // Each body leaves as removeBody would, taking its joints with it, rather
     // than leaving their joints in the list with constraints on absent bodies.
+    // Each removal erases its body from the list; bodies that handlers add
+    // meanwhile are new and stay.
     Vector<PhysicsBody*> bodies = _bodies;
     for (PhysicsBody* body : bodies)
         removeBody(body);
-    _bodies.clear();
 }
 
 void PhysicsWorld::addBodyOrDelay(PhysicsBody* body)
@@ -404,7 +431,10 @@ void PhysicsWorld::doAddBody(PhysicsBody* body)
 
 void PhysicsWorld::doRemoveBody(PhysicsBody* body)
 {
-    for (PhysicsShape* shape : body->getShapes())
+    // Each shape that leaves runs the separate handlers of its contacts,
+    // which may change the body's shapes.
+    const Vector<PhysicsShape*> shapes = body->getShapes();
+    for (PhysicsShape* shape : shapes)
         removeShape(shape);
     _info->removeBody(body->getBodyInfo()->getBody());
 }
@@ -562,8 +592,14 @@ void PhysicsWorld::updateBodies()
         doAddBody(body);
     Vector<PhysicsBody*> removes = _delayRemoveBodies;
     _delayRemoveBodies.clear();
-    for (PhysicsBody* body : removes)
+    for (PhysicsBody* body : removes) {
         doRemoveBody(body);
+        // A body that went to another world while it waited here could not
+        // enter that world's space yet: it does now.
+        PhysicsWorld* other = body->getWorld();
+        if (other != nullptr && other != this && body->isEnabled())
+            other->addBodyOrDelay(body);
+    }
 }
 
 // ---- stepping ----
@@ -595,6 +631,9 @@ void PhysicsWorld::update(float delta, bool userCall)
         log("PhysicsWorld: step of %f refused", double(delta));
         return;
     }
+    // A contact handler may drop the scene's last reference, which deletes
+    // this world: the scene stays until the update is over.
+    RefHold holdScene(_scene);
     _updating = true;
     while (_delayDirty) {
         updateJoints();
@@ -632,7 +671,14 @@ void PhysicsWorld::dispatchContact(PhysicsContact& contact, int eventCode)
 {
     contact.setEventCode(PhysicsContact::EventCode(eventCode));
     contact.setWorld(this);
-    // The listeners may release the last other reference to anything.
+    // The listeners may release the last other reference to anything. Inside
+    // an update the scene (and so this world) is held until it ends; a
+    // separate event outside one comes from a shape leaving the space in the
+    // middle of a removal, so the scene is kept until the frame is over.
+    if (!_updating) {
+        _scene->retain();
+        _scene->autorelease();
+    }
     contact.retain();
     _scene->getEventDispatcher()->dispatchEvent(&contact);
     contact.release();
@@ -764,6 +810,8 @@ void PhysicsWorld::rayCast(PhysicsRayCastCallbackFunc func, const Vec2& start, c
     if (!func || !isFinite(start) || !isFinite(end))
         return;
     s_continueQuery = true;
+    // The callback may drop the scene's last reference (and so this world).
+    RefHold holdScene(_scene);
     RayCastContext ctx{this, &func, start, end, data};
     cpSpaceSegmentQuery(_info->getSpace(), point2cpv(start), point2cpv(end), 0, CP_SHAPE_FILTER_ALL,
                         &PhysicsWorldCallback::rayCast, &ctx);
@@ -774,6 +822,7 @@ void PhysicsWorld::queryRect(PhysicsQueryRectCallbackFunc func, const Rect& rect
     if (!func || !isFinite(rect.origin) || !std::isfinite(rect.size.width) || !std::isfinite(rect.size.height))
         return;
     s_continueQuery = true;
+    RefHold holdScene(_scene);
     QueryContext ctx{this, &func, data};
     const cpBB bb = cpBBNew(rect.origin.x, rect.origin.y, double(rect.origin.x) + rect.size.width,
                             double(rect.origin.y) + rect.size.height);
@@ -785,6 +834,7 @@ void PhysicsWorld::queryPoint(PhysicsQueryPointCallbackFunc func, const Vec2& po
     if (!func || !isFinite(point))
         return;
     s_continueQuery = true;
+    RefHold holdScene(_scene);
     QueryContext ctx{this, &func, data};
     cpSpacePointQuery(_info->getSpace(), point2cpv(point), 0, CP_SHAPE_FILTER_ALL, &PhysicsWorldCallback::queryPoint,
                       &ctx);

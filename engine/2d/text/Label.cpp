@@ -205,6 +205,9 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
 
 Label::~Label()
 {
+    // Letter sprites a script kept outlive the label: they leave its batches
+    // and go on as sprites of their own, with their glyph's page and rectangle.
+    removeLetterSpritesAndPages();
     if (_fontAtlas)
         FontAtlasCache::releaseFontAtlas(_fontAtlas);
     _fontAtlas = nullptr;
@@ -734,8 +737,11 @@ void Label::refreshLetterSprites()
         }
         const LetterInfo& info = _lettersInfo[size_t(index)];
         SpriteBatchNode* batch = _batchNodes[size_t(info.def.textureID)];
-        sprite->setBatchNode(batch);
+        // A sprite in a batch ignores a new texture: the letter takes its
+        // page's out of the batch, so that it has it once it leaves.
+        sprite->setBatchNode(nullptr);
         sprite->setTexture(batch->getTexture());
+        sprite->setBatchNode(batch);
         sprite->setTextureRect(Rect(info.def.U, info.def.V, info.def.width, info.def.height), false,
                                Size(info.def.width, info.def.height));
         sprite->setAtlasIndex(info.atlasIndex);
@@ -803,6 +809,19 @@ void Label::removeChild(Node* child, bool cleanup)
             for (Node* grandchild : node->getChildren())
                 pending.push_back(grandchild);
         }
+    }
+    // A page's batch taken off by a script takes its letter sprites out of
+    // it and leaves the list of batches; the next layout makes it anew.
+    for (size_t i = 1; child && i < _batchNodes.size(); ++i) {
+        if (_batchNodes[i] != child)
+            continue;
+        for (Node* node : _children) {
+            auto* sprite = dynamic_cast<Sprite*>(node);
+            if (sprite && sprite->getBatchNode() == child)
+                sprite->setBatchNode(nullptr);
+        }
+        _batchNodes[i] = nullptr;
+        _contentDirty = true;
     }
     if (child == _textSprite)
         _textSprite = nullptr;
