@@ -1479,9 +1479,11 @@ void Node::setPhysicsBody(PhysicsBody* body)
     PhysicsWorld* oldWorld = nullptr;
     if (x.physicsBody != nullptr)
         oldWorld = hooks->detachBody(x.physicsBody);
-    if (x.physicsBody == nullptr)
+    // Counted from what the node holds now: a handler run by the detach may
+    // have let go of the old body already, and counted that.
+    if (body != nullptr && x.physicsBody == nullptr)
         ++s_physicsBodyNodeCount;
-    else if (body == nullptr)
+    else if (body == nullptr && x.physicsBody != nullptr)
         --s_physicsBodyNodeCount;
     x.physicsBody = body;
     x.physicsScaleStartX = _scaleX;
