@@ -146,6 +146,9 @@ TEST_F(LuaCallLifetimeTest, AnEventRaisedWhileDrawingFreesANodeAlreadyDrawn)
             dots = cc.DrawNode:create()
             dots:drawSolidRect({x = 0, y = 0}, {x = 64, y = 64}, {r = 1, g = 0, b = 0, a = 1})
             scene:addChild(dots)
+        end
+        -- A frame later: the frame's pool no longer holds the draw node.
+        steps[3] = function()
             local list = ccui.ListView:create()
             list:setContentSize({width = 32, height = 32})
             for i = 1, 4 do
@@ -163,7 +166,7 @@ TEST_F(LuaCallLifetimeTest, AnEventRaisedWhileDrawingFreesANodeAlreadyDrawn)
         end
     )"),
               "");
-    ticks(2);
+    ticks(4);
     EXPECT_EQ(events(), "drawing true");
     EXPECT_EQ(eval("tolua.isnull(dots)"), "true");
 }
