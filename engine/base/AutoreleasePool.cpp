@@ -50,12 +50,22 @@ bool AutoreleasePool::contains(Ref* object) const
 
 namespace {
 PoolManager* s_poolManager = nullptr;
-thread_local int t_drawingSpans = 0;
+// The pool of the outermost open span on this thread, null when none is.
+thread_local AutoreleasePool* t_framePool = nullptr;
 } // namespace
 
-DrawingSpan::DrawingSpan() { ++t_drawingSpans; }
-DrawingSpan::~DrawingSpan() { --t_drawingSpans; }
-bool DrawingSpan::isOpen() { return t_drawingSpans > 0; }
+DrawingSpan::DrawingSpan()
+    : _outerPool(t_framePool)
+{
+    if (!t_framePool)
+        t_framePool = PoolManager::getInstance()->getCurrentPool();
+}
+
+DrawingSpan::~DrawingSpan() { t_framePool = _outerPool; }
+
+bool DrawingSpan::isOpen() { return t_framePool != nullptr; }
+
+void DrawingSpan::deferRelease(Ref* object) { t_framePool->addObject(object); }
 
 PoolManager* PoolManager::getInstance()
 {

@@ -40,9 +40,10 @@ private:
 // at the nodes, textures and programs that queued them, and a script run
 // from inside the visit (an event a layout raises, say) may drop the last
 // reference to one of them. Inside a drawing span a release that reaches
-// zero does not destroy: the object goes to the frame's pool (the first
-// one), which the director clears once the frame is rendered. Spans nest,
-// and only the thread that opens one defers (worker threads never do).
+// zero does not destroy: the object goes to the pool that was current when
+// the span opened (the frame's pool), which the director clears once the
+// frame is rendered. Spans nest, and only the thread that opens one defers
+// (worker threads never do).
 class DrawingSpan {
 public:
     DrawingSpan();
@@ -50,6 +51,11 @@ public:
     DrawingSpan(const DrawingSpan&) = delete;
     DrawingSpan& operator=(const DrawingSpan&) = delete;
     static bool isOpen();
+    // Hands one reference to the frame's pool; only while a span is open.
+    static void deferRelease(Ref* object);
+
+private:
+    AutoreleasePool* _outerPool;
 };
 
 class PoolManager {
@@ -63,8 +69,6 @@ public:
 
     AutoreleasePool* getCurrentPool() const { return _releasePoolStack.back(); }
     bool isObjectInPools(Ref* object) const;
-    // Hands one reference to the frame's pool, the first of the stack.
-    void addToFramePool(Ref* object) { _releasePoolStack.front()->addObject(object); }
     size_t getPoolCount() const { return _releasePoolStack.size(); }
 
 private:

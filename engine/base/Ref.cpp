@@ -49,7 +49,7 @@ void Ref::release()
             // Its commands may still be queued: it dies once the frame is
             // rendered (see DrawingSpan).
             _referenceCount = 1;
-            PoolManager::getInstance()->addToFramePool(this);
+            DrawingSpan::deferRelease(this);
             return;
         }
         delete this;
