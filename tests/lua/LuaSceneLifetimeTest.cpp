@@ -285,6 +285,11 @@ const SltStackCase kSltStackCases[] = {
      "[1] = function() replace(fade('F', plain'B')); push(fade('G', plain'C')) end", "A=kept B=kept C=running F=kept G=gone"},
 };
 
+void PrintTo(const SltStackCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
 class SltStackTest : public SltSceneLifetimeTest, public ::testing::WithParamInterface<SltStackCase> {};
 
 TEST_P(SltStackTest, ScenesThatLeaveTheStackAreCleanedUpAndFreed)
