@@ -29,27 +29,40 @@ void SceneContext::replaceScene(Scene* scene)
     }
     if (scene == _nextScene)
         return;
-    if (_nextScene) {
-        if (_nextScene->isRunning())
-            _nextScene->onExit();
-        _nextScene->cleanup();
-        _nextScene = nullptr;
-    }
-    ssize_t index = _scenesStack.size() - 1;
     _sendCleanupToScene = true;
-    _scenesStack.replace(index, scene);
+    if (_scenesStack.empty()) {
+        // The last scene was popped in this frame (the director ends at the
+        // next tick): the scene goes on the empty stack.
+        _scenesStack.pushBack(scene);
+        _nextScene = scene;
+        return;
+    }
+    // The old top (the pending scene, when there is one) leaves the stack.
+    Vector<Scene*> left;
+    left.pushBack(_scenesStack.back());
+    if (_nextScene && _nextScene != _scenesStack.back())
+        left.pushBack(_nextScene);
+    _scenesStack.replace(_scenesStack.size() - 1, scene);
     _nextScene = scene;
+    retireScenes(left);
 }
 
 void SceneContext::popScene()
 {
+    if (_scenesStack.empty())
+        return;
+    Vector<Scene*> left;
+    left.pushBack(_scenesStack.back());
     _scenesStack.popBack();
     if (_scenesStack.empty()) {
+        // Nothing to go on to: the running scene stays until the end.
+        _nextScene = nullptr;
         end();
     } else {
         _sendCleanupToScene = true;
         _nextScene = _scenesStack.back();
     }
+    retireScenes(left);
 }
 
 void SceneContext::popToSceneStackLevel(int level)
@@ -61,36 +74,89 @@ void SceneContext::popToSceneStackLevel(int level)
     if (level >= _scenesStack.size())
         return;
 
-    // The running scene stays alive through _runningScene and is exited by
-    // the switch.
-    if (_scenesStack.back() == _runningScene)
-        _scenesStack.popBack();
-
+    // Top first. The running scene among them stays alive through
+    // _runningScene and is exited and cleaned up by the switch.
+    Vector<Scene*> left;
     while (_scenesStack.size() > level) {
-        Scene* current = _scenesStack.back();
-        if (current->isRunning())
-            current->onExit();
-        current->cleanup();
+        left.pushBack(_scenesStack.back());
         _scenesStack.popBack();
     }
     _nextScene = _scenesStack.back();
     _sendCleanupToScene = true;
+    retireScenes(left);
 }
 
-bool SceneContext::holdsScene(const Scene* scene) const
+void SceneContext::retireScenes(const Vector<Scene*>& left)
+{
+    // Called once the stack is in its new state, so that a script run by an
+    // exit or a cleanup sees where the director goes; the list holds each
+    // scene until its turn is over. The running scene, and scenes that a
+    // transition still to run will show, are left to the switch and to
+    // that transition.
+    for (Scene* scene : left) {
+        if (holdsScene(scene))
+            continue;
+        if (scene->isRunning())
+            scene->onExit();
+        scene->cleanup();
+    }
+}
+
+void SceneContext::releaseScenes()
+{
+    _nextScene = nullptr;
+    if (Scene* running = _runningScene) {
+        // Exited and cleaned up once, as the running scene, and not again
+        // as a member of the stack.
+        _scenesStack.eraseObject(running);
+        running->onExit();
+        running->cleanup();
+        _runningScene = nullptr;
+        running->release();
+    }
+    // The suspended scenes, top first: each leaves the stack before it is
+    // cleaned up, so that a transition further down still holds the scenes
+    // it shows until its own turn.
+    while (!_scenesStack.empty()) {
+        Vector<Scene*> left;
+        left.pushBack(_scenesStack.back());
+        _scenesStack.popBack();
+        retireScenes(left);
+    }
+}
+
+bool SceneContext::holdsScene(const Scene* scene, const Scene* except) const
 {
     if (!scene)
         return false;
-    if (scene == _runningScene || scene == _nextScene)
+    if (scene != except && (scene == _runningScene || scene == _nextScene))
         return true;
     for (Scene* s : _scenesStack)
         if (s == scene)
+            return true;
+    // A transition holds the two scenes it shows while it is the director's
+    // (running, next or on the stack), unless it is the one leaving.
+    auto shows = [scene, except](const Scene* holder) {
+        auto* transition = dynamic_cast<const TransitionScene*>(holder);
+        return transition && holder != except &&
+            (transition->getInScene() == scene || transition->getOutScene() == scene);
+    };
+    if (shows(_runningScene) || shows(_nextScene))
+        return true;
+    for (Scene* s : _scenesStack)
+        if (shows(s))
             return true;
     return false;
 }
 
 void SceneContext::setNextScene()
 {
+    // Back to the scene that runs (pushed over and popped in one frame):
+    // there is nothing to switch.
+    if (_nextScene == _runningScene) {
+        _nextScene = nullptr;
+        return;
+    }
     // Transition scenes enter and exit the scenes they swap themselves. A
     // transition hands over only to its own in scene: any other scene that
     // replaces it is entered here as usual. Likewise a transition exits
@@ -104,12 +170,13 @@ void SceneContext::setNextScene()
     if (!newIsTransition && _runningScene) {
         _runningScene->onExitTransitionDidStart();
         _runningScene->onExit();
-        // A scene that has left the stack is cleaned up; one pushed over
-        // stays as it is. Decided by the stack rather than by the last
+        // A scene that has left the director is cleaned up; one pushed over,
+        // or one that a transition still to run will show, stays as it is.
+        // Decided by what the director holds rather than by the last
         // request alone, which differs when requests collapse in one frame
         // (a replace then a push would free the replaced scene uncleaned,
         // with its timers left in the scheduler).
-        if (!_scenesStack.contains(_runningScene))
+        if (!holdsScene(_runningScene, _runningScene))
             _runningScene->cleanup();
     }
     if (_runningScene)

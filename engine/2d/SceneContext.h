@@ -33,9 +33,10 @@ public:
     void popToSceneStackLevel(int level);
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
     ssize_t getSceneStackSize() const { return _scenesStack.size(); }
-    // Whether the scene is still the director's: on the stack, running or
-    // about to run.
-    bool holdsScene(const Scene* scene) const;
+    // Whether the scene is still the director's: on the stack, running,
+    // about to run, or shown by a transition that is (other than `except`,
+    // which is leaving).
+    bool holdsScene(const Scene* scene, const Scene* except = nullptr) const;
 
     Node* getNotificationNode() const { return _notificationNode; }
     void setNotificationNode(Node* node);
@@ -48,6 +49,12 @@ protected:
     // The next scene becomes the running one, entered and exited as the
     // switch requires.
     void setNextScene();
+    // Exits (when running) and cleans up each scene that has left the stack,
+    // unless the director still holds it.
+    void retireScenes(const Vector<Scene*>& left);
+    // The end: the running scene and then every scene on the stack, top
+    // first, are exited where they run, cleaned up and let go.
+    void releaseScenes();
 
     ActionManager* _actionManager = nullptr;
     Scene* _runningScene = nullptr;

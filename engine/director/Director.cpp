@@ -29,7 +29,6 @@
 
 namespace cc {
 
-
 namespace {
 
 bool systemClock(struct timeval* now)
@@ -402,18 +401,10 @@ void Director::resume()
     setNextDeltaTimeZero(true);
 }
 
-// ---- scene stack ----
-
-
-
-
-
-
 void Director::end()
 {
     _purgeDirectorInNextLoop = true;
 }
-
 
 void Director::initTextureCache()
 {
@@ -462,15 +453,6 @@ void Director::setOpenGLView(GLView* openGLView)
     _eventDispatcher->setEnabled(true);
 }
 
-
-
-
-
-
-
-
-
-
 void Director::purgeDirector()
 {
     _scheduler->unscheduleAll();
@@ -481,16 +463,10 @@ void Director::purgeDirector()
         _actionManager->removeAllActions();
     _eventDispatcher->setEnabled(false);
 
-    if (_runningScene) {
-        _runningScene->onExit();
-        _runningScene->cleanup();
-        _runningScene->release();
-    }
-    _runningScene = nullptr;
+    // Every scene is cleaned up, suspended ones included.
+    releaseScenes();
     if (_renderer)
         _renderer->setRunningSceneCamera(nullptr);
-    _nextScene = nullptr;
-    _scenesStack.clear();
 
     stopAnimation();
 
@@ -514,27 +490,12 @@ void Director::purgeDirector()
     release();
 }
 
-// ---- managers ----
-
-
-
-
 // ---- matrix stacks ----
-
-
 
 void Director::initMatrixStack()
 {
     resetMatrixStack();
 }
-
-
-
-
-
-
-
-
 
 void Director::setDefaultValues()
 {
@@ -565,8 +526,6 @@ void Director::setDefaultValues()
     Image::setPVRImagesHavePremultipliedAlpha(pvrAlphaPremultiplied);
 }
 
-
-
 void Director::designSizeChanged(const Size& designSize)
 {
     setWinSize(designSize);
@@ -582,6 +541,5 @@ void Director::setContentScaleFactor(float scaleFactor)
     if (_FPSLabel)
         createStatsLabel();
 }
-
 
 } // namespace cc

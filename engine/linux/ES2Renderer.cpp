@@ -98,26 +98,6 @@ bool eglHasExtension(EGLDisplay display, const char* name)
     return false;
 }
 
-// Marks the loaded Mesa drivers (the "*_dri.so" objects) as never to be
-// unloaded. Ending a display unloads its driver, whose own static state
-// would then look leaked to a leak checker (its pointers gone with the
-// unmapped data); kept mapped, that state stays reachable. Their threads
-// still end with the display.
-void keepDriversLoaded()
-{
-    dl_iterate_phdr(
-        [](struct dl_phdr_info* info, size_t, void*) {
-            const char* name = info->dlpi_name;
-            const size_t length = name ? strlen(name) : 0;
-            if (length > 7 && strcmp(name + length - 7, "_dri.so") == 0) {
-                if (void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
-                    dlclose(handle);
-            }
-            return 0;
-        },
-        nullptr);
-}
-
 // The process-wide display of headless contexts: initialised on first use,
 // terminated by ES2Renderer::terminateHeadlessDisplay once no headless
 // renderer is left, and initialised again when one is made after that.
@@ -348,6 +328,26 @@ ES2Renderer::~ES2Renderer()
         --headless().renderers;
     }
     _context = nullptr;
+}
+
+// Marks the loaded Mesa drivers (the "*_dri.so" objects) as never to be
+// unloaded. Ending a display unloads its driver, whose own static state
+// would then look leaked to a leak checker (its pointers gone with the
+// unmapped data); kept mapped, that state stays reachable. Their threads
+// still end with the display.
+void ES2Renderer::keepDriversLoaded()
+{
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            const size_t length = name ? strlen(name) : 0;
+            if (length > 7 && strcmp(name + length - 7, "_dri.so") == 0) {
+                if (void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+                    dlclose(handle);
+            }
+            return 0;
+        },
+        nullptr);
 }
 
 bool ES2Renderer::terminateHeadlessDisplay()

@@ -46,6 +46,10 @@ public:
     // while a headless renderer lives. A later createHeadless initialises the
     // display again.
     static bool terminateHeadlessDisplay();
+    // Marks the loaded Mesa drivers as never to be unloaded: ending a
+    // display (headless, or a window's) unloads its driver, whose static
+    // state would then look leaked to a leak checker.
+    static void keepDriversLoaded();
     ES2Renderer(const ES2Renderer&) = delete;
     ES2Renderer& operator=(const ES2Renderer&) = delete;
 

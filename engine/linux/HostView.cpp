@@ -132,8 +132,11 @@ struct HostViewGlfw {
     }
     static void release()
     {
-        if (users > 0 && --users == 0)
+        if (users > 0 && --users == 0) {
+            // Ending GLFW ends its EGL display, which unloads Mesa's driver.
+            ES2Renderer::keepDriversLoaded();
             glfwTerminate();
+        }
     }
 
     static HostView* viewOf(GLFWwindow* window)

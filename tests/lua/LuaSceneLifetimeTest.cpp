@@ -13,6 +13,7 @@
 #include "physics/PhysicsWorld.h"
 #include "support/DirectorClockSupport.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -231,5 +232,131 @@ TEST_F(SltSceneLifetimeTest, AScenePoppedOntoATransitionIsExitedAndCleanedUp)
         EXPECT_FALSE(logged("b:cleanup"));
     }
 }
+
+// Scene-stack requests made together in one frame, from a Lua timer, with a
+// RepeatForever running on every scene (which holds the scene while it
+// runs). After the frames settle, each scene is "running" (the director's
+// running scene, uncleaned, its action still there), "kept" (alive on the
+// stack below, uncleaned, its action kept) or "gone" (exited where it ran,
+// cleaned up and freed). Requests that end the director are followed by
+// its purge. Letters: A runs at the start; F and G are fade transitions.
+struct SltStackCase {
+    const char* title;
+    const char* steps; // Lua: entries of `steps`, by frame
+    const char* expected;
+};
+
+const SltStackCase kSltStackCases[] = {
+    {"push then pop", "[1] = function() push(plain'B'); director:popScene() end", "A=running B=gone"},
+    {"push then replace", "[1] = function() push(plain'B'); replace(plain'C') end", "A=kept B=gone C=running"},
+    {"replace then replace", "[1] = function() replace(plain'B'); replace(plain'C') end", "A=gone B=gone C=running"},
+    {"replace then push", "[1] = function() replace(plain'B'); push(plain'C') end", "A=gone B=kept C=running"},
+    {"push, push, pop to the root",
+     "[1] = function() push(plain'B'); push(plain'C'); director:popToRootScene() end", "A=running B=gone C=gone"},
+    {"push, push, pop to level 2",
+     "[1] = function() push(plain'B'); push(plain'C'); director:popToSceneStackLevel(2) end",
+     "A=kept B=running C=gone"},
+    {"push then pop twice (the end)", "[1] = function() push(plain'B'); director:popScene(); director:popScene() end",
+     "A=gone B=gone"},
+    {"push then pop to level 0 (the end)", "[1] = function() push(plain'B'); director:popToSceneStackLevel(0) end",
+     "A=gone B=gone"},
+    {"push then end", "[1] = function() push(plain'B'); director:endToLua() end", "A=gone B=gone"},
+    {"replace then pop (the end)", "[1] = function() replace(plain'B'); director:popScene() end", "A=gone B=gone"},
+    {"a fade replaced in its frame", "[1] = function() replace(fade('F', plain'B')); replace(plain'C') end",
+     "A=gone B=gone C=running F=gone"},
+    {"a fade pushed and popped", "[1] = function() push(fade('F', plain'B')); director:popScene() end",
+     "A=running B=gone F=gone"},
+    {"a fade pushed then replaced", "[1] = function() push(fade('F', plain'B')); replace(plain'C') end",
+     "A=kept B=gone C=running F=gone"},
+    {"a fade pushed, then pop to the root",
+     "[1] = function() push(fade('F', plain'B')); director:popToRootScene() end", "A=running B=gone F=gone"},
+    {"a fade then pop (the end)", "[1] = function() replace(fade('F', plain'B')); director:popScene() end",
+     "A=gone B=gone F=gone"},
+    {"two fades to one scene in a frame",
+     "[1] = function() replace(fade('F', plain'B')); replace(fade('G', scenes.B)) end",
+     "A=gone B=running F=gone G=gone"},
+    {"a fade, a scene pushed over it in its frame, popped later",
+     "[1] = function() replace(fade('F', plain'B')); push(plain'C') end, [3] = function() director:popScene() end",
+     "A=gone B=running C=gone F=gone"},
+    {"push and pop while a fade runs",
+     "[1] = function() replace(fade('F', plain'B')) end, [3] = function() push(plain'C'); director:popScene() end",
+     "A=gone B=running C=gone F=gone"},
+    {"a fade pushed over a fade in its frame",
+     "[1] = function() replace(fade('F', plain'B')); push(fade('G', plain'C')) end", "A=kept B=kept C=running F=kept G=gone"},
+};
+
+void PrintTo(const SltStackCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class SltStackTest : public SltSceneLifetimeTest, public ::testing::WithParamInterface<SltStackCase> {};
+
+TEST_P(SltStackTest, ScenesThatLeaveTheStackAreCleanedUpAndFreed)
+{
+    ASSERT_EQ(run(R"(
+        scenes = {}
+        -- A watched scene that runs a RepeatForever.
+        function plain(name)
+            local s = watch(cc.Scene:create(), name)
+            s:runAction(cc.RepeatForever:create(cc.RotateBy:create(1, 90)))
+            scenes[name] = s
+            return s
+        end
+        function fade(name, inScene)
+            scenes[name] = watch(cc.TransitionFade:create(0.1, inScene), name)
+            return scenes[name]
+        end
+        function push(s) director:pushScene(s) end
+        function replace(s) director:replaceScene(s) end
+        function report()
+            local names = {}
+            for name in pairs(scenes) do names[#names + 1] = name end
+            table.sort(names)
+            local running = cc.Director:getInstance():getRunningScene()
+            for i, name in ipairs(names) do
+                local s, state = scenes[name], nil
+                local transition = name == 'F' or name == 'G'
+                if tolua.isnull(s) then
+                    state = logged(name .. ':cleanup') and 'gone' or 'freed uncleaned'
+                elseif logged(name .. ':cleanup') then
+                    state = 'alive after its cleanup'
+                elseif not transition and s:getNumberOfRunningActions() == 0 then
+                    state = 'alive without its action'
+                else
+                    state = s == running and 'running' or 'kept'
+                end
+                names[i] = name .. '=' .. state
+            end
+            return table.concat(names, ' ')
+        end
+        function logged(event)
+            for _, e in ipairs(events) do if e == event then return true end end
+            return false
+        end
+    )"),
+              "");
+    ASSERT_EQ(run(std::string("steps = {") + GetParam().steps + "}; a = plain'A'"), "");
+    start("a");
+    ticks(20);
+    // The pool lets go of new objects at each frame: what is left is what
+    // the engine keeps.
+    EXPECT_EQ(eval("report()"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(InOneFrame, SltStackTest, ::testing::ValuesIn(kSltStackCases),
+                         [](const ::testing::TestParamInfo<SltStackCase>& info) {
+                             std::string name;
+                             bool upper = true;
+                             for (const char* p = info.param.title; *p; ++p) {
+                                 if (std::isalnum((unsigned char)*p)) {
+                                     name += upper ? char(std::toupper((unsigned char)*p)) : *p;
+                                     upper = false;
+                                 } else {
+                                     upper = true;
+                                 }
+                             }
+                             return name;
+                         });
 
 } // namespace

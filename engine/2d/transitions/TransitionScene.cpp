@@ -145,7 +145,6 @@ void TransitionScene::hideOutShowIn()
 
 void TransitionScene::onEnter()
 {
-    _entered = true;
     Scene::onEnter();
     _eventDispatcher->setEnabled(false);
     _outScene->onExitTransitionDidStart();
@@ -171,17 +170,16 @@ void TransitionScene::onExit()
 void TransitionScene::cleanup()
 {
     Scene::cleanup();
-    // The out scene is cleaned up when the transition replaced it rather
-    // than being pushed over it, that is, when it is no longer on the
-    // director's stack. The same holds for the in scene of a transition
-    // replaced before it handed over: both would otherwise be freed with
-    // their timers and actions left behind.
-    if (!_entered)
-        return;
+    // Each of the two scenes is cleaned up here once the director no longer
+    // holds it (nor another transition it holds): the out scene when the
+    // transition replaced it rather than being pushed over it, the in scene
+    // when the transition was replaced or popped before it handed over (in
+    // the frame it was requested as well). Either would otherwise be freed
+    // with its timers and actions left behind, or kept alive by them.
     SceneContext* director = SceneContext::getInstance();
-    if (!director->holdsScene(_outScene))
+    if (!director->holdsScene(_outScene, this))
         _outScene->cleanup();
-    if (_inScene != _outScene && !director->holdsScene(_inScene))
+    if (_inScene != _outScene && !director->holdsScene(_inScene, this))
         _inScene->cleanup();
 }
 

@@ -41,8 +41,7 @@ public:
     // replaced by any other scene makes its in scene leave again. A
     // transition that has exited hands over no more.
     void onExit() override;
-    // Cleans up, once the transition has run, those of its two scenes that
-    // the director no longer holds.
+    // Cleans up those of its two scenes that the director no longer holds.
     void cleanup() override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     using Scene::draw;
@@ -74,7 +73,6 @@ protected:
     Scene* _outScene = nullptr;
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
-    bool _entered = false;
     Vector<Action*> _sceneActions;
 };
 
