@@ -54,7 +54,11 @@
 //   corvid --headless --size 480x320 --fixed-dt 0.016666 --frames 120 --res FOLDER
 
 #include "app/AppDelegate.h"
+#include "director/Director.h"
 #include "host/AppController.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaStack.h"
+#include "platform/GLView.h"
 
 #include <algorithm>
 #include <atomic>
@@ -316,6 +320,35 @@ bool isCall(const std::string& line)
     return line.compare(0, 3, "at(") == 0;
 }
 
+// The generator notes each callback body that ran as "--ran K FRAME N" (N:
+// the calls it makes); a replay makes them again, so they are no part of it.
+bool isRanNote(const std::string& line)
+{
+    return line.compare(0, 6, "--ran ") == 0;
+}
+
+// The calls of a log: its lines of calls and the calls its callbacks made.
+struct CallCount {
+    long lines = 0;
+    long fromCallbacks = 0;
+};
+
+CallCount countCalls(const std::string& log)
+{
+    CallCount c;
+    std::stringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (isCall(line)) {
+            ++c.lines;
+        } else if (isRanNote(line)) {
+            long k = 0, frame = 0, n = 0;
+            if (std::sscanf(line.c_str(), "--ran %ld %ld %ld", &k, &frame, &n) == 3)
+                c.fromCallbacks += n;
+        }
+    }
+    return c;
+}
+
 std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> out;
@@ -375,6 +408,43 @@ std::vector<std::string> shrink(const Options& options, const std::vector<std::s
         if (same({}))
             calls.clear();
     }
+    // Then the calls of the callbacks' bodies that are left, one at a time:
+    // "K(k, n, function() A; B; C end)".
+    for (std::string& line : calls) {
+        for (bool reduced = true; reduced;) {
+            reduced = false;
+            size_t k = line.find(" K(");
+            size_t open = k == std::string::npos ? k : line.find("function() ", k);
+            size_t close = open == std::string::npos ? open : line.find(" end)", open);
+            if (close == std::string::npos)
+                break;
+            open += std::strlen("function() ");
+            std::vector<std::string> statements;
+            const std::string body = line.substr(open, close - open);
+            for (size_t from = 0;;) {
+                size_t cut = body.find("; ", from);
+                statements.push_back(body.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
+                if (cut == std::string::npos)
+                    break;
+                from = cut + 2;
+            }
+            if (body.empty())
+                break;
+            for (size_t drop = statements.size(); drop-- > 0;) {
+                std::string kept;
+                for (size_t i = 0; i < statements.size(); ++i)
+                    if (i != drop)
+                        kept += (kept.empty() ? "" : "; ") + statements[i];
+                const std::string before = line;
+                line = before.substr(0, open) + kept + before.substr(close);
+                if (same(calls)) {
+                    reduced = true;
+                    break;
+                }
+                line = before;
+            }
+        }
+    }
     return calls;
 }
 
@@ -407,6 +477,8 @@ size_t report(const Options& options, const std::string& name, const std::string
     std::vector<std::string> header, calls;
     int lastFrame = 0;
     for (const auto& l : lines(script)) {
+        if (isRanNote(l))
+            continue;
         (isCall(l) ? calls : header).push_back(l);
         if (isCall(l))
             lastFrame = std::max(lastFrame, std::atoi(l.c_str() + 3));
@@ -431,12 +503,48 @@ size_t report(const Options& options, const std::string& name, const std::string
     return left.size();
 }
 
+// SEQ_TOUCH(phase, finger, x, y): a touch through the GL view, as the
+// host's window gives them ("down", "move", "up" or "cancel"; points from the
+// top left of the design area). The generator's taps and drags use it.
+int luaTouch(lua_State* L)
+{
+    const std::string phase = luaL_checkstring(L, 1);
+    const intptr_t id = intptr_t(luaL_checkinteger(L, 2));
+    cc::GLView* view = cc::Director::getInstance()->getOpenGLView();
+    if (!view)
+        return 0;
+    const cc::Rect& port = view->getViewPortRect();
+    const float x = float(luaL_checknumber(L, 3)) * view->getScaleX() + port.origin.x;
+    const float y = float(luaL_checknumber(L, 4)) * view->getScaleY() + port.origin.y;
+    if (phase == "down")
+        view->handleTouchesBegin(1, &id, &x, &y);
+    else if (phase == "move")
+        view->handleTouchesMove(1, &id, &x, &y);
+    else if (phase == "up")
+        view->handleTouchesEnd(1, &id, &x, &y);
+    else if (phase == "cancel")
+        view->handleTouchesCancel(1, &id, &x, &y);
+    else
+        return luaL_error(L, "SEQ_TOUCH: no phase %s", phase.c_str());
+    return 0;
+}
+
 int childMain(int argc, char** argv)
 {
     // sequence_tester --child BUNDLE DATA FRAMES
     if (argc != 5)
         return 2;
     static cc::AppDelegate application;
+    // The scripts' touch function, in place before the entry script runs.
+    application.setStepObserver([](const char* step) {
+        if (std::strcmp(step, "run entry script") != 0)
+            return;
+        if (cc::LuaEngine* engine = cc::LuaEngine::getInstance()) {
+            lua_State* L = engine->getLuaStack()->getLuaState();
+            lua_pushcfunction(L, luaTouch);
+            lua_setglobal(L, "SEQ_TOUCH");
+        }
+    });
     const std::string frames = argv[4];
     const char* args[] = {"sequence_tester", "--headless", "--size", "480x320", "--fixed-dt", "0.016666", "--frames",
         frames.c_str(), "--res", argv[2], "--data", argv[3]};
@@ -576,18 +684,23 @@ int main(int argc, char** argv)
     std::atomic<long> next(options.firstSeed);
     std::atomic<int> failures(0);
     std::atomic<long> callsRun(0);
+    std::atomic<long> callbackCalls(0);
+    std::set<std::string> signatures; // distinct failures, under s_printMutex
     auto start = std::chrono::steady_clock::now();
     auto worker = [&]() {
         for (long seed; (seed = next++) <= options.lastSeed;) {
             Bundle b = makeBundle(options, std::to_string(seed));
             Outcome o = generate(options, seed, b);
             const std::string log = readAll(b.log);
-            long n = 0;
-            for (size_t at = log.find("\nat("); at != std::string::npos; at = log.find("\nat(", at + 1))
-                ++n;
-            callsRun += n;
+            const CallCount n = countCalls(log);
+            callsRun += n.lines + n.fromCallbacks;
+            callbackCalls += n.fromCallbacks;
             if (o.failed) {
                 ++failures;
+                {
+                    std::lock_guard<std::mutex> lock(s_printMutex);
+                    signatures.insert(o.signature);
+                }
                 report(options, "seed-" + std::to_string(seed), log, o, b, options.frames);
             }
             if (!options.keep)
@@ -600,9 +713,12 @@ int main(int argc, char** argv)
     for (auto& t : threads)
         t.join();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%ld seeds (%ld-%ld), %d frames each, %ld calls, %d failed, %.1f s\n",
+    std::printf("%ld seeds (%ld-%ld), %d frames each, %ld calls (%ld made by callbacks), %d failed (%zu distinct), "
+                "%.1f s, %.0f calls/s\n",
         options.lastSeed - options.firstSeed + 1, options.firstSeed, options.lastSeed, options.frames, callsRun.load(),
-        failures.load(), seconds);
+        callbackCalls.load(), failures.load(), signatures.size(), seconds, seconds > 0 ? callsRun.load() / seconds : 0.0);
+    for (const std::string& signature : signatures)
+        std::printf("  found: %s\n", signature.c_str());
     if (callsRun == 0) {
         std::printf("no calls ran: the generator did not start\n");
         return 1;
