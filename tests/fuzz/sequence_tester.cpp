@@ -1,13 +1,22 @@
 // The sequence tester: seeded random sequences of legal Lua calls over a
 // pool of live objects (nodes, sprites, labels, tile maps, particle systems,
-// widgets and containers, actions with clones and reverses, call-function
+// widgets and containers, skeletons, armatures, physics bodies and contact
+// listeners, actions with clones and reverses and follows, call-function
 // callbacks that check where they run, scheduled functions, scene
-// replacement with and without transitions, collectgarbage, retain and
-// release), played by the real engine headless, frame after frame with a
-// fixed step. The generator is Lua inside the engine
-// (sequence/sequence_generator.lua); every call it makes is logged as a
-// line of Lua, so a failing seed's log replays as a plain script
+// replacement with and without transitions, touches through the view,
+// collectgarbage, retain and release), played by the real engine headless,
+// frame after frame with a fixed step. The generator is Lua inside the
+// engine (sequence/sequence_generator.lua); every call it makes is logged as
+// a line of Lua, so a failing seed's log replays as a plain script
 // (sequence/sequence_prelude.lua runs it).
+//
+// Callbacks make calls of their own (remove their node or its parent,
+// cleanup, stop actions, take a body off, change the scene, release what
+// they held, keep a letter or a child and drop its owner): the body of each
+// is Lua text logged in the line that installs it, so a replay makes the
+// same calls at the same moments. A run counts the calls of its lines and
+// those its callbacks made (the generator notes each body that ran, as a
+// "--ran" line of the log).
 //
 // Each run is a process of its own (this program again, with --child), so a
 // crash, a sanitizer report or a hang is caught and the next seed starts
@@ -34,13 +43,15 @@
 //                  fail the same way
 //   --shrink       shrink each failing log: drop calls while the run still
 //                  fails the same way (same signal and sanitizer summary,
-//                  or the same Lua error)
+//                  or the same Lua error), then the calls of the callbacks'
+//                  bodies that are left
 //   --replay LOG   replays a logged (or hand-written) sequence; given a
 //                  folder, replays every *.lua in it and fails if any fails
 //                  (sequence/found holds those that once failed)
 //   --expect TEXT  with --replay: passes only when the replay fails and its
 //                  signature holds TEXT (the tester's own check)
 //   --expect-calls N  with --expect and --shrink: and shrinks to N calls
+//                  (a line with a callback counts its body's calls too)
 //   --keep         keeps the scratch folders of the runs
 //
 // In CI, CTest runs a short budget (see tests/fuzz/CMakeLists.txt). By hand,
@@ -48,10 +59,15 @@
 //   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 //   export UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 //   build/asan/tests/fuzz/sequence_tester --seeds 1-500 --jobs 4 --shrink
+// The summary at the end of a run gives the seeds, the calls (and how many
+// of them callbacks made), the failures and each distinct one, and the
+// calls per second.
+//
 // A log also replays with the program itself: put it as main.lua in a
 // folder beside sequence_prelude.lua, with a link "tests" to the
 // repository's tests folder, and run
 //   corvid --headless --size 480x320 --fixed-dt 0.016666 --frames 120 --res FOLDER
+// (touches then do nothing: the tester gives the scripts SEQ_TOUCH).
 
 #include "app/AppDelegate.h"
 #include "director/Director.h"
@@ -368,6 +384,24 @@ std::string join(const std::vector<std::string>& header, const std::vector<std::
     return s;
 }
 
+// The calls a line makes: itself, and its callback's body ("K(k, n,
+// function() A; B end)": one call a statement).
+size_t callsOf(const std::string& line)
+{
+    size_t k = line.find(" K(");
+    size_t open = k == std::string::npos ? k : line.find("function() ", k);
+    size_t close = open == std::string::npos ? open : line.find(" end)", open);
+    if (close == std::string::npos)
+        return 1;
+    open += std::strlen("function() ");
+    if (close <= open)
+        return 1;
+    size_t n = 2;
+    for (size_t at = line.find("; ", open); at != std::string::npos && at < close; at = line.find("; ", at + 2))
+        ++n;
+    return n;
+}
+
 // Drops calls while the replay still fails with the same signature: chunks
 // of halving size, then single calls (delta debugging). Returns the calls
 // that are left.
@@ -493,14 +527,19 @@ size_t report(const Options& options, const std::string& name, const std::string
     }
     std::vector<std::string> left = shrink(options, header, calls, again.signature, b, frames, runs);
     const std::string minimal = join(header, left);
+    size_t before = 0, after = 0;
+    for (const auto& l : calls)
+        before += callsOf(l);
+    for (const auto& l : left)
+        after += callsOf(l);
     writeAll(out / (name + ".min.lua"), minimal);
     replay(options, minimal, b, frames);
     writeAll(out / (name + ".min.txt"), readAll(b.output));
     std::lock_guard<std::mutex> lock(s_printMutex);
-    std::printf("%s: shrunk from %zu to %zu calls in %d runs of %d frames (%s): %s\n", name.c_str(), calls.size(),
-        left.size(), runs, frames, again.text.c_str(), (out / (name + ".min.lua")).c_str());
+    std::printf("%s: shrunk from %zu to %zu calls in %d runs of %d frames (%s): %s\n", name.c_str(), before, after, runs,
+        frames, again.text.c_str(), (out / (name + ".min.lua")).c_str());
     std::fflush(stdout);
-    return left.size();
+    return after;
 }
 
 // SEQ_TOUCH(phase, finger, x, y): a touch through the GL view, as the

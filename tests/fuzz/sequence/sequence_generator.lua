@@ -194,6 +194,11 @@ makers.node = function(i)
     return string.format("S(%d, cc.Node:create())", i), {kind = "node"}
 end
 makers.sprite = function(i)
+    if chance(0.25) then
+        -- A draw node: its own geometry, drawn with a command of its own.
+        return string.format("S(%d, cc.DrawNode:create()) P[%d]:drawDot({x = %d, y = %d}, %d, {r = 1, g = 0.5, b = 0, a = 1})",
+            i, i, rnd(100), rnd(100), 2 + rnd(20)), {kind = "node"}
+    end
     return string.format("S(%d, cc.Sprite:create(%s))", i, IMAGE), {kind = "sprite"}
 end
 makers.label = function(i)
@@ -657,14 +662,15 @@ effect("cb-keep", 2, function(ctx)
         keep = string.format("if L(%d) and L(%d) and rawequal(P[%d]:getParent(), P[%d]) then HOLD(%d, %d) end", c, h, c,
             h, t, c)
     end
-    return keep .. string.format(" if %s(P[%d]) then P[%d]:%s end", mvCheck(), h, h, removeCall()), 2
+    return keep .. string.format("; if %s(P[%d]) then P[%d]:%s end", mvCheck(), h, h, removeCall()), 2
 end)
 
 -- A callback's body: "K(k, n, function() ... end)" (empty when no family of
 -- its calls is on) and the prefix of the line that installs it. selves:
 -- expressions for the callback's own nodes; opts.host: the pool index of
 -- its node; opts.exit: it runs in an exit or cleanup event; opts.nth: the
--- most times it fires before its body runs (default 3).
+-- most times it fires before its body runs (default 3); opts.favour: a
+-- family its first call comes from, most times.
 function callback(selves, opts)
     opts = opts or {}
     if opts.exit and not on("cb-exit") then
@@ -674,11 +680,16 @@ function callback(selves, opts)
     local ctx = {selves = selves or {}, host = opts.host, exit = opts.exit, prefix = {}}
     local list, calls = {}, 0
     local want = rnd(3)
-    for _ = 1, 12 do
+    for try = 1, 12 do
         if #list >= want then
             break
         end
         local e = pickOf(EFFECTS)
+        if try == 1 and opts.favour and chance(0.6) then
+            repeat
+                e = pickOf(EFFECTS)
+            until e[1] == opts.favour
+        end
         if on(e[1]) then
             local statement, n = e[2](ctx)
             if statement then
@@ -1020,7 +1031,7 @@ op(5, function()
     elseif r == 3 then
         call(string.format("P[%d]:setEnabled(%s) if L(%d) then P[%d]:setTouchEnabled(true) end", w, tostring(chance(0.7)), w, w))
     elseif r == 4 and (m.kind == "list" or m.kind == "scroll") and on("scroll-events") then
-        local body, prefix = callback({string.format("P[%d]", w)}, {host = w, nth = 4})
+        local body, prefix = callback({string.format("P[%d]", w)}, {host = w, nth = 4, favour = "cb-remove"})
         local add = m.kind == "list" and chance(0.5) and "addScrollViewEventListener" or "addEventListener"
         call(withPrefix(prefix, string.format('P[%d]:%s(function(sender, event) E(%d, "scroll" .. event)%s end)', w, add, w,
             body)))
@@ -1118,7 +1129,7 @@ end)
 -- separate 56); a and b are the nodes of the contact's shapes.
 function contactHandler(l)
     local kind = 52 + rnd(4)
-    local body, prefix = callback({"a", "b"}, {nth = 4})
+    local body, prefix = callback({"a", "b"}, {nth = 2, favour = pickOf({"cb-body", "cb-remove"})})
     return string.format('P[%d]:registerScriptHandler(function(contact) E(%d, "contact%d") '
         .. "local a, b = CN(contact)%s return true end, %d)", l, l, kind, body, kind), prefix
 end
