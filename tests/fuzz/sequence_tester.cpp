@@ -44,7 +44,8 @@
 //   --shrink       shrink each failing log: drop calls while the run still
 //                  fails the same way (same signal and sanitizer summary,
 //                  or the same Lua error), then the calls of the callbacks'
-//                  bodies that are left
+//                  bodies that are left. Over seeds, each distinct failure
+//                  is shrunk once, from the first seed that shows it
 //   --replay LOG   replays a logged (or hand-written) sequence; given a
 //                  folder, replays every *.lua in it and fails if any fails
 //                  (sequence/found holds those that once failed)
@@ -484,10 +485,10 @@ std::vector<std::string> shrink(const Options& options, const std::vector<std::s
 
 std::mutex s_printMutex;
 
-// Replays a log to confirm it, shrinks it when asked, and stores what it
-// found under --out. Returns the outcome of the replay.
+// Replays a log to confirm it, shrinks it when asked (and `shrinkIt`), and
+// stores what it found under --out. Returns the calls left after shrinking.
 size_t report(const Options& options, const std::string& name, const std::string& script, const Outcome& first,
-    const Bundle& b, int frames)
+    const Bundle& b, int frames, bool shrinkIt = true)
 {
     fs::create_directories(options.out);
     const fs::path out(options.out);
@@ -498,7 +499,7 @@ size_t report(const Options& options, const std::string& name, const std::string
         std::printf("%s: FAILED: %s\n  log: %s\n", name.c_str(), first.text.c_str(), (out / (name + ".lua")).c_str());
         std::fflush(stdout);
     }
-    if (!options.shrink)
+    if (!options.shrink || !shrinkIt)
         return 0;
     // The log must fail the same way as a script before it is shrunk.
     Outcome again = replay(options, script, b, frames);
@@ -736,11 +737,12 @@ int main(int argc, char** argv)
             callbackCalls += n.fromCallbacks;
             if (o.failed) {
                 ++failures;
+                bool first = false;
                 {
                     std::lock_guard<std::mutex> lock(s_printMutex);
-                    signatures.insert(o.signature);
+                    first = signatures.insert(o.signature).second;
                 }
-                report(options, "seed-" + std::to_string(seed), log, o, b, options.frames);
+                report(options, "seed-" + std::to_string(seed), log, o, b, options.frames, first);
             }
             if (!options.keep)
                 fs::remove_all(b.dir);
