@@ -175,6 +175,18 @@ std::string sanitizerSummary(const std::string& output)
             size_t end = output.find('\n', at);
             std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at);
             line = std::regex_replace(std::regex_replace(line, address, "0x"), count, "N $1");
+            if (line.find("AddressSanitizer: heap-") != std::string::npos ||
+                line.find("AddressSanitizer: stack-") != std::string::npos) {
+                // The top frame is often a container's or the library's: the
+                // first frame in a source file of ours tells one fault from
+                // another (a child list read in removeChild, not in cleanup).
+                static const std::regex frame(R"(#\d+ 0x[0-9a-f]+ in (\S+?)(\(.*\))? \.\./\.\./(\S+\.cpp):(\d+))");
+                size_t stack = output.find("ERROR: AddressSanitizer");
+                std::smatch m;
+                std::string rest = stack == std::string::npos ? std::string() : output.substr(stack);
+                if (std::regex_search(rest, m, frame))
+                    line += " from " + m[1].str() + " " + m[3].str() + ":" + m[4].str();
+            }
             if (line.find("leaked") != std::string::npos) {
                 // Leaks look alike: the engine functions that made what
                 // leaked tell one from another (a dropped release is not
