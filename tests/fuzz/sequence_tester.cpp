@@ -416,8 +416,8 @@ size_t callsOf(const std::string& line)
 }
 
 // Drops calls while the replay still fails with the same signature: chunks
-// of halving size, then single calls (delta debugging). Returns the calls
-// that are left.
+// of halving size, then single calls (delta debugging), then the calls of
+// callbacks' bodies. Returns the calls that are left.
 std::vector<std::string> shrink(const Options& options, const std::vector<std::string>& header,
     std::vector<std::string> calls, const std::string& signature, const Bundle& b, int frames, int& runs)
 {
@@ -426,34 +426,26 @@ std::vector<std::string> shrink(const Options& options, const std::vector<std::s
         Outcome o = replay(options, join(header, candidate), b, frames);
         return o.failed && o.signature == signature;
     };
-    size_t parts = 2;
-    while (calls.size() >= 2) {
-        size_t chunk = (calls.size() + parts - 1) / parts;
+    // Chunks of halving size, each size in one pass from the end (later
+    // calls first: a failure usually needs what came before it); a pass
+    // goes on below a chunk it dropped. Single calls are passed over again
+    // while a pass drops any (a drop may let another go).
+    for (size_t chunk = std::max<size_t>(calls.size() / 2, 1);;) {
         bool reduced = false;
-        // Later calls first: a failure usually needs what came before it.
-        for (size_t start = (calls.size() - 1) / chunk * chunk;; start -= chunk) {
+        for (size_t end = calls.size(); end > 0 && !calls.empty();) {
+            const size_t start = end > chunk ? end - chunk : 0;
             std::vector<std::string> candidate(calls.begin(), calls.begin() + start);
-            candidate.insert(candidate.end(), calls.begin() + std::min(calls.size(), start + chunk), calls.end());
+            candidate.insert(candidate.end(), calls.begin() + end, calls.end());
             if (same(candidate)) {
                 calls = candidate;
                 reduced = true;
-                break;
             }
-            if (start == 0)
-                break;
+            end = start;
         }
-        if (reduced) {
-            parts = std::max<size_t>(parts - 1, 2);
-            continue;
-        }
-        if (chunk == 1)
+        if (chunk > 1)
+            chunk = std::max<size_t>(std::min(chunk / 2, calls.size() / 2), 1);
+        else if (!reduced)
             break;
-        parts = std::min(parts * 2, calls.size());
-    }
-    if (calls.size() == 1) {
-        ++runs;
-        if (same({}))
-            calls.clear();
     }
     // Then the calls of the callbacks' bodies that are left, one at a time:
     // "K(k, n, function() A; B; C end)".
