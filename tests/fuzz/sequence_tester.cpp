@@ -1,13 +1,22 @@
 // The sequence tester: seeded random sequences of legal Lua calls over a
 // pool of live objects (nodes, sprites, labels, tile maps, particle systems,
-// widgets and containers, actions with clones and reverses, call-function
+// widgets and containers, skeletons, armatures, physics bodies and contact
+// listeners, actions with clones and reverses and follows, call-function
 // callbacks that check where they run, scheduled functions, scene
-// replacement with and without transitions, collectgarbage, retain and
-// release), played by the real engine headless, frame after frame with a
-// fixed step. The generator is Lua inside the engine
-// (sequence/sequence_generator.lua); every call it makes is logged as a
-// line of Lua, so a failing seed's log replays as a plain script
+// replacement with and without transitions, touches through the view,
+// collectgarbage, retain and release), played by the real engine headless,
+// frame after frame with a fixed step. The generator is Lua inside the
+// engine (sequence/sequence_generator.lua); every call it makes is logged as
+// a line of Lua, so a failing seed's log replays as a plain script
 // (sequence/sequence_prelude.lua runs it).
+//
+// Callbacks make calls of their own (remove their node or its parent,
+// cleanup, stop actions, take a body off, change the scene, release what
+// they held, keep a letter or a child and drop its owner): the body of each
+// is Lua text logged in the line that installs it, so a replay makes the
+// same calls at the same moments. A run counts the calls of its lines and
+// those its callbacks made (the generator notes each body that ran, as a
+// "--ran" line of the log).
 //
 // Each run is a process of its own (this program again, with --child), so a
 // crash, a sanitizer report or a hang is caught and the next seed starts
@@ -34,13 +43,16 @@
 //                  fail the same way
 //   --shrink       shrink each failing log: drop calls while the run still
 //                  fails the same way (same signal and sanitizer summary,
-//                  or the same Lua error)
+//                  or the same Lua error), then the calls of the callbacks'
+//                  bodies that are left. Over seeds, each distinct failure
+//                  is shrunk once, from the first seed that shows it
 //   --replay LOG   replays a logged (or hand-written) sequence; given a
 //                  folder, replays every *.lua in it and fails if any fails
 //                  (sequence/found holds those that once failed)
 //   --expect TEXT  with --replay: passes only when the replay fails and its
 //                  signature holds TEXT (the tester's own check)
 //   --expect-calls N  with --expect and --shrink: and shrinks to N calls
+//                  (a line with a callback counts its body's calls too)
 //   --keep         keeps the scratch folders of the runs
 //
 // In CI, CTest runs a short budget (see tests/fuzz/CMakeLists.txt). By hand,
@@ -48,13 +60,22 @@
 //   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 //   export UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 //   build/asan/tests/fuzz/sequence_tester --seeds 1-500 --jobs 4 --shrink
+// The summary at the end of a run gives the seeds, the calls (and how many
+// of them callbacks made), the failures and each distinct one, and the
+// calls per second.
+//
 // A log also replays with the program itself: put it as main.lua in a
 // folder beside sequence_prelude.lua, with a link "tests" to the
 // repository's tests folder, and run
 //   corvid --headless --size 480x320 --fixed-dt 0.016666 --frames 120 --res FOLDER
+// (touches then do nothing: the tester gives the scripts SEQ_TOUCH).
 
 #include "app/AppDelegate.h"
+#include "director/Director.h"
 #include "host/AppController.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaStack.h"
+#include "platform/GLView.h"
 
 #include <algorithm>
 #include <atomic>
@@ -154,6 +175,18 @@ std::string sanitizerSummary(const std::string& output)
             size_t end = output.find('\n', at);
             std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at);
             line = std::regex_replace(std::regex_replace(line, address, "0x"), count, "N $1");
+            if (line.find("AddressSanitizer: heap-") != std::string::npos ||
+                line.find("AddressSanitizer: stack-") != std::string::npos) {
+                // The top frame is often a container's or the library's: the
+                // first frame in a source file of ours tells one fault from
+                // another (a child list read in removeChild, not in cleanup).
+                static const std::regex frame(R"(#\d+ 0x[0-9a-f]+ in (\S+?)(\(.*\))? \.\./\.\./(\S+\.cpp):(\d+))");
+                size_t stack = output.find("ERROR: AddressSanitizer");
+                std::smatch m;
+                std::string rest = stack == std::string::npos ? std::string() : output.substr(stack);
+                if (std::regex_search(rest, m, frame))
+                    line += " from " + m[1].str() + " " + m[3].str() + ":" + m[4].str();
+            }
             if (line.find("leaked") != std::string::npos) {
                 // Leaks look alike: the engine functions that made what
                 // leaked tell one from another (a dropped release is not
@@ -316,6 +349,35 @@ bool isCall(const std::string& line)
     return line.compare(0, 3, "at(") == 0;
 }
 
+// The generator notes each callback body that ran as "--ran K FRAME N" (N:
+// the calls it makes); a replay makes them again, so they are no part of it.
+bool isRanNote(const std::string& line)
+{
+    return line.compare(0, 6, "--ran ") == 0;
+}
+
+// The calls of a log: its lines of calls and the calls its callbacks made.
+struct CallCount {
+    long lines = 0;
+    long fromCallbacks = 0;
+};
+
+CallCount countCalls(const std::string& log)
+{
+    CallCount c;
+    std::stringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (isCall(line)) {
+            ++c.lines;
+        } else if (isRanNote(line)) {
+            long k = 0, frame = 0, n = 0;
+            if (std::sscanf(line.c_str(), "--ran %ld %ld %ld", &k, &frame, &n) == 3)
+                c.fromCallbacks += n;
+        }
+    }
+    return c;
+}
+
 std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> out;
@@ -335,9 +397,27 @@ std::string join(const std::vector<std::string>& header, const std::vector<std::
     return s;
 }
 
+// The calls a line makes: itself, and its callback's body ("K(k, n,
+// function() A; B end)": one call a statement).
+size_t callsOf(const std::string& line)
+{
+    size_t k = line.find(" K(");
+    size_t open = k == std::string::npos ? k : line.find("function() ", k);
+    size_t close = open == std::string::npos ? open : line.find(" end)", open);
+    if (close == std::string::npos)
+        return 1;
+    open += std::strlen("function() ");
+    if (close <= open)
+        return 1;
+    size_t n = 2;
+    for (size_t at = line.find("; ", open); at != std::string::npos && at < close; at = line.find("; ", at + 2))
+        ++n;
+    return n;
+}
+
 // Drops calls while the replay still fails with the same signature: chunks
-// of halving size, then single calls (delta debugging). Returns the calls
-// that are left.
+// of halving size, then single calls (delta debugging), then the calls of
+// callbacks' bodies. Returns the calls that are left.
 std::vector<std::string> shrink(const Options& options, const std::vector<std::string>& header,
     std::vector<std::string> calls, const std::string& signature, const Bundle& b, int frames, int& runs)
 {
@@ -346,44 +426,73 @@ std::vector<std::string> shrink(const Options& options, const std::vector<std::s
         Outcome o = replay(options, join(header, candidate), b, frames);
         return o.failed && o.signature == signature;
     };
-    size_t parts = 2;
-    while (calls.size() >= 2) {
-        size_t chunk = (calls.size() + parts - 1) / parts;
+    // Chunks of halving size, each size in one pass from the end (later
+    // calls first: a failure usually needs what came before it); a pass
+    // goes on below a chunk it dropped. Single calls are passed over again
+    // while a pass drops any (a drop may let another go).
+    for (size_t chunk = std::max<size_t>(calls.size() / 2, 1);;) {
         bool reduced = false;
-        // Later calls first: a failure usually needs what came before it.
-        for (size_t start = (calls.size() - 1) / chunk * chunk;; start -= chunk) {
+        for (size_t end = calls.size(); end > 0 && !calls.empty();) {
+            const size_t start = end > chunk ? end - chunk : 0;
             std::vector<std::string> candidate(calls.begin(), calls.begin() + start);
-            candidate.insert(candidate.end(), calls.begin() + std::min(calls.size(), start + chunk), calls.end());
+            candidate.insert(candidate.end(), calls.begin() + end, calls.end());
             if (same(candidate)) {
                 calls = candidate;
                 reduced = true;
-                break;
             }
-            if (start == 0)
-                break;
+            end = start;
         }
-        if (reduced) {
-            parts = std::max<size_t>(parts - 1, 2);
-            continue;
-        }
-        if (chunk == 1)
+        if (chunk > 1)
+            chunk = std::max<size_t>(std::min(chunk / 2, calls.size() / 2), 1);
+        else if (!reduced)
             break;
-        parts = std::min(parts * 2, calls.size());
     }
-    if (calls.size() == 1) {
-        ++runs;
-        if (same({}))
-            calls.clear();
+    // Then the calls of the callbacks' bodies that are left, one at a time:
+    // "K(k, n, function() A; B; C end)".
+    for (std::string& line : calls) {
+        for (bool reduced = true; reduced;) {
+            reduced = false;
+            size_t k = line.find(" K(");
+            size_t open = k == std::string::npos ? k : line.find("function() ", k);
+            size_t close = open == std::string::npos ? open : line.find(" end)", open);
+            if (close == std::string::npos)
+                break;
+            open += std::strlen("function() ");
+            std::vector<std::string> statements;
+            const std::string body = line.substr(open, close - open);
+            for (size_t from = 0;;) {
+                size_t cut = body.find("; ", from);
+                statements.push_back(body.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
+                if (cut == std::string::npos)
+                    break;
+                from = cut + 2;
+            }
+            if (body.empty())
+                break;
+            for (size_t drop = statements.size(); drop-- > 0;) {
+                std::string kept;
+                for (size_t i = 0; i < statements.size(); ++i)
+                    if (i != drop)
+                        kept += (kept.empty() ? "" : "; ") + statements[i];
+                const std::string before = line;
+                line = before.substr(0, open) + kept + before.substr(close);
+                if (same(calls)) {
+                    reduced = true;
+                    break;
+                }
+                line = before;
+            }
+        }
     }
     return calls;
 }
 
 std::mutex s_printMutex;
 
-// Replays a log to confirm it, shrinks it when asked, and stores what it
-// found under --out. Returns the outcome of the replay.
+// Replays a log to confirm it, shrinks it when asked (and `shrinkIt`), and
+// stores what it found under --out. Returns the calls left after shrinking.
 size_t report(const Options& options, const std::string& name, const std::string& script, const Outcome& first,
-    const Bundle& b, int frames)
+    const Bundle& b, int frames, bool shrinkIt = true)
 {
     fs::create_directories(options.out);
     const fs::path out(options.out);
@@ -394,7 +503,7 @@ size_t report(const Options& options, const std::string& name, const std::string
         std::printf("%s: FAILED: %s\n  log: %s\n", name.c_str(), first.text.c_str(), (out / (name + ".lua")).c_str());
         std::fflush(stdout);
     }
-    if (!options.shrink)
+    if (!options.shrink || !shrinkIt)
         return 0;
     // The log must fail the same way as a script before it is shrunk.
     Outcome again = replay(options, script, b, frames);
@@ -407,6 +516,8 @@ size_t report(const Options& options, const std::string& name, const std::string
     std::vector<std::string> header, calls;
     int lastFrame = 0;
     for (const auto& l : lines(script)) {
+        if (isRanNote(l))
+            continue;
         (isCall(l) ? calls : header).push_back(l);
         if (isCall(l))
             lastFrame = std::max(lastFrame, std::atoi(l.c_str() + 3));
@@ -421,14 +532,45 @@ size_t report(const Options& options, const std::string& name, const std::string
     }
     std::vector<std::string> left = shrink(options, header, calls, again.signature, b, frames, runs);
     const std::string minimal = join(header, left);
+    size_t before = 0, after = 0;
+    for (const auto& l : calls)
+        before += callsOf(l);
+    for (const auto& l : left)
+        after += callsOf(l);
     writeAll(out / (name + ".min.lua"), minimal);
     replay(options, minimal, b, frames);
     writeAll(out / (name + ".min.txt"), readAll(b.output));
     std::lock_guard<std::mutex> lock(s_printMutex);
-    std::printf("%s: shrunk from %zu to %zu calls in %d runs of %d frames (%s): %s\n", name.c_str(), calls.size(),
-        left.size(), runs, frames, again.text.c_str(), (out / (name + ".min.lua")).c_str());
+    std::printf("%s: shrunk from %zu to %zu calls in %d runs of %d frames (%s): %s\n", name.c_str(), before, after, runs,
+        frames, again.text.c_str(), (out / (name + ".min.lua")).c_str());
     std::fflush(stdout);
-    return left.size();
+    return after;
+}
+
+// SEQ_TOUCH(phase, finger, x, y): a touch through the GL view, as the
+// host's window gives them ("down", "move", "up" or "cancel"; points from the
+// top left of the design area). The generator's taps and drags use it.
+int luaTouch(lua_State* L)
+{
+    const std::string phase = luaL_checkstring(L, 1);
+    const intptr_t id = intptr_t(luaL_checkinteger(L, 2));
+    cc::GLView* view = cc::Director::getInstance()->getOpenGLView();
+    if (!view)
+        return 0;
+    const cc::Rect& port = view->getViewPortRect();
+    const float x = float(luaL_checknumber(L, 3)) * view->getScaleX() + port.origin.x;
+    const float y = float(luaL_checknumber(L, 4)) * view->getScaleY() + port.origin.y;
+    if (phase == "down")
+        view->handleTouchesBegin(1, &id, &x, &y);
+    else if (phase == "move")
+        view->handleTouchesMove(1, &id, &x, &y);
+    else if (phase == "up")
+        view->handleTouchesEnd(1, &id, &x, &y);
+    else if (phase == "cancel")
+        view->handleTouchesCancel(1, &id, &x, &y);
+    else
+        return luaL_error(L, "SEQ_TOUCH: no phase %s", phase.c_str());
+    return 0;
 }
 
 int childMain(int argc, char** argv)
@@ -437,6 +579,16 @@ int childMain(int argc, char** argv)
     if (argc != 5)
         return 2;
     static cc::AppDelegate application;
+    // The scripts' touch function, in place before the entry script runs.
+    application.setStepObserver([](const char* step) {
+        if (std::strcmp(step, "run entry script") != 0)
+            return;
+        if (cc::LuaEngine* engine = cc::LuaEngine::getInstance()) {
+            lua_State* L = engine->getLuaStack()->getLuaState();
+            lua_pushcfunction(L, luaTouch);
+            lua_setglobal(L, "SEQ_TOUCH");
+        }
+    });
     const std::string frames = argv[4];
     const char* args[] = {"sequence_tester", "--headless", "--size", "480x320", "--fixed-dt", "0.016666", "--frames",
         frames.c_str(), "--res", argv[2], "--data", argv[3]};
@@ -576,19 +728,25 @@ int main(int argc, char** argv)
     std::atomic<long> next(options.firstSeed);
     std::atomic<int> failures(0);
     std::atomic<long> callsRun(0);
+    std::atomic<long> callbackCalls(0);
+    std::set<std::string> signatures; // distinct failures, under s_printMutex
     auto start = std::chrono::steady_clock::now();
     auto worker = [&]() {
         for (long seed; (seed = next++) <= options.lastSeed;) {
             Bundle b = makeBundle(options, std::to_string(seed));
             Outcome o = generate(options, seed, b);
             const std::string log = readAll(b.log);
-            long n = 0;
-            for (size_t at = log.find("\nat("); at != std::string::npos; at = log.find("\nat(", at + 1))
-                ++n;
-            callsRun += n;
+            const CallCount n = countCalls(log);
+            callsRun += n.lines + n.fromCallbacks;
+            callbackCalls += n.fromCallbacks;
             if (o.failed) {
                 ++failures;
-                report(options, "seed-" + std::to_string(seed), log, o, b, options.frames);
+                bool first = false;
+                {
+                    std::lock_guard<std::mutex> lock(s_printMutex);
+                    first = signatures.insert(o.signature).second;
+                }
+                report(options, "seed-" + std::to_string(seed), log, o, b, options.frames, first);
             }
             if (!options.keep)
                 fs::remove_all(b.dir);
@@ -600,9 +758,12 @@ int main(int argc, char** argv)
     for (auto& t : threads)
         t.join();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%ld seeds (%ld-%ld), %d frames each, %ld calls, %d failed, %.1f s\n",
+    std::printf("%ld seeds (%ld-%ld), %d frames each, %ld calls (%ld made by callbacks), %d failed (%zu distinct), "
+                "%.1f s, %.0f calls/s\n",
         options.lastSeed - options.firstSeed + 1, options.firstSeed, options.lastSeed, options.frames, callsRun.load(),
-        failures.load(), seconds);
+        callbackCalls.load(), failures.load(), signatures.size(), seconds, seconds > 0 ? callsRun.load() / seconds : 0.0);
+    for (const std::string& signature : signatures)
+        std::printf("  found: %s\n", signature.c_str());
     if (callsRun == 0) {
         std::printf("no calls ran: the generator did not start\n");
         return 1;

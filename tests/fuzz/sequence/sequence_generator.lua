@@ -13,6 +13,13 @@
 -- is given to the director once, a child has no parent and is no ancestor
 -- of its new parent, a release follows a retain of ours, a reverse is asked
 -- only of actions that have one, the scene stack is never popped empty.
+--
+-- Callbacks (node updates, call-functions, timers, widget touches, scroll
+-- and list events, physics contacts, skeleton and armature events, node
+-- events such as a transition's finish) make calls of their own from the
+-- same families: their bodies are Lua text made when the callback is
+-- installed and logged with it, each call guarded by what must hold when it
+-- runs (see the prelude's K, MV, HOLD).
 
 require "sequence_prelude"
 
@@ -44,6 +51,21 @@ FAMILIES = {
     ["gc"] = "collectgarbage",
     ["keep-actions"] = "nodes removed without cleanup (their actions stay with the action manager)",
     ["retain"] = "retain and release",
+    ["follow"] = "follow actions (an action that holds the node it follows)",
+    ["bodies"] = "physics bodies on nodes, taken off again",
+    ["contact"] = "physics contact listeners",
+    ["touch"] = "widget touch listeners, taps and drags through the view",
+    ["scroll-events"] = "scroll view and list view event listeners",
+    ["skeleton"] = "skeleton animations and their event handlers",
+    ["armature"] = "armatures and their movement and frame events",
+    ["cb-remove"] = "callbacks remove their node, its parent or another node",
+    ["cb-cleanup"] = "callbacks call cleanup",
+    ["cb-stop"] = "callbacks stop actions",
+    ["cb-body"] = "callbacks take a physics body off",
+    ["cb-scene"] = "callbacks replace, push or pop the scene",
+    ["cb-release"] = "callbacks release what their installing call retained",
+    ["cb-keep"] = "callbacks retain a letter or a child and drop its owner",
+    ["cb-exit"] = "calls from exit and cleanup node events",
 }
 
 -- Park-Miller: the same numbers on every machine, whatever the C library's
@@ -70,8 +92,9 @@ log:flush()
 local director = cc.Director:getInstance()
 local D = "cc.Director:getInstance()"
 local anyFastMap, anyMap = false, false
-local transitionUntil = -1 -- the frame until which a transition may still run
-local stackSize = 1 -- the director's scene stack: the host runs a first scene
+-- The scene stack (STACK) and the frame until which a transition may still
+-- run (TRANS_UNTIL) are the prelude's: the logged lines keep them, so the
+-- calls of callbacks see them in a replay too.
 
 local function on(family)
     return not EXCLUDE[family]
@@ -122,7 +145,8 @@ local function call(body)
 end
 
 local NODE_KINDS = {node = true, sprite = true, label = true, tmx = true, ftmx = true, layer = true, flayer = true,
-    tile = true, letter = true, particle = true, widget = true, layout = true, list = true, scroll = true, scene = true}
+    tile = true, letter = true, particle = true, widget = true, layout = true, list = true, scroll = true, scene = true,
+    skeleton = true, armature = true}
 local function isNode(m)
     return NODE_KINDS[m.kind]
 end
@@ -145,11 +169,7 @@ local function isAncestor(a, b)
 end
 
 local function transitionRunning()
-    if FRAME() <= transitionUntil then
-        return true
-    end
-    local running = director:getRunningScene()
-    return running ~= nil and tolua.type(running):find("Transition") ~= nil
+    return TRANSITIONING()
 end
 
 local function num(lo, hi)
@@ -163,6 +183,9 @@ local MAPS = {
     {file = '"tests/fixtures/tmx/desert.tmx"', layers = {"Ground"}, w = 40, h = 40, gids = 48},
 }
 
+-- Callbacks' bodies (defined below, with the operations they use).
+local callback, withPrefix
+
 -- ---- makers: each returns a body and the model of P[i] ----
 
 local makers = {}
@@ -171,6 +194,11 @@ makers.node = function(i)
     return string.format("S(%d, cc.Node:create())", i), {kind = "node"}
 end
 makers.sprite = function(i)
+    if chance(0.25) then
+        -- A draw node: its own geometry, drawn with a command of its own.
+        return string.format("S(%d, cc.DrawNode:create()) P[%d]:drawDot({x = %d, y = %d}, %d, {r = 1, g = 0.5, b = 0, a = 1})",
+            i, i, rnd(100), rnd(100), 2 + rnd(20)), {kind = "node"}
+    end
     return string.format("S(%d, cc.Sprite:create(%s))", i, IMAGE), {kind = "sprite"}
 end
 makers.label = function(i)
@@ -227,11 +255,49 @@ makers.widget = function(i)
     local f = pickOf(forms)
     return f[1], {kind = f[2]}
 end
+makers.skeleton = function(i)
+    if not on("skeleton") then
+        return nil
+    end
+    return string.format('S(%d, sp.SkeletonAnimation:create("tests/fixtures/spine/hero.json", "tests/fixtures/spine/hero.atlas")) '
+        .. 'P[%d]:setPosition(%d, %d) P[%d]:setAnimation(0, "walk", true)', i, i, rnd(480), rnd(320), i), {kind = "skeleton"}
+end
+makers.armature = function(i)
+    if not on("armature") then
+        return nil
+    end
+    return string.format('ccs.ArmatureDataManager:getInstance():addArmatureFileInfo("tests/fixtures/studio/armature/hero.ExportJson") '
+        .. 'S(%d, ccs.Armature:create("hero")) P[%d]:setPosition(%d, %d) P[%d]:getAnimation():play("%s")', i, i, rnd(480),
+        rnd(320), i, pickOf({"walk", "wave", "spin"})), {kind = "armature"}
+end
+-- Sprites with a box body, near one another so that they touch in a
+-- physics scene.
+makers.body = function(i)
+    if not on("bodies") then
+        return nil
+    end
+    return string.format("S(%d, cc.Sprite:create(%s)) P[%d]:setPosition(%d, %d) "
+        .. "P[%d]:setPhysicsBody(cc.PhysicsBody:createBox({width = 40, height = 40})) "
+        .. "P[%d]:getPhysicsBody():setContactTestBitmask(-1)", i, IMAGE, i, 230 + rnd(20), 150 + rnd(20), i, i),
+        {kind = "sprite", body = true}
+end
+local contactHandler -- defined with the contact operations
+-- A contact listener, with a handler (the dispatcher takes only a listener
+-- that has one).
+makers.listener = function(i)
+    if not on("contact") or not on("physics") then
+        return nil
+    end
+    local handler, prefix = contactHandler(i)
+    return withPrefix(prefix, string.format("S(%d, cc.EventListenerPhysicsContact:create()) %s "
+        .. "%s:getEventDispatcher():addEventListenerWithFixedPriority(P[%d], %d)", i, handler, D, i, rnd(3))),
+        {kind = "listener"}
+end
 makers.scene = function(i)
     if not on("scenes") then
         return nil
     end
-    if on("physics") and chance(0.2) then
+    if on("physics") and chance(on("bodies") and 0.4 or 0.2) then
         return string.format("S(%d, cc.Scene:createWithPhysics())", i), {kind = "scene"}
     end
     return string.format("S(%d, cc.Scene:create())", i), {kind = "scene"}
@@ -281,8 +347,20 @@ makers.action = function(i)
         return string.format("S(%d, %s)", i, body),
             {kind = "action", reversible = inst[2], calls = false, removes = inst[3], instant = true}
     elseif r == 5 then
-        return string.format("S(%d, cc.CallFunc:create(function(sender) H(%d, sender) end)) C(%d, %d)", i, i, i, i),
-            {kind = "action", reversible = true, calls = true, instant = true}
+        local body, prefix = "", ""
+        if chance(0.6) then
+            body, prefix = callback({"sender"})
+        end
+        return withPrefix(prefix, string.format("S(%d, cc.CallFunc:create(function(sender) H(%d, sender)%s end)) C(%d, %d)",
+            i, i, body, i, i)), {kind = "action", reversible = true, calls = true, instant = true}
+    elseif r == 6 and on("follow") then
+        -- A follow holds the node it follows; it runs until stopped.
+        local n = pick(function(m) return isNode(m) and m.kind ~= "scene" end)
+        if not n then
+            return nil
+        end
+        return string.format("S(%d, cc.Follow:create(P[%d]))", i, n),
+            {kind = "action", reversible = false, calls = false, forever = true, follows = n}
     end
     -- Compositions of fresh finite actions.
     local a = pick(function(m) return fresh(m) and not m.forever end)
@@ -344,33 +422,44 @@ makers.action = function(i)
     end
 end
 
-local MAKER_WEIGHTS = {node = 3, sprite = 3, label = 2, tmx = 1, ftmx = 1, particle = 1, widget = 3, scene = 1, action = 8}
+local MAKER_WEIGHTS = {node = 3, sprite = 3, label = 2, tmx = 1, ftmx = 1, particle = 1, widget = 3, scene = 1, action = 8,
+    skeleton = 1, armature = 1, body = 2, listener = 1}
 local makerList = {}
-for _, name in ipairs({"node", "sprite", "label", "tmx", "ftmx", "particle", "widget", "scene", "action"}) do
+for _, name in ipairs({"node", "sprite", "label", "tmx", "ftmx", "particle", "widget", "scene", "action", "skeleton",
+    "armature", "body", "listener"}) do
     for _ = 1, MAKER_WEIGHTS[name] do
         makerList[#makerList + 1] = name
     end
 end
 
-local placeNode, placeAction -- defined with the operations below
+local placeNode, placeAction, toRunningScene, giveScene -- defined with the operations below
 
 -- Makes an object and, most times, gives it a place in the same frame (a
 -- parent, a node to run on, a retain), as games do: what nothing holds is
 -- gone at the frame's end.
 local function make()
     local name = pickOf(makerList)
-    local body, model = makers[name](nextIndex + 1)
+    -- The index is taken first: a maker may take more (a callback's).
+    nextIndex = nextIndex + 1
+    local i = nextIndex
+    local body, model = makers[name](i)
     if not body then
         return
     end
-    local i = new(model)
+    M[i] = model
+    model.retains = 0
     if not call(body) or not live(i) or not chance(0.75) then
         return
     end
     if model.kind == "action" then
         placeAction(i)
+    elseif model.body and chance(0.6) then
+        -- Bodies meet in the running scene (when it has a physics world).
+        toRunningScene(i)
     elseif model.kind ~= "scene" and isNode(model) then
         placeNode(i)
+    elseif model.kind == "scene" and chance(0.5) and director:getRunningScene() ~= nil then
+        giveScene(i, chance(0.3))
     end
 end
 
@@ -394,12 +483,240 @@ end
 -- letters, not list views (their items go through the list's own calls).
 function parentable(m)
     return isNode(m) and m.kind ~= "layer" and m.kind ~= "flayer" and m.kind ~= "tile" and m.kind ~= "letter"
-        and m.kind ~= "list"
+        and m.kind ~= "list" and m.kind ~= "armature"
+end
+
+-- Nodes whose children a removeAllChildren may take: not a ccexp tile
+-- layer's (unless that family is on), not a list's or scroll view's (they
+-- would leave as list items), not an armature's bones.
+local function clearable(m)
+    if not isNode(m) or m.kind == "armature" then
+        return false
+    end
+    if m.kind == "flayer" and not on("fast-tmx-children") then
+        return false
+    end
+    if m.kind == "list" or m.kind == "scroll" then
+        return on("list-item-remove")
+    end
+    -- Children that are list items would leave their lists.
+    return on("list-item-remove") or not m.hasListItems
+end
+
+-- ---- callbacks that make calls ----
+
+local CB_CALLS = {} -- callback index -> the calls its body makes
+local nextToken = 0
+
+-- Each body that runs is noted in the log (the tester counts its calls).
+SEQ_ON_CALLBACK = function(k)
+    log:write(string.format("--ran %d %d %d\n", k, FRAME(), CB_CALLS[k] or 0))
+    log:flush()
+end
+
+local function mvCheck()
+    return on("list-item-remove") and "MVI" or "MV"
+end
+local function upCheck()
+    return on("list-item-remove") and "UPI" or "UP"
+end
+local function removeCall()
+    return (on("keep-actions") and chance(0.5)) and "removeFromParent(false)" or "removeFromParent()"
+end
+
+local function newToken()
+    nextToken = nextToken + 1
+    return nextToken
+end
+
+-- The node a body's call works on: one of the callback's own (ctx.selves:
+-- Lua expressions such as "P[4]", "sender", a contact's "a" and "b"), or
+-- another node of the pool that passes the test.
+local function selfOrOther(ctx, test)
+    if #ctx.selves > 0 and chance(0.6) then
+        return pickOf(ctx.selves)
+    end
+    local o = pick(function(m, i) return isNode(m) and (not test or test(m, i)) end)
+    return o and string.format("P[%d]", o)
+end
+
+-- Effects: {family, maker}; a maker returns a statement and the calls it
+-- makes, or nothing when it has nothing to work on. It may add to
+-- ctx.prefix what the installing line must do first (the retains the body
+-- releases, the scene it gives the director).
+local EFFECTS = {}
+local function effect(family, weight, fn)
+    for _ = 1, weight do
+        EFFECTS[#EFFECTS + 1] = {family, fn}
+    end
+end
+
+effect("cb-remove", 5, function(ctx)
+    local x = selfOrOther(ctx, movable)
+    if not x then
+        return
+    end
+    if chance(0.3) then
+        -- Its parent.
+        return string.format("if %s(%s) then %s(%s):%s end", upCheck(), x, upCheck(), x, removeCall()), 1
+    end
+    return string.format("if %s(%s) then %s:%s end", mvCheck(), x, x, removeCall()), 1
+end)
+
+effect("cb-remove", 1, function(ctx)
+    local p = pick(clearable)
+    if not p then
+        return
+    end
+    local keep = on("keep-actions") and chance(0.5)
+    return string.format("if L(%d) then P[%d]:removeAllChildren(%s) end", p, p, keep and "false" or ""), 1
+end)
+
+effect("cb-cleanup", 2, function(ctx)
+    local x = selfOrOther(ctx)
+    return x and string.format("if OK(%s) then %s:cleanup() end", x, x), 1
+end)
+
+effect("cb-stop", 2, function(ctx)
+    if chance(0.3) then
+        local a = pick(function(m) return m.kind == "action" and m.ranOn and not m.composed end)
+        if a then
+            local n = M[a].ranOn
+            return string.format("if L(%d) and L(%d) then P[%d]:stopAction(P[%d]) end", a, n, n, a), 1
+        end
+    end
+    local x = selfOrOther(ctx)
+    return x and string.format("if OK(%s) then %s:stopAllActions() end", x, x), 1
+end)
+
+effect("cb-body", 2, function(ctx)
+    if not on("bodies") and not on("contact") then
+        return
+    end
+    local x = selfOrOther(ctx, function(m) return m.body end)
+    return x and string.format("if OK(%s) then %s:setPhysicsBody(nil) end", x, x), 1
+end)
+
+-- A scene change, unless a transition runs (or its family allows that).
+local TRANSITIONS -- defined with the scene operations
+effect("cb-scene", 2, function(ctx)
+    if ctx.exit or not on("scenes") then
+        return
+    end
+    local r = rnd(4)
+    if r <= 2 then
+        local guard = on(r == 1 and "transition-replace" or "push-on-transition") and "" or " and not TRANSITIONING()"
+        local j = new({kind = "scene", given = true})
+        local t = newToken()
+        local make = on("physics") and chance(0.3) and "createWithPhysics" or "create"
+        local prefix = string.format("S(%d, cc.Scene:%s())", j, make)
+        if on("actions") and chance(0.5) then
+            prefix = prefix .. string.format(" P[%d]:runAction(cc.RepeatForever:create(cc.RotateBy:create(1, 90)))", j)
+        end
+        ctx.prefix[#ctx.prefix + 1] = prefix .. string.format(" HOLD(%d, %d)", t, j)
+        local target, until_ = string.format("HELDOBJ(%d)", t), ""
+        if on("transitions") and chance(0.5) then
+            local d = num(0.05, 0.3)
+            target = string.format(pickOf(TRANSITIONS), d, target)
+            until_ = string.format(" TRANS_UNTIL = math.max(TRANS_UNTIL, FRAME() + %d)", math.ceil(tonumber(d) * 60) + 3)
+        end
+        local change = r == 1 and string.format("%s:replaceScene(%s)", D, target)
+            or string.format("%s:pushScene(%s) STACK = STACK + 1", D, target)
+        return string.format("if HELDOBJ(%d)%s then %s%s end DROP(%d)", t, guard, change, until_, t), 1
+    end
+    local guard = on("push-on-transition") and "" or " and not TRANSITIONING()"
+    if r == 3 then
+        return string.format("if STACK > 1%s then %s:popScene() STACK = STACK - 1 end", guard, D), 1
+    end
+    return string.format("if STACK > 1%s then %s:popToRootScene() STACK = 1 end", guard, D), 1
+end)
+
+effect("cb-release", 3, function(ctx)
+    local x = ctx.host
+    if not x or not live(x) or chance(0.4) then
+        x = pick(function(m) return m.kind ~= "sched" end)
+    end
+    if not x then
+        return
+    end
+    local t = newToken()
+    ctx.prefix[#ctx.prefix + 1] = string.format("HOLD(%d, %d)", t, x)
+    return string.format("DROP(%d)", t), 1
+end)
+
+effect("cb-keep", 2, function(ctx)
+    local h = ctx.host
+    if not h or not live(h) or not isNode(M[h]) then
+        return
+    end
+    local t = newToken()
+    local keep
+    if M[h].kind == "label" and chance(0.8) then
+        local j = new({kind = "letter"})
+        keep = string.format("if L(%d) then KEEP(%d, %d, P[%d]:getLetter(%d), true) end", h, t, j, h, rnd(4) - 1)
+    else
+        local c = pick(function(m, i) return isNode(m) and rawequal(P[i]:getParent(), P[h]) end)
+        if not c then
+            return
+        end
+        keep = string.format("if L(%d) and L(%d) and rawequal(P[%d]:getParent(), P[%d]) then HOLD(%d, %d) end", c, h, c,
+            h, t, c)
+    end
+    return keep .. string.format("; if %s(P[%d]) then P[%d]:%s end", mvCheck(), h, h, removeCall()), 2
+end)
+
+-- A callback's body: "K(k, n, function() ... end)" (empty when no family of
+-- its calls is on) and the prefix of the line that installs it. selves:
+-- expressions for the callback's own nodes; opts.host: the pool index of
+-- its node; opts.exit: it runs in an exit or cleanup event; opts.nth: the
+-- most times it fires before its body runs (default 3); opts.favour: a
+-- family its first call comes from, most times.
+function callback(selves, opts)
+    opts = opts or {}
+    if opts.exit and not on("cb-exit") then
+        return "", ""
+    end
+    local k = new({kind = "cb"})
+    local ctx = {selves = selves or {}, host = opts.host, exit = opts.exit, prefix = {}}
+    local list, calls = {}, 0
+    local want = rnd(3)
+    for try = 1, 12 do
+        if #list >= want then
+            break
+        end
+        local e = pickOf(EFFECTS)
+        if try == 1 and opts.favour and chance(0.6) then
+            repeat
+                e = pickOf(EFFECTS)
+            until e[1] == opts.favour
+        end
+        if on(e[1]) then
+            local statement, n = e[2](ctx)
+            if statement then
+                list[#list + 1] = statement
+                calls = calls + n
+            end
+        end
+    end
+    if #list == 0 then
+        return "", table.concat(ctx.prefix, " ")
+    end
+    CB_CALLS[k] = calls
+    return string.format(" K(%d, %d, function() %s end)", k, rnd(opts.nth or 3), table.concat(list, "; ")),
+        table.concat(ctx.prefix, " ")
+end
+
+-- The installing line: the prefix, then the call.
+function withPrefix(prefix, body)
+    if prefix == "" then
+        return body
+    end
+    return prefix .. " " .. body
 end
 
 -- Adds a parentless node to a node that is not its descendant, or to the
 -- running scene.
-local function toRunningScene(c)
+function toRunningScene(c)
     local running = director:getRunningScene()
     if running == nil or tolua.type(running):find("Transition") then
         return
@@ -449,19 +766,7 @@ op(3, function()
 end)
 
 op(1, function()
-    local p = pick(function(m)
-        if not isNode(m) then
-            return false
-        end
-        if m.kind == "flayer" and not on("fast-tmx-children") then
-            return false
-        end
-        if m.kind == "list" or m.kind == "scroll" then
-            return on("list-item-remove")
-        end
-        -- Children that are list items would leave their lists.
-        return on("list-item-remove") or not m.hasListItems
-    end)
+    local p = pick(clearable)
     if not p then
         return
     end
@@ -489,7 +794,7 @@ end)
 
 -- Runs a fresh action on a node.
 local function runOn(a)
-    local n = pick(function(m) return isNode(m) and mayRemove(M[a], m) end)
+    local n = pick(function(m, j) return isNode(m) and mayRemove(M[a], m) and j ~= M[a].follows end)
     if not n then
         return
     end
@@ -586,7 +891,7 @@ op(1, function()
 end)
 
 -- Scheduled functions and node updates.
-op(2, function()
+op(4, function()
     if not on("schedule") then
         return
     end
@@ -594,7 +899,9 @@ op(2, function()
     if r == 1 then
         local n = pick(function(m) return isNode(m) end)
         if n then
-            call(string.format('P[%d]:scheduleUpdateWithPriorityLua(function(dt) E(%d, "update") end, %d)', n, n, rnd(3) - 2))
+            local body, prefix = callback({string.format("P[%d]", n)}, {host = n, nth = 4})
+            call(withPrefix(prefix, string.format('P[%d]:scheduleUpdateWithPriorityLua(function(dt) E(%d, "update")%s end, %d)',
+                n, n, body, rnd(3) - 2)))
         end
     elseif r == 2 then
         local n = pick(function(m) return isNode(m) end)
@@ -603,8 +910,9 @@ op(2, function()
         end
     elseif r == 3 then
         local i = new({kind = "sched"})
-        call(string.format('P[%d] = %s:getScheduler():scheduleScriptFunc(function(dt) E(%d, "tick") end, %s, false)', i, D, i,
-            num(0, 0.1)))
+        local body, prefix = callback({}, {nth = 4})
+        call(withPrefix(prefix, string.format('P[%d] = %s:getScheduler():scheduleScriptFunc(function(dt) E(%d, "tick")%s end, %s, false)',
+            i, D, i, body, num(0, 0.1))))
     else
         local s = nil
         for j = 1, nextIndex do
@@ -619,7 +927,7 @@ op(2, function()
     end
 end)
 
-op(1, function()
+op(2, function()
     if not on("handlers") then
         return
     end
@@ -628,7 +936,16 @@ op(1, function()
         return
     end
     if chance(0.7) then
-        call(string.format("P[%d]:registerScriptHandler(function(event) E(%d, event) end)", n, n))
+        -- A body for one event: a transition's finish, or an entry, or
+        -- (family cb-exit) a leaving.
+        local event = pickOf({"enterTransitionFinish", "enterTransitionFinish", "enter", "exitTransitionStart", "exit",
+            "cleanup"})
+        local leaving = event == "exit" or event == "cleanup" or event == "exitTransitionStart"
+        local body, prefix = callback({string.format("P[%d]", n)}, {host = n, exit = leaving, nth = 2})
+        if body ~= "" then
+            body = string.format(' if event == "%s" then%s end', event, body)
+        end
+        call(withPrefix(prefix, string.format("P[%d]:registerScriptHandler(function(event) E(%d, event)%s end)", n, n, body)))
     else
         call(string.format("P[%d]:unregisterScriptHandler()", n))
     end
@@ -647,7 +964,7 @@ op(2, function()
         call(string.format("P[%d]:setSystemFontSize(%d)", n, 6 + rnd(40)))
     else
         local i = new({kind = "letter"})
-        call(string.format("S(%d, P[%d]:getLetter(%d))", i, n, rnd(4) - 1))
+        call(string.format("SL(%d, P[%d]:getLetter(%d))", i, n, rnd(4) - 1))
     end
 end)
 
@@ -704,10 +1021,20 @@ op(5, function()
     if r == 1 then
         local i = new({kind = m.kind})
         call(string.format("S(%d, P[%d]:clone())", i, w))
+    elseif r == 2 and on("touch") and chance(0.7) then
+        -- The touch listener, with a body that runs at its n-th event.
+        local body, prefix = callback({string.format("P[%d]", w)}, {host = w})
+        call(withPrefix(prefix, string.format('P[%d]:setTouchEnabled(true) P[%d]:addTouchEventListener(function(sender, type) '
+            .. 'E(%d, "touch" .. type)%s end)', w, w, w, body)))
     elseif r == 2 then
         call(string.format("P[%d]:addClickEventListener(function(sender) E(%d, \"click\") end)", w, w))
     elseif r == 3 then
-        call(string.format("P[%d]:setEnabled(%s) P[%d]:setTouchEnabled(true)", w, tostring(chance(0.7)), w))
+        call(string.format("P[%d]:setEnabled(%s) if L(%d) then P[%d]:setTouchEnabled(true) end", w, tostring(chance(0.7)), w, w))
+    elseif r == 4 and (m.kind == "list" or m.kind == "scroll") and on("scroll-events") then
+        local body, prefix = callback({string.format("P[%d]", w)}, {host = w, nth = 4, favour = "cb-remove"})
+        local add = m.kind == "list" and chance(0.5) and "addScrollViewEventListener" or "addEventListener"
+        call(withPrefix(prefix, string.format('P[%d]:%s(function(sender, event) E(%d, "scroll" .. event)%s end)', w, add, w,
+            body)))
     elseif m.kind == "list" then
         local count = #P[w]:getItems()
         local r2 = rnd(8)
@@ -733,15 +1060,14 @@ op(5, function()
             local i = new({kind = "widget", listItem = true})
             call(string.format("S(%d, P[%d]:getItem(%d))", i, w, rnd(count) - 1))
         elseif r2 == 7 then
-            call(string.format("P[%d]:setItemsMargin(%d) P[%d]:forceDoLayout()", w, rnd(10), w))
+            call(string.format("P[%d]:setItemsMargin(%d) if L(%d) then P[%d]:forceDoLayout() end", w, rnd(10), w, w))
         else
             call(string.format("P[%d]:jumpToBottom()", w))
         end
     elseif m.kind == "scroll" then
-        call(string.format("P[%d]:setInnerContainerSize({width = %d, height = %d}) P[%d]:jumpToPercentVertical(%d)", w,
-            rnd(600), rnd(600), w, rnd(100)))
+        call(string.format("P[%d]:setInnerContainerSize({width = %d, height = %d}) if L(%d) then P[%d]:jumpToPercentVertical(%d) end", w,
+            rnd(600), rnd(600), w, w, rnd(100)))
     elseif m.kind == "layout" then
-        local forms = {"P[%d]:setLayoutType(%d)", "P[%d]:setClippingEnabled(true) P[%d]:setBackGroundColorType(%d)"}
         if chance(0.5) then
             call(string.format("P[%d]:setLayoutType(%d)", w, rnd(4) - 1))
         else
@@ -753,15 +1079,171 @@ op(5, function()
     end
 end)
 
+-- Taps and drags through the view on widgets in the running scene.
+op(3, function()
+    if not on("touch") or not on("widgets") then
+        return
+    end
+    local w = pick(function(m, i) return isWidget(m) and P[i]:isRunning() and P[i]:getContentSize().width > 0 end)
+    if not w then
+        return
+    end
+    if (M[w].kind == "list" or M[w].kind == "scroll") and chance(0.6) then
+        call(string.format("DRAG(P[%d], %d, %d)", w, rnd(80) - 40, rnd(160) - 80))
+    else
+        call(string.format("TAP(P[%d])", w))
+    end
+end)
+
+-- Scroll views and lists scroll by themselves.
+op(1, function()
+    if not on("scroll-events") then
+        return
+    end
+    local w = pick(function(m) return m.kind == "list" or m.kind == "scroll" end)
+    if w then
+        call(string.format("P[%d]:scrollToPercentVertical(%d, %s, true)", w, rnd(100), num(0.05, 0.3)))
+    end
+end)
+
+-- Physics bodies given to nodes and taken off.
+op(2, function()
+    if not on("bodies") then
+        return
+    end
+    local n = pick(function(m) return m.body end)
+    if n and chance(0.6) then
+        M[n].body = false
+        call(string.format("P[%d]:setPhysicsBody(nil)", n))
+        return
+    end
+    n = pick(function(m) return (m.kind == "node" or m.kind == "sprite" or isWidget(m)) and not m.body end)
+    if n then
+        M[n].body = true
+        call(string.format("P[%d]:setPhysicsBody(cc.PhysicsBody:createCircle(%d)) "
+            .. "P[%d]:getPhysicsBody():setContactTestBitmask(-1)", n, 10 + rnd(20), n))
+    end
+end)
+
+-- Physics contact handlers (begin 53, pre-solve 54, post-solve 55,
+-- separate 56); a and b are the nodes of the contact's shapes.
+function contactHandler(l)
+    local kind = 52 + rnd(4)
+    local body, prefix = callback({"a", "b"}, {nth = 2, favour = pickOf({"cb-body", "cb-remove"})})
+    return string.format('P[%d]:registerScriptHandler(function(contact) E(%d, "contact%d") '
+        .. "local a, b = CN(contact)%s return true end, %d)", l, l, kind, body, kind), prefix
+end
+op(2, function()
+    if not on("contact") then
+        return
+    end
+    local l = pick(function(m) return m.kind == "listener" end)
+    if not l then
+        return
+    end
+    if chance(0.1) then
+        M[l].removed = true
+        call(string.format("%s:getEventDispatcher():removeEventListener(P[%d])", D, l))
+        return
+    end
+    local handler, prefix = contactHandler(l)
+    call(withPrefix(prefix, handler))
+end)
+
+-- Skeleton animations: their event handlers (start 0, end 1, complete 2,
+-- event 3) and tracks.
+op(2, function()
+    local n = pick(function(m) return m.kind == "skeleton" end)
+    if not n then
+        return
+    end
+    local r = rnd(3)
+    if r == 1 then
+        local body, prefix = callback({string.format("P[%d]", n)}, {host = n})
+        call(withPrefix(prefix, string.format("P[%d]:registerSpineEventHandler(function(e) E(%d, e.type)%s end, %d)", n, n,
+            body, rnd(4) - 1)))
+    elseif r == 2 then
+        call(string.format('P[%d]:setAnimation(%d, "%s", %s)', n, rnd(2) - 1, pickOf({"walk", "jump"}), tostring(chance(0.5))))
+    else
+        call(string.format('P[%d]:addAnimation(%d, "%s", %s, %s)', n, rnd(2) - 1, pickOf({"walk", "jump"}),
+            tostring(chance(0.5)), num(0, 0.3)))
+    end
+end)
+
+-- Armatures: movement and frame events, and what they play.
+op(2, function()
+    local n = pick(function(m) return m.kind == "armature" end)
+    if not n then
+        return
+    end
+    local r = rnd(3)
+    local body, prefix = "", ""
+    if r <= 2 then
+        body, prefix = callback({string.format("P[%d]", n)}, {host = n})
+    end
+    if r == 1 then
+        call(withPrefix(prefix, string.format('P[%d]:getAnimation():setMovementEventCallFunc(function(armature, kind, id) '
+            .. 'E(%d, "movement" .. kind)%s end)', n, n, body)))
+    elseif r == 2 then
+        call(withPrefix(prefix, string.format('P[%d]:getAnimation():setFrameEventCallFunc(function(bone, name, origin, current) '
+            .. 'E(%d, name)%s end)', n, n, body)))
+    else
+        call(string.format('P[%d]:getAnimation():play("%s", -1, %d)', n, pickOf({"walk", "wave", "spin"}), rnd(2) - 1))
+    end
+end)
+
+-- A follow that runs on a child of the node it follows.
+op(1, function()
+    if not on("follow") or not on("actions") then
+        return
+    end
+    local c = pick(function(m, i)
+        if not isNode(m) or m.kind == "letter" then
+            return false
+        end
+        local p = IDX(P[i]:getParent())
+        return p ~= nil and M[p] ~= nil and M[p].kind ~= "scene"
+    end)
+    if not c then
+        return
+    end
+    local p = IDX(P[c]:getParent())
+    local a = new({kind = "action", reversible = false, calls = false, forever = true, follows = p, used = true, ranOn = c})
+    call(string.format("S(%d, cc.Follow:create(P[%d])) P[%d]:runAction(P[%d]) R(%d, %d)", a, p, c, a, c, a))
+end)
+
 -- Scenes: replace, push, pop, with and without transitions.
-local TRANSITIONS = {
-    "cc.TransitionFade:create(%s, P[%d])",
-    "cc.TransitionCrossFade:create(%s, P[%d])",
-    "cc.TransitionSlideInL:create(%s, P[%d])",
-    "cc.TransitionMoveInR:create(%s, P[%d])",
-    "cc.TransitionFlipX:create(%s, P[%d])",
-    "cc.TransitionProgressRadialCCW:create(%s, P[%d])",
+TRANSITIONS = {
+    "cc.TransitionFade:create(%s, %s)",
+    "cc.TransitionCrossFade:create(%s, %s)",
+    "cc.TransitionSlideInL:create(%s, %s)",
+    "cc.TransitionMoveInR:create(%s, %s)",
+    "cc.TransitionFlipX:create(%s, %s)",
+    "cc.TransitionProgressRadialCCW:create(%s, %s)",
 }
+-- Gives scene s to the director: a replace (push when `push`), with or
+-- without a transition.
+function giveScene(s, push)
+    local during = transitionRunning()
+    if during and not on(push and "push-on-transition" or "transition-replace") then
+        return
+    end
+    do
+        M[s].given = true
+        local target, until_ = string.format("P[%d]", s), ""
+        if on("transitions") and chance(0.6) then
+            local t = num(0.05, 0.4)
+            target = string.format(pickOf(TRANSITIONS), t, target)
+            until_ = string.format(" TRANS_UNTIL = math.max(TRANS_UNTIL, FRAME() + %d)", math.ceil(tonumber(t) * 60) + 3)
+        end
+        if push then
+            call(string.format("%s:pushScene(%s) STACK = STACK + 1%s", D, target, until_))
+        else
+            call(string.format("%s:replaceScene(%s)%s", D, target, until_))
+        end
+    end
+end
+
 op(3, function()
     if not on("scenes") or director:getRunningScene() == nil then
         return
@@ -769,44 +1251,23 @@ op(3, function()
     local during = transitionRunning()
     local r = rnd(6)
     if r <= 3 then
-        if during and not on("transition-replace") then
-            return
-        end
         local s = pick(function(m) return m.kind == "scene" and not m.given end)
-        if not s then
-            return
-        end
-        M[s].given = true
-        local target = string.format("P[%d]", s)
-        if on("transitions") and chance(0.6) then
-            local t = num(0.05, 0.4)
-            target = string.format(pickOf(TRANSITIONS), t, s)
-            transitionUntil = FRAME() + math.ceil(tonumber(t) * 60) + 3
-        end
-        if r == 3 then
-            if during and not on("push-on-transition") then
-                return
-            end
-            stackSize = stackSize + 1
-            call(string.format("%s:pushScene(%s)", D, target))
-        else
-            call(string.format("%s:replaceScene(%s)", D, target))
+        if s then
+            giveScene(s, r == 3)
         end
     elseif r == 4 then
         if during and not on("push-on-transition") then
             return
         end
-        if stackSize > 1 then
-            stackSize = stackSize - 1
-            call(string.format("%s:popScene()", D))
+        if STACK > 1 then
+            call(string.format("%s:popScene() STACK = STACK - 1", D))
         end
     elseif r == 5 then
         if during and not on("push-on-transition") then
             return
         end
-        if stackSize > 1 then
-            stackSize = 1
-            call(string.format("%s:popToRootScene()", D))
+        if STACK > 1 then
+            call(string.format("%s:popToRootScene() STACK = 1", D))
         end
     else
         -- The running scene joins the pool as a parent.
@@ -829,6 +1290,10 @@ function SEQ_EACH_FRAME(frame)
                 m.retains = m.retains - 1
                 call(string.format("P[%d]:release()", i))
             end
+        end
+        -- And what callbacks still hold.
+        if nextToken > 0 then
+            call("DROP_ALL()")
         end
     end
     if frame >= FRAMES - 10 then

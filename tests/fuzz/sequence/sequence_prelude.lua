@@ -122,6 +122,196 @@ function E(i, what)
     HITS[#HITS + 1] = i .. ":" .. tostring(what)
 end
 
+-- ---- callbacks that make calls ----
+--
+-- A callback's calls are Lua text made by the generator and logged inside
+-- the line that installs the callback, so a replay makes the same calls:
+--   P[4]:scheduleUpdateWithPriorityLua(function(dt) E(4, "update")
+--       K(9, 2, function() if MV(P[4]) then P[4]:removeFromParent() end end) end, 0)
+-- K(k, n, fn) runs fn the n-th time callback k fires, and only then. The
+-- calls are legal whenever they run: each is guarded by what holds at that
+-- moment (OK: the object lives; MV: it may leave its parent by a node call;
+-- TRANSITIONING: a scene change is under way), and what a callback releases
+-- is a retain the installing line took for it (HOLD, DROP).
+
+local traceback -- defined below
+
+-- SEQ_ON_CALLBACK(k), when set (the generator), hears each body that runs.
+local FIRED = {}
+function K(k, n, fn)
+    local count = (FIRED[k] or 0) + 1
+    FIRED[k] = count
+    if count ~= n or failed then
+        return
+    end
+    if SEQ_ON_CALLBACK then
+        SEQ_ON_CALLBACK(k)
+    end
+    local ok, message = xpcall(fn, traceback)
+    if not ok then
+        fail("callback " .. k .. ": " .. tostring(message))
+    end
+end
+
+function OK(o)
+    return o ~= nil and not tolua.isnull(o)
+end
+
+function L(i)
+    return OK(P[i])
+end
+
+local LETTERS = {} -- label letters the sequence named
+function SL(i, letter)
+    if letter ~= nil then
+        LETTERS[letter] = true
+    end
+    return S(i, letter)
+end
+
+local function isScene(o)
+    local t = tolua.type(o)
+    return t:find("Scene") ~= nil or t:find("Transition") ~= nil
+end
+
+local function isListItem(o)
+    local p = o:getParent()
+    if p == nil then
+        return false
+    end
+    if tolua.type(p) == "ccui.ListView" then
+        return true
+    end
+    local pp = p:getParent()
+    return pp ~= nil and tolua.type(pp) == "ccui.ListView"
+end
+
+-- Whether a live node may leave its parent through a node call: not a scene
+-- or a label's letter, and (MV) not a list view's item (those leave through
+-- the list's own calls; MVI allows them).
+function MVI(o)
+    return OK(o) and not LETTERS[o] and not isScene(o)
+end
+function MV(o)
+    return MVI(o) and not isListItem(o)
+end
+
+-- The parent of o when it is an object of the sequence that may leave its
+-- own parent (UP; UPI allows list items).
+function UPI(o)
+    local p = OK(o) and o:getParent()
+    if p and INDEX[p] and MVI(p) then
+        return p
+    end
+    return nil
+end
+function UP(o)
+    local p = UPI(o)
+    if p and not isListItem(p) then
+        return p
+    end
+    return nil
+end
+
+-- Retains held for callbacks: token -> object. HOLD takes a retain of P[i]
+-- in the line that installs the callback; the callback's DROP releases it;
+-- DROP_ALL, at the end of the sequence, releases what no callback did and
+-- stops further holds (a callback that runs later holds nothing).
+local HELD = {}
+local holding = true
+function HOLD(t, i)
+    if not holding then
+        return
+    end
+    local o = P[i]
+    o:retain()
+    HELD[t] = o
+end
+-- A found object (a label's letter when `letter`, a child) joins the pool
+-- as P[i], held by t.
+function KEEP(t, i, o, letter)
+    if not holding or not OK(o) then
+        return
+    end
+    if letter then
+        LETTERS[o] = true
+    end
+    S(i, o)
+    o:retain()
+    HELD[t] = o
+end
+function HELDOBJ(t)
+    return HELD[t]
+end
+function DROP(t)
+    local o = HELD[t]
+    if o ~= nil then
+        HELD[t] = nil
+        o:release()
+    end
+end
+function DROP_ALL()
+    holding = false
+    local tokens = {}
+    for t in pairs(HELD) do
+        tokens[#tokens + 1] = t
+    end
+    table.sort(tokens)
+    for _, t in ipairs(tokens) do
+        DROP(t)
+    end
+end
+
+-- The director's scene stack as the sequence's calls changed it, and the
+-- frame until which a transition it started may still run: the lines that
+-- push, pop or start a transition say so.
+STACK = 1
+TRANS_UNTIL = -1
+function TRANSITIONING()
+    if frame <= TRANS_UNTIL then
+        return true
+    end
+    local running = cc.Director:getInstance():getRunningScene()
+    return running ~= nil and tolua.type(running):find("Transition") ~= nil
+end
+
+-- The nodes of a physics contact's two shapes (nil for a body on no node).
+local function nodeOf(shape)
+    local body = shape and shape:getBody()
+    return body and body:getNode()
+end
+function CN(contact)
+    return nodeOf(contact:getShapeA()), nodeOf(contact:getShapeB())
+end
+
+-- Touches go in through the view, as the host's do (SEQ_TOUCH is the
+-- tester's: phase, finger, x, y in points from the top left). A tap presses
+-- and lifts at the middle of node o; a drag moves by dx, dy between.
+local function touchAt(o)
+    local size = o:getContentSize()
+    local world = o:convertToWorldSpace({x = size.width / 2, y = size.height / 2})
+    return cc.Director:getInstance():convertToUI(world)
+end
+function TAP(o)
+    if not SEQ_TOUCH then
+        return
+    end
+    local p = touchAt(o)
+    SEQ_TOUCH("down", 1, p.x, p.y)
+    SEQ_TOUCH("up", 1, p.x, p.y)
+end
+function DRAG(o, dx, dy)
+    if not SEQ_TOUCH then
+        return
+    end
+    local p = touchAt(o)
+    SEQ_TOUCH("down", 1, p.x, p.y)
+    for step = 1, 3 do
+        SEQ_TOUCH("move", 1, p.x + dx * step / 3, p.y + dy * step / 3)
+    end
+    SEQ_TOUCH("up", 1, p.x + dx, p.y + dy)
+end
+
 function at(f, fn)
     local list = QUEUE[f]
     if not list then
@@ -131,7 +321,7 @@ function at(f, fn)
     list[#list + 1] = fn
 end
 
-local traceback = function(message)
+traceback = function(message)
     return tostring(message) .. "\n" .. debug.traceback("", 2)
 end
 
