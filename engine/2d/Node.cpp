@@ -448,6 +448,10 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         }
     }
 
+    // The child's enter runs scripts, which may remove and release the
+    // child, or this node: both live until it returns.
+    RefHold holdSelf(this);
+    RefHold holdChild(child);
     enterAddedChild(child);
 }
 

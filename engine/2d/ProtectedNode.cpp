@@ -59,6 +59,10 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
         }
     }
 
+    // The child's enter runs scripts, which may remove and release the
+    // child, or this node: both live until it returns.
+    RefHold holdSelf(this);
+    RefHold holdChild(child);
     enterAddedChild(child);
 }
 

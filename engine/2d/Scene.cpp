@@ -117,6 +117,8 @@ std::string Scene::getDescription() const
 
 void Scene::addChild(Node* child, int localZOrder, int tag)
 {
+    // The child's enter may run a script that removes and releases it.
+    RefHold holdChild(child);
     const Node* parentBefore = child ? child->getParent() : nullptr;
     Node::addChild(child, localZOrder, tag);
     if (child && parentBefore == nullptr && child->getParent() == this)
@@ -125,6 +127,8 @@ void Scene::addChild(Node* child, int localZOrder, int tag)
 
 void Scene::addChild(Node* child, int localZOrder, const std::string& name)
 {
+    // The child's enter may run a script that removes and releases it.
+    RefHold holdChild(child);
     const Node* parentBefore = child ? child->getParent() : nullptr;
     Node::addChild(child, localZOrder, name);
     if (child && parentBefore == nullptr && child->getParent() == this)
