@@ -756,8 +756,13 @@ void Node::cleanup()
 
 void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
 {
-    for (ssize_t i = 0; i < list.size(); ++i)
-        (list.at(i)->*step)();
+    // The step (an enter, exit or cleanup) runs scripts that may remove and
+    // release the child: it lives until its step returns.
+    for (ssize_t i = 0; i < list.size(); ++i) {
+        Node* child = list.at(i);
+        RefHold hold(child);
+        (child->*step)();
+    }
 }
 
 // ---- visit ----
