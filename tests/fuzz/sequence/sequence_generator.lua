@@ -963,8 +963,16 @@ op(2, function()
     elseif r == 2 then
         call(string.format("P[%d]:setSystemFontSize(%d)", n, 6 + rnd(40)))
     else
+        -- A letter, kept (retained) as a game that animates it does, or not.
         local i = new({kind = "letter"})
-        call(string.format("SL(%d, P[%d]:getLetter(%d))", i, n, rnd(4) - 1))
+        if on("retain") and chance(0.5) then
+            call(string.format("SL(%d, P[%d]:getLetter(%d)) if P[%d] then P[%d]:retain() end", i, n, rnd(4) - 1, i, i))
+            if live(i) then
+                M[i].retains = 1
+            end
+        else
+            call(string.format("SL(%d, P[%d]:getLetter(%d))", i, n, rnd(4) - 1))
+        end
     end
 end)
 
