@@ -36,7 +36,7 @@ bool AudioEngine::lazyInit()
         return true;
     _audioEngineImpl = new AudioEngineImpl();
     if (!_audioEngineImpl->init()) {
-        delete _audioEngineImpl;
+        _audioEngineImpl->release();
         _audioEngineImpl = nullptr;
         return false;
     }
@@ -50,7 +50,10 @@ void AudioEngine::end()
         ScriptEngineManager::removeScriptObjectByPointer(&_defaultProfileHelper->profile);
     for (auto& entry : _audioPathProfileHelperMap)
         ScriptEngineManager::removeScriptObjectByPointer(&entry.second.profile);
-    delete _audioEngineImpl;
+    if (_audioEngineImpl) {
+        _audioEngineImpl->shutdown();
+        _audioEngineImpl->release();
+    }
     _audioEngineImpl = nullptr;
     delete _defaultProfileHelper;
     _defaultProfileHelper = nullptr;

@@ -110,6 +110,13 @@ AudioEngineImpl::AudioEngineImpl()
 
 AudioEngineImpl::~AudioEngineImpl()
 {
+    shutdown();
+}
+
+void AudioEngineImpl::shutdown()
+{
+    if (!*_alive)
+        return;
     *_alive = false;
     // Workers first: a running decode finishes (it may still post to the
     // scheduler), the rest is dropped.
@@ -133,6 +140,7 @@ AudioEngineImpl::~AudioEngineImpl()
     _audioCaches.clear();
     if (_holdsDevice)
         OpenALDevice::release();
+    _holdsDevice = false;
 }
 
 bool AudioEngineImpl::init()

@@ -57,6 +57,10 @@ public:
     ~AudioEngineImpl() override;
 
     bool init();
+    // Stops every player and lets go of the device and the scheduler. The
+    // object itself is freed by its last release: a finish callback that
+    // ends the engine runs inside this object's own timer, which holds it.
+    void shutdown();
     // The new audio id, or -1 (no device, no free source).
     int play2d(const std::string& fileFullPath, bool loop, float volume);
     void setVolume(int audioID, float volume);
