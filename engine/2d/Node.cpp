@@ -756,8 +756,8 @@ void Node::cleanup()
 
 void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
 {
-    // The step (an enter, exit or cleanup) runs scripts that may remove and
-    // release the child: it lives until its step returns.
+    // The step (an enter, exit, cleanup or physics removal) runs scripts that
+    // may remove and release the child: it lives until its step returns.
     for (ssize_t i = 0; i < list.size(); ++i) {
         Node* child = list.at(i);
         RefHold hold(child);
@@ -1525,8 +1525,8 @@ void Node::removeFromPhysicsWorld()
         if (const PhysicsHooks* hooks = getPhysicsHooks())
             hooks->removeBodyFromWorld(body);
     }
-    for (Node* child : _children)
-        child->removeFromPhysicsWorld();
+    // A removal ends contacts, whose handlers may remove and release a child.
+    forEachChild(_children, &Node::removeFromPhysicsWorld);
 }
 
 void Node::updatePhysicsBodyPosition(Scene* scene)

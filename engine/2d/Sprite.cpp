@@ -614,21 +614,26 @@ void Sprite::addChild(Node* child, int zOrder, const std::string& name)
     Node::addChild(child, zOrder, name);
 }
 
+// A child sprite leaves the batch whose list holds it, which is its own batch
+// node: this sprite may have left that batch since (a label's letter does when
+// its text changes), and the list must never outlive the child.
 void Sprite::removeChild(Node* child, bool cleanup)
 {
-    if (_batchNode && child && _children.contains(child)) {
-        if (Sprite* sprite = dynamic_cast<Sprite*>(child))
-            _batchNode->removeSpriteFromAtlas(sprite);
+    if (child && _children.contains(child)) {
+        if (Sprite* sprite = dynamic_cast<Sprite*>(child)) {
+            if (SpriteBatchNode* batch = sprite->getBatchNode())
+                batch->removeSpriteFromAtlas(sprite);
+        }
     }
     Node::removeChild(child, cleanup);
 }
 
 void Sprite::removeAllChildrenWithCleanup(bool cleanup)
 {
-    if (_batchNode) {
-        for (Node* child : _children) {
-            if (Sprite* sprite = dynamic_cast<Sprite*>(child))
-                _batchNode->removeSpriteFromAtlas(sprite);
+    for (Node* child : _children) {
+        if (Sprite* sprite = dynamic_cast<Sprite*>(child)) {
+            if (SpriteBatchNode* batch = sprite->getBatchNode())
+                batch->removeSpriteFromAtlas(sprite);
         }
     }
     Node::removeAllChildrenWithCleanup(cleanup);

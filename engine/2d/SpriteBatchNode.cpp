@@ -240,6 +240,22 @@ bool SpriteBatchNode::reserveQuads(ssize_t needed, ssize_t index)
 
 // ---- children ----
 
+namespace {
+
+// The sprite's enter runs scripts that may remove and release it, or add it
+// again: it lives through the add, and joins the batch's list only if it is
+// still the batch's child and not in the list already.
+template <class Add>
+void addSpriteAndAppend(SpriteBatchNode* batch, Sprite* sprite, Add&& add)
+{
+    RefHold hold(sprite);
+    add();
+    if (sprite->getParent() == batch && sprite->getBatchNode() != batch)
+        batch->appendChild(sprite);
+}
+
+} // namespace
+
 void SpriteBatchNode::addChild(Node* child, int zOrder, int tag)
 {
     if (!checkNewChild(child, "SpriteBatchNode::addChild"))
@@ -253,8 +269,7 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, int tag)
         log("SpriteBatchNode: no room for the sprite's quads; sprite not added");
         return;
     }
-    Node::addChild(child, zOrder, tag);
-    appendChild(sprite);
+    addSpriteAndAppend(this, sprite, [&] { Node::addChild(child, zOrder, tag); });
 }
 
 void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
@@ -270,8 +285,7 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name)
         log("SpriteBatchNode: no room for the sprite's quads; sprite not added");
         return;
     }
-    Node::addChild(child, zOrder, name);
-    appendChild(sprite);
+    addSpriteAndAppend(this, sprite, [&] { Node::addChild(child, zOrder, name); });
 }
 
 bool SpriteBatchNode::appendChild(Sprite* sprite)
@@ -347,8 +361,10 @@ void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite)
     }
 
     for (Node* child : sprite->getChildren()) {
-        if (Sprite* childSprite = dynamic_cast<Sprite*>(child))
-            removeSpriteFromAtlas(childSprite);
+        if (Sprite* childSprite = dynamic_cast<Sprite*>(child)) {
+            if (SpriteBatchNode* batch = childSprite->getBatchNode())
+                batch->removeSpriteFromAtlas(childSprite);
+        }
     }
 }
 

@@ -27,12 +27,16 @@ bool BatchNode::init()
 
 void BatchNode::addChild(cc::Node* child, int zOrder, int tag)
 {
+    // The child's enter may run a script that removes and releases it.
+    cc::RefHold holdChild(child);
     cc::Node::addChild(child, zOrder, tag);
     adoptArmature(child);
 }
 
 void BatchNode::addChild(cc::Node* child, int zOrder, const std::string& name)
 {
+    // The child's enter may run a script that removes and releases it.
+    cc::RefHold holdChild(child);
     cc::Node::addChild(child, zOrder, name);
     adoptArmature(child);
 }

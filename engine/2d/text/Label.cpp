@@ -731,8 +731,10 @@ void Label::refreshLetterSprites()
             // Hidden, detached from the quad list, but it stays a child
             // while its index is within the text (a later text may need it).
             sprite->setBatchNode(nullptr);
+            // Through the label's own removal: sprites the letter holds
+            // leave the label's lists with it.
             if (index >= int(_currentUTF16String.size()))
-                Node::removeChild(sprite, true);
+                Label::removeChild(sprite, true);
             continue;
         }
         const LetterInfo& info = _lettersInfo[size_t(index)];
