@@ -436,6 +436,12 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         child->setName(name);
     appendChild(_children, _reorderChildDirty, child);
 
+    // Bringing the child's bodies into the world and its enter run scripts,
+    // which may remove and release the child, or this node: both live until
+    // the add returns.
+    RefHold holdSelf(this);
+    RefHold holdChild(child);
+
     // A child that enters a physics scene brings its bodies into the world,
     // placed where the child now is.
     if (Scene::getPhysicsSceneCount() > 0) {
@@ -448,11 +454,9 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         }
     }
 
-    // The child's enter runs scripts, which may remove and release the
-    // child, or this node: both live until it returns.
-    RefHold holdSelf(this);
-    RefHold holdChild(child);
-    enterAddedChild(child);
+    // Unless a body's handler took the child away again.
+    if (child->getParent() == this)
+        enterAddedChild(child);
 }
 
 Node* Node::getChildByTag(int tag) const

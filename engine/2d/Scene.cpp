@@ -143,8 +143,14 @@ void Scene::addChildToPhysicsWorld(Node* node)
         if (const PhysicsHooks* hooks = getPhysicsHooks())
             hooks->addBody(_physicsWorld, node->getPhysicsBody());
     }
-    for (Node* child : node->getChildren())
+    // A body leaving another world runs handlers that may remove and release
+    // a child: each lives until its subtree is done.
+    const Vector<Node*>& children = node->getChildren();
+    for (ssize_t i = 0; i < children.size(); ++i) {
+        Node* child = children.at(i);
+        RefHold hold(child);
         addChildToPhysicsWorld(child);
+    }
 }
 
 void Scene::update(float delta)

@@ -330,8 +330,15 @@ void PhysicsWorld::addBody(PhysicsBody* body)
 {
     if (body == nullptr || body->getWorld() == this)
         return;
-    if (body->getWorld() != nullptr)
+    if (body->getWorld() != nullptr) {
+        // Leaving the other world runs its separate handlers, which may let
+        // go of the body or move it: then it is not this world's to take.
+        RefHold hold(body);
+        Node* node = body->getNode();
         body->removeFromWorld();
+        if (body->getWorld() != nullptr || body->getNode() != node)
+            return;
+    }
     addBodyOrDelay(body);
     _bodies.pushBack(body);
     body->setWorld(this);
