@@ -35,25 +35,22 @@ Ref::~Ref()
         engine->removeScriptObjectByObject(this);
 }
 
-void Ref::retain()
+void Ref::releaseLast()
 {
-    assert(_referenceCount > 0 && "retain of a dead object");
-    ++_referenceCount;
-}
-
-void Ref::release()
-{
-    assert(_referenceCount > 0 && "release of a dead object");
-    if (--_referenceCount == 0) {
-        if (DrawingSpan::isOpen()) {
-            // Its commands may still be queued: it dies once the frame is
-            // rendered (see DrawingSpan).
-            _referenceCount = 1;
-            DrawingSpan::deferRelease(this);
-            return;
-        }
-        delete this;
+    if (this == LastReleaseDeferral::s_object) {
+        // Inside its own callback: it dies as the callback returns.
+        _referenceCount = 1;
+        LastReleaseDeferral::s_object = nullptr;
+        return;
     }
+    if (DrawingSpan::isOpen()) {
+        // Its commands may still be queued: it dies once the frame is
+        // rendered (see DrawingSpan).
+        _referenceCount = 1;
+        DrawingSpan::deferRelease(this);
+        return;
+    }
+    delete this;
 }
 
 Ref* Ref::autorelease()

@@ -1,6 +1,7 @@
 #pragma once
 // Root of every engine object: reference counting with per-frame autorelease.
 
+#include <cassert>
 #include <new>
 
 namespace cc {
@@ -13,11 +14,21 @@ class Ref;
 // a time (worker threads hand objects over through a locked queue).
 class Ref {
 public:
-    void retain();
+    // Both are inline: the per-frame paths hold what they call (see RefHold).
+    void retain()
+    {
+        assert(_referenceCount > 0 && "retain of a dead object");
+        ++_referenceCount;
+    }
     // Deletes the object when the count was 1 before the call; while a frame
     // is being drawn, it is deleted once the frame is rendered instead (see
     // DrawingSpan in AutoreleasePool.h).
-    void release();
+    void release()
+    {
+        assert(_referenceCount > 0 && "release of a dead object");
+        if (--_referenceCount == 0)
+            releaseLast();
+    }
     // Hands one reference to the current autorelease pool, released after
     // the frame is drawn. Returns this object.
     Ref* autorelease();
@@ -31,6 +42,11 @@ protected:
     Ref& operator=(const Ref&) = delete;
 
     unsigned int _referenceCount;
+
+private:
+    // The last release: deletes the object, or defers that while a frame is
+    // drawn.
+    void releaseLast();
 
 public:
     // Unique in the process; the first object gets 1.
@@ -64,10 +80,12 @@ T* createWith(Init&& init)
 //
 // The engine's rule: a call keeps alive whatever it works on until it
 // returns. The Lua binder holds the receiver of every method call, the
-// scheduler the target of every callback, the action manager the node and
-// the action it steps, and a node's removals and cleanup the node and the
-// child; each of those holds is one of these. While a frame is drawn, a
-// last release waits for the frame to be rendered (DrawingSpan).
+// scheduler the target of every per-frame callback (and keeps each timer's
+// target with a LastReleaseDeferral, below), the action manager the node and
+// the action it steps, and a node's adds, removals, cleanup and walks over
+// its children the node and the child; each of those holds is one of these.
+// While a frame is drawn, a last release waits for the frame to be rendered
+// (DrawingSpan).
 class RefHold {
 public:
     explicit RefHold(Ref* object) : _object(object && object->getReferenceCount() > 0 ? object : nullptr)
@@ -85,6 +103,41 @@ public:
 
 private:
     Ref* _object;
+};
+
+// The same promise as RefHold for the hottest path, the scheduler's timers,
+// without touching the object: a release that would destroy it inside the
+// scope is turned into one made as the scope ends. Scopes nest; each covers
+// one object.
+class LastReleaseDeferral {
+public:
+    explicit LastReleaseDeferral(Ref* object)
+        : _object(object)
+        , _outer(s_object)
+    {
+        s_object = object;
+    }
+    ~LastReleaseDeferral()
+    {
+        const bool released = s_object != _object;
+        s_object = _outer;
+        if (released)
+            _object->release();
+    }
+    // Whether the object's last release came inside the scope.
+    bool released() const { return s_object != _object; }
+    LastReleaseDeferral(const LastReleaseDeferral&) = delete;
+    LastReleaseDeferral& operator=(const LastReleaseDeferral&) = delete;
+
+private:
+    friend class Ref;
+    // The object of the innermost open scope on this thread; set to null by
+    // the object's last release, which leaves it a count of 1 until the end.
+    // Defined here and constant-initialised, so that each access is a plain
+    // thread-local load, with no wrapper call.
+    static inline thread_local Ref* s_object = nullptr;
+    Ref* _object;
+    Ref* _outer;
 };
 
 } // namespace cc

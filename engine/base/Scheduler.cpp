@@ -499,23 +499,22 @@ void Scheduler::update(float dt)
         _currentTargetSalvaged = false;
 
         if (!entry.paused) {
+            // Only selector timers have targets, and those are objects: a
+            // target released by its own callback lives until the callback
+            // returns, and dies then, while its entry is the current one (the
+            // entry's removal waits for the pass); its other timers do not run.
+            LastReleaseDeferral keepTarget(static_cast<Ref*>(entry.target));
             // The count is re-read each time: timers added meanwhile run in
             // this pass (their first update only starts them).
             for (entry.timerIndex = 0; entry.timerIndex < int(entry.timers.size()); ++entry.timerIndex) {
                 entry.currentTimer = entry.timers[size_t(entry.timerIndex)];
                 entry.currentTimerSalvaged = false;
-                {
-                    // Only selector timers have targets, and those are
-                    // objects: the target lives until its timer returns (a
-                    // callback may drop its last reference). It dies while
-                    // its entry is the current one, so the entry's removal
-                    // waits for the pass, and its other timers do not run.
-                    RefHold holdTarget(static_cast<Ref*>(entry.target));
-                    entry.currentTimer->update(dt);
-                }
+                entry.currentTimer->update(dt);
                 if (entry.currentTimerSalvaged)
                     entry.currentTimer->release();
                 entry.currentTimer = nullptr;
+                if (keepTarget.released())
+                    break;
             }
         }
 

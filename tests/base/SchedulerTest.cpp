@@ -36,8 +36,13 @@ public:
     void tickA(float dt)
     {
         record("A", dt, onA);
-        if (releaseSelfInA)
-            release(); // last statement: this may be gone afterwards
+        if (releaseSelfInA) {
+            release();
+            // A callback may go on after dropping its target's last
+            // reference: the scheduler keeps the target until it returns.
+            if (recordAfterRelease)
+                _log->emplace_back(_name + ".after release", dt);
+        }
     }
     void tickB(float dt) { record("B", dt, onB); }
     void tickC(float dt) { record("C", dt, onC); }
@@ -46,6 +51,7 @@ public:
     std::function<void()> onA, onB, onC, onUpdate;
     std::function<void(Target*)> onDestroy;
     bool releaseSelfInA = false;
+    bool recordAfterRelease = false;
 
 private:
     void record(const char* what, float dt, const std::function<void()>& extra)
@@ -413,6 +419,28 @@ TEST_F(SchedulerTest, TargetReleasedFromInsideItsOwnTimer)
     scheduler->update(0.1f);
     EXPECT_EQ(names(localLog), (std::vector<std::string> { "doomed.update", "doomed.update", "doomed.A" }));
     EXPECT_EQ(names(log), (std::vector<std::string> { "after.A", "after.A" }));
+}
+
+TEST_F(SchedulerTest, TargetDroppedInsideItsTimerLivesUntilTheTimerReturns)
+{
+    Log localLog;
+    auto* doomed = new Target(&localLog, "doomed");
+    std::vector<std::string> destroyed;
+    doomed->onDestroy = [&](Target* self) {
+        destroyed.push_back(localLog.empty() ? "" : localLog.back().first);
+        scheduler->unscheduleAllForTarget(self);
+    };
+    scheduler->schedule(CC_SCHEDULE_SELECTOR(Target::tickA), doomed, 0.0f, false);
+    scheduler->schedule(CC_SCHEDULE_SELECTOR(Target::tickB), doomed, 0.0f, false);
+    scheduler->update(0.1f); // starts the clocks
+    doomed->releaseSelfInA = true;
+    doomed->recordAfterRelease = true;
+    scheduler->update(0.1f);
+    scheduler->update(0.1f);
+    // Destroyed once, after its callback's last step; its other timer did
+    // not run on it.
+    EXPECT_EQ(names(localLog), (std::vector<std::string> { "doomed.A", "doomed.after release" }));
+    EXPECT_EQ(destroyed, (std::vector<std::string> { "doomed.after release" }));
 }
 
 TEST_F(SchedulerTest, UnscheduleAllFromInsideATimer)
