@@ -48,10 +48,10 @@ run_one() { # tree label program filter noop round
 
 round=1
 while [ $round -le "$ROUNDS" ]; do
-    for spec in "$@"; do
-        prog=${spec%%:*}
+    for item in "$@"; do
+        prog=${item%%:*}
         filter=.
-        case $spec in *:*) filter=${spec#*:} ;; esac
+        case $item in *:*) filter=${item#*:} ;; esac
         for noop in gl noop; do
             if [ $((round % 2)) -eq 1 ]; then
                 run_one "$BEFORE" before "$prog" "$filter" $noop $round

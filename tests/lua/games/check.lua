@@ -44,6 +44,22 @@ function M.captureAt(frame, name, after)
     end, 0, false)
 end
 
+-- Runs steps[n] on the n-th frame after the call; on frame `last` it stops,
+-- runs after() when given, and reports with finish().
+function M.steps(steps, last, after)
+    local scheduler = cc.Director:getInstance():getScheduler()
+    local frame, entry = 0, nil
+    entry = scheduler:scheduleScriptFunc(function()
+        frame = frame + 1
+        if steps[frame] then steps[frame]() end
+        if frame >= last then
+            scheduler:unscheduleScriptEntry(entry)
+            if after then after() end
+            M.finish()
+        end
+    end, 0, false)
+end
+
 function M.finish()
     if M.failures == 0 then
         release_print("ALL CHECKS PASSED (" .. M.count .. " checks)")

@@ -74,14 +74,5 @@ local steps = {
     end,
 }
 
-local frame = 0
-local entry
-entry = director:getScheduler():scheduleScriptFunc(function()
-    frame = frame + 1
-    if steps[frame] then steps[frame]() end
-    if frame >= 10 then
-        director:getScheduler():unscheduleScriptEntry(entry)
-        check.finish()
-    end
-end, 0, false)
+check.steps(steps, 10)
 director:runWithScene(scene)

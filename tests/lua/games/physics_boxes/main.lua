@@ -137,14 +137,5 @@ local steps = {
     end,
 }
 check.captureAt(89, "boxes")
-local frame = 0
-local entry
-entry = director:getScheduler():scheduleScriptFunc(function()
-    frame = frame + 1
-    if steps[frame] then steps[frame]() end
-    if frame >= 100 then
-        director:getScheduler():unscheduleScriptEntry(entry)
-        check.finish()
-    end
-end, 0, false)
+check.steps(steps, 100)
 director:runWithScene(scene)

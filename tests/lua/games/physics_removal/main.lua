@@ -193,15 +193,7 @@ local steps = {
     end,
 }
 
-local frame = 0
-local entry
-entry = director:getScheduler():scheduleScriptFunc(function()
-    frame = frame + 1
-    if steps[frame] then steps[frame]() end
-    if frame >= 14 then
-        director:getScheduler():unscheduleScriptEntry(entry)
-        check.eq(#world:getAllBodies(), 2, "the two large boxes stay")
-        check.finish()
-    end
-end, 0, false)
+check.steps(steps, 14, function()
+    check.eq(#world:getAllBodies(), 2, "the two large boxes stay")
+end)
 director:runWithScene(scene)
