@@ -1,5 +1,6 @@
 #include "app/IOSiAP_Bridge.h"
 
+#include "base/AutoreleasePool.h"
 #include "base/Log.h"
 #include "lua/LuaBinder.h"
 #include "lua/LuaEngine.h"
@@ -40,9 +41,12 @@ bool callLuaGlobal(const char* name, bool flag, const std::string* text)
         lua_pushlstring(L, text->data(), text->size());
         nargs = 2;
     }
-    size_t held = lua::heldReceiverMark();
-    int status = lua_pcall(L, nargs, 0, handler);
-    lua::releaseReceivers(held); // those an error unwound past
+    int status;
+    {
+        // A call into scripts: what they drop dies after it.
+        ReleaseSpan call;
+        status = lua_pcall(L, nargs, 0, handler);
+    }
     if (status != 0) {
         // The scripts' handler has reported it; without one the message is
         // all there is.

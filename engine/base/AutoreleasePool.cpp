@@ -1,6 +1,7 @@
 #include "base/AutoreleasePool.h"
 
 #include "base/Ref.h"
+#include "base/ScriptSupport.h"
 
 #include <algorithm>
 #include <cassert>
@@ -50,22 +51,68 @@ bool AutoreleasePool::contains(Ref* object) const
 
 namespace {
 PoolManager* s_poolManager = nullptr;
-// The pool of the outermost open span on this thread, null when none is.
-thread_local AutoreleasePool* t_framePool = nullptr;
+// Objects whose last release came inside a span, in the order of release.
+thread_local std::vector<Ref*> t_waiting;
+bool (*s_drawingPending)() = nullptr;
 } // namespace
 
-DrawingSpan::DrawingSpan()
-    : _outerPool(t_framePool)
+void ReleaseSpan::defer(Ref* object)
 {
-    if (!t_framePool)
-        t_framePool = PoolManager::getInstance()->getCurrentPool();
+    // Retained by engine code after its death and released again: it waits
+    // already.
+    if (object->_luaID == Ref::DYING)
+        return;
+    if (object->_luaID > 0)
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::peekScriptEngine())
+            engine->removeScriptObjectByObject(object);
+    object->_luaID = Ref::DYING;
+    t_waiting.push_back(object);
+    s_pending = true;
 }
 
-DrawingSpan::~DrawingSpan() { t_framePool = _outerPool; }
+bool ReleaseSpan::isDying(const Ref* object) { return object->_luaID == Ref::DYING && object->getReferenceCount() == 0; }
 
-bool DrawingSpan::isOpen() { return t_framePool != nullptr; }
+void ReleaseSpan::setDrawingPending(bool (*pending)()) { s_drawingPending = pending; }
 
-void DrawingSpan::deferRelease(Ref* object) { t_framePool->addObject(object); }
+size_t ReleaseSpan::waitingCount() { return t_waiting.size(); }
+
+void ReleaseSpan::finish()
+{
+    if (s_drawingPending && s_drawingPending())
+        return;
+    destroyWaiting();
+}
+
+void ReleaseSpan::finishNow()
+{
+    if (!isOpen() && s_pending)
+        destroyWaiting();
+}
+
+ReleaseSpan::Suspended::Suspended()
+    : _depth(s_depth)
+{
+    s_depth = 0;
+    if (s_pending)
+        destroyWaiting();
+}
+
+void ReleaseSpan::destroyWaiting()
+{
+    // Destructors release more objects: with the span held open they join
+    // the list and die in this pass, one by one, instead of recursing.
+    ++s_depth;
+    for (size_t i = 0; i < t_waiting.size(); ++i) {
+        Ref* object = t_waiting[i];
+        if (object->getReferenceCount() == 0)
+            delete object;
+        else
+            object->_luaID = 0; // engine code took it up again: it lives on
+    }
+    t_waiting.clear();
+    s_pending = false;
+    --s_depth;
+}
 
 PoolManager* PoolManager::getInstance()
 {
@@ -81,6 +128,9 @@ void PoolManager::destroyInstance()
 {
     delete s_poolManager;
     s_poolManager = nullptr;
+    // What the pools' last releases left waiting, if a span is still open
+    // around the shutdown, waits for that span; otherwise it goes now.
+    ReleaseSpan::finishNow();
 }
 
 PoolManager::PoolManager()

@@ -36,26 +36,65 @@ private:
     bool _isClearing = false;
 };
 
-// While the director draws a frame, the commands queued so far still point
-// at the nodes, textures and programs that queued them, and a script run
-// from inside the visit (an event a layout raises, say) may drop the last
-// reference to one of them. Inside a drawing span a release that reaches
-// zero does not destroy: the object goes to the pool that was current when
-// the span opened (the frame's pool), which the director clears once the
-// frame is rendered. Spans nest, and only the thread that opens one defers
-// (worker threads never do).
-class DrawingSpan {
+// Every step of the main loop and every call into scripts runs inside a
+// release span. Inside one, a release that reaches zero does not destroy:
+// the object is dead to scripts at once (its script object is detached, so
+// `tolua.isnull` answers true and its methods raise) and is destroyed once,
+// when the outermost span closes. So whatever a script drops from inside a
+// call (the call's receiver, an event's target, a parent inside its own
+// removal, a node whose drawing commands are queued) stays valid memory for
+// the engine code still running on it. The destruction also waits while the
+// renderer still holds queued commands (a render texture drawn from the
+// script run at launch), until a span closes after they were drawn. Spans
+// nest, and only the thread that opens one defers (worker threads never do).
+class ReleaseSpan {
 public:
-    DrawingSpan();
-    ~DrawingSpan();
-    DrawingSpan(const DrawingSpan&) = delete;
-    DrawingSpan& operator=(const DrawingSpan&) = delete;
-    static bool isOpen();
-    // Hands one reference to the frame's pool; only while a span is open.
-    static void deferRelease(Ref* object);
+    ReleaseSpan() { ++s_depth; }
+    ~ReleaseSpan()
+    {
+        if (--s_depth == 0 && s_pending)
+            finish();
+    }
+    ReleaseSpan(const ReleaseSpan&) = delete;
+    ReleaseSpan& operator=(const ReleaseSpan&) = delete;
+
+    static bool isOpen() { return s_depth > 0; }
+    // Takes an object whose count reached zero inside a span.
+    static void defer(Ref* object);
+    // Whether the object's last release came inside a span and it waits to
+    // be destroyed.
+    static bool isDying(const Ref* object);
+    // A test the destruction waits on: true while queued drawing commands
+    // may still point at objects (the director's renderer sets it).
+    static void setDrawingPending(bool (*pending)());
+    // Destroys what waits, whatever the test says, when no span is open (the
+    // renderer was cleaned, the engine is shutting down).
+    static void finishNow();
+    static size_t waitingCount();
+    // Whether any object waits to be destroyed: a loop over targets reads
+    // their counts only then.
+    static bool anyWaiting() { return s_pending; }
+
+    // For the engine's end, which nothing still running above it uses: what
+    // waits is destroyed first, and inside the scope no span is open, so a
+    // last release destroys at once.
+    class Suspended {
+    public:
+        Suspended();
+        ~Suspended() { s_depth = _depth; }
+        Suspended(const Suspended&) = delete;
+        Suspended& operator=(const Suspended&) = delete;
+
+    private:
+        int _depth;
+    };
 
 private:
-    AutoreleasePool* _outerPool;
+    static void finish();
+    static void destroyWaiting();
+    static inline thread_local int s_depth = 0;
+    static inline thread_local bool s_pending = false;
+
 };
 
 class PoolManager {

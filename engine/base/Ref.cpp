@@ -31,23 +31,16 @@ Ref::~Ref()
     ScriptEngineProtocol* engine = ScriptEngineManager::peekScriptEngine();
     if (!engine)
         return;
-    if (_luaID != 0 || engine->getScriptType() == kScriptTypeJavascript)
+    if (_luaID > 0 || engine->getScriptType() == kScriptTypeJavascript)
         engine->removeScriptObjectByObject(this);
 }
 
 void Ref::releaseLast()
 {
-    if (this == LastReleaseDeferral::s_object) {
-        // Inside its own callback: it dies as the callback returns.
-        _referenceCount = 1;
-        LastReleaseDeferral::s_object = nullptr;
-        return;
-    }
-    if (DrawingSpan::isOpen()) {
-        // Its commands may still be queued: it dies once the frame is
-        // rendered (see DrawingSpan).
-        _referenceCount = 1;
-        DrawingSpan::deferRelease(this);
+    if (ReleaseSpan::isOpen()) {
+        // Code still running in this step may use it: it dies as the step
+        // ends (see ReleaseSpan).
+        ReleaseSpan::defer(this);
         return;
     }
     delete this;

@@ -20,9 +20,9 @@ public:
         assert(_referenceCount > 0 && "retain of a dead object");
         ++_referenceCount;
     }
-    // Deletes the object when the count was 1 before the call; while a frame
-    // is being drawn, it is deleted once the frame is rendered instead (see
-    // DrawingSpan in AutoreleasePool.h).
+    // Deletes the object when the count was 1 before the call; inside a
+    // main-loop step or a call into scripts it is dead at once and deleted
+    // when the step or call ends (see ReleaseSpan in AutoreleasePool.h).
     void release()
     {
         assert(_referenceCount > 0 && "release of a dead object");
@@ -44,16 +44,17 @@ protected:
     unsigned int _referenceCount;
 
 private:
-    // The last release: deletes the object, or defers that while a frame is
-    // drawn.
+    // The last release: deletes the object, or defers that inside a span.
     void releaseLast();
 
 public:
     // Unique in the process; the first object gets 1.
     unsigned int _ID;
     // Set by the script bridge when it first hands the object to Lua; 0 means
-    // that no script-side object exists.
+    // that no script-side object exists, DYING that the object's last release
+    // came inside a release span and it waits to be destroyed.
     int _luaID;
+    static constexpr int DYING = -1;
     // Reserved for script engines that keep an object of their own.
     void* _scriptObject;
 };
@@ -78,14 +79,10 @@ T* createWith(Init&& init)
 // is running (its count is 0: a destructor that removes its children, say),
 // holds nothing.
 //
-// The engine's rule: a call keeps alive whatever it works on until it
-// returns. The Lua binder holds the receiver of every method call, the
-// scheduler the target of every per-frame callback (and keeps each timer's
-// target with a LastReleaseDeferral, below), the action manager the node and
-// the action it steps, and a node's adds, removals, cleanup and walks over
-// its children the node and the child; each of those holds is one of these.
-// While a frame is drawn, a last release waits for the frame to be rendered
-// (DrawingSpan).
+// Inside the main loop and inside calls into scripts, ReleaseSpan already
+// keeps every object's memory until the step ends; a hold is for engine code
+// that may run outside them and must see the object alive (its count above
+// zero), not only valid.
 class RefHold {
 public:
     explicit RefHold(Ref* object) : _object(object && object->getReferenceCount() > 0 ? object : nullptr)
@@ -103,41 +100,6 @@ public:
 
 private:
     Ref* _object;
-};
-
-// The same promise as RefHold for the hottest path, the scheduler's timers,
-// without touching the object: a release that would destroy it inside the
-// scope is turned into one made as the scope ends. Scopes nest; each covers
-// one object.
-class LastReleaseDeferral {
-public:
-    explicit LastReleaseDeferral(Ref* object)
-        : _object(object)
-        , _outer(s_object)
-    {
-        s_object = object;
-    }
-    ~LastReleaseDeferral()
-    {
-        const bool released = s_object != _object;
-        s_object = _outer;
-        if (released)
-            _object->release();
-    }
-    // Whether the object's last release came inside the scope.
-    bool released() const { return s_object != _object; }
-    LastReleaseDeferral(const LastReleaseDeferral&) = delete;
-    LastReleaseDeferral& operator=(const LastReleaseDeferral&) = delete;
-
-private:
-    friend class Ref;
-    // The object of the innermost open scope on this thread; set to null by
-    // the object's last release, which leaves it a count of 1 until the end.
-    // Defined here and constant-initialised, so that each access is a plain
-    // thread-local load, with no wrapper call.
-    static inline thread_local Ref* s_object = nullptr;
-    Ref* _object;
-    Ref* _outer;
 };
 
 } // namespace cc

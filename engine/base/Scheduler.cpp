@@ -1,5 +1,7 @@
 #include "base/Scheduler.h"
 
+#include "base/AutoreleasePool.h"
+
 #include <iterator>
 #include <new>
 #include <utility>
@@ -474,6 +476,9 @@ void Scheduler::performFunctionInMainThread(const std::function<void()>& functio
 
 void Scheduler::update(float dt)
 {
+    // What the callbacks drop dies when the pass (or the step around it)
+    // ends, so the entries and targets below stay valid memory.
+    ReleaseSpan pass;
     _updateHashLocked = true;
     if (_timeScale != 1.0f)
         dt *= _timeScale;
@@ -498,12 +503,13 @@ void Scheduler::update(float dt)
         _currentTarget = &entry;
         _currentTargetSalvaged = false;
 
-        if (!entry.paused) {
-            // Only selector timers have targets, and those are objects: a
-            // target released by its own callback lives until the callback
-            // returns, and dies then, while its entry is the current one (the
-            // entry's removal waits for the pass); its other timers do not run.
-            LastReleaseDeferral keepTarget(static_cast<Ref*>(entry.target));
+        // Only selector timers have targets, and those are objects. One that
+        // died earlier in this step (its destruction waits for the step's
+        // end) gets no more calls; one released by its own timer stops there.
+        // Counts are read only while something waits to die, so a pass over
+        // idle targets touches none of them.
+        Ref* target = static_cast<Ref*>(entry.target);
+        if (!entry.paused && (!ReleaseSpan::anyWaiting() || target->getReferenceCount() > 0)) {
             // The count is re-read each time: timers added meanwhile run in
             // this pass (their first update only starts them).
             for (entry.timerIndex = 0; entry.timerIndex < int(entry.timers.size()); ++entry.timerIndex) {
@@ -513,7 +519,7 @@ void Scheduler::update(float dt)
                 if (entry.currentTimerSalvaged)
                     entry.currentTimer->release();
                 entry.currentTimer = nullptr;
-                if (keepTarget.released())
+                if (ReleaseSpan::anyWaiting() && target->getReferenceCount() == 0)
                     break;
             }
         }

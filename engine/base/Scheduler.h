@@ -157,12 +157,18 @@ public:
     // priority 0 in scheduling order, then positive priorities.
     void schedulePerFrame(const ccSchedulerFunc& callback, void* target, int priority, bool paused);
     // Per-frame callback that calls target->update(dt). An object target
-    // lives until its update returns, whatever the update releases.
+    // that died earlier in the step (it waits for the step's end to be
+    // destroyed) is not updated.
     template <class T>
     void scheduleUpdate(T* target, int priority, bool paused)
     {
         if constexpr (std::is_base_of_v<Ref, T>)
-            schedulePerFrame([target](float dt) { RefHold hold(target); target->update(dt); }, target, priority, paused);
+            schedulePerFrame(
+                [target](float dt) {
+                    if (target->getReferenceCount() > 0)
+                        target->update(dt);
+                },
+                target, priority, paused);
         else
             schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
     }

@@ -93,6 +93,12 @@ bool Director::init()
     initTextureCache();
     initMatrixStack();
     _renderer = new (std::nothrow) Renderer();
+    // Objects that died in a step wait while the renderer still holds
+    // commands queued outside a frame (at launch, say).
+    ReleaseSpan::setDrawingPending([] {
+        auto* director = static_cast<Director*>(s_instance);
+        return director && director->_renderer && director->_renderer->hasQueuedCommands();
+    });
     _console = new (std::nothrow) Console();
     return true;
 }
@@ -136,6 +142,9 @@ void Director::queueControl(std::function<void()> fn)
 
 void Director::mainLoop()
 {
+    // Whatever loses its last reference in this step dies when the step
+    // ends (see ReleaseSpan).
+    ReleaseSpan step;
     // Controls first, in every state: a paused scheduler or a stopped
     // animation would otherwise never see the request that undoes it.
     std::vector<std::function<void()>> controls;
@@ -206,26 +215,19 @@ void Director::drawScene()
 
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
-    {
-        // From the visit until the queued commands are rendered, whatever
-        // loses its last reference (a script run by an event the visit
-        // raised removed it, say) lives until the pool is cleared.
-        DrawingSpan drawing;
-
-        if (_runningScene) {
-            _renderer->clearDrawStats();
-            _runningScene->render(_renderer);
-            _eventDispatcher->dispatchEvent(_eventAfterVisit);
-        }
-
-        if (_notificationNode)
-            _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
-
-        if (_displayStats)
-            showStats();
-
-        _renderer->render();
+    if (_runningScene) {
+        _renderer->clearDrawStats();
+        _runningScene->render(_renderer);
+        _eventDispatcher->dispatchEvent(_eventAfterVisit);
     }
+
+    if (_notificationNode)
+        _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+
+    if (_displayStats)
+        showStats();
+
+    _renderer->render();
 
     _eventDispatcher->dispatchEvent(_eventAfterDraw);
 
@@ -455,6 +457,9 @@ void Director::setOpenGLView(GLView* openGLView)
 
 void Director::purgeDirector()
 {
+    // The end destroys as it goes, as outside the main loop: the director
+    // itself must be gone, not waiting, when this returns.
+    ReleaseSpan::Suspended destroyingNow;
     _scheduler->unscheduleAll();
     // Differs from the usual end: actions still held (of nodes removed without
     // cleanup, or never added) go too; each holds its node, which holds the

@@ -1,5 +1,7 @@
 #include "linux/DirectorCaller.h"
 
+#include "base/AutoreleasePool.h"
+
 #include "director/Director.h"
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
@@ -163,6 +165,8 @@ unsigned int DirectorCaller::run(unsigned int maxFrames)
     unsigned int ticked = 0;
     double next = _clock();
     while (_linkActive && !_quitRequested && !_orphaned) {
+        // One step, input included: what its handlers drop dies as it ends.
+        ReleaseSpan step;
         // Input is polled here, once a tick, whether or not the frame
         // draws (a stopped animation still hears the window); the frame
         // itself does not poll.

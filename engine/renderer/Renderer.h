@@ -134,6 +134,14 @@ public:
     void render();
     // Drops every command pointer and pending batch.
     void clean();
+    // Whether commands were queued since the last render or clean.
+    bool hasQueuedCommands() const
+    {
+        for (const RenderQueue& queue : _renderGroups)
+            if (queue.size() > 0)
+                return true;
+        return !_transparentRenderGroups.empty();
+    }
     bool isRendering() const { return _isRendering; }
 
     // Keeps `owner` alive until the outermost render() has ended (or the

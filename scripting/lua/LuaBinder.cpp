@@ -251,41 +251,6 @@ bool pushOwned(lua_State* L, void* object, const char* type)
     return true;
 }
 
-namespace {
-// The main thread's calls only: scripts run there.
-std::vector<Ref*>& heldReceivers()
-{
-    static std::vector<Ref*> held = [] {
-        std::vector<Ref*> v;
-        v.reserve(64);
-        return v;
-    }();
-    return held;
-}
-} // namespace
-
-size_t holdReceiver(Ref* receiver)
-{
-    std::vector<Ref*>& held = heldReceivers();
-    size_t mark = held.size();
-    receiver->retain();
-    held.push_back(receiver);
-    return mark;
-}
-
-void releaseReceivers(size_t mark)
-{
-    // Popped before each release: a destructor may make calls of its own.
-    std::vector<Ref*>& held = heldReceivers();
-    while (held.size() > mark) {
-        Ref* receiver = held.back();
-        held.pop_back();
-        receiver->release();
-    }
-}
-
-size_t heldReceiverMark() { return heldReceivers().size(); }
-
 int raiseCallError(lua_State* L, int status, int firstArg, const CallFailure& failure)
 {
     const auto* info = static_cast<const MethodInfo*>(lua_touserdata(L, lua_upvalueindex(1)));

@@ -1290,14 +1290,6 @@ struct Typed : Form {
     static constexpr bool nullSelf = true;
 };
 
-// A member form called without holding its receiver: a call that answers
-// what the object is, such as its reference count, which the call's own
-// hold would change.
-template <class Form>
-struct Unheld : Form {
-    static constexpr bool unheld = true;
-};
-
 // A hand-written member body that also runs, with a null receiver, when
 // argument 1 is nil or a destroyed object of the class (functions that
 // answer for any node, as "false when the node has none").
@@ -1319,16 +1311,6 @@ struct StaticText<Form, std::void_t<decltype(Form::staticText)>> {
 } // namespace detail
 
 // ---- the thunk ----
-
-// Receivers held by calls in progress, innermost last (holdReceiver
-// answers the mark it pushed at). A Lua error raised inside a call
-// (hand-written bodies raise) unwinds past its release: what it left is
-// released by the next enclosing call to return, or by whoever made the
-// protected call the error reached, with the mark it took before the call.
-size_t holdReceiver(Ref* receiver);
-// Releases the receivers held from the mark on, innermost first.
-void releaseReceivers(size_t mark);
-size_t heldReceiverMark();
 
 namespace detail {
 
@@ -1395,18 +1377,6 @@ struct ClassTableOf<Form, std::void_t<typename Form::ClassTable>> {
     using type = typename Form::ClassTable;
 };
 
-constexpr size_t NO_HOLD = ~size_t(0);
-
-// A form whose call does not hold its receiver (Unheld).
-template <class Form, class = void>
-struct UnheldForm {
-    static constexpr bool value = false;
-};
-template <class Form>
-struct UnheldForm<Form, std::void_t<decltype(Form::unheld)>> {
-    static constexpr bool value = Form::unheld;
-};
-
 template <class Self, class... Forms>
 int run(lua_State* L, CallFailure& failure)
 {
@@ -1427,17 +1397,10 @@ int run(lua_State* L, CallFailure& failure)
     }
     int argc = lua_gettop(L) - (First::firstArg - 1);
     int r = BAD_COUNT;
-    // The receiver lives until the call returns, whatever the call (or a
-    // script it runs) releases.
-    size_t held = NO_HOLD;
-    if constexpr (!First::isStatic && std::is_base_of_v<Ref, Self> && !UnheldForm<First>::value) {
-        if (self && self->getReferenceCount() > 0)
-            held = holdReceiver(self);
-    }
-    // Forms of this count in order; the first that converts is called.
+    // Forms of this count in order; the first that converts is called. Scripts
+    // run inside a release span (LuaStack::protectedCall), so the receiver
+    // stays valid memory until the call returns whatever the call releases.
     (void)((accepts<Forms>(argc) && (r = Forms::call(L, self, failure)) != FORM_FAILED) || ...);
-    if (held != NO_HOLD)
-        releaseReceivers(held);
     if (r == FORM_FAILED)
         return BAD_ARGUMENTS;
     if (r == BAD_COUNT) {

@@ -1,5 +1,7 @@
 #include "lua/LuaStack.h"
 
+#include "base/AutoreleasePool.h"
+
 #include "lua/LuaBinder.h"
 
 #include "platform/DeprecatedArray.h"
@@ -284,10 +286,6 @@ LuaStack* LuaStack::create()
 LuaStack::~LuaStack()
 {
     cleanupXXTEAKeyAndSign();
-    // Receivers left held by errors raised outside the engine's own
-    // protected calls go before the state.
-    if (_callDepth == 0)
-        lua::releaseReceivers(0);
     // Closes the state and frees its heap.
     LuaAllocator::closeState(_state);
 }
@@ -542,14 +540,14 @@ int resultOf(lua_State* L, int index)
 
 int LuaStack::protectedCall(int numArgs, int numResults, int handlerIndex)
 {
-    // An error unwinds past the releases of the bound calls it interrupts
-    // (here, or at a script's own pcall inside): the receivers they held
-    // are released once the call is over.
-    size_t held = lua::heldReceiverMark();
+    // Every way from the engine into scripts comes here: what the script
+    // drops dies when the call (or the step around it) ends, so the engine
+    // code that called it, and the bound calls inside, never touch freed
+    // memory (see ReleaseSpan).
+    ReleaseSpan call;
     ++_callDepth;
     int error = lua_pcall(_state, numArgs, numResults, handlerIndex);
     --_callDepth;
-    lua::releaseReceivers(held);
     return error;
 }
 

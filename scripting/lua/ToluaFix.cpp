@@ -27,7 +27,9 @@ void toluafix_open_tables(lua_State* L)
 
 int toluafix_push_object(lua_State* L, int objectId, int* luaId, void* ptr, const char* type)
 {
-    if (!luaId || !ptr) {
+    // An object whose last release came inside the step is dead to scripts:
+    // it is never handed to them again.
+    if (!luaId || !ptr || *luaId == cc::Ref::DYING) {
         lua_pushnil(L);
         return -1;
     }

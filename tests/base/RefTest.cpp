@@ -268,3 +268,105 @@ TEST_F(PoolTest, MapReplacesErasesAndClears)
     EXPECT_EQ(1u, b->getReferenceCount());
     EXPECT_TRUE(m.empty());
 }
+
+namespace {
+// Holds another object and releases it from its destructor, as a parent
+// holds its children.
+class Holder : public Probe {
+public:
+    Holder(std::vector<std::string>* journal, std::string name, Ref* held)
+        : Probe(journal, std::move(name))
+        , _held(held)
+    {
+        _held->retain();
+    }
+    ~Holder() override { _held->release(); }
+
+private:
+    Ref* _held;
+};
+
+// Tells whether queued drawing is pending, for the span's test.
+bool s_drawingPending = false;
+} // namespace
+
+TEST_F(PoolTest, ReleaseSpanDestroysOnceWhenTheOutermostSpanCloses)
+{
+    auto* child = new Probe(&journal, "child");
+    auto* parent = new Holder(&journal, "parent", child);
+    child->release(); // the parent's reference is the only one
+    {
+        ReleaseSpan outer;
+        {
+            ReleaseSpan inner;
+            parent->release();
+            EXPECT_TRUE(ReleaseSpan::isDying(parent));
+            EXPECT_EQ(parent->_luaID, Ref::DYING);
+            // A retain and release by engine code after the death does not
+            // queue it twice.
+            parent->retain();
+            parent->release();
+        }
+        EXPECT_TRUE(journal.empty()) << "an inner span's close destroys nothing";
+        EXPECT_EQ(ReleaseSpan::waitingCount(), 1u);
+    }
+    // The parent's destructor released the child inside the same pass.
+    EXPECT_EQ(journal, (std::vector<std::string>{"parent", "child"}));
+    EXPECT_EQ(ReleaseSpan::waitingCount(), 0u);
+    EXPECT_FALSE(ReleaseSpan::anyWaiting());
+
+    // Outside a span a last release destroys at once.
+    (new Probe(&journal, "loose"))->release();
+    EXPECT_EQ(journal.back(), "loose");
+}
+
+TEST_F(PoolTest, ReleaseSpanKeepsWhatEngineCodeTookUpAgainAndWaitsForQueuedDrawing)
+{
+    auto* kept = new Probe(&journal, "kept");
+    {
+        ReleaseSpan step;
+        kept->release();
+        kept->retain(); // taken up again before the step ended
+    }
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(kept->_luaID, 0) << "it lives on as an ordinary object";
+    EXPECT_EQ(kept->getReferenceCount(), 1u);
+
+    ReleaseSpan::setDrawingPending([] { return s_drawingPending; });
+    s_drawingPending = true;
+    {
+        ReleaseSpan launch;
+        kept->release();
+    }
+    EXPECT_TRUE(journal.empty()) << "commands still queued may point at it";
+    s_drawingPending = false;
+    { ReleaseSpan nextStep; }
+    EXPECT_EQ(journal, (std::vector<std::string>{"kept"}));
+
+    s_drawingPending = true;
+    auto* shutdown = new Probe(&journal, "at shutdown");
+    {
+        ReleaseSpan step;
+        shutdown->release();
+    }
+    ReleaseSpan::finishNow();
+    EXPECT_EQ(journal.back(), "at shutdown");
+    ReleaseSpan::setDrawingPending(nullptr);
+    s_drawingPending = false;
+}
+
+TEST_F(PoolTest, SuspendedSpanDestroysWhatWaitsAndThenAtOnce)
+{
+    auto* early = new Probe(&journal, "early");
+    auto* late = new Probe(&journal, "late");
+    ReleaseSpan step;
+    early->release();
+    {
+        ReleaseSpan::Suspended ending;
+        EXPECT_EQ(journal, (std::vector<std::string>{"early"}));
+        EXPECT_FALSE(ReleaseSpan::isOpen());
+        late->release();
+        EXPECT_EQ(journal.back(), "late");
+    }
+    EXPECT_TRUE(ReleaseSpan::isOpen());
+}

@@ -443,6 +443,37 @@ TEST_F(SchedulerTest, TargetDroppedInsideItsTimerLivesUntilTheTimerReturns)
     EXPECT_EQ(destroyed, (std::vector<std::string> { "doomed.after release" }));
 }
 
+TEST_F(SchedulerTest, TargetDroppedEarlierInThePassGetsNoMoreCalls)
+{
+    // The first target's update drops the last reference to the second; the
+    // second's destruction waits for the pass's end, and meanwhile neither
+    // its update nor its timer runs on it.
+    Log localLog;
+    Target* first = make("first");
+    auto* dropped = new Target(&localLog, "dropped");
+    int destroyed = 0;
+    dropped->onDestroy = [&](Target* self) {
+        ++destroyed;
+        scheduler->unscheduleAllForTarget(self);
+    };
+    scheduler->scheduleUpdate(first, -1, false);
+    scheduler->scheduleUpdate(dropped, 1, false);
+    scheduler->schedule(CC_SCHEDULE_SELECTOR(Target::tickA), dropped, 0.0f, false);
+    scheduler->update(0.1f); // starts the timer's clock
+    first->onUpdate = [&] {
+        if (dropped) {
+            dropped->release();
+            EXPECT_EQ(destroyed, 0) << "the pass still runs";
+            dropped = nullptr;
+        }
+    };
+    scheduler->update(0.1f);
+    EXPECT_EQ(destroyed, 1);
+    scheduler->update(0.1f);
+    EXPECT_EQ(names(localLog), (std::vector<std::string> { "dropped.update" }));
+    EXPECT_EQ(destroyed, 1);
+}
+
 TEST_F(SchedulerTest, UnscheduleAllFromInsideATimer)
 {
     Target* t1 = make("one");

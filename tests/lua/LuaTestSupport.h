@@ -68,6 +68,8 @@ protected:
     // left empty.
     std::string run(const std::string& code)
     {
+        // As the engine calls scripts: what they drop dies after the call.
+        cc::ReleaseSpan call;
         std::string error;
         if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0)
             error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(non-string error)";

@@ -35,7 +35,7 @@ namespace {
 const MethodRow kRefRows[] = {
         row<SINGLE>("release", M<&Ref::release>{}),
         row<SINGLE>("retain", M<&Ref::retain>{}),
-        row<SINGLE>("getReferenceCount", Unheld<M<&Ref::getReferenceCount>>{}),
+        row<SINGLE>("getReferenceCount", M<&Ref::getReferenceCount>{}),
 };
 
 // ---- cc.Node ----
