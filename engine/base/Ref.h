@@ -17,7 +17,9 @@ public:
     // Both are inline: the per-frame paths hold what they call (see RefHold).
     void retain()
     {
-        assert(_referenceCount > 0 && "retain of a dead object");
+        // An object that died inside a release span is still whole until
+        // the span ends; engine code may take it up again.
+        assert((_referenceCount > 0 || _luaID == DYING) && "retain of a dead object");
         ++_referenceCount;
     }
     // Deletes the object when the count was 1 before the call; inside a

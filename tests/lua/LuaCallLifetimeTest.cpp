@@ -127,12 +127,15 @@ TEST_F(LuaCallLifetimeTest, AFollowHoldsTheNodeItFollowsThroughItsRemoval)
             end
             steps[3] = function()
                 )") + removal + R"(
-                log(tostring(tolua.isnull(w)) .. ',' .. tostring(tolua.isnull(c)))
+                log(tostring(tolua.isnull(c)))
             end
+            -- The Follow dies with the child at the end of that step, and
+            -- lets go of the node it follows as it is destroyed.
+            steps[4] = function() log(tostring(tolua.isnull(w))) end
         )"),
                       "");
         ticks(5);
-        EXPECT_EQ(events(), "true,true");
+        EXPECT_EQ(events(), "true true");
     }
 }
 

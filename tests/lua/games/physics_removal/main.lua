@@ -150,10 +150,12 @@ local steps = {
         dispatcher:addEventListenerWithFixedPriority(l, 1)
         w:step(1 / 60)
         check.eq(released, true, "the handler released the side scene")
-        check.eq(tolua.isnull(w), true, "its world is gone once the step returned")
+        check.eq(tolua.isnull(s), true, "the scene is dead once released")
         dispatcher:removeEventListener(l)
+        side = w
     end,
     [11] = function()
+        check.eq(tolua.isnull(side), true, "its world is gone when the step of its release is over")
         -- And inside a query callback.
         local s, w = side2[1], side2[2]
         side2 = nil
@@ -164,9 +166,11 @@ local steps = {
             return true
         end, {x = 200, y = 200})
         check.eq(calls, 2, "the query reached both boxes")
-        check.eq(tolua.isnull(w), true, "the world is gone once the query returned")
+        check.eq(tolua.isnull(s), true, "the scene is dead once released in the query")
+        side2 = w
     end,
     [12] = function()
+        check.eq(tolua.isnull(side2), true, "the world is gone when the step of the query is over")
         -- And inside the separate handler of a removal outside a step: the
         -- scene stays until the frame is over.
         local s, w, inner = side3[1], side3[2], side3[3]
