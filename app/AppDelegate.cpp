@@ -190,9 +190,7 @@ void logMissingMain(const ScriptSource& source)
 {
     std::string bundle = HostPaths::bundleDirectory();
     std::string where;
-    if (source.archive && !source.archiveLoaded) {
-        where = "the archive " + source.archivePath + " could not be loaded (see above), and ";
-    } else if (source.archive) {
+    if (source.archive) {
         where = "the archive " + source.archivePath + " holds " + std::to_string(source.modules.size()) +
                 (source.modules.size() == 1 ? " module" : " modules");
         for (size_t i = 0; i < source.modules.size() && i < 8; ++i)
@@ -314,6 +312,10 @@ bool AppDelegate::applicationDidFinishLaunching()
                 "(the built-in ones when unset), the packer from its --key and --sign; run the game with the two it "
                 "was packed with",
                 source.archivePath.c_str());
+        else if (engine->getLuaStack()->lastArchiveFailure() == LuaStack::ArchiveFailure::DAMAGED)
+            log("corvid: scripts from the archive %s, which is damaged: %s; pack it again, or copy it again from "
+                "where it was packed",
+                source.archivePath.c_str(), engine->getLuaStack()->lastArchiveDamage().c_str());
         else
             log("corvid: scripts from the archive %s, which could not be loaded", source.archivePath.c_str());
     } else {
@@ -323,6 +325,12 @@ bool AppDelegate::applicationDidFinishLaunching()
     // 10. The entry script, in a protected call: errors reach the scripts'
     // __G__TRACKBACK__ (or the bridge's own report).
     step("run entry script");
+    // An archive that could not be loaded is the game all the same: its
+    // failure has been said, and looking for main elsewhere would only add
+    // a second, unrelated diagnosis.
+    _scriptArchiveFailed = source.archive && !source.archiveLoaded;
+    if (_scriptArchiveFailed)
+        return true;
     engine->executeString(ENTRY_SCRIPT);
     // Not loaded, not in the archive and no file: main was nowhere (a main
     // that exists but fails has its own error logged).

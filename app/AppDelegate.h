@@ -69,6 +69,9 @@ public:
 
     // Set on entering the background, cleared on the first return after it.
     bool isInBackground() const { return _isInBackground; }
+    // The bundle's script archive could not be loaded at launch (its log
+    // line says why), so main was not run.
+    bool scriptArchiveFailed() const { return _scriptArchiveFailed; }
 
     // Test seam: called with the name of every step of the launch,
     // background and foreground handlers as the step starts (the names are
@@ -90,6 +93,7 @@ private:
     void step(const char* name);
 
     bool _isInBackground = false;
+    bool _scriptArchiveFailed = false;
     StepObserver _stepObserver;
 };
 

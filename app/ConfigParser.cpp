@@ -5,6 +5,7 @@
 
 #include "base/RapidJson.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -103,10 +104,28 @@ void ConfigParser::readConfig()
     json.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
     if (json.HasParseError()) {
         log("read json file %s failed because of %s", fullPath.c_str(), rapidjson::GetParseError_En(json.GetParseError()));
+        // Where the error is, in the terms of a text editor: line and column
+        // (in characters) from 1.
+        const size_t offset = std::min(json.GetErrorOffset(), text.size());
+        size_t line = 1;
+        size_t column = 1;
+        for (size_t i = 0; i < offset; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        log("%s: line %zu, column %zu: %s; the game runs with the default settings (a %g x %g view, %s)",
+            fullPath.c_str(), line, column, rapidjson::GetParseError_En(json.GetParseError()),
+            double(_initViewSize.width), double(_initViewSize.height), _isLandscape ? "landscape" : "portrait");
         return;
     }
     if (!json.IsObject()) {
-        log("%s: the root is not an object, keeping the defaults", CONFIG_FILE);
+        log("%s: the root is not an object; the game runs with the default settings (a %g x %g view, %s)",
+            fullPath.c_str(), double(_initViewSize.width), double(_initViewSize.height),
+            _isLandscape ? "landscape" : "portrait");
         return;
     }
 

@@ -412,7 +412,10 @@ int AppController::run(std::string& error)
 
     if (_gameFailedToStart) {
         std::lock_guard<std::mutex> lock(_launchLogMutex);
-        error = "the game did not start: its main module was not found or raised an error";
+        auto* app = dynamic_cast<AppDelegate*>(Application::getInstance());
+        error = app && app->scriptArchiveFailed()
+                    ? "the game did not start: its script archive could not be loaded"
+                    : "the game did not start: its main module was not found or raised an error";
         if (!_launchLog.empty())
             error += "; the launch logged:\n" + lastLines(_launchLog, 20);
         return EXIT_FAILURE_TO_RUN;

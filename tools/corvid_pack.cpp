@@ -96,10 +96,11 @@ const char kUsage[] =
     "  --plain    a plain zip, not enciphered\n"
     "  --help     this text\n";
 
-// The usage after a mistake: on standard error, status 2.
-int usage()
+// The usage after a mistake, which is said first: on standard error,
+// status 2.
+int usage(const std::string& mistake)
 {
-    std::cerr << kUsage;
+    std::cerr << "corvid_pack: " << mistake << "\n" << kUsage;
     return 2;
 }
 
@@ -148,17 +149,26 @@ int main(int argc, char** argv)
             std::cout << kUsage;
             return 0;
         }
-        if ((a == "--key" || a == "--sign") && i + 1 < argc)
+        if (a == "--key" || a == "--sign") {
+            if (i + 1 >= argc)
+                return usage(a + " needs a value");
             (a == "--key" ? key : sign) = argv[++i];
-        else if (a == "--plain")
+        } else if (a == "--plain") {
             plain = true;
-        else if (!a.empty() && a[0] == '-')
-            return usage();
-        else
+        } else if (!a.empty() && a[0] == '-') {
+            return usage("unknown option \"" + a + "\"");
+        } else {
             positional.push_back(a);
+        }
     }
-    if (positional.size() != 2 || (!plain && (key.empty() || sign.empty())))
-        return usage();
+    if (positional.size() < 2)
+        return usage(positional.empty() ? "no SOURCE_DIR and OUTPUT.zip given" : "no OUTPUT.zip given after \"" +
+                                                                                    positional[0] + "\"");
+    if (positional.size() > 2)
+        return usage("one SOURCE_DIR and one OUTPUT.zip expected; \"" + positional[2] + "\" is one too many");
+    if (!plain && (key.empty() || sign.empty()))
+        return usage(std::string(key.empty() ? "--key" : "--sign") +
+                     " is empty; an enciphered archive needs a key and a signature (or --plain)");
     fs::path source = positional[0];
     fs::path output = positional[1];
     if (!fs::is_directory(source)) {

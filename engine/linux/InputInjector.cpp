@@ -264,6 +264,16 @@ bool InputInjector::loadScript(const std::string& text)
                         ok = true;
                     }
                 }
+                if (!ok) {
+                    // Says what was wrong and every name that is accepted.
+                    log("InputInjector: line %d: bad arguments for \"key\": %s; the key names are backspace, enter, "
+                        "dpad-left, dpad-right, dpad-up and dpad-down",
+                        lineNumber,
+                        args.empty() ? "no key named"
+                                     : args.size() > 1 ? "one key name expected"
+                                                       : ("unknown key \"" + args[0] + "\"").c_str());
+                    return false;
+                }
             } else if (opWord == "accel") {
                 command.op = Op::ACCEL;
                 ok = args.size() == 3 || args.size() == 4;

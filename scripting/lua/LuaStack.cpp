@@ -791,20 +791,52 @@ std::vector<std::string> chunkArchiveNames(ZipFile& zip)
     return names;
 }
 
-// Whether the bytes end with a zip archive's end record (within the last
-// 22 + 65535 bytes, where the zip library looks for it): anything else
-// cannot be opened as an archive.
-bool hasZipEndRecord(const unsigned char* bytes, size_t size)
+// Where a zip archive's end record starts (searched within the last
+// 22 + 65535 bytes, where the zip library looks for it), or -1 when there
+// is none: without one the bytes cannot be opened as an archive.
+long zipEndRecord(const unsigned char* bytes, size_t size)
 {
     static const unsigned char record[] = {'P', 'K', 5, 6};
     if (size < 22)
-        return false;
+        return -1;
     const size_t lowest = size > 22 + 65535 ? size - (22 + 65535) : 0;
     for (size_t at = size - 22 + 1; at-- > lowest;) {
         if (memcmp(bytes + at, record, sizeof record) == 0)
-            return true;
+            return long(at);
     }
-    return false;
+    return -1;
+}
+
+bool hasZipEndRecord(const unsigned char* bytes, size_t size) { return zipEndRecord(bytes, size) >= 0; }
+
+// Bytes that start as a zip archive does (an entry's local header, or the
+// end record of an empty archive).
+bool startsLikeZip(const unsigned char* bytes, size_t size)
+{
+    return size >= 4 && bytes[0] == 'P' && bytes[1] == 'K' &&
+           ((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6));
+}
+
+uint32_t readLE32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Why a zip whose end record was found cannot be opened: what its end
+// record says against the bytes there are.
+std::string zipOpenFailure(const unsigned char* bytes, size_t size)
+{
+    const long at = zipEndRecord(bytes, size);
+    if (at < 0)
+        return "it has no end record";
+    const unsigned char* end = bytes + at;
+    const uint64_t directorySize = readLE32(end + 12);
+    const uint64_t directoryOffset = readLE32(end + 16);
+    if (directoryOffset + directorySize > uint64_t(at))
+        return "its directory of entries (" + std::to_string(directorySize) + " bytes at " +
+               std::to_string(directoryOffset) + ") lies beyond the " + std::to_string(at) +
+               " bytes before its end record";
+    return "the zip reader cannot read its directory of entries";
 }
 
 } // namespace
@@ -821,24 +853,52 @@ bool LuaStack::loadChunksFromData(lua_State* L, const unsigned char* bytes, size
     // a rare chance, to bytes that are no zip); one with another signature
     // is taken for a plain zip and is none. Either is said as such, in one
     // line, in place of the zip library's "cannot open".
+    _archiveDamage.clear();
+    // A damaged archive is said to be damaged, with what is wrong with it; a
+    // key or signature that does not match is said as such. Each cause has
+    // its own line.
+    auto damaged = [this, name](const std::string& why) {
+        log("[LUA ERROR] the script archive %s is damaged: %s", name, why.c_str());
+        _archiveDamage = why;
+        _archiveFailure = ArchiveFailure::DAMAGED;
+        return false;
+    };
     if (signedHere) {
-        if (size - size_t(_xxteaSignLen) > 0xFFFFFFFFu)
+        const size_t body = size - size_t(_xxteaSignLen);
+        if (body > 0xFFFFFFFFu)
             return false;
-        plain = xxtea_decrypt(bytes + _xxteaSignLen, uint32_t(size - size_t(_xxteaSignLen)), reinterpret_cast<const unsigned char*>(_xxteaKey),
+        // The cipher writes whole 4-byte words, at least two of them.
+        if (body < 8 || body % 4 != 0)
+            return damaged("after its signature it holds " + std::to_string(body) +
+                           " bytes, which are not whole 4-byte words of enciphered data (the file was cut short or "
+                           "changed after it was packed)");
+        plain = xxtea_decrypt(bytes + _xxteaSignLen, uint32_t(body), reinterpret_cast<const unsigned char*>(_xxteaKey),
                               uint32_t(_xxteaKeyLen), &plainLen);
-        if (!plain || !hasZipEndRecord(plain, plainLen)) {
+        if (!plain) {
             log("[LUA ERROR] cannot decipher the script archive %s with the key this game sets", name);
-            free(plain);
             _archiveFailure = ArchiveFailure::NOT_DECIPHERED;
             return false;
         }
+        // Another key deciphers to a length that does not fit (all but
+        // about one time in a billion); a length that fits and bytes that
+        // are no zip are damage.
+        if (!hasZipEndRecord(plain, plainLen)) {
+            free(plain);
+            return damaged("it deciphers with the key this game sets, but what it holds is not a zip archive (no end "
+                           "record)");
+        }
         bytes = plain;
         size = plainLen;
-    } else if (_xxteaEnabled && !hasZipEndRecord(bytes, size)) {
-        log("[LUA ERROR] the script archive %s is not a zip and does not begin with the signature this game sets",
-            name);
-        _archiveFailure = ArchiveFailure::NOT_DECIPHERED;
-        return false;
+    } else if (!hasZipEndRecord(bytes, size)) {
+        if (startsLikeZip(bytes, size))
+            return damaged("it begins as a zip archive but has no end record: the file was cut short (" +
+                           std::to_string(size) + " bytes)");
+        if (_xxteaEnabled) {
+            log("[LUA ERROR] the script archive %s is not a zip and does not begin with the signature this game sets",
+                name);
+            _archiveFailure = ArchiveFailure::NOT_DECIPHERED;
+            return false;
+        }
     }
     // package.preload, read and written raw: a script may have replaced
     // either table or given it metamethods, and a Lua error raised here
@@ -860,13 +920,21 @@ bool LuaStack::loadChunksFromData(lua_State* L, const unsigned char* bytes, size
     ZipFile* zip = ZipFile::createWithBuffer(bytes, (unsigned long)size);
     if (!zip) {
         lua_settop(L, top);
+        const bool zipLike = hasZipEndRecord(bytes, size);
+        const std::string why = zipLike ? zipOpenFailure(bytes, size) : std::string();
         free(plain);
+        if (zipLike)
+            return damaged(why);
         log("[LUA ERROR] %s is not a script archive", name);
         return false;
     }
+    // Entries the zip reader cannot read intact (it logs why, by name).
+    std::vector<std::string> unreadable;
     for (const std::string& entryName : chunkArchiveNames(*zip)) {
         ssize_t entrySize = 0;
         unsigned char* entry = zip->getFileData(entryName, &entrySize);
+        if (!entry)
+            unreadable.push_back(entryName);
         if (entry && entrySize > 0) {
             if (luaLoadBuffer(L, reinterpret_cast<const char*>(entry), int(entrySize), entryName.c_str()) == 0) {
                 // The key is the name as the archive spells it, every byte
@@ -883,6 +951,15 @@ bool LuaStack::loadChunksFromData(lua_State* L, const unsigned char* bytes, size
     lua_settop(L, top);
     delete zip;
     free(plain);
+    if (!unreadable.empty()) {
+        std::string list;
+        for (size_t i = 0; i < unreadable.size() && i < 8; ++i)
+            list += (i ? ", " : "") + unreadable[i];
+        if (unreadable.size() > 8)
+            list += ", ...";
+        return damaged(std::string(unreadable.size() == 1 ? "the entry " : "the entries ") + list +
+                       " cannot be read intact (the zip reader's reason is logged above)");
+    }
     _archiveFailure = ArchiveFailure::NONE;
     return true;
 }

@@ -109,10 +109,14 @@ public:
         // this stack's signature: the key and signature do not match the
         // packer's.
         NOT_DECIPHERED,
-        // A zip that cannot be opened, or package.preload is not a table.
+        // Bytes that are not a zip, or package.preload is not a table.
         NOT_LOADED,
+        // Cut short or changed after packing: what is wrong is in
+        // lastArchiveDamage().
+        DAMAGED,
     };
     ArchiveFailure lastArchiveFailure() const { return _archiveFailure; }
+    const std::string& lastArchiveDamage() const { return _archiveDamage; }
 
     int getCallDepth() const { return _callDepth; }
 
@@ -132,6 +136,7 @@ protected:
     char* _xxteaSign = nullptr;
     int _xxteaSignLen = 0;
     ArchiveFailure _archiveFailure = ArchiveFailure::NONE;
+    std::string _archiveDamage;
 };
 
 // Registers the optional modules (audio, network, builder, editor, UI,

@@ -235,7 +235,38 @@ TEST_F(ConfigParserTest, MalformedFilesAreLoggedAndKeepTheDefaults)
     ConfigParser::purge();
     LogCapture log;
     expectValues(Expected());
-    EXPECT_TRUE(log.contains("the root is not an object"));
+    EXPECT_TRUE(log.contains("the root is not an object; the game runs with the default settings (a 960 x 640 view, "
+                             "landscape)"));
+}
+
+TEST_F(ConfigParserTest, AMalformedFileIsLoggedWithWhereTheErrorIsAndThatTheDefaultsAreUsed)
+{
+    const struct {
+        std::string text;
+        const char* where;
+    } cases[] = {
+        // A trailing comma: the member name is missing on line 3.
+        {"{\n  \"init_cfg\": {\"width\": 640,\n  }\n}\n", "line 3, column 3: Missing a name for object member."},
+        {R"({"init_cfg": {"isLandscape": false}} trailing)",
+         "line 1, column 38: The document root must not be followed by other values."},
+        // Columns count characters: the two-byte letters count once each (the
+        // byte offset would give 17).
+        {"{\"name\": \"\xC3\xA9\xC3\xA9\" x}", "line 1, column 15: Missing a comma or '}' after an object member."},
+        {"{\n\n", "line 3, column 1: Missing a name for object member."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeBundleConfig(c.text);
+        ConfigParser::purge();
+        LogCapture log;
+        expectValues(Expected());
+        // The first line stays as it was; the second says where and what
+        // follows.
+        EXPECT_TRUE(log.contains("read json file " + bundle.path() + "/config.json failed because of "));
+        const std::string expected = bundle.path() + "/config.json: " + c.where +
+                                     "; the game runs with the default settings (a 960 x 640 view, landscape)";
+        EXPECT_TRUE(log.contains(expected)) << expected << "\n" << (log.lines().empty() ? "" : log.lines().back());
+    }
 }
 
 TEST_F(ConfigParserTest, TheWritableFolderWinsAndSearchPathsAreRestored)

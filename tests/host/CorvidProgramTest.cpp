@@ -211,6 +211,27 @@ TEST(CorvidProgram, AGameThatCannotStartEndsOffScreenWithStatusOneAndItsError)
     }
 }
 
+// An archive cut short after packing: the run ends with status 1 and says the
+// archive could not be loaded because it is damaged, with no second diagnosis.
+TEST(CorvidProgram, ADamagedArchiveEndsTheRunNamingTheArchive)
+{
+    TempDir data, res, src;
+    writeFile(src.file("main.lua"), "release_print('main ran')\n");
+    ASSERT_EQ(corvid::test::run(quote(CORVID_PACK) + " " + quote(src.path()) + " " + quote(res.file("res/game.zip")) +
+                                " >/dev/null"),
+              0);
+    const std::string packed = readFile(res.file("res/game.zip"));
+    writeFile(res.file("res/game.zip"), packed.substr(0, packed.size() - 5));
+    Result r = runCorvid("--headless --frames 3 --data " + quote(data.path()) + " --res " + quote(res.path()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("corvid: the game did not start: its script archive could not be loaded"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("which is damaged: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("module 'main' not found"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("could not be deciphered"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("main ran"), std::string::npos) << r.out;
+}
+
 TEST(CorvidProgram, HelpListsEveryFlag)
 {
     Result r = runCorvid("--help");
@@ -219,6 +240,37 @@ TEST(CorvidProgram, HelpListsEveryFlag)
     for (const char* flag : {"--res DIR", "--data DIR", "--headless", "--window", "--size WxH", "--frames N",
                              "--fixed-dt SECONDS", "--screenshot FILE", "--input FILE", "--help"})
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
+}
+
+// The key names of an input script: the help text and the README list every
+// one the input player takes, each plays, and a name it does not take is
+// refused with the list.
+TEST(CorvidProgram, HelpReadmeAndInputPlayerAgreeOnTheKeyNames)
+{
+    const std::string help = runCorvid("--help").out;
+    const std::string readme = readFile(corvid::test::fixture("../../README.md"));
+    size_t row = readme.find("| `--input FILE` |");
+    ASSERT_NE(row, std::string::npos);
+    const std::string inputRow = readme.substr(row, readme.find('\n', row) - row);
+    TempDir data, res;
+    writeEmptyGame(res);
+    const std::string run = "--headless --frames 3 --data " + quote(data.path()) + " --res " + quote(res.path());
+    for (const char* key : {"backspace", "enter", "dpad-left", "dpad-right", "dpad-up", "dpad-down"}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(help.find(key), std::string::npos) << help;
+        EXPECT_NE(inputRow.find(key), std::string::npos) << inputRow;
+        writeFile(data.file("keys.input"), std::string("2 key ") + key + "\n");
+        Result played = runCorvid(run + " --input " + quote(data.file("keys.input")));
+        EXPECT_EQ(played.status, 0) << played.err;
+    }
+    writeFile(data.file("bad.input"), "# keys\n2 key dpad-centre\n");
+    Result bad = runCorvid(run + " --input " + quote(data.file("bad.input")));
+    EXPECT_NE(bad.status, 0);
+    const std::string all = bad.out + bad.err;
+    EXPECT_NE(all.find("line 2: bad arguments for \"key\": unknown key \"dpad-centre\"; the key names are backspace, "
+                       "enter, dpad-left, dpad-right, dpad-up and dpad-down"),
+              std::string::npos)
+        << all;
 }
 
 TEST(CorvidProgram, SigtermEndsAnOpenEndedRunCleanly)

@@ -149,11 +149,24 @@ TEST(ScriptPacker, HelpGoesToStandardOutputAndAMistakeToStandardError)
         EXPECT_NE(std::string::npos, r.out.find("--plain")) << r.out;
         EXPECT_TRUE(r.err.empty()) << r.err;
     }
-    for (const char* args : {"--bogus src out.zip", "only-one"}) {
-        SCOPED_TRACE(args);
-        PackerRun r = pack(dir.path(), args);
+    // The mistake is named first, then the usage follows.
+    const struct {
+        const char* args;
+        const char* mistake;
+    } mistakes[] = {
+        {"--bogus src out.zip", "corvid_pack: unknown option \"--bogus\"\n"},
+        {"", "corvid_pack: no SOURCE_DIR and OUTPUT.zip given\n"},
+        {"only-one", "corvid_pack: no OUTPUT.zip given after \"only-one\"\n"},
+        {"src out.zip extra", "corvid_pack: one SOURCE_DIR and one OUTPUT.zip expected; \"extra\" is one too many\n"},
+        {"src out.zip --key", "corvid_pack: --key needs a value\n"},
+        {"--sign '' src out.zip", "corvid_pack: --sign is empty; an enciphered archive needs a key and a signature"},
+    };
+    for (const auto& m : mistakes) {
+        SCOPED_TRACE(m.args);
+        PackerRun r = pack(dir.path(), m.args);
         EXPECT_EQ(2, r.status);
-        EXPECT_EQ(0u, r.err.find("usage: corvid_pack")) << r.err;
+        EXPECT_EQ(0u, r.err.find(m.mistake)) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("\nusage: corvid_pack")) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
 }

@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 
 #include <cstdlib>
+#include <functional>
 
 using namespace cc;
 using corvid::test::LogCapture;
@@ -99,7 +100,10 @@ TEST_F(LuaLaunchTest, AnArchiveUnderAnotherKeyOrSignatureSaysWhereTheyAreSet)
                                  "environment (the built-in ones when unset), the packer from its --key and --sign"));
         EXPECT_FALSE(log.contains("ZipFile: cannot open"));
         EXPECT_FALSE(log.contains("is not a script archive"));
-        EXPECT_TRUE(log.contains("module 'main' not found"));
+        // One cause, one diagnosis: main is not looked for elsewhere.
+        EXPECT_FALSE(log.contains("module 'main' not found"));
+        EXPECT_FALSE(log.contains("cannot find the main module"));
+        EXPECT_FALSE(log.contains("damaged"));
         for (const std::string& line : log.lines()) {
             EXPECT_EQ(line.find("k9zQ"), std::string::npos) << line;
             EXPECT_EQ(line.find("S1gQ"), std::string::npos) << line;
@@ -118,4 +122,69 @@ TEST_F(LuaLaunchTest, AnArchiveUnderAnotherKeyOrSignatureSaysWhereTheyAreSet)
     EXPECT_TRUE(app.applicationDidFinishLaunching());
     EXPECT_TRUE(log.contains("[LUA-print] main ran\tfunction\ttrue"));
     EXPECT_FALSE(log.contains("could not be deciphered"));
+}
+
+// An archive damaged after packing (cut short, or with changed bytes) says it
+// is damaged and what is wrong with it, not that the key or signature is
+// wrong, and nothing more is diagnosed after it.
+TEST_F(LuaLaunchTest, ADamagedArchiveSaysSoWithTheReadersReason)
+{
+    const std::string archive = bundle.file("res/game.zip");
+    auto cut = [](std::string bytes, size_t count) { return bytes.substr(0, bytes.size() - count); };
+    const struct {
+        const char* what;
+        bool plain;
+        std::function<std::string(const std::string&)> damage;
+        const char* reason;
+    } cases[] = {
+        {"enciphered, cut by 3 bytes", false, [&](const std::string& b) { return cut(b, 3); },
+         "which are not whole 4-byte words of enciphered data"},
+        {"enciphered, cut to its signature", false, [](const std::string& b) { return b.substr(0, 5); },
+         "after its signature it holds 2 bytes"},
+        {"a plain zip cut short", true, [&](const std::string& b) { return cut(b, 40); },
+         "it begins as a zip archive but has no end record: the file was cut short"},
+        // The end record is kept, the directory it points to is gone.
+        {"a plain zip without its middle", true,
+         [](const std::string& b) { return b.substr(0, 40) + b.substr(b.size() - 22); },
+         "its directory of entries"},
+        // A changed byte in the entry's data: the reader's check fails.
+        {"a plain zip with a changed byte", true,
+         [](const std::string& b) {
+             std::string d = b;
+             const size_t data = 30 + size_t(uint8_t(d[26]) | uint8_t(d[27]) << 8) +
+                                 size_t(uint8_t(d[28]) | uint8_t(d[29]) << 8);
+             d[data + 4] = char(d[data + 4] ^ 0x5A);
+             return d;
+         },
+         "the entry main cannot be read intact"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        corvid::test::writeFile(src.file("main.lua"),
+                                "-- padding so that the entry has a body worth damaging\n"
+                                "release_print('main ran', string.rep('feathers ', 40))\n");
+        ASSERT_EQ(corvid::test::run("mkdir -p " + bundle.file("res")), 0);
+        ASSERT_EQ(corvid::test::run(std::string(CORVID_PACK) + (c.plain ? " --plain " : " ") + src.path() + " " +
+                                    archive + " >/dev/null"),
+                  0);
+        corvid::test::writeFile(archive, c.damage(corvid::test::readFile(archive)));
+        LogCapture log;
+        {
+            AppDelegate app;
+            EXPECT_TRUE(app.applicationDidFinishLaunching());
+            EXPECT_TRUE(app.scriptArchiveFailed());
+        }
+        EXPECT_FALSE(log.contains("main ran"));
+        EXPECT_TRUE(log.contains("[LUA ERROR] the script archive res/game.zip is damaged: ")) << log.lines().size();
+        EXPECT_TRUE(log.contains(c.reason));
+        EXPECT_TRUE(log.contains("/res/game.zip, which is damaged: ")) << c.reason;
+        EXPECT_FALSE(log.contains("could not be deciphered"));
+        EXPECT_FALSE(log.contains("cannot decipher"));
+        EXPECT_FALSE(log.contains("does not begin with the signature"));
+        EXPECT_FALSE(log.contains("module 'main' not found"));
+        EXPECT_FALSE(log.contains("cannot find the main module"));
+        ScriptEngineManager::destroyInstance();
+        Director::destroyInstance();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
 }

@@ -195,6 +195,7 @@ void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string&
     _currentFirstGID = -1;
     _failed = false;
     _openLayers.clear();
+    _dataLayer = nullptr;
 
     _fileDirs.clear();
     if (!_TMXFileName.empty())
@@ -403,9 +404,9 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         }
     } else if (element == "tile") {
         if (_parentElement == TMXPropertyLayer) {
-            if (!_inLayerData || _layers.empty())
+            if (!_inLayerData || !_dataLayer)
                 return;
-            TMXLayerInfo* layer = _layers.back();
+            TMXLayerInfo* layer = _dataLayer;
             // A gid that is not a number reads as 0, an empty cell.
             uint32_t gid = 0;
             if (!parseGid(attr(a, "gid").c_str(), nullptr, &gid))
@@ -463,9 +464,13 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
     } else if (element == "data") {
         _dataEncoding = 0;
         _inLayerData = false;
-        if (_layers.empty() || _parentElement != TMXPropertyLayer)
+        _dataLayer = nullptr;
+        if (_openLayers.empty() || _parentElement != TMXPropertyLayer)
             return;
-        TMXLayerInfo* layer = _layers.back();
+        // The data belongs to the layer whose element holds it, which is not
+        // the last one read when a layer element sits inside another.
+        TMXLayerInfo* layer = _openLayers.back();
+        _dataLayer = layer;
         const std::string encoding = attr(a, "encoding");
         const std::string compression = attr(a, "compression");
         free(layer->_ownTiles ? layer->_tiles : nullptr);
@@ -509,7 +514,7 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         _inLayerData = true;
     } else if (element == "chunk") {
         if (_inLayerData)
-            fail("layer \"" + _layers.back()->_name + "\" is stored in chunks (an unbounded map); only maps of a fixed size are read");
+            fail("layer \"" + _dataLayer->_name + "\" is stored in chunks (an unbounded map); only maps of a fixed size are read");
     } else if (element == "object") {
         if (_objectGroups.empty())
             return;
@@ -535,8 +540,8 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
             _properties.emplace(key, value);
             break;
         case TMXPropertyLayer:
-            if (!_layers.empty())
-                _layers.back()->getProperties().emplace(key, value);
+            if (!_openLayers.empty())
+                _openLayers.back()->getProperties().emplace(key, value);
             break;
         case TMXPropertyObjectGroup:
             if (!_objectGroups.empty())
@@ -621,10 +626,15 @@ void TMXMapInfo::endElement(void* /*ctx*/, const char* name)
         if (!_openLayers.empty()) {
             TMXLayerInfo* layer = _openLayers.back();
             _openLayers.pop_back();
-            if (!layer->_tiles && layer->cellCount() > 0)
-                fail("layer \"" + layer->_name + "\" has no tile data");
+            if (!layer->_tiles && layer->cellCount() > 0) {
+                std::string which = layer->_name.empty() ? "a layer without a name" : "layer \"" + layer->_name + "\"";
+                if (!_openLayers.empty())
+                    which += " (inside layer \"" + _openLayers.back()->_name + "\")";
+                fail(which + " has no tile data");
+            }
         }
-        _parentElement = TMXPropertyNone;
+        // Back to the enclosing layer, when this one sat inside another.
+        _parentElement = _openLayers.empty() ? TMXPropertyNone : TMXPropertyLayer;
     } else if (element == "map" || element == "objectgroup" || element == "object") {
         _parentElement = TMXPropertyNone;
     } else if (element == "tileset") {
@@ -638,9 +648,8 @@ void TMXMapInfo::textHandler(void* /*ctx*/, const char* ch, int len)
         _currentString.append(ch, size_t(len));
 }
 
-void TMXMapInfo::storeLayerBytes(unsigned char* data, ssize_t bytes)
+void TMXMapInfo::storeLayerBytes(TMXLayerInfo* layer, unsigned char* data, ssize_t bytes)
 {
-    TMXLayerInfo* layer = _layers.back();
     const ssize_t cells = layer->cellCount();
     if (bytes != cells * 4) {
         free(data);
@@ -667,12 +676,13 @@ void TMXMapInfo::finishLayerData()
 {
     const int encoding = _dataEncoding;
     const bool inData = _inLayerData;
+    TMXLayerInfo* layer = _dataLayer;
     _inLayerData = false;
+    _dataLayer = nullptr;
     _dataEncoding = 0;
     _storingCharacters = false;
-    if (!inData || _layers.empty())
+    if (!inData || !layer)
         return;
-    TMXLayerInfo* layer = _layers.back();
     const ssize_t cells = layer->cellCount();
 
     if (encoding & TMXLayerAttribBase64) {
@@ -694,9 +704,9 @@ void TMXMapInfo::finishLayerData()
                 fail("layer \"" + layer->_name + "\" holds compressed data that does not inflate");
                 return;
             }
-            storeLayerBytes(inflated, inflatedLength);
+            storeLayerBytes(layer, inflated, inflatedLength);
         } else {
-            storeLayerBytes(decoded, decodedLength);
+            storeLayerBytes(layer, decoded, decodedLength);
         }
         _currentString.clear();
     } else if (encoding & TMXLayerAttribCSV) {

@@ -175,7 +175,7 @@ protected:
     bool parseNested(const std::string& xmlFilename);
     void finishLayerData();
     // Takes a decoded id array of `bytes` bytes for the last layer.
-    void storeLayerBytes(unsigned char* data, ssize_t bytes);
+    void storeLayerBytes(TMXLayerInfo* layer, unsigned char* data, ssize_t bytes);
 
     int _orientation = TMXOrientationOrtho;
     Size _mapSize;
@@ -209,6 +209,8 @@ protected:
     std::string _rootDir;
     // The layers whose element is open, innermost last (held by _layers).
     std::vector<TMXLayerInfo*> _openLayers;
+    // The layer whose "data" element is being read (held by _layers).
+    TMXLayerInfo* _dataLayer = nullptr;
 };
 
 } // namespace cc

@@ -322,6 +322,47 @@ TEST_F(TMXParserTest, XmlTilesBeyondTheLayerAreDroppedAndMissingOnesStayEmpty)
     EXPECT_TRUE(logs.contains("surplus"));
 }
 
+// A layer element inside a layer, before or after the outer layer's data:
+// the data is the outer layer's either way, the inner one is a layer of its
+// own, and a refusal names the layer that has no data.
+TEST_F(TMXParserTest, ALayerInsideALayerGivesTheSameMapBeforeOrAfterTheData)
+{
+    const std::string head = R"(<map width="2" height="1" tilewidth="8" tileheight="8">
+<tileset firstgid="1" name="t" tilewidth="8" tileheight="8"/><layer name="ground" width="2" height="1">)";
+    const std::string data = R"(<data encoding="csv">1,2</data>)";
+    for (const std::string& inner : {std::string("<layer/>"), std::string(R"(<layer name="top"/>)")}) {
+        for (bool innerFirst : {true, false}) {
+            SCOPED_TRACE(inner + (innerFirst ? " before the data" : " after the data"));
+            LogCapture logs;
+            TMXMapInfo* info = TMXMapInfo::createWithXML(
+                head + (innerFirst ? inner + data : data + inner) + R"(<property name="p" value="outer"/></layer></map>)",
+                "");
+            ASSERT_NE(info, nullptr) << (logs.lines().empty() ? "" : logs.lines().back());
+            ASSERT_EQ(info->getLayers().size(), 2);
+            TMXLayerInfo* ground = info->getLayers().at(0);
+            TMXLayerInfo* top = info->getLayers().at(1);
+            EXPECT_EQ(ground->_name, "ground");
+            ASSERT_NE(ground->_tiles, nullptr);
+            EXPECT_EQ(std::vector<uint32_t>(ground->_tiles, ground->_tiles + 2), (std::vector<uint32_t>{1, 2}));
+            EXPECT_EQ(top->_name, inner == "<layer/>" ? "" : "top");
+            EXPECT_EQ(top->cellCount(), 0);
+            // A property after the inner layer is still the outer layer's.
+            EXPECT_EQ(info->getLayers().at(0)->getProperties().at("p").asString(), "outer");
+            EXPECT_TRUE(info->getLayers().at(1)->getProperties().empty());
+        }
+    }
+    // An inner layer with cells and no data of its own is the one refused.
+    for (const std::string& inner : {std::string(R"(<layer name="top" width="2" height="1"/>)"),
+                                     std::string(R"(<layer width="2" height="1"/>)")}) {
+        SCOPED_TRACE(inner);
+        LogCapture logs;
+        EXPECT_EQ(TMXMapInfo::createWithXML(head + inner + data + "</layer></map>", ""), nullptr);
+        const std::string which = inner.find("top") != std::string::npos ? "layer \"top\"" : "a layer without a name";
+        EXPECT_TRUE(logs.contains(which + " (inside layer \"ground\") has no tile data"))
+            << (logs.lines().empty() ? "" : logs.lines().back());
+    }
+}
+
 TEST_F(TMXParserTest, DamagedOrUnsafeMapsGiveALogLineAndNoRecord)
 {
     const std::string head = R"(<map orientation="orthogonal" width="2" height="2" tilewidth="8" tileheight="8">
