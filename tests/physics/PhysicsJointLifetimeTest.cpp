@@ -70,50 +70,49 @@ protected:
 
 TEST_F(PhysicsJointLifetimeTest, ABodyDestroyedTakesItsJointFromWhereverItLives)
 {
-    using Self = PhysicsJointLifetimeTest;
     struct Case {
         const char* name;
         // Places the joint and destroys b (with freeB).
-        std::function<void(Self&, PhysicsJoint*)> run;
+        std::function<void(PhysicsJoint*)> run;
     };
     const std::vector<Case> cases = {
         {"in the other body's world, b in a world of its own",
-         [](Self& t, PhysicsJoint* j) {
-             t.world->addBody(t.b);
-             t.otherWorld->addJoint(j);
-             t.freeB();
+         [this](PhysicsJoint* j) {
+             world->addBody(b);
+             otherWorld->addJoint(j);
+             freeB();
          }},
         {"waiting to enter the other body's world",
-         [](Self& t, PhysicsJoint* j) {
-             t.whileLocked([&] { t.otherWorld->addJoint(j); });
-             t.freeB();
+         [this](PhysicsJoint* j) {
+             whileLocked([&] { otherWorld->addJoint(j); });
+             freeB();
          }},
         {"waiting to enter, b destroyed during the same lock",
-         [](Self& t, PhysicsJoint* j) {
-             t.whileLocked([&] {
-                 t.otherWorld->addJoint(j);
-                 t.freeB();
+         [this](PhysicsJoint* j) {
+             whileLocked([&] {
+                 otherWorld->addJoint(j);
+                 freeB();
              });
          }},
-        {"in no world", [](Self& t, PhysicsJoint*) { t.freeB(); }},
+        {"in no world", [this](PhysicsJoint*) { freeB(); }},
         {"in no world, waiting to leave the other body's world",
-         [](Self& t, PhysicsJoint* j) {
-             t.otherWorld->addJoint(j);
-             t.whileLocked([&] { j->removeFormWorld(); });
-             t.freeB();
+         [this](PhysicsJoint* j) {
+             otherWorld->addJoint(j);
+             whileLocked([&] { j->removeFormWorld(); });
+             freeB();
          }},
         {"in no world, waiting to leave, b destroyed during the same lock",
-         [](Self& t, PhysicsJoint* j) {
-             t.otherWorld->addJoint(j);
-             t.whileLocked([&] {
+         [this](PhysicsJoint* j) {
+             otherWorld->addJoint(j);
+             whileLocked([&] {
                  j->removeFormWorld();
-                 t.freeB();
+                 freeB();
              });
          }},
         {"in the other body's world, b destroyed while it is locked",
-         [](Self& t, PhysicsJoint* j) {
-             t.otherWorld->addJoint(j);
-             t.whileLocked([&] { t.freeB(); });
+         [this](PhysicsJoint* j) {
+             otherWorld->addJoint(j);
+             whileLocked([&] { freeB(); });
          }},
     };
     for (const Case& c : cases) {
@@ -126,7 +125,7 @@ TEST_F(PhysicsJointLifetimeTest, ABodyDestroyedTakesItsJointFromWhereverItLives)
         }
         PhysicsJoint* joint = PhysicsJointDistance::construct(a, b, Vec2::ZERO, Vec2::ZERO);
         ASSERT_NE(nullptr, joint);
-        c.run(*this, joint);
+        c.run(joint);
         ASSERT_EQ(nullptr, b);
         EXPECT_TRUE(a->getJoints().empty());
         EXPECT_TRUE(otherWorld->getAllJoints().empty());
