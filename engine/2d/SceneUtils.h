@@ -24,8 +24,10 @@ Rect getCascadeBoundingBox(Node* node);
 
 // Captures the next frame, after everything else it draws, into an image
 // file (PNG or JPEG by extension, no alpha). A relative name lands in the
-// writable folder. The callback gets the result and the path written. Each
-// request is served by its own render command, so none is lost.
+// writable folder. The callback gets the result and the path written, once.
+// Each request is served by its own render command, so none is lost; one
+// made while a frame is drawn (from a capture's callback) captures the next
+// frame. Requests still open when the main loop ends are dropped unanswered.
 void captureScreen(const std::function<void(bool succeeded, const std::string& outputFile)>& afterCaptured,
                    const std::string& filename);
 // The capture itself, run inside the renderer's flush.

@@ -74,11 +74,11 @@ PhysicsBody::~PhysicsBody()
     // A joint in a world that is stepping keeps its constraints there until
     // the step ends: they still reach this body's Chipmunk body, which that
     // world then frees in our place.
+    // So does a joint that waits to leave a stepping world.
     for (PhysicsJoint* joint : joints) {
-        PhysicsWorld* world = joint->getWorld();
-        if (world != nullptr && world->isLocked() && _info && _info->getBody()) {
-            world->adoptChipmunkBody(_info->releaseBody());
-            break;
+        for (PhysicsWorld* world : {joint->getWorld(), joint->getLeavingWorld()}) {
+            if (world != nullptr && world->isLocked() && _info && _info->getBody())
+                world->adoptChipmunkBody(_info->releaseBody());
         }
     }
     for (PhysicsJoint* joint : joints) {
@@ -89,7 +89,7 @@ PhysicsBody::~PhysicsBody()
         if (PhysicsWorld* world = joint->getWorld())
             world->removeJoint(joint, true);
         else
-            delete joint;
+            PhysicsWorld::disposeJoint(joint);
     }
     for (PhysicsShape* shape : _shapes) {
         takeShapeOutOfSpace(shape);

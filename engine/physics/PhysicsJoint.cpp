@@ -118,7 +118,7 @@ void PhysicsJoint::destroy(PhysicsJoint* joint)
         joint->_bodyA->removeJoint(joint);
     if (joint->_bodyB)
         joint->_bodyB->removeJoint(joint);
-    delete joint;
+    PhysicsWorld::disposeJoint(joint);
 }
 
 void PhysicsJoint::setMaxForce(float force)

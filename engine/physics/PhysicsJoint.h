@@ -42,6 +42,10 @@ public:
     void setEnableField(bool enable) { _enable = enable; }
     // A body being destroyed: the joint must not reach it any more.
     void forgetBody(PhysicsBody* body);
+    // The world whose delayed removals hold the joint: its constraints stay
+    // in that world's space until the world applies them.
+    PhysicsWorld* getLeavingWorld() const { return _leavingWorld; }
+    void setLeavingWorld(PhysicsWorld* world) { _leavingWorld = world; }
 
 protected:
     PhysicsJoint() = default;
@@ -61,6 +65,7 @@ protected:
     PhysicsBody* _bodyA = nullptr;
     PhysicsBody* _bodyB = nullptr;
     PhysicsWorld* _world = nullptr;
+    PhysicsWorld* _leavingWorld = nullptr;
     PhysicsJointInfo* _info = nullptr;
     bool _enable = false;
     bool _collisionEnable = true;

@@ -367,7 +367,7 @@ void PhysicsWorld::removeBody(PhysicsBody* body)
             if (other)
                 other->removeJoint(joint);
             body->removeJoint(joint);
-            delete joint;
+            disposeJoint(joint);
         }
     }
     removeBodyOrDelay(body);
@@ -464,10 +464,18 @@ void PhysicsWorld::addJoint(PhysicsJoint* joint)
 {
     // A joint already here is left as it is: adding its constraints again
     // would stop the process.
-    if (joint == nullptr || joint->getWorld() == this)
+    if (joint == nullptr || joint->getWorld() == this || joint->isDestroyMarked())
         return;
     if (joint->getWorld() != nullptr)
         joint->removeFormWorld();
+    // Still waiting to leave another world's space: it leaves now, when that
+    // world is not stepping, so that its constraints can enter this space.
+    PhysicsWorld* leaving = joint->getLeavingWorld();
+    if (leaving != nullptr && leaving != this && !leaving->isLocked()) {
+        erase(leaving->_delayRemoveJoints, joint);
+        joint->setLeavingWorld(nullptr);
+        leaving->doRemoveJoint(joint);
+    }
     // A joint in a world counts as enabled (a new one is not), so that its
     // enable switch and its constraints in the space always agree.
     joint->setEnableField(true);
@@ -488,10 +496,21 @@ void PhysicsWorld::detachJoint(PhysicsJoint* joint, bool destroy)
         joint->getBodyA()->removeJoint(joint);
     if (joint->getBodyB())
         joint->getBodyB()->removeJoint(joint);
-    if (contains(_delayRemoveJoints, joint))
-        joint->setDestroyMark();
-    else
-        delete joint;
+    disposeJoint(joint);
+}
+
+void PhysicsWorld::disposeJoint(PhysicsJoint* joint)
+{
+    if (PhysicsWorld* leaving = joint->getLeavingWorld()) {
+        if (leaving->isLocked()) {
+            joint->setDestroyMark();
+            return;
+        }
+        erase(leaving->_delayRemoveJoints, joint);
+        joint->setLeavingWorld(nullptr);
+        leaving->doRemoveJoint(joint);
+    }
+    delete joint;
 }
 
 void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy)
@@ -513,6 +532,7 @@ void PhysicsWorld::addJointOrDelay(PhysicsJoint* joint)
 {
     if (contains(_delayRemoveJoints, joint)) {
         erase(_delayRemoveJoints, joint);
+        joint->setLeavingWorld(nullptr);
         return;
     }
     if (isLocked()) {
@@ -534,6 +554,7 @@ void PhysicsWorld::removeJointOrDelay(PhysicsJoint* joint)
     if (isLocked()) {
         if (!contains(_delayRemoveJoints, joint)) {
             _delayRemoveJoints.push_back(joint);
+            joint->setLeavingWorld(this);
             _delayDirty = true;
         }
     } else {
@@ -563,6 +584,7 @@ void PhysicsWorld::updateJoints()
     std::vector<PhysicsJoint*> removes;
     removes.swap(_delayRemoveJoints);
     for (PhysicsJoint* joint : removes) {
+        joint->setLeavingWorld(nullptr);
         doRemoveJoint(joint);
         if (joint->isDestroyMarked())
             delete joint;

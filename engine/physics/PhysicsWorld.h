@@ -102,6 +102,10 @@ public:
     // out of this header) whose engine body died while constraints of this
     // world's space still held it; freed once those constraints are gone.
     void adoptChipmunkBody(void* body);
+    // Deletes a joint that is in no world's list. While a world still has it
+    // waiting to leave its space (and is stepping), that world deletes it
+    // once its constraints are out.
+    static void disposeJoint(PhysicsJoint* joint);
 
 protected:
     PhysicsWorld();
