@@ -71,6 +71,9 @@
 // (touches then do nothing: the tester gives the scripts SEQ_TOUCH).
 
 #include "app/AppDelegate.h"
+#include "base/EventAcceleration.h"
+#include "base/EventDispatcher.h"
+#include "base/EventKeyboard.h"
 #include "director/Director.h"
 #include "host/AppController.h"
 #include "lua/LuaEngine.h"
@@ -573,6 +576,40 @@ int luaTouch(lua_State* L)
     return 0;
 }
 
+// SEQ_KEY(direction, pressed): a D-pad key (0 left, 1 right, 2 up, 3 down)
+// pressed or released, dispatched as the host's window dispatches it.
+int luaKey(lua_State* L)
+{
+    static const cc::EventKeyboard::KeyCode codes[] = {cc::EventKeyboard::KeyCode::KEY_DPAD_LEFT,
+        cc::EventKeyboard::KeyCode::KEY_DPAD_RIGHT, cc::EventKeyboard::KeyCode::KEY_DPAD_UP,
+        cc::EventKeyboard::KeyCode::KEY_DPAD_DOWN};
+    const lua_Integer direction = luaL_checkinteger(L, 1);
+    if (direction < 0 || direction > 3)
+        return luaL_error(L, "SEQ_KEY: no direction %d", int(direction));
+    const bool pressed = lua_toboolean(L, 2) != 0;
+    // No Lua error from here on: the event has a destructor.
+    cc::EventKeyboard event(codes[direction], pressed);
+    cc::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
+// SEQ_ACCEL(x, y, z): an accelerometer sample (in g), dispatched as the
+// device layer dispatches one.
+int luaAcceleration(lua_State* L)
+{
+    const double x = luaL_checknumber(L, 1);
+    const double y = luaL_checknumber(L, 2);
+    const double z = luaL_checknumber(L, 3);
+    // No Lua error from here on: the sample and the event have destructors.
+    cc::Acceleration sample;
+    sample.x = x;
+    sample.y = y;
+    sample.z = z;
+    cc::EventAcceleration event(sample);
+    cc::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
 int childMain(int argc, char** argv)
 {
     // sequence_tester --child BUNDLE DATA FRAMES
@@ -587,6 +624,10 @@ int childMain(int argc, char** argv)
             lua_State* L = engine->getLuaStack()->getLuaState();
             lua_pushcfunction(L, luaTouch);
             lua_setglobal(L, "SEQ_TOUCH");
+            lua_pushcfunction(L, luaKey);
+            lua_setglobal(L, "SEQ_KEY");
+            lua_pushcfunction(L, luaAcceleration);
+            lua_setglobal(L, "SEQ_ACCEL");
         }
     });
     const std::string frames = argv[4];
