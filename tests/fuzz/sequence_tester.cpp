@@ -152,7 +152,8 @@ void writeAll(const fs::path& path, const std::string& text)
 }
 
 // A Lua message without the positions that change between a generated run
-// and a replay ("call:1: ", "/x/main.lua:37: ") and without addresses.
+// and a replay ("call:1: ", "/x/main.lua:37: "), without addresses and
+// without the node the enter/exit oracle names.
 std::string normalise(std::string message)
 {
     size_t cut = message.find("\\n");
@@ -160,7 +161,11 @@ std::string normalise(std::string message)
         message.erase(cut);
     static const std::regex position(R"((\[string "[^"]*"\]|\S+):\d+: )");
     static const std::regex address(R"(0x[0-9a-fA-F]+)");
+    // The enter/exit oracle names the node; the same fault meets other
+    // nodes in other seeds.
+    static const std::regex oracleNode(R"(enter/exit oracle: node \d+)");
     message = std::regex_replace(message, position, "");
+    message = std::regex_replace(message, oracleNode, "enter/exit oracle: node N");
     return std::regex_replace(message, address, "0x");
 }
 
@@ -297,15 +302,19 @@ Outcome runChild(const Options& options, const Bundle& b, int frames)
     const std::string output = readAll(b.output);
     const std::string result = readAll(b.result);
     const std::string summary = sanitizerSummary(output);
+    // A run that a Lua error stopped never reached its releases: the leak
+    // report at its exit is no finding of its own, the error is.
+    const bool stoppedByLua = result.compare(0, 5, "FAIL ") == 0;
+    const bool onlyLeaks = summary.find("leaked") != std::string::npos;
     if (hung) {
         o.failed = true;
         o.signature = "hang";
         o.text = "no end within " + std::to_string(options.timeout) + " s";
-    } else if (WIFSIGNALED(status)) {
+    } else if (WIFSIGNALED(status) && !(stoppedByLua && onlyLeaks)) {
         o.failed = true;
         o.signature = "signal " + std::to_string(WTERMSIG(status)) + " " + summary;
         o.text = std::string("killed by ") + strsignal(WTERMSIG(status)) + (summary.empty() ? "" : ": " + summary);
-    } else if (result.compare(0, 5, "FAIL ") == 0) {
+    } else if (stoppedByLua) {
         // "FAIL <frame> <message>"
         std::string line = result.substr(5, result.find('\n') - 5);
         std::string message = line.substr(line.find(' ') + 1);
