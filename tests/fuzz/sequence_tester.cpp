@@ -4,7 +4,9 @@
 // listeners, actions with clones and reverses and follows, call-function
 // callbacks that check where they run, scheduled functions, scene
 // replacement with and without transitions, touches through the view,
-// collectgarbage, retain and release), played by the real engine headless,
+// collectgarbage, retain and release, event listeners set off by taps, keys,
+// accelerometer samples and custom events, render textures, screen
+// captures, physics joints), played by the real engine headless,
 // frame after frame with a fixed step. The generator is Lua inside the
 // engine (sequence/sequence_generator.lua); every call it makes is logged as
 // a line of Lua, so a failing seed's log replays as a plain script
@@ -22,7 +24,9 @@
 // crash, a sanitizer report or a hang is caught and the next seed starts
 // clean. A run fails when the process dies or exits with an error, or when
 // a call or a script handler raises a Lua error (a legal call that errs is
-// a finding too).
+// a finding too), or when a node's "enter" and "exit" events do not
+// alternate starting with "enter" (the enter/exit oracle of the prelude,
+// fed by every node event handler the sequence registers).
 //
 //   sequence_tester [--seeds A-B] [--frames N] [--calls N] [--jobs N]
 //                   [--exclude f1,f2] [--timeout S] [--out DIR] [--shrink]
@@ -68,7 +72,8 @@
 // folder beside sequence_prelude.lua, with a link "tests" to the
 // repository's tests folder, and run
 //   corvid --headless --size 480x320 --fixed-dt 0.016666 --frames 120 --res FOLDER
-// (touches then do nothing: the tester gives the scripts SEQ_TOUCH).
+// (touches, keys and samples then do nothing: the tester gives the scripts
+// SEQ_TOUCH, SEQ_KEY and SEQ_ACCEL).
 
 #include "app/AppDelegate.h"
 #include "base/EventAcceleration.h"
