@@ -313,7 +313,22 @@ end
 
 -- Moves a live node o to the live node p in one call (a node with a body
 -- going into another scene), as a game moves a node: held while it moves.
--- Nothing happens when o may not leave its parent or is p or an ancestor of p.
+-- Nothing happens when o may not leave its parent or is p or an ancestor of p;
+-- o is not added when the exit handlers of its leaving freed p, or gave o
+-- another parent, or made o an ancestor of p.
+local function canTake(p, o)
+    if not OK(p) or not OK(o) or o:getParent() ~= nil then
+        return false
+    end
+    local n = p
+    while n do
+        if rawequal(n, o) then
+            return false
+        end
+        n = n:getParent()
+    end
+    return true
+end
 function MOVE(o, p)
     if not MVI(o) or not OK(p) then
         return
@@ -327,7 +342,9 @@ function MOVE(o, p)
     end
     o:retain()
     o:removeFromParent(false)
-    p:addChild(o)
+    if canTake(p, o) then
+        p:addChild(o)
+    end
     o:release()
 end
 
