@@ -4,7 +4,9 @@
 // listeners, actions with clones and reverses and follows, call-function
 // callbacks that check where they run, scheduled functions, scene
 // replacement with and without transitions, touches through the view,
-// collectgarbage, retain and release), played by the real engine headless,
+// collectgarbage, retain and release, event listeners set off by taps, keys,
+// accelerometer samples and custom events, render textures, screen
+// captures, physics joints), played by the real engine headless,
 // frame after frame with a fixed step. The generator is Lua inside the
 // engine (sequence/sequence_generator.lua); every call it makes is logged as
 // a line of Lua, so a failing seed's log replays as a plain script
@@ -22,7 +24,9 @@
 // crash, a sanitizer report or a hang is caught and the next seed starts
 // clean. A run fails when the process dies or exits with an error, or when
 // a call or a script handler raises a Lua error (a legal call that errs is
-// a finding too).
+// a finding too), or when a node's "enter" and "exit" events do not
+// alternate starting with "enter" (the enter/exit oracle of the prelude,
+// fed by every node event handler the sequence registers).
 //
 //   sequence_tester [--seeds A-B] [--frames N] [--calls N] [--jobs N]
 //                   [--exclude f1,f2] [--timeout S] [--out DIR] [--shrink]
@@ -68,9 +72,13 @@
 // folder beside sequence_prelude.lua, with a link "tests" to the
 // repository's tests folder, and run
 //   corvid --headless --size 480x320 --fixed-dt 0.016666 --frames 120 --res FOLDER
-// (touches then do nothing: the tester gives the scripts SEQ_TOUCH).
+// (touches, keys and samples then do nothing: the tester gives the scripts
+// SEQ_TOUCH, SEQ_KEY and SEQ_ACCEL).
 
 #include "app/AppDelegate.h"
+#include "base/EventAcceleration.h"
+#include "base/EventDispatcher.h"
+#include "base/EventKeyboard.h"
 #include "director/Director.h"
 #include "host/AppController.h"
 #include "lua/LuaEngine.h"
@@ -149,7 +157,8 @@ void writeAll(const fs::path& path, const std::string& text)
 }
 
 // A Lua message without the positions that change between a generated run
-// and a replay ("call:1: ", "/x/main.lua:37: ") and without addresses.
+// and a replay ("call:1: ", "/x/main.lua:37: "), without addresses and
+// without the node the enter/exit oracle names.
 std::string normalise(std::string message)
 {
     size_t cut = message.find("\\n");
@@ -157,7 +166,11 @@ std::string normalise(std::string message)
         message.erase(cut);
     static const std::regex position(R"((\[string "[^"]*"\]|\S+):\d+: )");
     static const std::regex address(R"(0x[0-9a-fA-F]+)");
+    // The enter/exit oracle names the node; the same fault meets other
+    // nodes in other seeds.
+    static const std::regex oracleNode(R"(enter/exit oracle: node \d+)");
     message = std::regex_replace(message, position, "");
+    message = std::regex_replace(message, oracleNode, "enter/exit oracle: node N");
     return std::regex_replace(message, address, "0x");
 }
 
@@ -294,15 +307,19 @@ Outcome runChild(const Options& options, const Bundle& b, int frames)
     const std::string output = readAll(b.output);
     const std::string result = readAll(b.result);
     const std::string summary = sanitizerSummary(output);
+    // A run that a Lua error stopped never reached its releases: the leak
+    // report at its exit is no finding of its own, the error is.
+    const bool stoppedByLua = result.compare(0, 5, "FAIL ") == 0;
+    const bool onlyLeaks = summary.find("leaked") != std::string::npos;
     if (hung) {
         o.failed = true;
         o.signature = "hang";
         o.text = "no end within " + std::to_string(options.timeout) + " s";
-    } else if (WIFSIGNALED(status)) {
+    } else if (WIFSIGNALED(status) && !(stoppedByLua && onlyLeaks)) {
         o.failed = true;
         o.signature = "signal " + std::to_string(WTERMSIG(status)) + " " + summary;
         o.text = std::string("killed by ") + strsignal(WTERMSIG(status)) + (summary.empty() ? "" : ": " + summary);
-    } else if (result.compare(0, 5, "FAIL ") == 0) {
+    } else if (stoppedByLua) {
         // "FAIL <frame> <message>"
         std::string line = result.substr(5, result.find('\n') - 5);
         std::string message = line.substr(line.find(' ') + 1);
@@ -573,6 +590,40 @@ int luaTouch(lua_State* L)
     return 0;
 }
 
+// SEQ_KEY(direction, pressed): a D-pad key (0 left, 1 right, 2 up, 3 down)
+// pressed or released, dispatched as the host's window dispatches it.
+int luaKey(lua_State* L)
+{
+    static const cc::EventKeyboard::KeyCode codes[] = {cc::EventKeyboard::KeyCode::KEY_DPAD_LEFT,
+        cc::EventKeyboard::KeyCode::KEY_DPAD_RIGHT, cc::EventKeyboard::KeyCode::KEY_DPAD_UP,
+        cc::EventKeyboard::KeyCode::KEY_DPAD_DOWN};
+    const lua_Integer direction = luaL_checkinteger(L, 1);
+    if (direction < 0 || direction > 3)
+        return luaL_error(L, "SEQ_KEY: no direction %d", int(direction));
+    const bool pressed = lua_toboolean(L, 2) != 0;
+    // No Lua error from here on: the event has a destructor.
+    cc::EventKeyboard event(codes[direction], pressed);
+    cc::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
+// SEQ_ACCEL(x, y, z): an accelerometer sample (in g), dispatched as the
+// device layer dispatches one.
+int luaAcceleration(lua_State* L)
+{
+    const double x = luaL_checknumber(L, 1);
+    const double y = luaL_checknumber(L, 2);
+    const double z = luaL_checknumber(L, 3);
+    // No Lua error from here on: the sample and the event have destructors.
+    cc::Acceleration sample;
+    sample.x = x;
+    sample.y = y;
+    sample.z = z;
+    cc::EventAcceleration event(sample);
+    cc::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return 0;
+}
+
 int childMain(int argc, char** argv)
 {
     // sequence_tester --child BUNDLE DATA FRAMES
@@ -587,6 +638,10 @@ int childMain(int argc, char** argv)
             lua_State* L = engine->getLuaStack()->getLuaState();
             lua_pushcfunction(L, luaTouch);
             lua_setglobal(L, "SEQ_TOUCH");
+            lua_pushcfunction(L, luaKey);
+            lua_setglobal(L, "SEQ_KEY");
+            lua_pushcfunction(L, luaAcceleration);
+            lua_setglobal(L, "SEQ_ACCEL");
         }
     });
     const std::string frames = argv[4];

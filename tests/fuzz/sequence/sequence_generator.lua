@@ -66,6 +66,15 @@ FAMILIES = {
     ["cb-release"] = "callbacks release what their installing call retained",
     ["cb-keep"] = "callbacks retain a letter or a child and drop its owner",
     ["cb-exit"] = "calls from exit and cleanup node events",
+    ["listener-target"] = "touch, custom, key and acceleration listeners whose handlers free their target, then read the event",
+    ["widget-events"] = "slider, check box and page view events whose handlers free their sender, then read it",
+    ["render-texture"] = "render textures drawing nodes from callbacks, the texture or the node dropped in the same callback",
+    ["capture"] = "screen captures asked for inside capture callbacks",
+    ["remove-override"] = "parents with a removal of their own, held by a follow on a child, children kept then removed",
+    ["extra-release"] = "a release with no retain inside a callback (the engine must refuse it with a Lua error)",
+    ["transition-stack"] = "pushes, pops and replaces over running transitions, of many transition classes",
+    ["enter-exit"] = "enter and exit handlers that remove their node or a sibling",
+    ["joints"] = "physics joints between bodies whose nodes move between scenes",
 }
 
 -- Park-Miller: the same numbers on every machine, whatever the C library's
@@ -146,7 +155,7 @@ end
 
 local NODE_KINDS = {node = true, sprite = true, label = true, tmx = true, ftmx = true, layer = true, flayer = true,
     tile = true, letter = true, particle = true, widget = true, layout = true, list = true, scroll = true, scene = true,
-    skeleton = true, armature = true}
+    skeleton = true, armature = true, rt = true, batch = true}
 local function isNode(m)
     return NODE_KINDS[m.kind]
 end
@@ -677,7 +686,8 @@ function callback(selves, opts)
         return "", ""
     end
     local k = new({kind = "cb"})
-    local ctx = {selves = selves or {}, host = opts.host, exit = opts.exit, prefix = {}}
+    local ctx = {selves = selves or {}, host = opts.host, exit = opts.exit, prefix = {}, depth = opts.depth,
+        target = opts.target, use = opts.use}
     local list, calls = {}, 0
     local want = rnd(3)
     for try = 1, 12 do
@@ -869,7 +879,7 @@ op(3, function()
     if not on("retain") then
         return
     end
-    local i = pick(function(m) return m.kind ~= "sched" end)
+    local i = pick(function(m) return m.kind ~= "sched" and not m.noRetain end)
     if not i then
         return
     end
@@ -945,9 +955,10 @@ op(2, function()
         if body ~= "" then
             body = string.format(' if event == "%s" then%s end', event, body)
         end
-        call(withPrefix(prefix, string.format("P[%d]:registerScriptHandler(function(event) E(%d, event)%s end)", n, n, body)))
+        call(withPrefix(prefix, string.format("P[%d]:registerScriptHandler(function(event) NE(%d, event)%s end) NH(%d)", n, n,
+            body, n)))
     else
-        call(string.format("P[%d]:unregisterScriptHandler()", n))
+        call(string.format("P[%d]:unregisterScriptHandler() NH(%d, false)", n, n))
     end
 end)
 
@@ -1288,6 +1299,472 @@ op(3, function()
     end
 end)
 
+-- ---- lifetimes: listeners that free their target, render textures,
+-- captures, parents with removals of their own, extra releases, transition
+-- stacks, enter and exit handlers, joints ----
+
+-- Nodes made for these families: a layer of colour, a progress bar, a
+-- sprite batch (which takes only sprites of its texture), a render texture,
+-- and widgets with events of their own (a slider, a check box, a page view).
+local baseParentable = parentable
+function parentable(m)
+    return m.kind ~= "batch" and baseParentable(m)
+end
+
+local TTF = '"tests/fixtures/fonts/DejaVuSans.ttf"'
+makers.drawn = function(i)
+    if not on("render-texture") then
+        return nil
+    end
+    local r = rnd(3)
+    if r == 1 then
+        return string.format("S(%d, cc.LayerColor:create({r = %d, g = 40, b = 90, a = 255}, %d, %d))", i, rnd(255), 10 + rnd(60),
+            10 + rnd(60)), {kind = "node"}
+    elseif r == 2 then
+        return string.format("S(%d, cc.ProgressTimer:create(cc.Sprite:create(%s))) P[%d]:setPercentage(%d)", i, IMAGE, i,
+            rnd(100)), {kind = "node"}
+    end
+    return string.format("S(%d, cc.SpriteBatchNode:create(%s)) for _ = 1, %d do "
+        .. "P[%d]:addChild(cc.Sprite:createWithTexture(P[%d]:getTexture())) end", i, IMAGE, rnd(3), i, i), {kind = "batch"}
+end
+makers.rtex = function(i)
+    if not on("render-texture") then
+        return nil
+    end
+    return string.format("S(%d, cc.RenderTexture:create(%d, %d))", i, 16 + rnd(64), 16 + rnd(64)), {kind = "rt"}
+end
+makers.uiw = function(i)
+    if not on("widget-events") or not on("widgets") then
+        return nil
+    end
+    local r = rnd(3)
+    local body
+    if r == 1 then
+        body = string.format("S(%d, ccui.Slider:create()) P[%d]:loadBarTexture(%s) P[%d]:loadSlidBallTextures(%s, %s, \"\")",
+            i, i, IMAGE, i, IMAGE, IMAGE)
+    elseif r == 2 then
+        body = string.format("S(%d, ccui.CheckBox:create()) P[%d]:ignoreContentAdaptWithSize(false) "
+            .. "P[%d]:setContentSize({width = 40, height = 40})", i, i, i)
+    else
+        body = string.format("S(%d, ccui.PageView:create()) P[%d]:setContentSize({width = 120, height = 80}) "
+            .. "for _ = 1, %d do local page = ccui.Layout:create() page:setContentSize({width = 120, height = 80}) "
+            .. "P[%d]:addPage(page) end", i, i, 1 + rnd(3), i)
+    end
+    -- Its event listener, whose body may free the widget and read it again.
+    local cb, prefix = callback({"sender"}, {host = i, nth = 2, favour = "widget-events", target = "sender",
+        use = "if OK(sender) then sender:isEnabled() sender:getName() end"})
+    body = body .. string.format(" P[%d]:setTouchEnabled(true) P[%d]:addEventListener(function(sender, event) "
+        .. "E(%d, \"event\" .. event)%s end) P[%d]:setPosition(%d, %d)", i, i, i, cb, i, 60 + rnd(360), 40 + rnd(240))
+    return withPrefix(prefix, body), {kind = r == 3 and "layout" or "widget", uiw = r}
+end
+for name, weight in pairs({drawn = 2, rtex = 2, uiw = 2}) do
+    for _ = 1, weight do
+        makerList[#makerList + 1] = name
+    end
+end
+
+-- A handler that frees its own target and then uses the event: the
+-- callback's ctx.target is the target's expression, ctx.use a statement
+-- that reads the event (or the sender) afterwards.
+local function freeThenUse(ctx)
+    if not ctx.use then
+        return
+    end
+    local x = ctx.target
+    local r = rnd(4)
+    local free
+    if r == 1 and ctx.host and live(ctx.host) then
+        -- A kept target let go: a retain the installing line took.
+        local t = newToken()
+        ctx.prefix[#ctx.prefix + 1] = string.format("HOLD(%d, %d)", t, ctx.host)
+        free = string.format("if %s(%s) then %s:removeFromParent() end DROP(%d)", mvCheck(), x, x, t)
+    elseif r == 2 then
+        free = string.format("if %s(%s) then %s(%s):removeFromParent() end", upCheck(), x, upCheck(), x)
+    else
+        free = string.format("if %s(%s) then %s:removeFromParent(true) end", mvCheck(), x, x)
+    end
+    return free .. "; " .. ctx.use, 2
+end
+effect("listener-target", 2, freeThenUse)
+effect("widget-events", 2, freeThenUse)
+
+-- Event listeners on a node (scene-graph priority), or at a fixed
+-- priority: one-by-one and all-at-once touches, a custom event, keys and
+-- accelerometer samples. Their bodies may free the node, then read the
+-- event's current target.
+local LISTENER_USE = "do local t = ev:getCurrentTarget() if OK(t) then t:getName() end ev:isStopped() end"
+op(3, function()
+    if not on("listener-target") then
+        return
+    end
+    local n = pick(function(m, i) return isNode(m) and m.kind ~= "scene" and m.kind ~= "letter" and P[i]:isRunning() end)
+        or pick(function(m) return isNode(m) and m.kind ~= "scene" and m.kind ~= "letter" end)
+    if not n then
+        return
+    end
+    local lk = pickOf({"touch", "touch", "touches", "custom", "key", "accel"})
+    local i = new({kind = "evl", target = n, lk = lk, noRetain = true})
+    local function handler(use)
+        return callback({string.format("P[%d]", n)}, {host = n, favour = "listener-target",
+            target = string.format("P[%d]", n), use = use or LISTENER_USE})
+    end
+    local b1, p1 = handler()
+    local b2, p2 = handler()
+    local prefix = table.concat({p1, p2}, " ")
+    local make
+    if lk == "touch" then
+        make = string.format("S(%d, cc.EventListenerTouchOneByOne:create()) "
+            .. "P[%d]:registerScriptHandler(function(touch, ev) E(%d, \"began\")%s return true end, 40) "
+            .. "P[%d]:registerScriptHandler(function(touch, ev) E(%d, \"ended\")%s end, 42)", i, i, i, b1, i, i, b2)
+    elseif lk == "touches" then
+        make = string.format("S(%d, cc.EventListenerTouchAllAtOnce:create()) "
+            .. "P[%d]:registerScriptHandler(function(touches, ev) E(%d, \"began\")%s end, 44) "
+            .. "P[%d]:registerScriptHandler(function(touches, ev) E(%d, \"ended\")%s end, 46)", i, i, i, b1, i, i, b2)
+    elseif lk == "custom" then
+        local b3, p3 = handler("do local t = ev:getCurrentTarget() if OK(t) then t:getName() end ev:getEventName() end")
+        prefix = table.concat({p1, p3}, " ")
+        make = string.format("S(%d, cc.EventListenerCustom:create(\"seq%d\", function(ev) E(%d, \"custom\")%s end))", i, i, i,
+            b3)
+    elseif lk == "key" then
+        make = string.format("S(%d, cc.EventListenerKeyboard:create()) "
+            .. "P[%d]:registerScriptHandler(function(code, ev) E(%d, \"down\")%s end, 38) "
+            .. "P[%d]:registerScriptHandler(function(code, ev) E(%d, \"up\")%s end, 39)", i, i, i, b1, i, i, b2)
+    else
+        make = string.format("S(%d, cc.EventListenerAcceleration:create(function(acc, ev) E(%d, \"acc\")%s end))", i, i, b1)
+    end
+    local add
+    if chance(0.8) then
+        add = string.format("%s:getEventDispatcher():addEventListenerWithSceneGraphPriority(P[%d], P[%d])", D, i, n)
+    else
+        M[i].fixed = true
+        add = string.format("%s:getEventDispatcher():addEventListenerWithFixedPriority(P[%d], %d)", D, i, rnd(5) - 3)
+    end
+    prefix = prefix:gsub("^%s+", ""):gsub("%s+$", "")
+    call(withPrefix(prefix, make .. " " .. add))
+end)
+
+-- What sets the listeners off: a tap on the target, a custom event, a
+-- D-pad key, a sample.
+op(4, function()
+    if not on("listener-target") then
+        return
+    end
+    local l = pick(function(m) return m.kind == "evl" end)
+    if not l then
+        return
+    end
+    local m = M[l]
+    if m.lk == "touch" or m.lk == "touches" then
+        if live(m.target) then
+            call(string.format("TAP(P[%d])", m.target))
+        end
+    elseif m.lk == "custom" then
+        call(string.format("%s:getEventDispatcher():dispatchEvent(cc.EventCustom:new(\"seq%d\"))", D, l))
+    elseif m.lk == "key" then
+        call(string.format("KEY(%d)", rnd(4) - 1))
+    else
+        call(string.format("ACCEL(%s, %s, %s)", num(-1, 1), num(-1, 1), num(-1, 1)))
+    end
+    if chance(0.05) then
+        M[l].kind = "gone"
+        call(string.format("%s:getEventDispatcher():removeEventListener(P[%d])", D, l))
+    end
+end)
+
+-- Taps and drags on the widgets with events of their own.
+op(3, function()
+    if not on("widget-events") then
+        return
+    end
+    local w = pick(function(m, i) return m.uiw and P[i]:isRunning() end)
+    if not w then
+        return
+    end
+    if M[w].uiw == 3 or (M[w].uiw == 1 and chance(0.5)) then
+        call(string.format("DRAG(P[%d], %d, %d)", w, rnd(160) - 80, rnd(40) - 20))
+    else
+        call(string.format("TAP(P[%d])", w))
+    end
+end)
+
+-- Render textures drawing a node, or cleared, from any callback (timers,
+-- touch handlers, ...); then the texture or the node dropped in the same
+-- callback.
+effect("render-texture", 3, function(ctx)
+    local rt = pick(function(m) return m.kind == "rt" end)
+    if not rt then
+        return
+    end
+    local n = pick(function(m, i) return isNode(m) and m.kind ~= "scene" and i ~= rt end)
+    local color = string.format("%s, %s, %s, 1", num(0, 1), num(0, 1), num(0, 1))
+    local draw
+    local r = rnd(3)
+    if r == 1 or not n then
+        draw = string.format("if L(%d) then P[%d]:clear(%s) end", rt, rt, color)
+    elseif r == 2 then
+        draw = string.format("if L(%d) and L(%d) then P[%d]:begin() P[%d]:visit() P[%d]:endToLua() end", rt, n, rt, n, rt)
+    else
+        draw = string.format("if L(%d) and L(%d) then P[%d]:beginWithClear(%s) P[%d]:visit() P[%d]:endToLua() end", rt, n, rt,
+            color, n, rt)
+    end
+    if chance(0.4) then
+        return draw, 1
+    end
+    local drop = rt
+    if n and chance(0.5) then
+        drop = n
+    end
+    if chance(0.5) then
+        -- Kept loose, let go here.
+        local t = newToken()
+        ctx.prefix[#ctx.prefix + 1] = string.format("HOLD(%d, %d)", t, drop)
+        return draw .. "; " .. string.format("if %s(P[%d]) then P[%d]:removeFromParent() end DROP(%d)", mvCheck(), drop, drop,
+            t), 2
+    end
+    return draw .. "; " .. string.format("if %s(P[%d]) then P[%d]:removeFromParent() end", mvCheck(), drop, drop), 2
+end)
+
+-- A screen capture, whose callback may ask for another (two deep at most).
+local function capture(ctx)
+    local depth = ctx and ctx.depth or 0
+    if depth >= 2 then
+        return
+    end
+    local body, prefix = callback({}, {nth = 1, depth = depth + 1, favour = "capture"})
+    if ctx and prefix ~= "" then
+        ctx.prefix[#ctx.prefix + 1] = prefix
+    end
+    return string.format('cc.utils:captureScreen(function(ok, path) E(0, "capture")%s end, "seq-capture-%d.png")', body,
+        rnd(3)), 1, prefix
+end
+effect("capture", 1, capture)
+op(1, function()
+    if not on("capture") then
+        return
+    end
+    local statement, _, prefix = capture(nil)
+    call(withPrefix(prefix, statement))
+end)
+
+-- Parents with a removal of their own, loose, held only by a follow that
+-- runs on their child; the child kept (retained) by the sequence. Then the
+-- children go (removeFromParent(true), removeAllChildren) from a line or a
+-- callback.
+local OVERRIDES = {
+    {"S(%d, ccui.Layout:create())", "S(%d, ccui.Button:create())", "P[%d]:addChild(P[%d])", "layout", "widget"},
+    {"S(%d, ccui.ScrollView:create())", "S(%d, ccui.Button:create())", "P[%d]:addChild(P[%d])", "scroll", "widget"},
+    {"S(%d, ccui.ListView:create())", "S(%d, ccui.Button:create())", "P[%d]:pushBackCustomItem(P[%d])", "list", "widget"},
+    {"S(%d, ccui.PageView:create())", "S(%d, ccui.Layout:create())", "P[%d]:addPage(P[%d])", "layout", "layout"},
+    {"S(%d, cc.SpriteBatchNode:create(" .. IMAGE .. "))", "S(%d, cc.Sprite:createWithTexture(P[X]:getTexture()))",
+        "P[%d]:addChild(P[%d])", "batch", "sprite"},
+    {"S(%d, cc.ParticleBatchNode:createWithTexture(cc.ParticleFire:create():getTexture(), 10))",
+        "S(%d, cc.ParticleFire:create()) P[%d]:setTexture(P[X]:getTexture())", "P[%d]:addChild(P[%d])", "batch", "particle"},
+    {"S(%d, cc.Label:createWithTTF(\"held\", " .. TTF .. ", 12))", "S(%d, cc.Node:create())", "P[%d]:addChild(P[%d])", "label",
+        "node"},
+    {"S(%d, cc.Sprite:create(" .. IMAGE .. "))", "S(%d, cc.Sprite:create(" .. IMAGE .. "))", "P[%d]:addChild(P[%d])", "sprite",
+        "sprite"},
+}
+local FOLLOWED = {} -- children whose follow holds their parent: {child, parent}
+op(2, function()
+    if not on("remove-override") or not on("follow") then
+        return
+    end
+    local o = pickOf(OVERRIDES)
+    local x = new({kind = o[4]})
+    local c = new({kind = o[5], listItem = o[4] == "list" or nil, noRetain = true})
+    local a = new({kind = "action", reversible = false, calls = false, forever = true, follows = x, used = true, ranOn = c})
+    local makeChild = o[2]:gsub("X", tostring(x))
+    makeChild = string.format(makeChild, c, c)
+    local t = newToken()
+    local parts = {string.format(o[1], x), makeChild, string.format(o[3], x, c),
+        string.format("S(%d, cc.Follow:create(P[%d])) P[%d]:runAction(P[%d]) R(%d, %d)", a, x, c, a, c, a)}
+    local kept = {string.format("HOLD(%d, %d)", t, c)}
+    -- More children, kept too.
+    for _ = 1, rnd(2) - 1 do
+        local c2 = new({kind = o[5], listItem = o[4] == "list" or nil, noRetain = true})
+        local t2 = newToken()
+        parts[#parts + 1] = string.format(o[2]:gsub("X", tostring(x)), c2, c2)
+        parts[#parts + 1] = string.format(o[3], x, c2)
+        kept[#kept + 1] = string.format("HOLD(%d, %d)", t2, c2)
+    end
+    FOLLOWED[#FOLLOWED + 1] = {c, x}
+    call(table.concat(parts, " ") .. " " .. table.concat(kept, " "))
+end)
+local function removeOverridden()
+    if #FOLLOWED == 0 then
+        return
+    end
+    local f = pickOf(FOLLOWED)
+    local c, x = f[1], f[2]
+    if chance(0.5) then
+        return string.format("if L(%d) and P[%d]:getParent() then P[%d]:removeFromParent(true) end", c, c, c)
+    end
+    return string.format("if L(%d) then P[%d]:removeAllChildren() end", x, x)
+end
+op(2, function()
+    if not on("remove-override") then
+        return
+    end
+    local statement = removeOverridden()
+    if statement then
+        call(statement)
+    end
+end)
+effect("remove-override", 2, function()
+    local statement = removeOverridden()
+    return statement, statement and 1
+end)
+
+-- A release with no retain of ours, inside a callback (the engine refuses
+-- it with a Lua error; XREL accepts that one error).
+effect("extra-release", 1, function(ctx)
+    local x = ctx.host
+    if not x or not live(x) or M[x].retains > 0 or chance(0.5) then
+        x = pick(function(m) return m.kind ~= "sched" and m.kind ~= "cb" and m.retains == 0 end)
+    end
+    if not x then
+        return
+    end
+    M[x].noRetain = true
+    return string.format("XREL(P[%d])", x), 1
+end)
+
+-- Scene pushes, pops and replaces over running transitions, and
+-- transitions pushed over transitions, across frames.
+for _, t in ipairs({"cc.TransitionSlideInT:create(%s, %s)", "cc.TransitionJumpZoom:create(%s, %s)",
+    "cc.TransitionShrinkGrow:create(%s, %s)", "cc.TransitionRotoZoom:create(%s, %s)", "cc.TransitionFadeTR:create(%s, %s)",
+    "cc.TransitionSplitCols:create(%s, %s)", "cc.TransitionZoomFlipX:create(%s, %s)",
+    "cc.TransitionProgressInOut:create(%s, %s)", "cc.TransitionTurnOffTiles:create(%s, %s)"}) do
+    TRANSITIONS[#TRANSITIONS + 1] = t
+end
+op(3, function()
+    if not on("transition-stack") or not on("scenes") or director:getRunningScene() == nil then
+        return
+    end
+    local during = TRANSITIONING()
+    if not during and chance(0.5) then
+        return
+    end
+    local r = rnd(5)
+    if r <= 3 then
+        local s = new({kind = "scene", given = true})
+        local make = on("physics") and chance(0.3) and "createWithPhysics" or "create"
+        local d = num(0.05, 0.3)
+        local target = string.format(pickOf(TRANSITIONS), d, string.format("S(%d, cc.Scene:%s())", s, make))
+        local until_ = string.format(" TRANS_UNTIL = math.max(TRANS_UNTIL, FRAME() + %d)", math.ceil(tonumber(d) * 60) + 3)
+        if r <= 2 then
+            call(string.format("%s:pushScene(%s) STACK = STACK + 1%s", D, target, until_))
+        else
+            call(string.format("%s:replaceScene(%s)%s", D, target, until_))
+        end
+    elseif r == 4 and STACK > 1 then
+        call(string.format("%s:popScene() STACK = STACK - 1", D))
+    elseif STACK > 1 then
+        call(string.format("%s:popToRootScene() STACK = 1", D))
+    end
+end)
+
+-- Children that leave, or remove a sibling, in their enter and exit
+-- handlers; then their parent moves, so that the events come.
+op(3, function()
+    if not on("enter-exit") or not on("handlers") then
+        return
+    end
+    local c = pick(function(m, i) return isNode(m) and m.kind ~= "scene" and P[i]:getParent() ~= nil end)
+    if not c then
+        return
+    end
+    local parent = P[c]:getParent()
+    local s = pick(function(m, i) return i ~= c and isNode(m) and rawequal(P[i]:getParent(), parent) end)
+    local event = pickOf({"enter", "exit"})
+    local k = new({kind = "cb"})
+    local statement
+    if s and chance(0.6) then
+        statement = string.format("if %s(P[%d]) then P[%d]:removeFromParent() end", mvCheck(), s, s)
+    else
+        statement = string.format("if %s(P[%d]) then P[%d]:removeFromParent() end", mvCheck(), c, c)
+    end
+    CB_CALLS[k] = 1
+    call(string.format("P[%d]:registerScriptHandler(function(event) NE(%d, event) if event == \"%s\" then "
+        .. "K(%d, %d, function() %s end) end end) NH(%d)", c, c, event, k, rnd(2), statement, c))
+end)
+op(2, function()
+    if not on("enter-exit") then
+        return
+    end
+    -- A parent of a watched node leaves and comes back, or goes to the
+    -- running scene.
+    local p = pick(function(m, i)
+        if not movable(m) or P[i]:getParent() == nil then
+            return false
+        end
+        local children = P[i]:getChildren()
+        return #children > 0
+    end)
+    if not p then
+        return
+    end
+    local q = pick(function(m, i) return parentable(m) and not isAncestor(p, i) end)
+    if q then
+        call(string.format("if L(%d) then MOVE(P[%d], P[%d]) end", q, p, q))
+    end
+end)
+
+-- Joints between bodies in one world; then their nodes move to other
+-- scenes, leave the world, or the scene changes.
+op(3, function()
+    if not on("joints") or not on("bodies") or not on("physics") then
+        return
+    end
+    local a = pick(function(m, i) return m.body and P[i]:getPhysicsBody() ~= nil end)
+    local b = a and pick(function(m, i) return m.body and i ~= a and P[i]:getPhysicsBody() ~= nil end)
+    if not b then
+        return
+    end
+    local kinds = {
+        "cc.PhysicsJointDistance:construct(x, y, {x = 0, y = 0}, {x = 0, y = 0})",
+        "cc.PhysicsJointPin:construct(x, y, {x = 240, y = 160})",
+        "cc.PhysicsJointFixed:construct(x, y, {x = 240, y = 160})",
+        "cc.PhysicsJointSpring:construct(x, y, {x = 0, y = 0}, {x = 0, y = 0}, 10, 0.5)",
+        "cc.PhysicsJointLimit:construct(x, y, {x = 0, y = 0}, {x = 0, y = 0})",
+        "cc.PhysicsJointRotaryLimit:construct(x, y)",
+    }
+    call(string.format("local x, y = P[%d]:getPhysicsBody(), P[%d]:getPhysicsBody() "
+        .. "if x and y and x:getWorld() and rawequal(x:getWorld(), y:getWorld()) then x:getWorld():addJoint(%s) end", a, b,
+        pickOf(kinds)))
+end)
+local function moveBody()
+    local a = pick(function(m) return m.body end)
+    if not a then
+        return
+    end
+    local r = rnd(3)
+    if r == 1 then
+        return string.format("if L(%d) then P[%d]:removeFromPhysicsWorld() end", a, a)
+    end
+    local s = pick(function(m, i) return m.kind == "scene" and not isAncestor(a, i) end)
+    if not s then
+        return string.format("if OK(P[%d]) and P[%d]:getPhysicsBody() then P[%d]:getPhysicsBody():removeFromWorld() end", a, a, a)
+    end
+    return string.format("if L(%d) then MOVE(P[%d], P[%d]) end", s, a, s)
+end
+op(3, function()
+    if not on("joints") or not on("bodies") then
+        return
+    end
+    local statement = moveBody()
+    if statement then
+        call(statement)
+    end
+end)
+effect("joints", 2, function()
+    if not on("bodies") then
+        return
+    end
+    local statement = moveBody()
+    return statement, statement and 1
+end)
+
 function SEQ_EACH_FRAME(frame)
     if frame == FRAMES - 10 then
         -- What the sequence retained, it releases: a game that leaks is no
@@ -1297,6 +1774,13 @@ function SEQ_EACH_FRAME(frame)
             while m and m.retains > 0 and live(i) do
                 m.retains = m.retains - 1
                 call(string.format("P[%d]:release()", i))
+            end
+        end
+        -- The follows that hold a parent through its own child stop (the
+        -- children are still held), so nothing is left in a cycle.
+        for _, f in ipairs(FOLLOWED) do
+            if live(f[1]) then
+                call(string.format("if L(%d) then P[%d]:stopAllActions() end", f[1], f[1]))
             end
         end
         -- And what callbacks still hold.

@@ -122,6 +122,35 @@ function E(i, what)
     HITS[#HITS + 1] = i .. ":" .. tostring(what)
 end
 
+-- The enter/exit oracle: a node's "enter" and "exit" events alternate,
+-- starting with "enter". Node event handlers call NE (not E); NH(i), after a
+-- handler is registered on P[i], starts its record from whether the node
+-- runs now (a handler registered on a running node hears its exit first);
+-- NH(i, false), after unregistering, ends it. A second "enter" without an
+-- exit between, or an "exit" of a node that had not entered, fails the run.
+local ENTERED = {} -- pool index -> true (entered), false (out); nil: no handler
+function NH(i, watch)
+    local o = P[i]
+    if watch == false or not OK(o) then
+        ENTERED[i] = nil
+        return
+    end
+    ENTERED[i] = o:isRunning()
+end
+function NE(i, event)
+    E(i, event)
+    if (event ~= "enter" and event ~= "exit") or ENTERED[i] == nil then
+        return
+    end
+    local entering = event == "enter"
+    if ENTERED[i] == entering then
+        local kind = OK(P[i]) and tolua.type(P[i]) or "freed node"
+        SEQ_FAIL(string.format("enter/exit oracle: node %d got %s (%s)", i,
+            entering and "a second enter without an exit between" or "an exit without an enter before it", kind))
+    end
+    ENTERED[i] = entering
+end
+
 -- ---- callbacks that make calls ----
 --
 -- A callback's calls are Lua text made by the generator and logged inside
@@ -262,6 +291,63 @@ function DROP_ALL()
     end
 end
 
+-- A release with no retain of ours (a script bug the sequence makes on
+-- purpose): the engine must refuse it with a Lua error that says the
+-- object is invalid or destroyed, and must not crash. An object that a
+-- callback's hold keeps is left alone (its DROP would then be the extra one).
+function XREL(o)
+    if not OK(o) then
+        return
+    end
+    for _, h in pairs(HELD) do
+        if rawequal(h, o) then
+            return
+        end
+    end
+    local ok, message = pcall(o.release, o)
+    message = tostring(message)
+    if not ok and not message:find("invalid") and not message:find("destroy") then
+        error("an extra release failed with an unexpected error: " .. message, 0)
+    end
+end
+
+-- Moves a live node o to the live node p in one call (a node with a body
+-- going into another scene), as a game moves a node: held while it moves.
+-- Nothing happens when o may not leave its parent or is p or an ancestor of p;
+-- o is not added when the exit handlers of its leaving freed p, or gave o
+-- another parent, or made o an ancestor of p.
+local function canTake(p, o)
+    if not OK(p) or not OK(o) or o:getParent() ~= nil then
+        return false
+    end
+    local n = p
+    while n do
+        if rawequal(n, o) then
+            return false
+        end
+        n = n:getParent()
+    end
+    return true
+end
+function MOVE(o, p)
+    if not MVI(o) or not OK(p) then
+        return
+    end
+    local n = p
+    while n do
+        if rawequal(n, o) then
+            return
+        end
+        n = n:getParent()
+    end
+    o:retain()
+    o:removeFromParent(false)
+    if canTake(p, o) then
+        p:addChild(o)
+    end
+    o:release()
+end
+
 -- The director's scene stack as the sequence's calls changed it, and the
 -- frame until which a transition it started may still run: the lines that
 -- push, pop or start a transition say so.
@@ -310,6 +396,22 @@ function DRAG(o, dx, dy)
         SEQ_TOUCH("move", 1, p.x + dx * step / 3, p.y + dy * step / 3)
     end
     SEQ_TOUCH("up", 1, p.x + dx, p.y + dy)
+end
+
+-- Keys and accelerometer samples go in as the host's do (SEQ_KEY and
+-- SEQ_ACCEL are the tester's): a press and a release of a D-pad key
+-- (0 left, 1 right, 2 up, 3 down), and one sample in g.
+function KEY(direction)
+    if not SEQ_KEY then
+        return
+    end
+    SEQ_KEY(direction, true)
+    SEQ_KEY(direction, false)
+end
+function ACCEL(x, y, z)
+    if SEQ_ACCEL then
+        SEQ_ACCEL(x, y, z)
+    end
 end
 
 function at(f, fn)
