@@ -624,7 +624,10 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
 
 void Node::detachChild(Node* child, bool cleanup)
 {
-    if (_running) {
+    // The child's own state decides, not this node's: during this node's
+    // enter or exit walk a sibling's script may remove a child that has
+    // already entered or not yet exited, and it must leave as it came.
+    if (child->_running) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
@@ -760,12 +763,49 @@ void Node::cleanup()
 
 void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
 {
-    // The step (an enter, exit, cleanup or physics removal) runs scripts that
-    // may remove and release the child: it lives until its step returns.
-    for (ssize_t i = 0; i < list.size(); ++i) {
+    const ssize_t count = list.size();
+    if (count == 0)
+        return;
+    const bool entering = step == &Node::onEnter;
+    const bool exiting = step == &Node::onExit;
+    const bool finishing = step == &Node::onEnterTransitionDidFinish;
+    // The children there now are stamped with this walk's number and lose
+    // the stamp when their turn comes: a child removed meanwhile is not
+    // visited, one added is not stamped. Stamps replace a copy of the list;
+    // a walk nested in a step over the same list restamps it, and its
+    // children then have had their step from the nested walk.
+    static uint32_t s_lastWalk = 0;
+    if (++s_lastWalk == 0)
+        ++s_lastWalk;
+    const uint32_t walk = s_lastWalk;
+    if (!entering)
+        for (ssize_t i = 0; i < count; ++i)
+            list.at(i)->_walkStamp = walk;
+    ssize_t i = 0;
+    while (i < list.size()) {
         Node* child = list.at(i);
+        bool due;
+        if (entering)
+            due = !child->_running;
+        else
+            due = child->_walkStamp == walk && (!exiting || child->_running) &&
+                (!finishing || !child->_isTransitionFinished);
+        if (!due) {
+            ++i;
+            continue;
+        }
+        child->_walkStamp = 0;
+        // The step may remove and release the child: it lives until its
+        // step returns.
         RefHold hold(child);
         (child->*step)();
+        // Unchanged up to this child: go on with the next. Otherwise
+        // siblings before it left or it moved: look again from the start
+        // (what was visited is not due any more).
+        if (i < list.size() && list.at(i) == child)
+            ++i;
+        else
+            i = 0;
     }
 }
 

@@ -188,6 +188,8 @@ public:
     virtual void setGLProgramState(GLProgramState* glProgramState);
     virtual void setGLProgram(GLProgram* glProgram);
     virtual bool isRunning() const { return _running; }
+    // Whether the node had onEnterTransitionDidFinish since it last entered.
+    bool isTransitionFinished() const { return _isTransitionFinished; }
 
     // Life cycle
     virtual void onEnter();
@@ -377,7 +379,7 @@ protected:
     // Sorts the list by local z-order, then arrival, when it is marked.
     static void sortChildList(Vector<Node*>& list, bool& listDirty);
     static Node* findChildByTag(const Vector<Node*>& list, int tag);
-    // Taking a child out: a running node's child exits, the bodies of its
+    // Taking a child out: a running child exits, the bodies of its
     // subtree leave their worlds (a walk worth making only while some node
     // carries a body), the child is cleaned up on request and loses its
     // parent. detachChild does all but touching the list.
@@ -388,8 +390,16 @@ protected:
     void removeChildFromList(Vector<Node*>& list, Node* child, bool cleanup);
     // Works on a snapshot: callbacks of exiting children may touch the list.
     void removeAllFromList(Vector<Node*>& list, bool cleanup);
-    // Calls a life-cycle step on each child by index: a step may add
-    // children to the list.
+    // Calls a life-cycle step (enter, exit, the transition steps, cleanup,
+    // the physics removal) on each child of the list. A step runs scripts
+    // that may remove or add children: the walk goes on over the children
+    // still there when their turn comes, none twice and none skipped. It
+    // visits the children the list had when it began, except the enter
+    // walk, which enters every child not running (one added during the walk
+    // is not entered by its addChild, the parent not running yet); the exit
+    // walk takes only running children and the enter-transition-finished
+    // walk only those that have not had it, so that a child's events
+    // alternate whatever the scripts did to the list.
     static void forEachChild(const Vector<Node*>& list, void (Node::*step)());
     static void passDisplayedOpacity(const Vector<Node*>& list, uint8_t opacity);
     static void passDisplayedColor(const Vector<Node*>& list, const Color3B& color);
@@ -578,6 +588,8 @@ protected:
     float _skewX = 0.0f;
     float _skewY = 0.0f;
     float _scaleZ = 1.0f;
+    // The children walk this node still waits for (forEachChild), 0 none.
+    uint32_t _walkStamp = 0;
     bool _normalizedPositionDirty = false;
     // The last line, alone: moving a node (the position, the dirty flags,
     // a look at the children) and deciding whether a batch's child needs

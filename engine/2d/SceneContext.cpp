@@ -167,30 +167,56 @@ void SceneContext::setNextScene()
     auto* newTransition = dynamic_cast<TransitionScene*>(_nextScene);
     bool newIsTransition = newTransition && newTransition->getOutScene() == _runningScene;
 
-    if (!newIsTransition && _runningScene) {
-        _runningScene->onExitTransitionDidStart();
-        _runningScene->onExit();
-        // A scene that has left the director is cleaned up; one pushed over,
-        // or one that a transition still to run will show, stays as it is.
-        // Decided by what the director holds rather than by the last
-        // request alone, which differs when requests collapse in one frame
-        // (a replace then a push would free the replaced scene uncleaned,
-        // with its timers left in the scheduler).
-        if (!holdsScene(_runningScene, _runningScene))
-            _runningScene->cleanup();
+    // A transition leaves the running place for good: pushed over (or
+    // covered by a transition that shows it), it stays on the stack no
+    // longer but is handed over, its in scene taking its place, so that a
+    // pop returns to that scene instead of playing the transition again.
+    if (runningTransition)
+        handOverOnStack(runningTransition);
+
+    Scene* old = _runningScene;
+    if (!newIsTransition && old && old->isRunning()) {
+        old->onExitTransitionDidStart();
+        old->onExit();
     }
-    if (_runningScene)
-        _runningScene->release();
+    // A scene that has left the director is cleaned up; one pushed over, or
+    // one that a transition still to run will show, stays as it is. Decided
+    // by what the director holds rather than by the last request alone,
+    // which differs when requests collapse in one frame (a replace then a
+    // push would free the replaced scene uncleaned, with its timers left in
+    // the scheduler).
+    if (!newIsTransition && old && !holdsScene(old, old))
+        old->cleanup();
+    if (old)
+        old->release();
     _runningScene = _nextScene;
     _nextScene->retain();
     _nextScene = nullptr;
     if (_renderer)
         _renderer->setRunningSceneCamera(_runningScene->getDefaultCamera());
 
-    if (!runningIsTransition && _runningScene) {
-        _runningScene->onEnter();
-        _runningScene->onEnterTransitionDidFinish();
+    // A scene a transition has entered (its own in scene, or one it handed
+    // over to) is not entered again: each step is given only when due.
+    if (!runningIsTransition || !_runningScene->isRunning()) {
+        if (!_runningScene->isRunning())
+            _runningScene->onEnter();
+        if (_runningScene->isRunning() && !_runningScene->isTransitionFinished())
+            _runningScene->onEnterTransitionDidFinish();
     }
+}
+
+void SceneContext::handOverOnStack(TransitionScene* transition)
+{
+    Scene* in = transition->getInScene();
+    ssize_t index = _scenesStack.getIndex(transition);
+    if (index == -1 || !in)
+        return;
+    transition->markHandedOver();
+    // The transition is held by _runningScene through the switch.
+    if (_scenesStack.contains(in))
+        _scenesStack.erase(index);
+    else
+        _scenesStack.replace(index, in);
 }
 
 void SceneContext::setNotificationNode(Node* node)

@@ -11,6 +11,7 @@ namespace cc {
 class ActionManager;
 class Node;
 class Scene;
+class TransitionScene;
 
 class SceneContext : public RenderContext {
 public:
@@ -49,6 +50,10 @@ protected:
     // The next scene becomes the running one, entered and exited as the
     // switch requires.
     void setNextScene();
+    // A running transition that leaves the running place while it is still
+    // on the stack is replaced there by its in scene (or taken off when that
+    // scene is on the stack already) and told it was handed over.
+    void handOverOnStack(TransitionScene* transition);
     // Exits (when running) and cleans up each scene that has left the stack,
     // unless the director still holds it.
     void retireScenes(const Vector<Scene*>& left);

@@ -45,6 +45,8 @@ void TransitionCrossFade::draw(Renderer*, const Mat4&, uint32_t) {}
 void TransitionCrossFade::onEnter()
 {
     TransitionScene::onEnter();
+    if (isReplay())
+        return;
     LayerColor* layer = LayerColor::create(Color4B(0, 0, 0, 0));
     RenderTexture* in = crossFadeCapture(_inScene);
     RenderTexture* out = in ? crossFadeCapture(_outScene) : nullptr;

@@ -111,6 +111,8 @@ ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* act
 void TransitionTurnOffTiles::onEnter()
 {
     TransitionScene::onEnter();
+    if (isReplay())
+        return;
     if (!_outSceneProxy) {
         finish();
         return;
@@ -180,6 +182,8 @@ void TransitionSplitCols::retargetToInScene()
 void TransitionSplitCols::onEnter()
 {
     TransitionScene::onEnter();
+    if (isReplay())
+        return;
     ActionInterval* split = _gridProxy ? action() : nullptr;
     ActionInterval* back = split ? split->reverse() : nullptr;
     // Nothing to run: hand over at once, since no action would call finish.
@@ -258,6 +262,8 @@ ActionInterval* TransitionFadeTR::easeActionWithAction(ActionInterval* action)
 void TransitionFadeTR::onEnter()
 {
     TransitionScene::onEnter();
+    if (isReplay())
+        return;
     ActionInterval* fade = _outSceneProxy ? actionWithSize(transitionTileGrid()) : nullptr;
     // No proxy or no tile grid for this window: hand over at once, since no
     // action would ever call finish.

@@ -66,6 +66,8 @@ ActionInterval* TransitionPageTurn::actionWithSize(const Size& vector)
 void TransitionPageTurn::onEnter()
 {
     TransitionScene::onEnter();
+    if (isReplay())
+        return;
     // Without proxies (or, below, a turn action) hand over at once, since no
     // action would ever call finish.
     if (!_inSceneProxy || !_outSceneProxy) {

@@ -85,6 +85,8 @@ ProgressTimer* TransitionProgress::makeProgressTimer(RenderTexture*)
 void TransitionProgress::onEnter()
 {
     TransitionScene::onEnter();
+    if (isReplay())
+        return;
     setupRange();
 
     const Size win = SceneContext::getInstance()->getWinSize();

@@ -97,14 +97,8 @@ void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t f
     }
 }
 
-void TransitionScene::finish()
+void TransitionScene::resetScenes()
 {
-    // Only a running transition has scenes of its own to hand over: before
-    // it runs its out scene is the running scene, and after it the out
-    // scene may be a pushed scene waiting below. So a call at any other time
-    // is ignored instead of resetting those scenes and handing over.
-    if (!isRunning())
-        return;
     _inScene->setVisible(true);
     _inScene->setPosition(0.0f, 0.0f);
     _inScene->setScale(1.0f);
@@ -116,6 +110,18 @@ void TransitionScene::finish()
     _outScene->setScale(1.0f);
     _outScene->setRotation(0.0f);
     _outScene->setAdditionalTransform(nullptr);
+}
+
+void TransitionScene::finish()
+{
+    // Only a running transition has scenes of its own to hand over: before
+    // it runs its out scene is the running scene, and after it the out
+    // scene may be a pushed scene waiting below. So a call at any other time
+    // is ignored instead of resetting those scenes and handing over; so is
+    // one after the director handed the transition over on its stack.
+    if (!isRunning() || _handedOver || _replay)
+        return;
+    resetScenes();
 
     // Hand over at the next tick, outside the action that called finish.
     schedule(CC_SCHEDULE_SELECTOR(TransitionScene::switchToInScene), 0.0f);
@@ -147,8 +153,22 @@ void TransitionScene::onEnter()
 {
     Scene::onEnter();
     _eventDispatcher->setEnabled(false);
-    _outScene->onExitTransitionDidStart();
-    _inScene->onEnter();
+    _replay = _entered;
+    _entered = true;
+    if (_replay) {
+        // A transition runs once: entered again, it leaves both scenes as
+        // they are (the out scene has exited, the in scene may run
+        // elsewhere) and only hands over.
+        schedule(CC_SCHEDULE_SELECTOR(TransitionScene::switchToInScene), 0.0f);
+        return;
+    }
+    // The out scene has its exit transition start only while it runs: a
+    // transition pushed under another scene in the frame it was requested
+    // comes in over a scene that has already exited.
+    if (_outScene->isRunning())
+        _outScene->onExitTransitionDidStart();
+    if (!_inScene->isRunning())
+        _inScene->onEnter();
 }
 
 void TransitionScene::onExit()
@@ -157,12 +177,27 @@ void TransitionScene::onExit()
     unschedule(CC_SCHEDULE_SELECTOR(TransitionScene::switchToInScene));
     Scene::onExit();
     _eventDispatcher->setEnabled(true);
-    _outScene->onExit();
-    if (SceneContext::getInstance()->getNextScene() == _inScene) {
+    if (_replay)
+        return;
+    // Both scenes as finish leaves them, also when the transition stops
+    // half-way (a scene popped back to comes back whole), and the out
+    // scene shown again: the transition no longer draws it.
+    resetScenes();
+    _outScene->setVisible(true);
+    if (_outScene->isRunning())
+        _outScene->onExit();
+    if (!_inScene->isRunning())
+        return;
+    const bool goesOn = SceneContext::getInstance()->getNextScene() == _inScene;
+    // Handed over, the in scene has its transition finished even when it is
+    // covered at once: it then leaves as a scene pushed over does.
+    if ((goesOn || _handedOver) && !_inScene->isTransitionFinished())
         _inScene->onEnterTransitionDidFinish();
-    } else if (_inScene->isRunning()) {
-        // Replaced by another scene before the hand-over: the in scene will
-        // not run, so it leaves again.
+    if (!goesOn) {
+        // Pushed over: it leaves as a covered scene does. Replaced or popped
+        // before the hand-over: it will not run, and only exits.
+        if (_handedOver)
+            _inScene->onExitTransitionDidStart();
         _inScene->onExit();
     }
 }
@@ -176,6 +211,10 @@ void TransitionScene::cleanup()
     // when the transition was replaced or popped before it handed over (in
     // the frame it was requested as well). Either would otherwise be freed
     // with its timers and actions left behind, or kept alive by them.
+    // A second run touched neither scene: what they need was done by the
+    // first.
+    if (_replay)
+        return;
     SceneContext* director = SceneContext::getInstance();
     if (!director->holdsScene(_outScene, this))
         _outScene->cleanup();
@@ -227,6 +266,8 @@ CC_TRANSITION_CREATE_IMPL(TransitionRotoZoom)
 void TransitionRotoZoom::onEnter()
 {
     TransitionScene::onEnter();
+    if (isReplay())
+        return;
     _inScene->setScale(0.001f);
     _outScene->setScale(1.0f);
     _inScene->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -247,6 +288,8 @@ CC_TRANSITION_CREATE_IMPL(TransitionJumpZoom)
 void TransitionJumpZoom::onEnter()
 {
     TransitionScene::onEnter();
+    if (isReplay())
+        return;
     const Size s = SceneContext::getInstance()->getWinSize();
     _inScene->setScale(0.5f);
     _inScene->setPosition(s.width, 0.0f);
@@ -284,6 +327,8 @@ ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action)
 void TransitionMoveInL::onEnter()
 {
     TransitionScene::onEnter();
+    if (isReplay())
+        return;
     initScenes();
     runSceneAction(_inScene, Sequence::create({easeActionWithAction(action()), finishCall(this)}));
 }
@@ -323,6 +368,8 @@ CC_TRANSITION_CREATE_IMPL(TransitionSlideInB)
 void TransitionSlideInL::onEnter()
 {
     TransitionScene::onEnter();
+    if (isReplay())
+        return;
     initScenes();
     ActionInterval* in = action();
     ActionInterval* out = action();
@@ -410,6 +457,8 @@ CC_TRANSITION_CREATE_IMPL(TransitionShrinkGrow)
 void TransitionShrinkGrow::onEnter()
 {
     TransitionScene::onEnter();
+    if (isReplay())
+        return;
     _inScene->setScale(0.001f);
     _outScene->setScale(1.0f);
     _inScene->setAnchorPoint(Vec2(2 / 3.0f, 0.5f));
@@ -483,6 +532,8 @@ void runFlip(TransitionScene* transition, Scene* in, Scene* out, float d, bool f
     void NAME::onEnter()                                                                                      \
     {                                                                                                         \
         TransitionScene::onEnter();                                                                           \
+        if (isReplay())                                                                                       \
+            return;                                                                                           \
         runFlip(this, _inScene, _outScene, _duration, int(_orientation) == (FIRST_ROW_VALUE), IN_X, OUT_X,    \
                 KIND);                                                                                        \
     }
@@ -517,6 +568,8 @@ bool TransitionFade::initWithDuration(float t, Scene* scene, const Color3B& colo
 void TransitionFade::onEnter()
 {
     TransitionScene::onEnter();
+    if (isReplay())
+        return;
     LayerColor* layer = LayerColor::create(_color);
     _inScene->setVisible(false);
     if (layer)

@@ -36,10 +36,15 @@ public:
 
     bool initWithDuration(float t, Scene* scene);
 
+    // Runs once: a transition entered again (a script pushing it a second
+    // time) touches neither scene and hands over at once.
     void onEnter() override;
-    // Hands the in scene over when the director goes on to it; a transition
-    // replaced by any other scene makes its in scene leave again. A
-    // transition that has exited hands over no more.
+    // Hands the in scene over when the director goes on to it, or when the
+    // transition was handed over on the director's stack (pushed over): the
+    // in scene then has its transition finished and leaves like any scene
+    // pushed over. A transition replaced or popped by any other scene makes
+    // its in scene leave again. A transition that has exited hands over no
+    // more.
     void onExit() override;
     // Cleans up those of its two scenes that the director no longer holds.
     void cleanup() override;
@@ -55,6 +60,11 @@ public:
     void finish();
     void hideOutShowIn();
 
+    // The director replaced this transition on its stack by the in scene
+    // (it was pushed over before it finished): it will not run again.
+    void markHandedOver() { _handedOver = true; }
+    bool isHandedOver() const { return _handedOver; }
+
     Scene* getInScene() const { return _inScene; }
     Scene* getOutScene() const { return _outScene; }
     float getDuration() const { return _duration; }
@@ -68,11 +78,20 @@ public:
 protected:
     void switchToInScene(float dt);
     void stopSceneActions();
+    // What finish leaves: the in scene shown, the out scene hidden, both at
+    // the origin, unscaled, unturned.
+    void resetScenes();
+    // Whether this entry is a second run (see onEnter); families start
+    // nothing then.
+    bool isReplay() const { return _replay; }
 
     Scene* _inScene = nullptr;
     Scene* _outScene = nullptr;
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
+    bool _entered = false;
+    bool _replay = false;
+    bool _handedOver = false;
     Vector<Action*> _sceneActions;
 };
 

@@ -1,0 +1,322 @@
+// Walks over a node's children (enter, exit, the transition steps, cleanup)
+// while a child's handler removes itself, an earlier or a later sibling:
+// every child still there when its turn comes gets its step once, a removed
+// child leaves as it came, and each child's enter and exit alternate. Also
+// for protected children, and for children added during a walk.
+#include "2d/ProtectedNode.h"
+#include "base/AutoreleasePool.h"
+#include "director/Director.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace cc;
+
+namespace {
+
+using WalkJournal = std::vector<std::string>;
+
+// A node that logs its steps as "<name>.<step>" and runs a hook at the end
+// of a step, where a script's node event handler runs.
+class WalkNode : public Node {
+public:
+    static WalkNode* make(WalkJournal* journal, const std::string& name)
+    {
+        auto* n = new WalkNode();
+        n->init();
+        n->journal = journal;
+        n->setName(name);
+        n->autorelease();
+        return n;
+    }
+    void onEnter() override { step("enter", [this] { Node::onEnter(); }); }
+    void onExit() override { step("exit", [this] { Node::onExit(); }); }
+    void onEnterTransitionDidFinish() override { step("finish", [this] { Node::onEnterTransitionDidFinish(); }); }
+    void onExitTransitionDidStart() override { step("start", [this] { Node::onExitTransitionDidStart(); }); }
+    void cleanup() override { step("cleanup", [this] { Node::cleanup(); }); }
+
+    WalkJournal* journal = nullptr;
+    std::string hookOn;
+    std::function<void()> hook;
+
+private:
+    void step(const std::string& name, const std::function<void()>& base)
+    {
+        base();
+        journal->push_back(getName() + "." + name);
+        if (hook && hookOn == name) {
+            auto once = hook;
+            hook = nullptr;
+            once();
+        }
+    }
+};
+
+// The steps of one child, in order.
+std::vector<std::string> stepsOf(const WalkJournal& journal, const std::string& name)
+{
+    std::vector<std::string> out;
+    for (const auto& e : journal)
+        if (e.compare(0, name.size() + 1, name + ".") == 0)
+            out.push_back(e.substr(name.size() + 1));
+    return out;
+}
+
+// Enter and exit alternate, starting with enter.
+bool entersAndExitsAlternate(const std::vector<std::string>& steps)
+{
+    bool inside = false;
+    for (const auto& s : steps) {
+        if (s == "enter") {
+            if (inside)
+                return false;
+            inside = true;
+        } else if (s == "exit") {
+            if (!inside)
+                return false;
+            inside = false;
+        }
+    }
+    return true;
+}
+
+class NodeChildWalkTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        Director::destroyInstance();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+};
+
+enum class Victim { Self, Earlier, Later };
+
+struct WalkCase {
+    const char* label;
+    const char* walk;   // the step whose handler removes: "enter" or "exit"
+    int remover;        // index of the child whose handler removes
+    Victim victim;
+};
+
+// Three children under P (inside a running root, or entering with it); the
+// remover's handler, at the end of its enter or exit, removes a child.
+// Afterwards: the children still under P run exactly when P runs, every
+// child's enter and exit alternate, and no step reached a child twice.
+TEST_F(NodeChildWalkTest, AChildRemovedByASiblingsHandlerIsNeitherSkippedNorLeftRunning)
+{
+    const WalkCase cases[] = {
+        {"first removes itself on enter", "enter", 0, Victim::Self},
+        {"second removes itself on enter", "enter", 1, Victim::Self},
+        {"first removes a later sibling on enter", "enter", 0, Victim::Later},
+        {"second removes an earlier sibling on enter", "enter", 1, Victim::Earlier},
+        {"third removes an earlier sibling on enter", "enter", 2, Victim::Earlier},
+        {"first removes itself on exit", "exit", 0, Victim::Self},
+        {"second removes itself on exit", "exit", 1, Victim::Self},
+        {"first removes a later sibling on exit", "exit", 0, Victim::Later},
+        {"second removes an earlier sibling on exit", "exit", 1, Victim::Earlier},
+        {"third removes an earlier sibling on exit", "exit", 2, Victim::Earlier},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        WalkJournal journal;
+        Node* root = Node::create();
+        root->retain();
+        root->onEnter();
+        root->onEnterTransitionDidFinish();
+        Node* parent = Node::create();
+        WalkNode* kids[3];
+        for (int i = 0; i < 3; ++i) {
+            kids[i] = WalkNode::make(&journal, "c" + std::to_string(i));
+            kids[i]->retain();
+            parent->addChild(kids[i]);
+        }
+        const int victim = c.victim == Victim::Self ? c.remover : c.victim == Victim::Later ? c.remover + 1 : c.remover - 1;
+        kids[c.remover]->hookOn = c.walk;
+        kids[c.remover]->hook = [&] { kids[victim]->removeFromParent(); };
+
+        root->addChild(parent);          // P enters with its children
+        root->removeChild(parent);       // and exits
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const auto steps = stepsOf(journal, "c" + std::to_string(i));
+            EXPECT_TRUE(entersAndExitsAlternate(steps));
+            EXPECT_FALSE(kids[i]->isRunning());
+            EXPECT_EQ(kids[i]->getParent(), i == victim ? nullptr : parent);
+            int enters = 0, finishes = 0, starts = 0, exits = 0, cleanups = 0;
+            for (const auto& s : steps) {
+                enters += s == "enter";
+                finishes += s == "finish";
+                starts += s == "start";
+                exits += s == "exit";
+                cleanups += s == "cleanup";
+            }
+            const bool removedInEnter = i == victim && std::string(c.walk) == "enter";
+            // A child entered before its removal also exits; one removed
+            // before its turn in the enter walk never enters.
+            const bool neverEntered = removedInEnter && c.victim == Victim::Later;
+            EXPECT_EQ(enters, neverEntered ? 0 : 1);
+            EXPECT_EQ(exits, neverEntered ? 0 : 1);
+            // A running child removed in the exit walk has its exit
+            // transition start again from the removal.
+            EXPECT_EQ(starts, neverEntered ? 0 : (i == victim && std::string(c.walk) == "exit" && c.victim == Victim::Later) ? 2 : 1);
+            EXPECT_LE(finishes, 1);
+            EXPECT_EQ(cleanups, 1);
+        }
+        for (int i = 0; i < 3; ++i)
+            kids[i]->release();
+        root->onExit();
+        root->release();
+    }
+}
+
+// The failing shape in detail: the first child removes itself in its enter
+// handler; the second and third enter, run, and exit with P.
+TEST_F(NodeChildWalkTest, TheSiblingAfterAChildThatLeftInItsEnterHandlerEnters)
+{
+    WalkJournal journal;
+    Node* root = Node::create();
+    root->retain();
+    root->onEnter();
+    Node* parent = Node::create();
+    WalkNode* kids[3];
+    for (int i = 0; i < 3; ++i) {
+        kids[i] = WalkNode::make(&journal, "c" + std::to_string(i));
+        parent->addChild(kids[i]);
+    }
+    kids[0]->retain();
+    kids[0]->hookOn = "enter";
+    kids[0]->hook = [&] { kids[0]->removeFromParent(); };
+    root->addChild(parent);
+    EXPECT_TRUE(kids[1]->isRunning());
+    EXPECT_TRUE(kids[2]->isRunning());
+    EXPECT_FALSE(kids[0]->isRunning());
+    EXPECT_EQ(parent->getChildrenCount(), 2);
+    EXPECT_EQ(journal, (WalkJournal{"c0.enter", "c0.start", "c0.exit", "c0.cleanup", "c1.enter", "c2.enter"}));
+    journal.clear();
+    parent->removeFromParent();
+    EXPECT_EQ(journal, (WalkJournal{"c1.start", "c2.start", "c1.exit", "c2.exit", "c1.cleanup", "c2.cleanup"}));
+    kids[0]->release();
+    root->onExit();
+    root->release();
+}
+
+// The transition steps and cleanup walks: a child that removes a later
+// sibling, and one that removes itself; each remaining child gets the step
+// once.
+TEST_F(NodeChildWalkTest, TransitionAndCleanupWalksVisitEachRemainingChildOnce)
+{
+    for (const char* walk : {"finish", "start", "cleanup"}) {
+        for (Victim v : {Victim::Self, Victim::Later}) {
+            SCOPED_TRACE(std::string(walk) + (v == Victim::Self ? " self" : " later"));
+            WalkJournal journal;
+            Node* parent = Node::create();
+            parent->retain();
+            WalkNode* kids[3];
+            for (int i = 0; i < 3; ++i) {
+                kids[i] = WalkNode::make(&journal, "c" + std::to_string(i));
+                kids[i]->retain();
+                parent->addChild(kids[i]);
+            }
+            parent->onEnter();
+            journal.clear();
+            const int victim = v == Victim::Self ? 0 : 1;
+            kids[0]->hookOn = walk;
+            kids[0]->hook = [&] { kids[victim]->removeFromParent(); };
+            const std::string w = walk;
+            if (w == "finish")
+                parent->onEnterTransitionDidFinish();
+            else if (w == "start")
+                parent->onExitTransitionDidStart();
+            else
+                parent->cleanup();
+            for (int i = 0; i < 3; ++i) {
+                int count = 0;
+                for (const auto& s : stepsOf(journal, "c" + std::to_string(i)))
+                    count += s == w;
+                // The walk reaches each child still there once; a removal
+                // of a running child adds its own exit transition start and
+                // cleanup (never a transition finish).
+                const bool removedBeforeTurn = v == Victim::Later && i == victim;
+                const int byWalk = removedBeforeTurn ? 0 : 1;
+                const int byRemoval = i == victim && w != "finish" ? 1 : 0;
+                EXPECT_EQ(count, byWalk + byRemoval) << i;
+            }
+            if (parent->isRunning())
+                parent->onExit();
+            for (int i = 0; i < 3; ++i)
+                kids[i]->release();
+            parent->release();
+        }
+    }
+}
+
+// A child added during the enter walk (by a sibling's handler) enters with
+// the walk; one added during the exit walk is neither entered nor exited.
+TEST_F(NodeChildWalkTest, ChildrenAddedDuringAWalkLeaveTheirEnterAndExitPaired)
+{
+    WalkJournal journal;
+    Node* parent = Node::create();
+    parent->retain();
+    WalkNode* first = WalkNode::make(&journal, "first");
+    parent->addChild(first);
+    WalkNode* added = WalkNode::make(&journal, "added");
+    added->retain();
+    first->hookOn = "enter";
+    first->hook = [&] { parent->addChild(added); };
+    parent->onEnter();
+    EXPECT_TRUE(added->isRunning());
+    EXPECT_EQ(stepsOf(journal, "added"), (std::vector<std::string>{"enter"}));
+
+    WalkNode* late = WalkNode::make(&journal, "late");
+    late->retain();
+    first->hookOn = "exit";
+    first->hook = [&] { parent->addChild(late); };
+    parent->onExit();
+    EXPECT_FALSE(added->isRunning());
+    EXPECT_TRUE(stepsOf(journal, "late").empty());
+    EXPECT_FALSE(late->isRunning());
+    EXPECT_EQ(stepsOf(journal, "added"), (std::vector<std::string>{"enter", "exit"}));
+    added->release();
+    late->release();
+    parent->release();
+}
+
+// Protected children walk the same way.
+TEST_F(NodeChildWalkTest, ProtectedChildrenAreNotSkippedWhenOneLeavesInItsEnter)
+{
+    WalkJournal journal;
+    ProtectedNode* parent = ProtectedNode::create();
+    parent->retain();
+    WalkNode* kids[3];
+    for (int i = 0; i < 3; ++i) {
+        kids[i] = WalkNode::make(&journal, "p" + std::to_string(i));
+        kids[i]->retain();
+        parent->addProtectedChild(kids[i]);
+    }
+    kids[0]->hookOn = "enter";
+    kids[0]->hook = [&] { parent->removeProtectedChild(kids[0]); };
+    kids[1]->hookOn = "exit";
+    kids[1]->hook = [&] { parent->removeProtectedChild(kids[2]); };
+    parent->onEnter();
+    EXPECT_FALSE(kids[0]->isRunning());
+    EXPECT_TRUE(kids[1]->isRunning());
+    EXPECT_TRUE(kids[2]->isRunning());
+    parent->onExit();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(kids[i]->isRunning());
+        EXPECT_TRUE(entersAndExitsAlternate(stepsOf(journal, "p" + std::to_string(i))));
+        int exits = 0;
+        for (const auto& s : stepsOf(journal, "p" + std::to_string(i)))
+            exits += s == "exit";
+        EXPECT_EQ(exits, 1);
+    }
+    for (int i = 0; i < 3; ++i)
+        kids[i]->release();
+    parent->release();
+}
+
+} // namespace

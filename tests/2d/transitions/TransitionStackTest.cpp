@@ -1,0 +1,200 @@
+// Transitions that leave the running place before they finish: pushed over
+// by a scene or by another transition. They are handed over on the
+// director's stack (their in scene takes their place), so that popping back
+// goes to the in scene and never plays the transition again; every scene's
+// enter and exit alternate.
+#include "renderer/RendererTestSupport.h"
+
+#include "2d/Scene.h"
+#include "2d/transitions/TransitionScene.h"
+#include "base/AutoreleasePool.h"
+#include "director/Director.h"
+#include "support/DirectorClockSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace cc;
+using corvid::test::RenderFixture;
+
+namespace {
+
+using StackJournal = std::vector<std::string>;
+
+// A scene that logs its steps; with holdsItself it retains itself when it
+// enters and releases itself when it exits, as a script may.
+class StackScene : public Scene {
+public:
+    static StackScene* make(StackJournal* journal, bool holdsItself = false)
+    {
+        auto* s = new StackScene();
+        s->init();
+        s->_journal = journal;
+        s->_holdsItself = holdsItself;
+        s->autorelease();
+        return s;
+    }
+    void onEnter() override
+    {
+        Scene::onEnter();
+        _journal->push_back("enter");
+        if (_holdsItself)
+            retain();
+    }
+    void onExit() override
+    {
+        Scene::onExit();
+        _journal->push_back("exit");
+        if (_holdsItself)
+            release();
+    }
+    void onEnterTransitionDidFinish() override
+    {
+        Scene::onEnterTransitionDidFinish();
+        _journal->push_back("finish");
+    }
+    void onExitTransitionDidStart() override
+    {
+        Scene::onExitTransitionDidStart();
+        _journal->push_back("start");
+    }
+    void cleanup() override
+    {
+        Scene::cleanup();
+        _journal->push_back("cleanup");
+    }
+
+private:
+    StackJournal* _journal = nullptr;
+    bool _holdsItself = false;
+};
+
+class TransitionStackTest : public ::testing::Test {
+protected:
+    static constexpr int kSize = 32;
+
+    void SetUp() override
+    {
+        fx = std::make_unique<RenderFixture>();
+        ASSERT_TRUE(fx->ctx.ok());
+        director = corvid::test::directorOverContext(kSize, clock.micros);
+    }
+    void TearDown() override
+    {
+        Director::destroyInstance();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        fx.reset();
+    }
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            clock.micros += corvid::test::kFrameMicros;
+            director->mainLoop();
+        }
+    }
+    StackScene* start(bool holdsItself)
+    {
+        StackScene* s = StackScene::make(&a, holdsItself);
+        director->runWithScene(s);
+        ticks(2);
+        return s;
+    }
+
+    std::unique_ptr<RenderFixture> fx;
+    Director* director = nullptr;
+    corvid::test::ManualClock clock;
+    StackJournal a, b, c;
+};
+
+// A fade from A to B runs; C is pushed, then popped. B comes back without
+// the fade: A (which holds itself while entered) exits once and is cleaned
+// up with the fade, B's steps alternate.
+TEST_F(TransitionStackTest, ASceneIsPushedOverARunningFadeAndPopped)
+{
+    start(true);
+    StackScene* sb = StackScene::make(&b);
+    director->replaceScene(TransitionFade::create(0.5f, sb));
+    ticks(3);
+    StackScene* sc = StackScene::make(&c);
+    director->pushScene(sc);
+    ticks(1);
+    ASSERT_EQ(director->getRunningScene(), sc);
+    EXPECT_EQ(director->getSceneStackSize(), 2);
+    director->popScene();
+    ticks(60);
+    EXPECT_EQ(director->getRunningScene(), sb);
+    EXPECT_TRUE(sb->isVisible());
+    EXPECT_EQ(sb->getScale(), 1.0f);
+    EXPECT_EQ(a, (StackJournal{"enter", "finish", "start", "exit", "cleanup"}));
+    EXPECT_EQ(b, (StackJournal{"enter", "finish", "start", "exit", "enter", "finish"}));
+    EXPECT_EQ(c, (StackJournal{"enter", "finish", "start", "exit", "cleanup"}));
+}
+
+// Pushed over A, T1 to B runs; T2 to C is pushed over T1. Two pops: B, then
+// A. Each scene's enter and exit alternate and A, held by the stack, is not
+// cleaned up.
+TEST_F(TransitionStackTest, ATransitionIsPushedOverARunningTransitionAndBothArePopped)
+{
+    StackScene* sa = start(true);
+    StackScene* sb = StackScene::make(&b);
+    director->pushScene(TransitionSlideInL::create(0.5f, sb));
+    ticks(3);
+    StackScene* sc = StackScene::make(&c);
+    director->pushScene(TransitionFade::create(0.2f, sc));
+    ticks(30);
+    ASSERT_EQ(director->getRunningScene(), sc);
+    EXPECT_EQ(director->getSceneStackSize(), 3);
+    director->popScene();
+    ticks(2);
+    EXPECT_EQ(director->getRunningScene(), sb);
+    director->popScene();
+    ticks(40);
+    EXPECT_EQ(director->getRunningScene(), sa);
+    EXPECT_EQ(sa->getPosition(), Vec2::ZERO);
+    EXPECT_EQ(a, (StackJournal{"enter", "finish", "start", "exit", "enter", "finish"}));
+    EXPECT_EQ(b, (StackJournal{"enter", "finish", "start", "exit", "enter", "finish", "start", "exit", "cleanup"}));
+    EXPECT_EQ(c, (StackJournal{"enter", "finish", "start", "exit", "cleanup"}));
+}
+
+// A scene pushed in the frame a pushed transition was requested: the
+// transition runs only after the pop, over a scene that has already exited
+// (it does not exit it again), and goes on to its in scene.
+TEST_F(TransitionStackTest, ATransitionCoveredBeforeItRanStillRunsOnceOverAnExitedScene)
+{
+    start(true);
+    StackScene* sb = StackScene::make(&b);
+    director->pushScene(TransitionFade::create(0.2f, sb));
+    StackScene* sc = StackScene::make(&c);
+    director->pushScene(sc);
+    ticks(2);
+    ASSERT_EQ(director->getRunningScene(), sc);
+    director->popScene();
+    ticks(40);
+    EXPECT_EQ(director->getRunningScene(), sb);
+    EXPECT_EQ(a, (StackJournal{"enter", "finish", "start", "exit"}));
+    EXPECT_EQ(b, (StackJournal{"enter", "finish"}));
+}
+
+// A transition pushed a second time after it ran hands over at once,
+// entering nothing twice.
+TEST_F(TransitionStackTest, ATransitionPushedAgainAfterItRanDoesNotReplay)
+{
+    start(false);
+    StackScene* sb = StackScene::make(&b);
+    TransitionScene* t = TransitionFade::create(0.1f, sb);
+    t->retain();
+    director->pushScene(t);
+    ticks(30);
+    ASSERT_EQ(director->getRunningScene(), sb);
+    director->pushScene(t);
+    ticks(5);
+    EXPECT_EQ(director->getRunningScene(), sb);
+    EXPECT_EQ(a, (StackJournal{"enter", "finish", "start", "exit"}));
+    EXPECT_EQ(b, (StackJournal{"enter", "finish", "start", "exit", "enter", "finish"}));
+    t->release();
+}
+
+} // namespace
