@@ -1430,7 +1430,7 @@ op(3, function()
             .. "P[%d]:registerScriptHandler(function(code, ev) E(%d, \"down\")%s end, 38) "
             .. "P[%d]:registerScriptHandler(function(code, ev) E(%d, \"up\")%s end, 39)", i, i, i, b1, i, i, b2)
     else
-        make = string.format("S(%d, cc.EventListenerAcceleration:create(function(acc, ev) E(%d, \"acc\")%s end))", i, i, b1)
+        make = string.format("S(%d, cc.EventListenerAcceleration:create(function(ev, x, y, z) E(%d, \"acc\")%s end))", i, i, b1)
     end
     local add
     if chance(0.8) then

@@ -292,9 +292,12 @@ function DROP_ALL()
 end
 
 -- A release with no retain of ours (a script bug the sequence makes on
--- purpose): the engine must refuse it with a Lua error that says the
--- object is invalid or destroyed, and must not crash. An object that a
--- callback's hold keeps is left alone (its DROP would then be the extra one).
+-- purpose) of an object that has just died: a node taken out of its parent
+-- when nothing else kept it. The engine must refuse the release with a Lua
+-- error that says the object is invalid or destroyed, and must not crash. An
+-- object that something else still holds is left alone: releasing a
+-- reference the script never took is a bug no engine can tell from a
+-- balanced release. So is an object a callback's hold keeps.
 function XREL(o)
     if not OK(o) then
         return
@@ -303,6 +306,12 @@ function XREL(o)
         if rawequal(h, o) then
             return
         end
+    end
+    if o.removeFromParent and o:getParent() then
+        o:removeFromParent()
+    end
+    if OK(o) then
+        return
     end
     local ok, message = pcall(o.release, o)
     message = tostring(message)
