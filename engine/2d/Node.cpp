@@ -627,9 +627,12 @@ void Node::detachChild(Node* child, bool cleanup)
     // The child's own state decides, not this node's: during this node's
     // enter or exit walk a sibling's script may remove a child that has
     // already entered or not yet exited, and it must leave as it came.
+    // A handler of the first step may already have taken the child out of
+    // the scene (by removing an ancestor): it does not exit twice.
     if (child->_running) {
         child->onExitTransitionDidStart();
-        child->onExit();
+        if (child->_running)
+            child->onExit();
     }
     // The whole subtree's bodies leave their worlds, not only the child's
     // own: a descendant's body left in the world would keep simulating a
@@ -663,10 +666,32 @@ void Node::removeChildFromList(Vector<Node*>& list, Node* child, bool cleanup)
 void Node::removeAllFromList(Vector<Node*>& list, bool cleanup)
 {
     RefHold holdSelf(this);
+    // The copy holds the children. A child that a sibling's handler already
+    // took out is not detached again: it may have a new parent by now.
     Vector<Node*> children = list;
     for (Node* child : children)
-        detachChild(child, cleanup);
-    list.clear();
+        if (child->_parent == this)
+            detachChild(child, cleanup);
+    // Usually none is left. Handlers may have added children, or put back a
+    // removed one (then listed twice): those stay, each once, in order.
+    bool kept = false;
+    for (Node* child : list)
+        kept = kept || child->_parent == this;
+    if (!kept) {
+        list.clear();
+        return;
+    }
+    std::vector<Node*> stay;
+    for (ssize_t i = list.size() - 1; i >= 0; --i) {
+        Node* child = list.at(i);
+        if (child->_parent == this && std::find(stay.begin(), stay.end(), child) == stay.end())
+            stay.push_back(child);
+    }
+    Vector<Node*> rebuilt;
+    rebuilt.reserve(ssize_t(stay.size()));
+    for (auto it = stay.rbegin(); it != stay.rend(); ++it)
+        rebuilt.pushBack(*it);
+    list = std::move(rebuilt);
 }
 
 // ---- identity ----

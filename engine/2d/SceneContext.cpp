@@ -177,7 +177,8 @@ void SceneContext::setNextScene()
     Scene* old = _runningScene;
     if (!newIsTransition && old && old->isRunning()) {
         old->onExitTransitionDidStart();
-        old->onExit();
+        if (old->isRunning())
+            old->onExit();
     }
     // A scene that has left the director is cleaned up; one pushed over, or
     // one that a transition still to run will show, stays as it is. Decided

@@ -165,25 +165,30 @@ unsigned int DirectorCaller::run(unsigned int maxFrames)
     unsigned int ticked = 0;
     double next = _clock();
     while (_linkActive && !_quitRequested && !_orphaned) {
-        // One step, input included: what its handlers drop dies as it ends.
-        ReleaseSpan step;
-        // Input is polled here, once a tick, whether or not the frame
-        // draws (a stopped animation still hears the window); the frame
-        // itself does not poll.
-        if (_eventPump) {
-            _eventPump();
-        } else if (GLView* glView = Director::getInstance()->getOpenGLView()) {
-            glView->pollEvents();
+        // One step, input included: what its handlers drop dies as it ends,
+        // before the wait for the next refresh.
+        bool stopped = false;
+        {
+            ReleaseSpan step;
+            // Input is polled here, once a tick, whether or not the frame
+            // draws (a stopped animation still hears the window); the frame
+            // itself does not poll.
+            if (_eventPump) {
+                _eventPump();
+            } else if (GLView* glView = Director::getInstance()->getOpenGLView()) {
+                glView->pollEvents();
+            }
+            stopped = !_linkActive || _quitRequested || _orphaned;
+            if (!stopped && _beforeTick) {
+                _beforeTick(ticked);
+                stopped = !_linkActive || _quitRequested || _orphaned;
+            }
+            if (!stopped) {
+                doCaller();
+                ++ticked;
+            }
         }
-        if (!_linkActive || _quitRequested || _orphaned)
-            break;
-        if (_beforeTick)
-            _beforeTick(ticked);
-        if (!_linkActive || _quitRequested || _orphaned)
-            break;
-        doCaller();
-        ++ticked;
-        if (maxFrames && ticked >= maxFrames)
+        if (stopped || (maxFrames && ticked >= maxFrames))
             break;
         if (_fixedDeltaMicros > 0)
             continue;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -282,6 +283,96 @@ TEST_F(NodeChildWalkTest, ChildrenAddedDuringAWalkLeaveTheirEnterAndExitPaired)
     added->release();
     late->release();
     parent->release();
+}
+
+// Removing all children while a child's exit handler moves a later sibling
+// to another parent, puts back an earlier one, or adds a new child: the moved
+// sibling keeps its new parent and is not cleaned up twice; what a handler
+// added is still a child, listed once, and still running.
+TEST_F(NodeChildWalkTest, RemoveAllLeavesWhatHandlersMovedOrAddedAlone)
+{
+    WalkJournal journal;
+    Node* root = Node::create();
+    root->retain();
+    Node* parent = Node::create();
+    Node* other = Node::create();
+    root->addChild(parent);
+    root->addChild(other);
+    WalkNode* kids[3];
+    for (int i = 0; i < 3; ++i) {
+        kids[i] = WalkNode::make(&journal, "k" + std::to_string(i));
+        kids[i]->retain();
+        parent->addChild(kids[i]);
+    }
+    WalkNode* added = WalkNode::make(&journal, "added");
+    added->retain();
+    root->onEnter();
+    kids[1]->hookOn = "exit";
+    kids[1]->hook = [&] {
+        kids[2]->removeFromParent();
+        other->addChild(kids[2]);
+        parent->addChild(kids[0]);
+        parent->addChild(added);
+    };
+    parent->removeAllChildren();
+
+    EXPECT_EQ(kids[2]->getParent(), other);
+    EXPECT_TRUE(kids[2]->isRunning());
+    EXPECT_EQ(other->getChildren().size(), 1);
+    EXPECT_EQ(kids[1]->getParent(), nullptr);
+    EXPECT_FALSE(kids[1]->isRunning());
+    ASSERT_EQ(parent->getChildren().size(), 2);
+    EXPECT_EQ(parent->getChildren().at(0), kids[0]);
+    EXPECT_EQ(parent->getChildren().at(1), added);
+    EXPECT_EQ(kids[0]->getParent(), parent);
+    EXPECT_TRUE(kids[0]->isRunning());
+    EXPECT_TRUE(added->isRunning());
+    for (const char* name : {"k0", "k1", "k2", "added"}) {
+        SCOPED_TRACE(name);
+        const auto steps = stepsOf(journal, name);
+        EXPECT_TRUE(entersAndExitsAlternate(steps));
+        EXPECT_LE(std::count(steps.begin(), steps.end(), "cleanup"), 1);
+    }
+
+    root->onExit();
+    for (int i = 0; i < 3; ++i)
+        kids[i]->release();
+    added->release();
+    root->release();
+}
+
+// A removed child whose exit-transition-start handler takes it out of the
+// scene already (removing itself, or its parent from the scene) exits once.
+TEST_F(NodeChildWalkTest, AChildTakenOutByItsOwnExitStartHandlerExitsOnce)
+{
+    for (bool removesParent : {false, true}) {
+        SCOPED_TRACE(removesParent ? "removes its parent" : "removes itself");
+        WalkJournal journal;
+        Node* root = Node::create();
+        root->retain();
+        Node* parent = Node::create();
+        root->addChild(parent);
+        WalkNode* child = WalkNode::make(&journal, "child");
+        child->retain();
+        parent->addChild(child);
+        root->onEnter();
+        child->hookOn = "start";
+        child->hook = [&] {
+            if (removesParent)
+                parent->removeFromParent();
+            else
+                child->removeFromParent();
+        };
+        child->removeFromParent();
+        EXPECT_FALSE(child->isRunning());
+        EXPECT_EQ(child->getParent(), nullptr);
+        const auto steps = stepsOf(journal, "child");
+        EXPECT_TRUE(entersAndExitsAlternate(steps));
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "exit"), 1);
+        root->onExit();
+        child->release();
+        root->release();
+    }
 }
 
 // Protected children walk the same way.

@@ -35,6 +35,7 @@
 //
 //   --seeds A-B    the seeds to run (default 1-20); --seeds N is one seed
 //   --frames N     frames of each run (default 120); calls stop 10 before
+//                  the end (a replay runs to 10 past its last call at least)
 //   --calls N      the most calls a frame (default 6)
 //   --jobs N       runs at a time (default 1)
 //   --exclude LIST call families left out (see --families), to chase one
@@ -371,6 +372,18 @@ bool isCall(const std::string& line)
 bool isRanNote(const std::string& line)
 {
     return line.compare(0, 6, "--ran ") == 0;
+}
+
+// The frames a replay runs: at least `frames`, and always 10 past the last
+// frame the log makes calls in, so that a short budget still plays them all.
+int framesFor(const std::string& script, int frames)
+{
+    std::istringstream in(script);
+    std::string line;
+    while (std::getline(in, line))
+        if (isCall(line))
+            frames = std::max(frames, std::atoi(line.c_str() + 3) + 10);
+    return frames;
 }
 
 // The calls of a log: its lines of calls and the calls its callbacks made.
@@ -741,11 +754,13 @@ int main(int argc, char** argv)
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
             Bundle b = makeBundle(options, "found");
-            Outcome o = replay(options, readAll(file), b, options.frames);
+            const std::string script = readAll(file);
+            const int frames = framesFor(script, options.frames);
+            Outcome o = replay(options, script, b, frames);
             ++count;
             if (o.failed) {
                 ++failed;
-                report(options, file.stem().string(), readAll(file), o, b, options.frames);
+                report(options, file.stem().string(), script, o, b, frames);
             }
             if (!options.keep)
                 fs::remove_all(b.dir);
@@ -760,11 +775,12 @@ int main(int argc, char** argv)
             return 2;
         }
         Bundle b = makeBundle(options, "replay");
-        Outcome o = replay(options, script, b, options.frames);
+        const int frames = framesFor(script, options.frames);
+        Outcome o = replay(options, script, b, frames);
         int status = 0;
         if (o.failed) {
             size_t left = report(options, fs::path(options.replay).stem().string() + ".replay", script, o, b,
-                options.frames);
+                frames);
             status = 1;
             if (!options.expect.empty() && o.signature.find(options.expect) != std::string::npos &&
                 (!options.shrink || !options.expectCalls || left == options.expectCalls)) {

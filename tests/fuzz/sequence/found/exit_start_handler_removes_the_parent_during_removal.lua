@@ -1,0 +1,17 @@
+-- seed 23, 240 frames, at most 10 calls a frame: an exit-transition-start handler removes its parent from the scene while its node is being removed
+require "sequence_prelude"
+at(0, function() S(2, cc.Sprite:create("tests/fixtures/particles/dot.png")) end)
+at(0, function() S(4, cc.MoveBy:create(0.26, {x = 22, y = 1})) end)
+at(0, function() P[2]:runAction(P[4]) R(2, 4) end)
+at(2, function() S(9, cc.RenderTexture:create(49, 77)) end)
+at(2, function() cc.Director:getInstance():getRunningScene():addChild(P[9]) end)
+at(3, function() S(11, ccexp.TMXTiledMap:create("tests/fixtures/tmx/several_tilesets.tmx")) end)
+at(3, function() P[2]:addChild(P[11], 0) end)
+at(8, function() S(23, cc.Label:createWithBMFont("tests/fixtures/bmfont/dejavu16.fnt", "BM 23")) end)
+at(8, function() P[11]:addChild(P[23], 3) end)
+at(9, function() if L(9) then MOVE(P[11], P[9]) end end)
+at(10, function() P[2]:registerScriptHandler(function(event) NE(2, event) if event == "exitTransitionStart" then K(28, 1, function() if UPI(P[2]) then UPI(P[2]):removeFromParent(false) end end) end end) NH(2) end)
+at(11, function() S(36, cc.SpriteBatchNode:create("tests/fixtures/particles/dot.png")) S(37, cc.Sprite:createWithTexture(P[36]:getTexture())) P[36]:addChild(P[37]) S(38, cc.Follow:create(P[36])) P[37]:runAction(P[38]) R(37, 38) HOLD(4, 37) end)
+at(14, function() P[23]:addChild(P[2], -1) end)
+at(16, function() HOLD(5, 36) P[2]:scheduleUpdateWithPriorityLua(function(dt) E(2, "update") K(46, 1, function() if MVI(P[2]) then P[2]:removeFromParent(false) end end) end, 1) end)
+at(30, function() if L(37) then P[37]:stopAllActions() end DROP_ALL() end)
