@@ -736,14 +736,25 @@ void Node::sendNodeScriptEvent(int action)
         ScriptEngineManager::sendNodeEventToLua(this, action);
 }
 
+// A node counts as running from the start of its enter to the start of its
+// exit, so that a handler run meanwhile (a child's enter, say) that removes
+// it makes it exit, and one that adds it elsewhere during its exit makes it
+// enter again. Either ends the outer walk, and the node's "enter" and
+// "exit" events still alternate: an exit owed is sent before a new enter,
+// and a node that left before its enter was sent sends neither.
 void Node::onEnter()
 {
     if (_extras && _extras->onEnter)
         _extras->onEnter();
     _isTransitionFinished = false;
-    forEachChild(_children, &Node::onEnter);
-    resume();
     _running = true;
+    forEachChild(_children, &Node::onEnter);
+    if (!_running)
+        return;
+    resume();
+    if (_enterSent)
+        sendNodeScriptEvent(kNodeOnExit);
+    _enterSent = true;
     sendNodeScriptEvent(kNodeOnEnter);
 }
 
@@ -771,6 +782,9 @@ void Node::onExit()
     pause();
     _running = false;
     forEachChild(_children, &Node::onExit);
+    if (_running || !_enterSent)
+        return;
+    _enterSent = false;
     sendNodeScriptEvent(kNodeOnExit);
 }
 
@@ -808,6 +822,10 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
             list.at(i)->_walkStamp = walk;
     ssize_t i = 0;
     while (i < list.size()) {
+        // A handler took this node out of the scene during its enter, or
+        // back into one during its exit: that ended this walk.
+        if ((entering && !_running) || (exiting && _running))
+            return;
         Node* child = list.at(i);
         bool due;
         if (entering)

@@ -396,11 +396,12 @@ protected:
     // still there when their turn comes, none twice and none skipped. It
     // visits the children the list had when it began, except the enter
     // walk, which enters every child not running (one added during the walk
-    // is not entered by its addChild, the parent not running yet); the exit
-    // walk takes only running children and the enter-transition-finished
-    // walk only those that have not had it, so that a child's events
-    // alternate whatever the scripts did to the list.
-    static void forEachChild(const Vector<Node*>& list, void (Node::*step)());
+    // was entered by its addChild already); the exit walk takes only
+    // running children and the enter-transition-finished walk only those
+    // that have not had it, so that a child's events alternate whatever the
+    // scripts did to the list. The enter walk ends when this node stops
+    // running, the exit walk when it runs again.
+    void forEachChild(const Vector<Node*>& list, void (Node::*step)());
     static void passDisplayedOpacity(const Vector<Node*>& list, uint8_t opacity);
     static void passDisplayedColor(const Vector<Node*>& list, const Color3B& color);
     // The children's part of the visit, with this node's model-view as their
@@ -563,6 +564,8 @@ protected:
     size_t _hashOfName = 0;
     int _scriptType = 0;
     bool _running = false;
+    // The last node event sent to scripts was "enter": its "exit" is owed.
+    bool _enterSent = false;
     bool _isTransitionFinished = false;
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;

@@ -148,7 +148,9 @@ void ProtectedNode::cleanup()
 void ProtectedNode::onEnter()
 {
     Node::onEnter();
-    forEachChild(_protectedChildren, &Node::onEnter);
+    // The node's own enter handler may have taken it out of the scene again.
+    if (_running)
+        forEachChild(_protectedChildren, &Node::onEnter);
 }
 
 void ProtectedNode::onEnterTransitionDidFinish()

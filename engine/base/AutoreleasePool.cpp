@@ -52,7 +52,14 @@ bool AutoreleasePool::contains(Ref* object) const
 namespace {
 PoolManager* s_poolManager = nullptr;
 // Objects whose last release came inside a span, in the order of release.
-thread_local std::vector<Ref*> t_waiting;
+// Never destroyed: objects may still wait (for queued drawing) when the
+// process exits, and the static destructors that finish them run after the
+// thread's own.
+std::vector<Ref*>& waitingList()
+{
+    thread_local std::vector<Ref*>* list = new std::vector<Ref*>();
+    return *list;
+}
 bool (*s_drawingPending)() = nullptr;
 } // namespace
 
@@ -66,7 +73,7 @@ void ReleaseSpan::defer(Ref* object)
         if (ScriptEngineProtocol* engine = ScriptEngineManager::peekScriptEngine())
             engine->removeScriptObjectByObject(object);
     object->_luaID = Ref::DYING;
-    t_waiting.push_back(object);
+    waitingList().push_back(object);
     s_pending = true;
 }
 
@@ -74,7 +81,7 @@ bool ReleaseSpan::isDying(const Ref* object) { return object->_luaID == Ref::DYI
 
 void ReleaseSpan::setDrawingPending(bool (*pending)()) { s_drawingPending = pending; }
 
-size_t ReleaseSpan::waitingCount() { return t_waiting.size(); }
+size_t ReleaseSpan::waitingCount() { return waitingList().size(); }
 
 void ReleaseSpan::finish()
 {
@@ -102,14 +109,15 @@ void ReleaseSpan::destroyWaiting()
     // Destructors release more objects: with the span held open they join
     // the list and die in this pass, one by one, instead of recursing.
     ++s_depth;
-    for (size_t i = 0; i < t_waiting.size(); ++i) {
-        Ref* object = t_waiting[i];
+    std::vector<Ref*>& waiting = waitingList();
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        Ref* object = waiting[i];
         if (object->getReferenceCount() == 0)
             delete object;
         else
             object->_luaID = 0; // engine code took it up again: it lives on
     }
-    t_waiting.clear();
+    waiting.clear();
     s_pending = false;
     --s_depth;
 }

@@ -37,9 +37,10 @@ Ref::~Ref()
 
 void Ref::releaseLast()
 {
-    if (ReleaseSpan::isOpen()) {
-        // Code still running in this step may use it: it dies as the step
-        // ends (see ReleaseSpan).
+    // Code still running in this step may use it: it dies as the step ends
+    // (see ReleaseSpan). One that already waits in the list (for queued
+    // drawing), taken up and dropped again, stays there to die with it.
+    if (ReleaseSpan::isOpen() || _luaID == DYING) {
         ReleaseSpan::defer(this);
         return;
     }

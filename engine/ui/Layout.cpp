@@ -174,7 +174,9 @@ void Layout::forceDoLayout()
 void Layout::onEnter()
 {
     Widget::onEnter();
-    if (_clippingStencil)
+    // Unless the layout's own enter handler took it out of the scene again,
+    // or moved it and so entered the stencil already.
+    if (_running && _clippingStencil && !_clippingStencil->isRunning())
         _clippingStencil->onEnter();
     _doLayoutDirty = true;
     _clippingRectDirty = true;
@@ -183,7 +185,7 @@ void Layout::onEnter()
 void Layout::onExit()
 {
     Widget::onExit();
-    if (_clippingStencil)
+    if (_clippingStencil && _clippingStencil->isRunning())
         _clippingStencil->onExit();
 }
 

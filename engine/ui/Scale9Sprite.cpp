@@ -612,7 +612,9 @@ void Scale9Sprite::disableCascadeColor()
 void Scale9Sprite::onEnter()
 {
     Node::onEnter();
-    forEachChild(_sliceList, &Node::onEnter);
+    // Unless the node's own enter handler took it out of the scene again.
+    if (_running)
+        forEachChild(_sliceList, &Node::onEnter);
 }
 void Scale9Sprite::onEnterTransitionDidFinish()
 {

@@ -375,6 +375,65 @@ TEST_F(NodeChildWalkTest, AChildTakenOutByItsOwnExitStartHandlerExitsOnce)
     }
 }
 
+// A node taken out of the scene by a child's enter handler while it enters
+// stops entering: it and all its children end out of the scene. A node put
+// back into a running scene by a child's exit handler while it exits stops
+// exiting: it and all its children end running. Each child's steps pair.
+TEST_F(NodeChildWalkTest, ANodeLeavingDuringItsOwnEnterOrComingBackDuringItsExitEndsWhole)
+{
+    for (bool entering : {true, false}) {
+        SCOPED_TRACE(entering ? "removed while entering" : "put back while exiting");
+        WalkJournal journal;
+        Node* root = Node::create();
+        root->retain();
+        root->onEnter();
+        Node* other = Node::create();
+        other->retain();
+        root->addChild(other);
+        Node* parent = Node::create();
+        parent->retain();
+        WalkNode* kids[3];
+        for (int i = 0; i < 3; ++i) {
+            kids[i] = WalkNode::make(&journal, "k" + std::to_string(i));
+            parent->addChild(kids[i]);
+        }
+        if (entering) {
+            kids[0]->hookOn = "enter";
+            kids[0]->hook = [&] { parent->removeFromParent(); };
+            root->addChild(parent);
+            EXPECT_EQ(parent->getParent(), nullptr);
+        } else {
+            // The walk of a scene leaving: the handler moves the exiting
+            // parent into another running tree.
+            root->addChild(parent);
+            kids[0]->hookOn = "exit";
+            kids[0]->hook = [&] {
+                parent->removeFromParent();
+                other->addChild(parent);
+            };
+            other->removeFromParent();
+            other->onEnter();
+            root->onExit();
+            EXPECT_EQ(parent->getParent(), other);
+            root->onEnter();
+        }
+        const bool running = !entering;
+        EXPECT_EQ(parent->isRunning(), running);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(kids[i]->isRunning(), running);
+            EXPECT_TRUE(entersAndExitsAlternate(stepsOf(journal, "k" + std::to_string(i))));
+        }
+        root->onExit();
+        if (other->isRunning())
+            other->onExit();
+        EXPECT_FALSE(parent->isRunning());
+        other->release();
+        parent->release();
+        root->release();
+    }
+}
+
 // Protected children walk the same way.
 TEST_F(NodeChildWalkTest, ProtectedChildrenAreNotSkippedWhenOneLeavesInItsEnter)
 {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -351,6 +353,23 @@ TEST_F(PoolTest, ReleaseSpanKeepsWhatEngineCodeTookUpAgainAndWaitsForQueuedDrawi
     }
     ReleaseSpan::finishNow();
     EXPECT_EQ(journal.back(), "at shutdown");
+
+    // Waiting for drawing, taken up by engine code and dropped again outside
+    // any span: it still waits in the list, so it is not destroyed there and
+    // then read by the list.
+    auto* retaken = new Probe(&journal, "retaken");
+    {
+        ReleaseSpan step;
+        retaken->release();
+    }
+    retaken->retain();
+    retaken->release();
+    EXPECT_NE(journal.back(), "retaken");
+    EXPECT_EQ(ReleaseSpan::waitingCount(), 1u);
+    s_drawingPending = false;
+    { ReleaseSpan nextStep; }
+    EXPECT_EQ(journal.back(), "retaken");
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "retaken"), 1);
     ReleaseSpan::setDrawingPending(nullptr);
     s_drawingPending = false;
 }

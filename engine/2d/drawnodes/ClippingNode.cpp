@@ -73,7 +73,9 @@ bool ClippingNode::hasContent() const
 void ClippingNode::onEnter()
 {
     Node::onEnter();
-    if (_stencil)
+    // Unless the node's own enter handler took it out of the scene again,
+    // or moved it and so entered the stencil already.
+    if (_running && _stencil && !_stencil->isRunning())
         _stencil->onEnter();
 }
 
@@ -93,7 +95,7 @@ void ClippingNode::onExitTransitionDidStart()
 
 void ClippingNode::onExit()
 {
-    if (_stencil)
+    if (_stencil && _stencil->isRunning())
         _stencil->onExit();
     Node::onExit();
 }
