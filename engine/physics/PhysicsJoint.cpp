@@ -48,6 +48,24 @@ PhysicsJoint::~PhysicsJoint()
     // Every kind of joint ends here: scripts holding it see it destroyed.
     ScriptEngineManager::removeScriptObjectByPointer(this);
     delete _info;
+    if (_holdsBodies) {
+        if (_bodyA)
+            _bodyA->release();
+        if (_bodyB)
+            _bodyB->release();
+    }
+}
+
+void PhysicsJoint::markDestroyedAndHoldBodies()
+{
+    _destroyMark = true;
+    if (_holdsBodies)
+        return;
+    _holdsBodies = true;
+    if (_bodyA)
+        _bodyA->retain();
+    if (_bodyB)
+        _bodyB->retain();
 }
 
 bool PhysicsJoint::checkBodies(PhysicsBody* a, PhysicsBody* b, const char* kind)

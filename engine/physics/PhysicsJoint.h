@@ -38,7 +38,10 @@ public:
     PhysicsJointInfo* getInfo() const { return _info; }
     void setWorld(PhysicsWorld* world) { _world = world; }
     bool isDestroyMarked() const { return _destroyMark; }
-    void setDestroyMark() { _destroyMark = true; }
+    // Destroyed while its constraints wait to leave a stepping world: they
+    // still reach both bodies' Chipmunk bodies, so the bodies are held until
+    // the joint is deleted.
+    void markDestroyedAndHoldBodies();
     void setEnableField(bool enable) { _enable = enable; }
     // A body being destroyed: the joint must not reach it any more.
     void forgetBody(PhysicsBody* body);
@@ -70,6 +73,7 @@ protected:
     bool _enable = false;
     bool _collisionEnable = true;
     bool _destroyMark = false;
+    bool _holdsBodies = false;
     int _tag = 0;
 };
 

@@ -503,7 +503,7 @@ void PhysicsWorld::disposeJoint(PhysicsJoint* joint)
 {
     if (PhysicsWorld* leaving = joint->getLeavingWorld()) {
         if (leaving->isLocked()) {
-            joint->setDestroyMark();
+            joint->markDestroyedAndHoldBodies();
             return;
         }
         erase(leaving->_delayRemoveJoints, joint);

@@ -50,7 +50,7 @@ protected:
                 ran = true;
                 return true;
             },
-            Vec2(0, 0), nullptr);
+            a->getPosition(), nullptr);
         ASSERT_TRUE(ran);
     }
 
@@ -113,6 +113,12 @@ TEST_F(PhysicsJointLifetimeTest, ABodyDestroyedTakesItsJointFromWhereverItLives)
          [this](PhysicsJoint* j) {
              otherWorld->addJoint(j);
              whileLocked([&] { freeB(); });
+         }},
+        {"destroyed while its world is locked, b freed before the world applies that",
+         [this](PhysicsJoint* j) {
+             otherWorld->addJoint(j);
+             whileLocked([&] { PhysicsJoint::destroy(j); });
+             freeB();
          }},
     };
     for (const Case& c : cases) {
