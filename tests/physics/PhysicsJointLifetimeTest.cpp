@@ -118,7 +118,11 @@ TEST_F(PhysicsJointLifetimeTest, ABodyDestroyedTakesItsJointFromWhereverItLives)
          [this](PhysicsJoint* j) {
              otherWorld->addJoint(j);
              whileLocked([&] { PhysicsJoint::destroy(j); });
+             PhysicsBody* kept = b;
              freeB();
+             // The constraints waiting to leave still reach b's Chipmunk
+             // body: b lives until the world applies the removal.
+             EXPECT_EQ(kept->getReferenceCount(), 1u);
          }},
     };
     for (const Case& c : cases) {
