@@ -674,24 +674,11 @@ void Node::removeAllFromList(Vector<Node*>& list, bool cleanup)
             detachChild(child, cleanup);
     // Usually none is left. Handlers may have added children, or put back a
     // removed one (then listed twice): those stay, each once, in order.
-    bool kept = false;
+    Vector<Node*> stay;
     for (Node* child : list)
-        kept = kept || child->_parent == this;
-    if (!kept) {
-        list.clear();
-        return;
-    }
-    std::vector<Node*> stay;
-    for (ssize_t i = list.size() - 1; i >= 0; --i) {
-        Node* child = list.at(i);
-        if (child->_parent == this && std::find(stay.begin(), stay.end(), child) == stay.end())
-            stay.push_back(child);
-    }
-    Vector<Node*> rebuilt;
-    rebuilt.reserve(ssize_t(stay.size()));
-    for (auto it = stay.rbegin(); it != stay.rend(); ++it)
-        rebuilt.pushBack(*it);
-    list = std::move(rebuilt);
+        if (child->_parent == this && !stay.contains(child))
+            stay.pushBack(child);
+    list = std::move(stay);
 }
 
 // ---- identity ----
