@@ -26,7 +26,10 @@
 // a call or a script handler raises a Lua error (a legal call that errs is
 // a finding too), or when a node's "enter" and "exit" events do not
 // alternate starting with "enter" (the enter/exit oracle of the prelude,
-// fed by every node event handler the sequence registers).
+// fed by every node event handler the sequence registers), or when the
+// director ends before the run's last frames (the sequence keeps a scene on
+// the stack by its own count: a scene request the engine lost ends it
+// early, with the sequence's releases never made).
 //
 //   sequence_tester [--seeds A-B] [--frames N] [--calls N] [--jobs N]
 //                   [--exclude f1,f2] [--timeout S] [--out DIR] [--shrink]
@@ -202,13 +205,28 @@ std::string sanitizerSummary(const std::string& output)
                     line += " from " + m[1].str() + " " + m[3].str() + ":" + m[4].str();
             }
             if (line.find("leaked") != std::string::npos) {
-                // Leaks look alike: the engine functions that made what
-                // leaked tell one from another (a dropped release is not
-                // the cycle that was found).
-                static const std::regex maker(R"( in (cc::[A-Za-z0-9_:]+)\()");
+                // Leaks look alike: where each directly leaked object was
+                // made tells one from another (a dropped release is not the
+                // cycle that was found). Objects only reachable from those
+                // follow them as calls are dropped, so indirect leaks count
+                // for nothing.
+                static const std::regex ours(R"(#\d+ 0x[0-9a-f]+ in .*? /\S*?/((engine|scripting)/\S+?):(\d+))");
                 std::set<std::string> makers;
-                for (std::sregex_iterator it(output.begin(), output.end(), maker), e; it != e; ++it)
-                    makers.insert((*it)[1].str());
+                for (size_t at = output.find("Direct leak"); at != std::string::npos;
+                     at = output.find("Direct leak", at + 1)) {
+                    size_t end = output.find("\n\n", at);
+                    std::string block = output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                    for (std::sregex_iterator it(block.begin(), block.end(), ours), e; it != e; ++it) {
+                        // The allocators every node and object goes through.
+                        const std::string frame = (*it)[0].str();
+                        if (frame.find("operator new") != std::string::npos ||
+                            frame.find("nodepool::") != std::string::npos ||
+                            frame.find("createWith<") != std::string::npos)
+                            continue;
+                        makers.insert((*it)[1].str() + ":" + (*it)[3].str());
+                        break;
+                    }
+                }
                 for (const std::string& m : makers)
                     line += " " + m;
             }
@@ -224,6 +242,7 @@ struct Bundle {
     fs::path dir;
     fs::path log;
     fs::path result;
+    fs::path reached; // written when the run reaches its last frames
     fs::path output;
 };
 
@@ -244,6 +263,7 @@ Bundle makeBundle(const Options& options, const std::string& tag)
     fs::create_directory_symlink(fs::canonical(options.tests), b.dir / "bundle" / "tests");
     b.log = b.dir / "calls.lua";
     b.result = b.dir / "result.txt";
+    b.reached = b.dir / "reached.txt";
     b.output = b.dir / "output.txt";
     return b;
 }
@@ -259,6 +279,15 @@ std::string luaString(const std::string& s)
     return out + "\"";
 }
 
+// The globals a run's main.lua starts with: where the prelude writes a
+// failure, and where and at which frame it notes that the run got near its
+// end (a director that ended early stops a sequence before its releases).
+std::string runHeader(const Bundle& b, int frames)
+{
+    return "SEQ_RESULT = " + luaString(b.result.string()) + "\nSEQ_REACHED = " + luaString(b.reached.string()) +
+        "\nSEQ_LAST_FRAME = " + std::to_string(frames - 3) + "\n";
+}
+
 // Runs the bundle in a child process; its output goes to b.output.
 Outcome runChild(const Options& options, const Bundle& b, int frames)
 {
@@ -269,6 +298,7 @@ Outcome runChild(const Options& options, const Bundle& b, int frames)
     const std::string bundle = (b.dir / "bundle").string();
     const std::string data = (b.dir / "data").string();
     const std::string outputPath = b.output.string();
+    fs::remove(b.reached);
     pid_t pid = ::fork();
     if (pid < 0) {
         std::perror("fork");
@@ -312,7 +342,17 @@ Outcome runChild(const Options& options, const Bundle& b, int frames)
     // report at its exit is no finding of its own, the error is.
     const bool stoppedByLua = result.compare(0, 5, "FAIL ") == 0;
     const bool onlyLeaks = summary.find("leaked") != std::string::npos;
-    if (hung) {
+    // The sequence's model of the scene stack says the director never runs
+    // out of scenes: a run that ended early lost a scene request. Its leak
+    // report (what the sequence would have released at its end) is no
+    // finding of its own.
+    const bool endedEarly = !hung && !stoppedByLua && !fs::exists(b.reached) &&
+        (WIFEXITED(status) ? WEXITSTATUS(status) == 0 : onlyLeaks);
+    if (endedEarly) {
+        o.failed = true;
+        o.signature = "ended early";
+        o.text = "the director ended before the run's last frames";
+    } else if (hung) {
         o.failed = true;
         o.signature = "hang";
         o.text = "no end within " + std::to_string(options.timeout) + " s";
@@ -349,8 +389,8 @@ Outcome generate(const Options& options, long seed, const Bundle& b)
 {
     std::ostringstream main;
     main << "SEQ_SEED = " << seed << "\nSEQ_FRAMES = " << options.frames << "\nSEQ_CALLS = " << options.calls
-         << "\nSEQ_LOG = " << luaString(b.log.string()) << "\nSEQ_RESULT = " << luaString(b.result.string())
-         << "\nSEQ_EXCLUDE = " << excludeTable(options.exclude) << "\nrequire \"sequence_generator\"\n";
+         << "\nSEQ_LOG = " << luaString(b.log.string()) << "\n"
+         << runHeader(b, options.frames) << "SEQ_EXCLUDE = " << excludeTable(options.exclude) << "\nrequire \"sequence_generator\"\n";
     writeAll(b.dir / "bundle" / "main.lua", main.str());
     return runChild(options, b, options.frames);
 }
@@ -358,7 +398,7 @@ Outcome generate(const Options& options, long seed, const Bundle& b)
 Outcome replay(const Options& options, const std::string& script, const Bundle& b, int frames)
 {
     fs::remove(b.result);
-    writeAll(b.dir / "bundle" / "main.lua", "SEQ_RESULT = " + luaString(b.result.string()) + "\n" + script);
+    writeAll(b.dir / "bundle" / "main.lua", runHeader(b, frames) + script);
     return runChild(options, b, frames);
 }
 

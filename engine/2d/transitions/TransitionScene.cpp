@@ -132,8 +132,13 @@ void TransitionScene::switchToInScene(float)
     unschedule(CC_SCHEDULE_SELECTOR(TransitionScene::switchToInScene));
     SceneContext* director = SceneContext::getInstance();
     // A transition that another one has replaced (it goes on as that one's
-    // out scene) has nothing left to hand over.
+    // out scene) has nothing left to hand over. Nor has one whose place a
+    // scene request since the finish has decided (a push over it, a replace
+    // or a pop): that request is carried out, and a push hands the
+    // transition over on the stack as over a running one.
     if (director->getRunningScene() != this)
+        return;
+    if (Scene* next = director->getNextScene(); next && next != this)
         return;
     director->replaceScene(_inScene);
     _outScene->setVisible(true);

@@ -197,4 +197,70 @@ TEST_F(TransitionStackTest, ATransitionPushedAgainAfterItRanDoesNotReplay)
     t->release();
 }
 
+// A scene request made after a transition finished but before it handed
+// over (the hand-over waits for its timer's first interval) is carried out:
+// a push is not turned into the in scene, a replace or a pop is not undone.
+enum class Request { Push, Replace, Pop };
+
+class RequestAfterFinishTest : public TransitionStackTest {
+protected:
+    // A fades to B (pushed over A when `pushed`); the fade finishes, a tick
+    // later C is requested. Returns C.
+    StackScene* requestAfterFinish(Request request, bool pushed)
+    {
+        sa = start(false);
+        sb = StackScene::make(&b);
+        TransitionScene* t = TransitionFade::create(0.5f, sb);
+        if (pushed)
+            director->pushScene(t);
+        else
+            director->replaceScene(t);
+        ticks(3);
+        EXPECT_EQ(director->getRunningScene(), t);
+        t->finish();
+        ticks(1);
+        EXPECT_EQ(director->getRunningScene(), t);
+        StackScene* sc = StackScene::make(&c);
+        if (request == Request::Push)
+            director->pushScene(sc);
+        else if (request == Request::Replace)
+            director->replaceScene(sc);
+        else
+            director->popScene();
+        ticks(3);
+        return sc;
+    }
+    StackScene* sa = nullptr;
+    StackScene* sb = nullptr;
+};
+
+TEST_F(RequestAfterFinishTest, APushGoesOverTheInSceneAndPopsBackToIt)
+{
+    StackScene* sc = requestAfterFinish(Request::Push, false);
+    EXPECT_EQ(director->getRunningScene(), sc);
+    EXPECT_EQ(director->getSceneStackSize(), 2);
+    director->popScene();
+    ticks(3);
+    EXPECT_EQ(director->getRunningScene(), sb);
+    EXPECT_EQ(b, (StackJournal{"enter", "finish", "start", "exit", "enter", "finish"}));
+    EXPECT_EQ(c, (StackJournal{"enter", "finish", "start", "exit", "cleanup"}));
+}
+
+TEST_F(RequestAfterFinishTest, AReplaceOrAPopLeavesTheInSceneOut)
+{
+    for (Request request : {Request::Replace, Request::Pop}) {
+        SCOPED_TRACE(request == Request::Replace ? "replace" : "pop");
+        a.clear();
+        b.clear();
+        c.clear();
+        StackScene* sc = requestAfterFinish(request, request == Request::Pop);
+        EXPECT_EQ(director->getRunningScene(), request == Request::Replace ? static_cast<Scene*>(sc) : sa);
+        EXPECT_EQ(director->getSceneStackSize(), 1);
+        EXPECT_EQ(b, (StackJournal{"enter", "exit", "cleanup"}));
+        Director::destroyInstance();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        director = corvid::test::directorOverContext(kSize, clock.micros);
+    }
+}
+
 } // namespace

@@ -11,7 +11,8 @@
 -- any error a script handler reports, is written to the result file (the
 -- global SEQ_RESULT, else "sequence_result.txt" in the working folder) as
 --   FAIL <frame> <message>
--- and no further call runs. The objects live in the pool P; S() puts one
+-- and no further call runs. At frame SEQ_LAST_FRAME the prelude writes the
+-- file SEQ_REACHED: a run without it ended before its last frames. The objects live in the pool P; S() puts one
 -- there and names it, so that callbacks can say where they ran.
 --
 -- Call-function callbacks run H(k, sender): k is the pool index of the
@@ -459,6 +460,13 @@ end
 -- SEQ_EACH_FRAME, when set (the generator), runs after the frame's queued calls.
 local function tick()
     frame = frame + 1
+    if frame == SEQ_LAST_FRAME and SEQ_REACHED then
+        local f = io.open(SEQ_REACHED, "w")
+        if f then
+            f:write(frame, "\n")
+            f:close()
+        end
+    end
     local list = QUEUE[frame]
     if list then
         QUEUE[frame] = nil
