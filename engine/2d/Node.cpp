@@ -622,25 +622,66 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
     removeAllFromList(_children, cleanup);
 }
 
+namespace {
+// Sets a node's inside-a-step flag for the length of a call (no flag: does
+// nothing) and puts back what it was.
+class StepMark {
+public:
+    explicit StepMark(bool* flag) : _flag(flag), _was(flag && *flag)
+    {
+        if (flag)
+            *flag = true;
+    }
+    ~StepMark()
+    {
+        if (_flag)
+            *_flag = _was;
+    }
+    StepMark(const StepMark&) = delete;
+    StepMark& operator=(const StepMark&) = delete;
+
+private:
+    bool* _flag;
+    bool _was;
+};
+} // namespace
+
 void Node::detachChild(Node* child, bool cleanup)
 {
+    // The cleanup is this removal's unless the child is inside one already
+    // (its own cleanup handler removed it). While the exit steps run it is
+    // owed: the walks of an ancestor's removal leave it alone, so the child
+    // is cleaned up once.
+    const bool cleans = cleanup && !child->_inCleanup;
     // The child's own state decides, not this node's: during this node's
     // enter or exit walk a sibling's script may remove a child that has
     // already entered or not yet exited, and it must leave as it came.
     // A handler of the first step may already have taken the child out of
-    // the scene (by removing an ancestor): it does not exit twice.
+    // the scene (by removing an ancestor): it does not exit twice. A child
+    // removed by its own exit-transition-start handler (or by an ancestor's
+    // removal that handler made) is in that step already.
     if (child->_running) {
-        child->onExitTransitionDidStart();
+        StepMark owed(cleans ? &child->_cleanupOwed : nullptr);
+        if (!child->_inExitStart) {
+            StepMark mark(&child->_inExitStart);
+            child->onExitTransitionDidStart();
+        }
         if (child->_running)
             child->onExit();
     }
+    // A handler of those steps removed the child (that removal did the
+    // rest) or gave it another parent (it lives on there, untouched).
+    if (child->_parent != this)
+        return;
     // The whole subtree's bodies leave their worlds, not only the child's
     // own: a descendant's body left in the world would keep simulating a
     // node that is no longer in the scene.
     if (s_physicsBodyNodeCount > 0)
         child->removeFromPhysicsWorld();
-    if (cleanup)
+    if (cleans) {
+        StepMark mark(&child->_inCleanup);
         child->cleanup();
+    }
     child->setParent(nullptr);
 }
 
@@ -794,7 +835,13 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
         return;
     const bool entering = step == &Node::onEnter;
     const bool exiting = step == &Node::onExit;
+    const bool starting = step == &Node::onExitTransitionDidStart;
+    const bool cleaning = step == &Node::cleanup;
     const bool finishing = step == &Node::onEnterTransitionDidFinish;
+    // The steps a child is not given again while inside them.
+    bool Node::*inside = step == &Node::onExitTransitionDidStart ? &Node::_inExitStart
+        : step == &Node::cleanup                                  ? &Node::_inCleanup
+                                                                  : nullptr;
     // The children there now are stamped with this walk's number and lose
     // the stamp when their turn comes: a child removed meanwhile is not
     // visited, one added is not stamped. Stamps replace a copy of the list;
@@ -818,8 +865,9 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
         if (entering)
             due = !child->_running;
         else
-            due = child->_walkStamp == walk && (!exiting || child->_running) &&
-                (!finishing || !child->_isTransitionFinished);
+            due = child->_walkStamp == walk && (!(exiting || starting) || child->_running) &&
+                (!finishing || !child->_isTransitionFinished) && !(inside && child->*inside) &&
+                !(cleaning && child->_cleanupOwed);
         if (!due) {
             ++i;
             continue;
@@ -828,6 +876,7 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
         // The step may remove and release the child: it lives until its
         // step returns.
         RefHold hold(child);
+        StepMark mark(inside ? &(child->*inside) : nullptr);
         (child->*step)();
         // Unchanged up to this child: go on with the next. Otherwise
         // siblings before it left or it moved: look again from the start

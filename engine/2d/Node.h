@@ -594,6 +594,14 @@ protected:
     // The children walk this node still waits for (forEachChild), 0 none.
     uint32_t _walkStamp = 0;
     bool _normalizedPositionDirty = false;
+    // Inside its exit-transition-start or its cleanup, as a walk or a
+    // removal called it (overrides and script handlers included): a removal
+    // that step makes, of the node or of an ancestor, does not start the
+    // same step on it again. _cleanupOwed: a removal that will clean the
+    // node up runs its exit steps; cleanup walks leave it to that removal.
+    bool _inExitStart = false;
+    bool _inCleanup = false;
+    bool _cleanupOwed = false;
     // The last line, alone: moving a node (the position, the dirty flags,
     // a look at the children) and deciding whether a batch's child needs
     // its quad rewritten.

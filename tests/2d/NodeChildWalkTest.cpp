@@ -7,6 +7,8 @@
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
 
+#include "2d/actions/ActionInterval.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -238,11 +240,12 @@ TEST_F(NodeChildWalkTest, TransitionAndCleanupWalksVisitEachRemainingChildOnce)
                 for (const auto& s : stepsOf(journal, "c" + std::to_string(i)))
                     count += s == w;
                 // The walk reaches each child still there once; a removal
-                // of a running child adds its own exit transition start and
-                // cleanup (never a transition finish).
+                // of a running child before its turn gives it its own exit
+                // transition start and cleanup (never a transition finish).
+                // A child removing itself in its step is in that step.
                 const bool removedBeforeTurn = v == Victim::Later && i == victim;
                 const int byWalk = removedBeforeTurn ? 0 : 1;
-                const int byRemoval = i == victim && w != "finish" ? 1 : 0;
+                const int byRemoval = removedBeforeTurn && w != "finish" ? 1 : 0;
                 EXPECT_EQ(count, byWalk + byRemoval) << i;
             }
             if (parent->isRunning())
@@ -341,38 +344,75 @@ TEST_F(NodeChildWalkTest, RemoveAllLeavesWhatHandlersMovedOrAddedAlone)
     root->release();
 }
 
-// A removed child whose exit-transition-start handler takes it out of the
-// scene already (removing itself, or its parent from the scene) exits once.
-TEST_F(NodeChildWalkTest, AChildTakenOutByItsOwnExitStartHandlerExitsOnce)
+// A child whose exit-transition-start or cleanup handler takes it (or its
+// parent) out while it is being removed: every step reaches it once, and it
+// ends out of the scene.
+TEST_F(NodeChildWalkTest, AChildTakenOutByItsOwnLeavingHandlerGetsEachStepOnce)
 {
-    for (bool removesParent : {false, true}) {
-        SCOPED_TRACE(removesParent ? "removes its parent" : "removes itself");
-        WalkJournal journal;
-        Node* root = Node::create();
-        root->retain();
-        Node* parent = Node::create();
-        root->addChild(parent);
-        WalkNode* child = WalkNode::make(&journal, "child");
-        child->retain();
-        parent->addChild(child);
-        root->onEnter();
-        child->hookOn = "start";
-        child->hook = [&] {
-            if (removesParent)
-                parent->removeFromParent();
-            else
-                child->removeFromParent();
-        };
-        child->removeFromParent();
-        EXPECT_FALSE(child->isRunning());
-        EXPECT_EQ(child->getParent(), nullptr);
-        const auto steps = stepsOf(journal, "child");
-        EXPECT_TRUE(entersAndExitsAlternate(steps));
-        EXPECT_EQ(std::count(steps.begin(), steps.end(), "exit"), 1);
-        root->onExit();
-        child->release();
-        root->release();
+    for (const char* hookOn : {"start", "cleanup"}) {
+        for (bool removesParent : {false, true}) {
+            SCOPED_TRACE(std::string(hookOn) + (removesParent ? ": removes its parent" : ": removes itself"));
+            WalkJournal journal;
+            Node* root = Node::create();
+            root->retain();
+            Node* parent = Node::create();
+            root->addChild(parent);
+            WalkNode* child = WalkNode::make(&journal, "child");
+            child->retain();
+            parent->addChild(child);
+            root->onEnter();
+            child->hookOn = hookOn;
+            child->hook = [&] {
+                if (removesParent)
+                    parent->removeFromParent();
+                else
+                    child->removeFromParent();
+            };
+            child->removeFromParent();
+            EXPECT_FALSE(child->isRunning());
+            EXPECT_EQ(child->getParent(), nullptr);
+            EXPECT_EQ(stepsOf(journal, "child"), (std::vector<std::string>{"enter", "start", "exit", "cleanup"}));
+            root->onExit();
+            child->release();
+            root->release();
+        }
     }
+}
+
+// A child that its own exit handler moves (without cleanup) under another
+// running node while it is removed lives on there: its parent is the new
+// one, it runs again, and its actions are not stopped by the cleanup the
+// first removal asked for.
+TEST_F(NodeChildWalkTest, AChildMovedByItsOwnExitHandlerLivesOnInItsNewParent)
+{
+    WalkJournal journal;
+    Node* root = Node::create();
+    root->retain();
+    Node* parent = Node::create();
+    Node* other = Node::create();
+    root->addChild(parent);
+    root->addChild(other);
+    WalkNode* child = WalkNode::make(&journal, "child");
+    child->retain();
+    parent->addChild(child);
+    root->onEnter();
+    child->runAction(RepeatForever::create(RotateBy::create(1.0f, 90.0f)));
+    child->hookOn = "exit";
+    child->hook = [&] {
+        child->removeFromParentAndCleanup(false);
+        other->addChild(child);
+    };
+    child->removeFromParent();
+    EXPECT_EQ(child->getParent(), other);
+    EXPECT_TRUE(other->getChildren().contains(child));
+    EXPECT_FALSE(parent->getChildren().contains(child));
+    EXPECT_TRUE(child->isRunning());
+    EXPECT_EQ(child->getNumberOfRunningActions(), 1);
+    EXPECT_EQ(stepsOf(journal, "child"), (std::vector<std::string>{"enter", "start", "exit", "enter"}));
+    root->onExit();
+    root->cleanup();
+    child->release();
+    root->release();
 }
 
 // A node taken out of the scene by a child's enter handler while it enters
