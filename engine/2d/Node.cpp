@@ -658,14 +658,12 @@ void Node::detachChild(Node* child, bool cleanup)
     // already entered or not yet exited, and it must leave as it came.
     // A handler of the first step may already have taken the child out of
     // the scene (by removing an ancestor): it does not exit twice. A child
-    // removed by its own exit-transition-start handler (or by an ancestor's
-    // removal that handler made) is in that step already.
+    // whose exit transition has started (its scene's transition, or its own
+    // exit-transition-start handler removing it) does not start it again.
     if (child->_running) {
         StepMark owed(cleans ? &child->_cleanupOwed : nullptr);
-        if (!child->_inExitStart) {
-            StepMark mark(&child->_inExitStart);
+        if (!child->_exitStarted)
             child->onExitTransitionDidStart();
-        }
         if (child->_running)
             child->onExit();
     }
@@ -776,6 +774,7 @@ void Node::onEnter()
         _extras->onEnter();
     _isTransitionFinished = false;
     _running = true;
+    _exitStarted = false;
     forEachChild(_children, &Node::onEnter);
     if (!_running)
         return;
@@ -797,9 +796,18 @@ void Node::onEnterTransitionDidFinish()
 
 void Node::onExitTransitionDidStart()
 {
+    if (_exitStarted)
+        return;
+    _exitStarted = true;
     if (_extras && _extras->onExitTransitionDidStart)
         _extras->onExitTransitionDidStart();
     forEachChild(_children, &Node::onExitTransitionDidStart);
+    // Scripts hear it between their node's enter and exit: not when a
+    // child's handler took the node out of the scene during this walk (its
+    // exit has been sent), nor when it leaves during its own enter, before
+    // its enter was sent.
+    if (!_running || !_enterSent)
+        return;
     sendNodeScriptEvent(kNodeOnExitTransitionDidStart);
 }
 
@@ -838,10 +846,7 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
     const bool starting = step == &Node::onExitTransitionDidStart;
     const bool cleaning = step == &Node::cleanup;
     const bool finishing = step == &Node::onEnterTransitionDidFinish;
-    // The steps a child is not given again while inside them.
-    bool Node::*inside = step == &Node::onExitTransitionDidStart ? &Node::_inExitStart
-        : step == &Node::cleanup                                  ? &Node::_inCleanup
-                                                                  : nullptr;
+
     // The children there now are stamped with this walk's number and lose
     // the stamp when their turn comes: a child removed meanwhile is not
     // visited, one added is not stamped. Stamps replace a copy of the list;
@@ -865,9 +870,10 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
         if (entering)
             due = !child->_running;
         else
-            due = child->_walkStamp == walk && (!(exiting || starting) || child->_running) &&
-                (!finishing || !child->_isTransitionFinished) && !(inside && child->*inside) &&
-                !(cleaning && child->_cleanupOwed);
+            due = child->_walkStamp == walk && (!exiting || child->_running) &&
+                (!starting || (child->_running && !child->_exitStarted)) &&
+                (!finishing || !child->_isTransitionFinished) &&
+                (!cleaning || (!child->_inCleanup && !child->_cleanupOwed));
         if (!due) {
             ++i;
             continue;
@@ -876,7 +882,7 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
         // The step may remove and release the child: it lives until its
         // step returns.
         RefHold hold(child);
-        StepMark mark(inside ? &(child->*inside) : nullptr);
+        StepMark mark(cleaning ? &child->_inCleanup : nullptr);
         (child->*step)();
         // Unchanged up to this child: go on with the next. Otherwise
         // siblings before it left or it moved: look again from the start

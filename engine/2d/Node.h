@@ -594,12 +594,16 @@ protected:
     // The children walk this node still waits for (forEachChild), 0 none.
     uint32_t _walkStamp = 0;
     bool _normalizedPositionDirty = false;
-    // Inside its exit-transition-start or its cleanup, as a walk or a
-    // removal called it (overrides and script handlers included): a removal
-    // that step makes, of the node or of an ancestor, does not start the
-    // same step on it again. _cleanupOwed: a removal that will clean the
-    // node up runs its exit steps; cleanup walks leave it to that removal.
-    bool _inExitStart = false;
+    // Its exit transition has started since it last entered: a node leaves
+    // the scene with one exit-transition-start, whether its scene's
+    // transition, a removal, or a removal made by a handler of that step
+    // comes first.
+    bool _exitStarted = false;
+    // Inside its cleanup, as a walk or a removal called it (overrides and
+    // script handlers included): a removal that step makes, of the node or
+    // of an ancestor, does not clean it up again. _cleanupOwed: a removal
+    // that will clean the node up runs its exit steps; cleanup walks leave
+    // it to that removal.
     bool _inCleanup = false;
     bool _cleanupOwed = false;
     // The last line, alone: moving a node (the position, the dirty flags,

@@ -162,9 +162,9 @@ TEST_F(NodeChildWalkTest, AChildRemovedByASiblingsHandlerIsNeitherSkippedNorLeft
             const bool neverEntered = removedInEnter && c.victim == Victim::Later;
             EXPECT_EQ(enters, neverEntered ? 0 : 1);
             EXPECT_EQ(exits, neverEntered ? 0 : 1);
-            // A running child removed in the exit walk has its exit
-            // transition start again from the removal.
-            EXPECT_EQ(starts, neverEntered ? 0 : (i == victim && std::string(c.walk) == "exit" && c.victim == Victim::Later) ? 2 : 1);
+            // A running child removed in the exit walk has had its exit
+            // transition start already: the removal does not start it again.
+            EXPECT_EQ(starts, neverEntered ? 0 : 1);
             EXPECT_LE(finishes, 1);
             EXPECT_EQ(cleanups, 1);
         }
@@ -377,6 +377,34 @@ TEST_F(NodeChildWalkTest, AChildTakenOutByItsOwnLeavingHandlerGetsEachStepOnce)
             root->release();
         }
     }
+}
+
+// A child removed while its scene's exit transition runs has had its exit
+// transition start: the removal only exits it. Entered again, it gets the
+// next one.
+TEST_F(NodeChildWalkTest, ARemovalDuringTheScenesExitTransitionDoesNotStartItAgain)
+{
+    WalkJournal journal;
+    Node* root = Node::create();
+    root->retain();
+    Node* parent = Node::create();
+    root->addChild(parent);
+    WalkNode* child = WalkNode::make(&journal, "child");
+    child->retain();
+    parent->addChild(child);
+    root->onEnter();
+    root->onExitTransitionDidStart(); // what a transition does to its out scene
+    child->removeFromParent();
+    EXPECT_EQ(stepsOf(journal, "child"), (std::vector<std::string>{"enter", "start", "exit", "cleanup"}));
+    journal.clear();
+    root->onExit();
+    root->onEnter();
+    parent->addChild(child);
+    child->removeFromParent();
+    EXPECT_EQ(stepsOf(journal, "child"), (std::vector<std::string>{"enter", "start", "exit", "cleanup"}));
+    root->onExit();
+    child->release();
+    root->release();
 }
 
 // A child that its own exit handler moves (without cleanup) under another

@@ -129,9 +129,13 @@ end
 -- runs now (a handler registered on a running node hears its exit first);
 -- NH(i, false), after unregistering, ends it. A second "enter" without an
 -- exit between, or an "exit" of a node that had not entered, fails the run.
+-- Between an enter and its exit a node's "exitTransitionStart" comes at most
+-- once, and never outside one.
 local ENTERED = {} -- pool index -> true (entered), false (out); nil: no handler
+local STARTED = {} -- pool index -> the node has had its exit transition start
 function NH(i, watch)
     local o = P[i]
+    STARTED[i] = nil
     if watch == false or not OK(o) then
         ENTERED[i] = nil
         return
@@ -140,9 +144,22 @@ function NH(i, watch)
 end
 function NE(i, event)
     E(i, event)
-    if (event ~= "enter" and event ~= "exit") or ENTERED[i] == nil then
+    if ENTERED[i] == nil then
         return
     end
+    if event == "exitTransitionStart" then
+        if not ENTERED[i] or STARTED[i] then
+            local kind = OK(P[i]) and tolua.type(P[i]) or "freed node"
+            SEQ_FAIL(string.format("enter/exit oracle: node %d got %s (%s)", i,
+                ENTERED[i] and "a second exit transition start" or "an exit transition start outside an enter", kind))
+        end
+        STARTED[i] = true
+        return
+    end
+    if event ~= "enter" and event ~= "exit" then
+        return
+    end
+    STARTED[i] = nil
     local entering = event == "enter"
     if ENTERED[i] == entering then
         local kind = OK(P[i]) and tolua.type(P[i]) or "freed node"
