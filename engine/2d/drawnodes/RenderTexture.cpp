@@ -47,17 +47,19 @@ bool hasQCOMExtension()
 
 // The captures open now, innermost last. They share the renderer's group
 // stack and the director's matrix stacks, so they close in this order.
+// Both lists are never destroyed: a render texture may be destroyed by an
+// application object that outlives the statics of this file.
 std::vector<RenderTexture*>& openCaptures()
 {
-    static std::vector<RenderTexture*> open;
-    return open;
+    static auto* open = new std::vector<RenderTexture*>();
+    return *open;
 }
 
 // The render textures whose group is queued and not drawn yet.
 std::vector<RenderTexture*>& queuedGroups()
 {
-    static std::vector<RenderTexture*> queued;
-    return queued;
+    static auto* queued = new std::vector<RenderTexture*>();
+    return *queued;
 }
 
 void forget(std::vector<RenderTexture*>& list, RenderTexture* rt)

@@ -19,3 +19,4 @@ at(16, function() P[12]:registerScriptHandler(function(event) NE(12, event) if e
 at(16, function() cc.Director:getInstance():popToRootScene() STACK = 1 end)
 at(18, function() P[2]:addChild(P[7], -1) end)
 at(47, function() cc.Director:getInstance():pushScene(cc.TransitionZoomFlipX:create(0.20, S(126, cc.Scene:create()))) STACK = STACK + 1 TRANS_UNTIL = math.max(TRANS_UNTIL, FRAME() + 15) end)
+at(60, function() if L(7) then P[7]:release() end end)
