@@ -846,7 +846,6 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
     const bool starting = step == &Node::onExitTransitionDidStart;
     const bool cleaning = step == &Node::cleanup;
     const bool finishing = step == &Node::onEnterTransitionDidFinish;
-
     // The children there now are stamped with this walk's number and lose
     // the stamp when their turn comes: a child removed meanwhile is not
     // visited, one added is not stamped. Stamps replace a copy of the list;

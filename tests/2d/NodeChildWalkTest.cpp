@@ -344,6 +344,39 @@ TEST_F(NodeChildWalkTest, RemoveAllLeavesWhatHandlersMovedOrAddedAlone)
     root->release();
 }
 
+// A running root with two nodes under it, `parent` and `other`, and a
+// logging `child` under parent: the shape of the single-child removals.
+struct ChildTree {
+    explicit ChildTree(WalkJournal* journal)
+    {
+        root = Node::create();
+        root->retain();
+        parent = Node::create();
+        other = Node::create();
+        root->addChild(parent);
+        root->addChild(other);
+        child = WalkNode::make(journal, "child");
+        child->retain();
+        parent->addChild(child);
+        root->onEnter();
+    }
+    ~ChildTree()
+    {
+        if (root->isRunning())
+            root->onExit();
+        root->cleanup();
+        child->release();
+        root->release();
+    }
+    ChildTree(const ChildTree&) = delete;
+    ChildTree& operator=(const ChildTree&) = delete;
+
+    Node* root = nullptr;
+    Node* parent = nullptr;
+    Node* other = nullptr;
+    WalkNode* child = nullptr;
+};
+
 // A child whose exit-transition-start or cleanup handler takes it (or its
 // parent) out while it is being removed: every step reaches it once, and it
 // ends out of the scene.
@@ -353,28 +386,18 @@ TEST_F(NodeChildWalkTest, AChildTakenOutByItsOwnLeavingHandlerGetsEachStepOnce)
         for (bool removesParent : {false, true}) {
             SCOPED_TRACE(std::string(hookOn) + (removesParent ? ": removes its parent" : ": removes itself"));
             WalkJournal journal;
-            Node* root = Node::create();
-            root->retain();
-            Node* parent = Node::create();
-            root->addChild(parent);
-            WalkNode* child = WalkNode::make(&journal, "child");
-            child->retain();
-            parent->addChild(child);
-            root->onEnter();
-            child->hookOn = hookOn;
-            child->hook = [&] {
+            ChildTree t(&journal);
+            t.child->hookOn = hookOn;
+            t.child->hook = [&] {
                 if (removesParent)
-                    parent->removeFromParent();
+                    t.parent->removeFromParent();
                 else
-                    child->removeFromParent();
+                    t.child->removeFromParent();
             };
-            child->removeFromParent();
-            EXPECT_FALSE(child->isRunning());
-            EXPECT_EQ(child->getParent(), nullptr);
+            t.child->removeFromParent();
+            EXPECT_FALSE(t.child->isRunning());
+            EXPECT_EQ(t.child->getParent(), nullptr);
             EXPECT_EQ(stepsOf(journal, "child"), (std::vector<std::string>{"enter", "start", "exit", "cleanup"}));
-            root->onExit();
-            child->release();
-            root->release();
         }
     }
 }
@@ -385,26 +408,16 @@ TEST_F(NodeChildWalkTest, AChildTakenOutByItsOwnLeavingHandlerGetsEachStepOnce)
 TEST_F(NodeChildWalkTest, ARemovalDuringTheScenesExitTransitionDoesNotStartItAgain)
 {
     WalkJournal journal;
-    Node* root = Node::create();
-    root->retain();
-    Node* parent = Node::create();
-    root->addChild(parent);
-    WalkNode* child = WalkNode::make(&journal, "child");
-    child->retain();
-    parent->addChild(child);
-    root->onEnter();
-    root->onExitTransitionDidStart(); // what a transition does to its out scene
-    child->removeFromParent();
+    ChildTree t(&journal);
+    t.root->onExitTransitionDidStart(); // what a transition does to its out scene
+    t.child->removeFromParent();
     EXPECT_EQ(stepsOf(journal, "child"), (std::vector<std::string>{"enter", "start", "exit", "cleanup"}));
     journal.clear();
-    root->onExit();
-    root->onEnter();
-    parent->addChild(child);
-    child->removeFromParent();
+    t.root->onExit();
+    t.root->onEnter();
+    t.parent->addChild(t.child);
+    t.child->removeFromParent();
     EXPECT_EQ(stepsOf(journal, "child"), (std::vector<std::string>{"enter", "start", "exit", "cleanup"}));
-    root->onExit();
-    child->release();
-    root->release();
 }
 
 // A child that its own exit handler moves (without cleanup) under another
@@ -414,33 +427,20 @@ TEST_F(NodeChildWalkTest, ARemovalDuringTheScenesExitTransitionDoesNotStartItAga
 TEST_F(NodeChildWalkTest, AChildMovedByItsOwnExitHandlerLivesOnInItsNewParent)
 {
     WalkJournal journal;
-    Node* root = Node::create();
-    root->retain();
-    Node* parent = Node::create();
-    Node* other = Node::create();
-    root->addChild(parent);
-    root->addChild(other);
-    WalkNode* child = WalkNode::make(&journal, "child");
-    child->retain();
-    parent->addChild(child);
-    root->onEnter();
-    child->runAction(RepeatForever::create(RotateBy::create(1.0f, 90.0f)));
-    child->hookOn = "exit";
-    child->hook = [&] {
-        child->removeFromParentAndCleanup(false);
-        other->addChild(child);
+    ChildTree t(&journal);
+    t.child->runAction(RepeatForever::create(RotateBy::create(1.0f, 90.0f)));
+    t.child->hookOn = "exit";
+    t.child->hook = [&] {
+        t.child->removeFromParentAndCleanup(false);
+        t.other->addChild(t.child);
     };
-    child->removeFromParent();
-    EXPECT_EQ(child->getParent(), other);
-    EXPECT_TRUE(other->getChildren().contains(child));
-    EXPECT_FALSE(parent->getChildren().contains(child));
-    EXPECT_TRUE(child->isRunning());
-    EXPECT_EQ(child->getNumberOfRunningActions(), 1);
+    t.child->removeFromParent();
+    EXPECT_EQ(t.child->getParent(), t.other);
+    EXPECT_TRUE(t.other->getChildren().contains(t.child));
+    EXPECT_FALSE(t.parent->getChildren().contains(t.child));
+    EXPECT_TRUE(t.child->isRunning());
+    EXPECT_EQ(t.child->getNumberOfRunningActions(), 1);
     EXPECT_EQ(stepsOf(journal, "child"), (std::vector<std::string>{"enter", "start", "exit", "enter"}));
-    root->onExit();
-    root->cleanup();
-    child->release();
-    root->release();
 }
 
 // A node taken out of the scene by a child's enter handler while it enters

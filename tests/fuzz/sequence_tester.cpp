@@ -390,7 +390,8 @@ Outcome generate(const Options& options, long seed, const Bundle& b)
     std::ostringstream main;
     main << "SEQ_SEED = " << seed << "\nSEQ_FRAMES = " << options.frames << "\nSEQ_CALLS = " << options.calls
          << "\nSEQ_LOG = " << luaString(b.log.string()) << "\n"
-         << runHeader(b, options.frames) << "SEQ_EXCLUDE = " << excludeTable(options.exclude) << "\nrequire \"sequence_generator\"\n";
+         << runHeader(b, options.frames) << "SEQ_EXCLUDE = " << excludeTable(options.exclude)
+         << "\nrequire \"sequence_generator\"\n";
     writeAll(b.dir / "bundle" / "main.lua", main.str());
     return runChild(options, b, options.frames);
 }

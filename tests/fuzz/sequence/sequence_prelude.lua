@@ -12,8 +12,9 @@
 -- global SEQ_RESULT, else "sequence_result.txt" in the working folder) as
 --   FAIL <frame> <message>
 -- and no further call runs. At frame SEQ_LAST_FRAME the prelude writes the
--- file SEQ_REACHED: a run without it ended before its last frames. The objects live in the pool P; S() puts one
--- there and names it, so that callbacks can say where they ran.
+-- file SEQ_REACHED: a run without it ended before its last frames. The
+-- objects live in the pool P; S() puts one there and names it, so that
+-- callbacks can say where they ran.
 --
 -- Call-function callbacks run H(k, sender): k is the pool index of the
 -- cc.CallFunc whose function it is. C(a, ...) says which call-functions an
