@@ -27,6 +27,22 @@ void logWrongType(const char* member, const char* expected)
     log("%s: \"%s\" is not %s, keeping the default", CONFIG_FILE, member, expected);
 }
 
+// The UTF-8 byte-order mark some editors put at the start of a file; it is
+// no JSON, so the text is parsed from after it.
+const char* skipByteOrderMark(const std::string& text)
+{
+    return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.c_str() + 3 : text.c_str();
+}
+
+// The parser's message without its closing full stop, for a line that goes on.
+std::string withoutFullStop(const char* message)
+{
+    std::string text = message ? message : "";
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
 } // namespace
 
 ConfigParser* ConfigParser::getInstance()
@@ -62,7 +78,8 @@ std::string ConfigParser::readInitName(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     rapidjson::Document json;
-    json.Parse<rapidjson::kParseIterativeFlag>(text.str().c_str());
+    const std::string content = text.str();
+    json.Parse<rapidjson::kParseIterativeFlag>(skipByteOrderMark(content));
     if (json.HasParseError() || !json.IsObject())
         return std::string();
     auto init = json.FindMember("init_cfg");
@@ -96,29 +113,33 @@ void ConfigParser::readConfig()
     std::string text = fileUtils->getStringFromFile(fullPath);
     fileUtils->setSearchPaths(searchPaths);
 
-    if (text.empty())
+    // An empty file, or one holding only a byte-order mark, keeps the
+    // defaults silently.
+    const char* start = skipByteOrderMark(text);
+    const size_t skipped = size_t(start - text.c_str());
+    if (skipped == text.size())
         return;
 
     rapidjson::Document& json = _docRootjson->json;
     // Iterative parsing: a deeply nested file cannot exhaust the stack.
-    json.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
+    json.Parse<rapidjson::kParseIterativeFlag>(start);
     if (json.HasParseError()) {
         log("read json file %s failed because of %s", fullPath.c_str(), rapidjson::GetParseError_En(json.GetParseError()));
         // Where the error is, in the terms of a text editor: line and column
-        // (in characters) from 1.
-        const size_t offset = std::min(json.GetErrorOffset(), text.size());
+        // (in characters) from 1, a byte-order mark not counted.
+        const size_t offset = std::min(json.GetErrorOffset(), text.size() - skipped);
         size_t line = 1;
         size_t column = 1;
         for (size_t i = 0; i < offset; ++i) {
-            if (text[i] == '\n') {
+            if (start[i] == '\n') {
                 ++line;
                 column = 1;
-            } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            } else if ((static_cast<unsigned char>(start[i]) & 0xC0) != 0x80) {
                 ++column;
             }
         }
         log("%s: line %zu, column %zu: %s; the game runs with the default settings (a %g x %g view, %s)",
-            fullPath.c_str(), line, column, rapidjson::GetParseError_En(json.GetParseError()),
+            fullPath.c_str(), line, column, withoutFullStop(rapidjson::GetParseError_En(json.GetParseError())).c_str(),
             double(_initViewSize.width), double(_initViewSize.height), _isLandscape ? "landscape" : "portrait");
         return;
     }
@@ -140,10 +161,16 @@ void ConfigParser::readConfig()
             // Sizes and ports are type-tested before they are read, where an
             // unchecked read of a value of another type would stop the process.
             if (width != init.MemberEnd() && height != init.MemberEnd()) {
-                if (!width->value.IsUint()) {
-                    logWrongType("init_cfg/width", "an unsigned integer");
-                } else if (!height->value.IsUint()) {
-                    logWrongType("init_cfg/height", "an unsigned integer");
+                // The two sides are taken together: when one is not a whole
+                // number, neither is, and the line says so.
+                const bool badWidth = !width->value.IsUint();
+                const bool badHeight = !height->value.IsUint();
+                if (badWidth || badHeight) {
+                    log("%s: %s, so width and height both keep the default (%g x %g)", CONFIG_FILE,
+                        badWidth && badHeight ? "\"init_cfg/width\" and \"init_cfg/height\" are not unsigned integers"
+                        : badWidth            ? "\"init_cfg/width\" is not an unsigned integer"
+                                              : "\"init_cfg/height\" is not an unsigned integer",
+                        double(_initViewSize.width), double(_initViewSize.height));
                 } else {
                     float w = float(width->value.GetUint());
                     float h = float(height->value.GetUint());

@@ -93,6 +93,44 @@ bool parseOnOff(const std::string& token, bool& value)
     return false;
 }
 
+// Every command with its arguments, for the lines that report a malformed one.
+const struct {
+    const char* name;
+    const char* form;
+} kCommandForms[] = {
+    {"down", "FRAME down ID X Y [ID X Y ...]"},
+    {"move", "FRAME move ID X Y [ID X Y ...]"},
+    {"up", "FRAME up ID X Y [ID X Y ...]"},
+    {"cancel", "FRAME cancel ID X Y [ID X Y ...]"},
+    {"text", "FRAME text TEXT (valid UTF-8)"},
+    {"key", "FRAME key backspace|enter|dpad-left|dpad-right|dpad-up|dpad-down"},
+    {"accel", "FRAME accel X Y Z [TIME]"},
+    {"focus", "FRAME focus on|off"},
+    {"iconify", "FRAME iconify on|off"},
+    {"keyboard", "FRAME keyboard show HEIGHT (points, 0 to 100000) or FRAME keyboard hide"},
+};
+
+const char* commandForm(const std::string& name)
+{
+    for (const auto& command : kCommandForms)
+        if (name == command.name)
+            return command.form;
+    return "";
+}
+
+// "down, move, ... and keyboard".
+std::string commandNames()
+{
+    std::string names;
+    const size_t count = sizeof(kCommandForms) / sizeof(kCommandForms[0]);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            names += i + 1 == count ? " and " : ", ";
+        names += kCommandForms[i].name;
+    }
+    return names;
+}
+
 } // namespace
 
 InputInjector::InputInjector(HostView* view)
@@ -292,12 +330,18 @@ bool InputInjector::loadScript(const std::string& text)
                 else
                     ok = args.size() == 1 && args[0] == "hide";
             } else {
-                log("InputInjector: line %d: unknown command \"%s\"", lineNumber, opWord.c_str());
+                if (opWord.empty())
+                    log("InputInjector: line %d: no command after the frame; the commands are %s", lineNumber,
+                        commandNames().c_str());
+                else
+                    log("InputInjector: line %d: unknown command \"%s\"; the commands are %s", lineNumber,
+                        opWord.c_str(), commandNames().c_str());
                 return false;
             }
         }
         if (!ok) {
-            log("InputInjector: line %d: bad arguments for \"%s\"", lineNumber, opWord.c_str());
+            log("InputInjector: line %d: bad arguments for \"%s\"; the form is %s", lineNumber, opWord.c_str(),
+                commandForm(opWord));
             return false;
         }
         commands.push_back(std::move(command));

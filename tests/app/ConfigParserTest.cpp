@@ -246,13 +246,17 @@ TEST_F(ConfigParserTest, AMalformedFileIsLoggedWithWhereTheErrorIsAndThatTheDefa
         const char* where;
     } cases[] = {
         // A trailing comma: the member name is missing on line 3.
-        {"{\n  \"init_cfg\": {\"width\": 640,\n  }\n}\n", "line 3, column 3: Missing a name for object member."},
+        {"{\n  \"init_cfg\": {\"width\": 640,\n  }\n}\n", "line 3, column 3: Missing a name for object member"},
         {R"({"init_cfg": {"isLandscape": false}} trailing)",
-         "line 1, column 38: The document root must not be followed by other values."},
+         "line 1, column 38: The document root must not be followed by other values"},
         // Columns count characters: the two-byte letters count once each (the
         // byte offset would give 17).
-        {"{\"name\": \"\xC3\xA9\xC3\xA9\" x}", "line 1, column 15: Missing a comma or '}' after an object member."},
-        {"{\n\n", "line 3, column 1: Missing a name for object member."},
+        {"{\"name\": \"\xC3\xA9\xC3\xA9\" x}", "line 1, column 15: Missing a comma or '}' after an object member"},
+        {"{\n\n", "line 3, column 1: Missing a name for object member"},
+        {"{]", "line 1, column 2: Missing a name for object member"},
+        // A byte-order mark is read past and not counted as a column.
+        {"\xEF\xBB\xBF{\"a\": x}", "line 1, column 7: Invalid value"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "line 1, column 1: Invalid value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -266,6 +270,55 @@ TEST_F(ConfigParserTest, AMalformedFileIsLoggedWithWhereTheErrorIsAndThatTheDefa
         const std::string expected = bundle.path() + "/config.json: " + c.where +
                                      "; the game runs with the default settings (a 960 x 640 view, landscape)";
         EXPECT_TRUE(log.contains(expected)) << expected << "\n" << (log.lines().empty() ? "" : log.lines().back());
+        // One sentence end: the parser's full stop is not left before the semicolon.
+        EXPECT_FALSE(log.contains(".;")) << log.lines().back();
+    }
+}
+
+TEST_F(ConfigParserTest, AFileBeginningWithAByteOrderMarkIsReadPastTheMark)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    writeBundleConfig(bom + R"({"init_cfg": {"name": "Marked", "width": 640, "height": 960, "isLandscape": false}})");
+    LogCapture log;
+    Expected e;
+    e.name = "Marked";
+    e.landscape = false;
+    expectValues(e);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    // The data folders are named from the same file.
+    EXPECT_EQ("Marked", ConfigParser::readInitName(bundle.file("config.json")));
+    // A mark alone is an empty file: the defaults, silently.
+    writeBundleConfig(bom);
+    ConfigParser::purge();
+    LogCapture markOnly;
+    expectValues(Expected());
+    EXPECT_TRUE(markOnly.lines().empty()) << markOnly.lines().front();
+    EXPECT_EQ("", ConfigParser::readInitName(bundle.file("config.json")));
+}
+
+TEST_F(ConfigParserTest, ASideThatIsNotAWholeNumberSendsBothSidesBackToTheDefault)
+{
+    const struct {
+        const char* json;
+        const char* logged;
+    } cases[] = {
+        {R"({"init_cfg": {"width": 1024.5, "height": 768}})",
+         "config.json: \"init_cfg/width\" is not an unsigned integer, so width and height both keep the default "
+         "(960 x 640)"},
+        {R"({"init_cfg": {"width": 1024, "height": "768"}})",
+         "config.json: \"init_cfg/height\" is not an unsigned integer, so width and height both keep the default "
+         "(960 x 640)"},
+        {R"({"init_cfg": {"width": -1, "height": null}})",
+         "config.json: \"init_cfg/width\" and \"init_cfg/height\" are not unsigned integers, so width and height "
+         "both keep the default (960 x 640)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        writeBundleConfig(c.json);
+        ConfigParser::purge();
+        LogCapture log;
+        expectValues(Expected());
+        EXPECT_TRUE(log.contains(c.logged)) << (log.lines().empty() ? "" : log.lines().front());
     }
 }
 

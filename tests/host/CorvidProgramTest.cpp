@@ -273,6 +273,50 @@ TEST(CorvidProgram, HelpReadmeAndInputPlayerAgreeOnTheKeyNames)
         << all;
 }
 
+// The commands of an input script: the help text and the README's --input
+// row list every one, the keyboard's two forms play, a keyboard line without
+// its height gives the form, and an unknown command is refused with the list.
+TEST(CorvidProgram, HelpReadmeAndInputPlayerAgreeOnTheCommands)
+{
+    const std::string help = runCorvid("--help").out;
+    const std::string readme = readFile(corvid::test::fixture("../../README.md"));
+    size_t row = readme.find("| `--input FILE` |");
+    ASSERT_NE(row, std::string::npos);
+    const std::string inputRow = readme.substr(row, readme.find('\n', row) - row);
+    for (const char* form : {"down", "move", "up", "cancel", "FRAME text TEXT", "FRAME key ", "FRAME accel X Y Z",
+                             "FRAME focus on", "FRAME iconify on", "FRAME keyboard show HEIGHT",
+                             "FRAME keyboard hide"}) {
+        SCOPED_TRACE(form);
+        EXPECT_NE(help.find(form), std::string::npos) << help;
+        EXPECT_NE(inputRow.find(form), std::string::npos) << inputRow;
+    }
+
+    TempDir data, res;
+    writeEmptyGame(res);
+    const std::string run = "--headless --frames 4 --data " + quote(data.path()) + " --res " + quote(res.path());
+    writeFile(data.file("keyboard.input"), "2 keyboard show 216\n3 keyboard hide\n");
+    Result played = runCorvid(run + " --input " + quote(data.file("keyboard.input")));
+    EXPECT_EQ(played.status, 0) << played.err;
+
+    const struct {
+        const char* script;
+        const char* said;
+    } refused[] = {
+        {"2 keyboard show\n", "line 1: bad arguments for \"keyboard\"; the form is FRAME keyboard show HEIGHT (points, "
+                              "0 to 100000) or FRAME keyboard hide"},
+        {"# a comment\n2 bogus\n", "line 2: unknown command \"bogus\"; the commands are down, move, up, cancel, text, "
+                                   "key, accel, focus, iconify and keyboard"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.script);
+        writeFile(data.file("bad.input"), r.script);
+        Result bad = runCorvid(run + " --input " + quote(data.file("bad.input")));
+        EXPECT_NE(bad.status, 0);
+        const std::string all = bad.out + bad.err;
+        EXPECT_NE(all.find(r.said), std::string::npos) << all;
+    }
+}
+
 TEST(CorvidProgram, SigtermEndsAnOpenEndedRunCleanly)
 {
     TempDir data, res;

@@ -826,6 +826,31 @@ TEST_F(HostViewFixture, MalformedInputScriptsAreRefusedWhole)
     }
     // The script loaded before is still there, untouched.
     EXPECT_EQ(input.pendingCommands(), 1u);
+
+    // A malformed command's line gives its form; an unknown one lists the
+    // commands.
+    const struct {
+        const char* line;
+        const char* logged;
+    } told[] = {
+        {"1 keyboard show", "line 1: bad arguments for \"keyboard\"; the form is FRAME keyboard show HEIGHT (points, 0 "
+                            "to 100000) or FRAME keyboard hide"},
+        {"1 keyboard show -5", "the form is FRAME keyboard show HEIGHT"},
+        {"1 keyboard", "the form is FRAME keyboard show HEIGHT"},
+        {"1 down 1 2", "line 1: bad arguments for \"down\"; the form is FRAME down ID X Y [ID X Y ...]"},
+        {"1 accel 1 2", "line 1: bad arguments for \"accel\"; the form is FRAME accel X Y Z [TIME]"},
+        {"1 focus maybe", "line 1: bad arguments for \"focus\"; the form is FRAME focus on|off"},
+        {"1 bogus", "line 1: unknown command \"bogus\"; the commands are down, move, up, cancel, text, key, accel, "
+                    "focus, iconify and keyboard"},
+        {"1", "line 1: no command after the frame; the commands are down, move, up, cancel, text, key, accel, focus, "
+              "iconify and keyboard"},
+    };
+    for (const auto& t : told) {
+        SCOPED_TRACE(t.line);
+        LogCapture log;
+        EXPECT_FALSE(input.loadScript(t.line));
+        EXPECT_TRUE(log.contains(t.logged)) << (log.lines().empty() ? "" : log.lines()[0]);
+    }
     corvid::test::TempDir dir;
     EXPECT_FALSE(input.loadScriptFile(dir.file("missing.txt")));
     corvid::test::writeFile(dir.file("input.txt"), "0 focus on\n1 focus off\n");
