@@ -312,6 +312,14 @@ bool AppDelegate::applicationDidFinishLaunching()
                 "(the built-in ones when unset), the packer from its --key and --sign; run the game with the two it "
                 "was packed with",
                 source.archivePath.c_str());
+        else if (engine->getLuaStack()->lastArchiveFailure() == LuaStack::ArchiveFailure::UNSUPPORTED_METHOD)
+            log("corvid: scripts from the archive %s, which cannot be loaded: its %s; corvid_pack packs with "
+                "deflate",
+                source.archivePath.c_str(), engine->getLuaStack()->lastArchiveDamage().c_str());
+        else if (engine->getLuaStack()->lastArchiveFailure() == LuaStack::ArchiveFailure::EMPTY)
+            log("corvid: scripts from the archive %s, which is empty (0 bytes): pack the game again with "
+                "corvid_pack, or remove the file to run the loose scripts beside it",
+                source.archivePath.c_str());
         else if (engine->getLuaStack()->lastArchiveFailure() == LuaStack::ArchiveFailure::DAMAGED)
             log("corvid: scripts from the archive %s, which is damaged: %s; pack it again, or copy it again from "
                 "where it was packed",

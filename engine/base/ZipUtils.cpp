@@ -258,6 +258,43 @@ int ZipUtils::inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigne
 }
 
 // ---------------------------------------------------------------------------
+// Zip compression methods
+
+bool ZipUtils::isSupportedZipMethod(unsigned method) { return method == 0 || method == Z_DEFLATED; }
+
+const char* ZipUtils::zipMethodName(unsigned method)
+{
+    switch (method) {
+    case 0: return "stored";
+    case 1: return "shrink";
+    case 2: case 3: case 4: case 5: return "reduce";
+    case 6: return "implode";
+    case 8: return "deflate";
+    case 9: return "deflate64";
+    case 10: return "the old terse implode";
+    case 12: return "bzip2";
+    case 14: return "lzma";
+    case 18: return "IBM terse";
+    case 19: return "lz77";
+    case 20: case 93: return "zstd";
+    case 94: return "mp3";
+    case 95: return "xz";
+    case 96: return "jpeg";
+    case 97: return "wavpack";
+    case 98: return "ppmd";
+    case 99: return "AES encryption";
+    default: return "an unknown method";
+    }
+}
+
+std::string ZipUtils::unsupportedZipMethodText(const std::string& entryName, unsigned method)
+{
+    return "entry " + entryName + " is compressed with " + zipMethodName(method) + " (method " +
+           std::to_string(method) + "), which this reader cannot unpack: pack the archive again with deflate or "
+           "stored entries (zip's default, or zip -Z deflate)";
+}
+
+// ---------------------------------------------------------------------------
 // Zip archives
 
 namespace {
@@ -330,6 +367,7 @@ int ZCALLBACK memoryError(voidpf, voidpf) { return 0; }
 struct ZipEntryInfo {
     unz64_file_pos pos;
     ZPOS64_T uncompressedSize;
+    unsigned method;
 };
 
 // Reads the current entry's information and its whole name (zip names are at
@@ -515,7 +553,7 @@ bool ZipFile::setFilter(const std::string& filter)
         unz64_file_pos pos;
         if (unzGetFilePos64(_data->zipFile, &pos) == UNZ_OK
             && (filter.empty() || name.compare(0, filter.size(), filter) == 0))
-            _data->fileList[name] = ZipEntryInfo{pos, info.uncompressed_size};
+            _data->fileList[name] = ZipEntryInfo{pos, info.uncompressed_size, unsigned(info.compression_method)};
         err = unzGoToNextFile(_data->zipFile);
     }
     // A walk cut short by a damaged directory fails rather than passing a partial index off as whole.
@@ -546,6 +584,12 @@ unsigned char* ZipFile::getFileData(const std::string& fileName, ssize_t* size)
     }
     if (info.flag & 1) {
         log("ZipFile: entry %s is encrypted", name);
+        return nullptr;
+    }
+    // The zip library opens an entry of a method it cannot inflate in its raw
+    // form and would hand back its compressed bytes as the data.
+    if (!ZipUtils::isSupportedZipMethod(unsigned(info.compression_method))) {
+        log("ZipFile: %s", ZipUtils::unsupportedZipMethodText(fileName, unsigned(info.compression_method)).c_str());
         return nullptr;
     }
     // Sizes come from the archive: refuse what its bytes cannot hold before
@@ -597,6 +641,12 @@ unsigned char* ZipFile::getFileData(const std::string& fileName, ssize_t* size)
     if (size)
         *size = ssize_t(length);
     return buffer;
+}
+
+int ZipFile::getEntryMethod(const std::string& fileName) const
+{
+    auto it = _data->fileList.find(fileName);
+    return it == _data->fileList.end() ? -1 : int(it->second.method);
 }
 
 std::string ZipFile::getFirstFilename()

@@ -47,6 +47,17 @@ public:
     // declared length. Enciphered ("CCZp") buffers are refused: no key is
     // ever set in this system.
     static int inflateCCZBuffer(const unsigned char* buffer, ssize_t len, unsigned char** out);
+
+    // Zip entries are unpacked only when stored (method 0) or deflated
+    // (method 8); the zip library would hand back the bytes of any other
+    // method as they are, compressed.
+    static bool isSupportedZipMethod(unsigned method);
+    // The usual name of a zip compression method ("bzip2" for 12), or
+    // "an unknown method".
+    static const char* zipMethodName(unsigned method);
+    // The log text for an entry in a method this reader cannot unpack: the
+    // method by name and number, and what to do.
+    static std::string unsupportedZipMethodText(const std::string& entryName, unsigned method);
 };
 
 struct ZipFilePrivate;
@@ -77,9 +88,14 @@ public:
     bool setFilter(const std::string& filter);
 
     // A new buffer with the uncompressed bytes of an indexed entry, its size
-    // in *size (when given). Null and size 0 when the name is not indexed or
-    // the entry cannot be read intact (the byte count and CRC are checked).
+    // in *size (when given). Null and size 0 when the name is not indexed,
+    // the entry is compressed in a method other than stored or deflate, or
+    // it cannot be read intact (the byte count and CRC are checked).
     unsigned char* getFileData(const std::string& fileName, ssize_t* size);
+
+    // The compression method of an indexed entry (0 stored, 8 deflate, 12
+    // bzip2...), or -1 when the name is not indexed.
+    int getEntryMethod(const std::string& fileName) const;
 
     // Walks every entry of the archive in central-directory order, whatever
     // the filter; the empty string when there is none. getFileData moves the

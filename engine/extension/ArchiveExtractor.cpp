@@ -1,6 +1,7 @@
 #include "extension/ArchiveExtractor.h"
 
 #include "base/Log.h"
+#include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
 
 #include <minizip/unzip.h>
@@ -105,6 +106,13 @@ bool ArchiveExtractor::extract(const std::string& zipPath, const std::string& de
         if (!FileUtils::isSafeRelativePath(checked)) {
             log("ArchiveExtractor: %s refused, entry \"%s\" leaves the folder", zipPath.c_str(), entryName.c_str());
             return fail(error, "unsafe entry name " + entryName);
+        }
+        // The zip library opens an entry of another method than stored or
+        // deflate raw, and its compressed bytes would be written as the file.
+        if (!directory && !ZipUtils::isSupportedZipMethod(unsigned(info.compression_method))) {
+            const std::string why = ZipUtils::unsupportedZipMethodText(entryName, unsigned(info.compression_method));
+            log("ArchiveExtractor: %s refused: %s", zipPath.c_str(), why.c_str());
+            return fail(error, why);
         }
         entries.push_back(Entry { checked, directory });
         rc = unzGoToNextFile(archive.file);

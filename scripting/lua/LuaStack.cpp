@@ -155,6 +155,39 @@ int defaultTraceback(lua_State* L)
     return 1;
 }
 
+// For a module asked for by a path ("scenes/play") that no file holds: when
+// the script archive preloaded it under its dotted name ("scenes.play"),
+// a line of require's "not found" message says so and returns 1; else 0.
+// Loose files take either spelling, archive chunks only the dotted one.
+int pushDottedNameHint(lua_State* L, const std::string& asked)
+{
+    if (asked.find('/') == std::string::npos)
+        return 0;
+    std::string dotted = asked;
+    std::replace(dotted.begin(), dotted.end(), '/', '.');
+    lua_pushstring(L, "package");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    bool held = false;
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "preload");
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_pushlstring(L, dotted.data(), dotted.size());
+            lua_rawget(L, -2);
+            held = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (!held)
+        return 0;
+    const std::string line = "\n\tthe script archive holds it as '" + dotted +
+                             "': archive chunks are named with dots, so require '" + dotted + "'";
+    lua_pushlstring(L, line.data(), line.size());
+    return 1;
+}
+
 // package.loaders[2]: module names to .luac and .lua files along
 // package.path.
 int luaFileLoader(lua_State* L)
@@ -165,6 +198,7 @@ int luaFileLoader(lua_State* L)
         name = name.substr(0, pos);
     else if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0)
         name.resize(name.size() - 4);
+    const std::string asked = name;
     std::replace(name.begin(), name.end(), '.', '/');
 
     lua_getglobal(L, "package");
@@ -199,7 +233,9 @@ int luaFileLoader(lua_State* L)
             break;
         begin = end + 1;
     }
-    if (!found || data.isNull())
+    if (!found)
+        return pushDottedNameHint(L, asked);
+    if (data.isNull())
         return 0;
     LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
     stack->luaLoadBuffer(L, reinterpret_cast<const char*>(data.getBytes()), int(data.getSize()), chunkName.c_str());
@@ -757,7 +793,16 @@ int LuaStack::luaLoadChunksFromZIP(lua_State* L)
     lua_settop(L, 0);
 
     FileUtils* files = FileUtils::getInstance();
-    Data data = path.empty() ? Data() : files->getDataFromFile(files->fullPathForFilename(path));
+    const std::string fullPath = path.empty() ? std::string() : files->fullPathForFilename(path);
+    Data data = path.empty() ? Data() : files->getDataFromFile(fullPath);
+    // An archive of no bytes at all (a copy or a packing that did not
+    // finish) is said to be empty rather than unreadable.
+    if (data.isNull() && !fullPath.empty() && files->isFileExist(fullPath) && files->getFileSize(fullPath) == 0) {
+        log("[LUA ERROR] the script archive %s is empty (0 bytes)", path.c_str());
+        _archiveFailure = ArchiveFailure::EMPTY;
+        lua_pushboolean(L, 0);
+        return 1;
+    }
     if (data.isNull()) {
         log("[LUA ERROR] cannot read the script archive %s", path.c_str());
         _archiveFailure = ArchiveFailure::UNREADABLE;
@@ -917,6 +962,11 @@ bool LuaStack::loadChunksFromData(lua_State* L, const unsigned char* bytes, size
         return false;
     }
     int preload = lua_gettop(L);
+    // The chunks are gathered in a table of their own and go into
+    // package.preload only when every entry was read: an archive refused
+    // as damaged leaves none of its modules behind.
+    lua_newtable(L);
+    int loaded = lua_gettop(L);
     ZipFile* zip = ZipFile::createWithBuffer(bytes, (unsigned long)size);
     if (!zip) {
         lua_settop(L, top);
@@ -928,29 +978,52 @@ bool LuaStack::loadChunksFromData(lua_State* L, const unsigned char* bytes, size
         log("[LUA ERROR] %s is not a script archive", name);
         return false;
     }
-    // Entries the zip reader cannot read intact (it logs why, by name).
+    // Entries the zip reader cannot read intact (it logs why, by name), and
+    // the first entry in a method it cannot unpack.
     std::vector<std::string> unreadable;
+    std::string unsupported;
     for (const std::string& entryName : chunkArchiveNames(*zip)) {
         ssize_t entrySize = 0;
         unsigned char* entry = zip->getFileData(entryName, &entrySize);
-        if (!entry)
-            unreadable.push_back(entryName);
+        if (!entry) {
+            const int method = zip->getEntryMethod(entryName);
+            if (method >= 0 && !ZipUtils::isSupportedZipMethod(unsigned(method))) {
+                if (unsupported.empty())
+                    unsupported = ZipUtils::unsupportedZipMethodText(entryName, unsigned(method));
+            } else {
+                unreadable.push_back(entryName);
+            }
+        }
         if (entry && entrySize > 0) {
             if (luaLoadBuffer(L, reinterpret_cast<const char*>(entry), int(entrySize), entryName.c_str()) == 0) {
                 // The key is the name as the archive spells it, every byte
                 // of it.
                 lua_pushlstring(L, entryName.data(), entryName.size());
                 lua_insert(L, -2);
-                lua_rawset(L, preload);
+                lua_rawset(L, loaded);
             } else {
                 lua_pop(L, 1); // logged by luaLoadBuffer
             }
         }
         free(entry);
     }
-    lua_settop(L, top);
     delete zip;
     free(plain);
+    if (unreadable.empty() && unsupported.empty()) {
+        lua_pushnil(L);
+        while (lua_next(L, loaded) != 0) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, preload);
+        }
+    }
+    lua_settop(L, top);
+    if (!unsupported.empty()) {
+        log("[LUA ERROR] the script archive %s cannot be loaded: %s", name, unsupported.c_str());
+        _archiveDamage = unsupported;
+        _archiveFailure = ArchiveFailure::UNSUPPORTED_METHOD;
+        return false;
+    }
     if (!unreadable.empty()) {
         std::string list;
         for (size_t i = 0; i < unreadable.size() && i < 8; ++i)

@@ -114,6 +114,11 @@ public:
         // Cut short or changed after packing: what is wrong is in
         // lastArchiveDamage().
         DAMAGED,
+        // An entry is compressed in a method other than stored or deflate:
+        // the entry and its method are in lastArchiveDamage().
+        UNSUPPORTED_METHOD,
+        // The file is there and holds no bytes at all.
+        EMPTY,
     };
     ArchiveFailure lastArchiveFailure() const { return _archiveFailure; }
     const std::string& lastArchiveDamage() const { return _archiveDamage; }

@@ -318,6 +318,46 @@ TEST(ZipFile, OpensArchiveFilesFromDisk)
     }
 }
 
+// Archives made by zip -Z bzip2 and python3's zipfile (make_methods.sh):
+// an entry in bzip2 or lzma is refused by name and method, never handed
+// back as its compressed bytes; the stored and deflated entries beside it
+// still read.
+TEST(ZipFile, EntriesInAMethodOtherThanStoredOrDeflateAreRefusedByMethod)
+{
+    const struct {
+        const char* archive;
+        const char* other; // the entry beside main, in a method we read
+        const char* otherText;
+        int method;
+        const char* methodText;
+    } cases[] = {
+        {"bzip2-main.zip", "util", "return { loaded_util = true }\n", 12, "compressed with bzip2 (method 12)"},
+        {"lzma-main.zip", "util", "return { loaded_util = true }\n", 14, "compressed with lzma (method 14)"},
+        {"bzip2-zip-tool.zip", "helper", "return 42\n", 12, "compressed with bzip2 (method 12)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const std::string bytes = compressionFixture(c.archive);
+        auto zip = open(bytes);
+        ASSERT_NE(zip, nullptr);
+        EXPECT_EQ(zip->getEntryMethod("main"), c.method);
+        EXPECT_EQ(zip->getEntryMethod("absent"), -1);
+        LogCapture log;
+        Entry e = read(*zip, "main");
+        EXPECT_FALSE(e.found);
+        EXPECT_EQ(e.size, 0);
+        EXPECT_TRUE(log.contains(std::string("ZipFile: entry main is ") + c.methodText)) << log.lines().size();
+        EXPECT_TRUE(log.contains("pack the archive again with deflate or stored entries"));
+        EXPECT_EQ(read(*zip, c.other).bytes, c.otherText);
+    }
+    EXPECT_TRUE(cc::ZipUtils::isSupportedZipMethod(0));
+    EXPECT_TRUE(cc::ZipUtils::isSupportedZipMethod(8));
+    for (unsigned method : {1u, 6u, 9u, 12u, 14u, 93u, 95u, 98u, 65535u})
+        EXPECT_FALSE(cc::ZipUtils::isSupportedZipMethod(method)) << method;
+    EXPECT_STREQ(cc::ZipUtils::zipMethodName(9), "deflate64");
+    EXPECT_STREQ(cc::ZipUtils::zipMethodName(77), "an unknown method");
+}
+
 TEST(ZipFile, FuzzedArchivesFailOrGiveTheOriginalBytes)
 {
     const auto expected = expectedEntries();

@@ -1,5 +1,6 @@
 // Zip archives from memory: open, walk every entry, read each one, and look
-// an entry up again through a name filter.
+// an entry up again through a name filter. Bytes are handed back only for
+// entries stored or deflated, never for another compression method.
 
 #include "FuzzSupport.h"
 
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ssize_t length = -1;
         unsigned char* bytes = zip->getFileData(name, &length);
         if (bytes ? length < 0 : length != 0)
+            std::abort();
+        if (bytes && !cc::ZipUtils::isSupportedZipMethod(unsigned(zip->getEntryMethod(name))))
             std::abort();
         if (bytes && length > 0) {
             volatile unsigned char edge = bytes[0] ^ bytes[length - 1];
