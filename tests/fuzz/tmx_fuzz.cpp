@@ -1,7 +1,10 @@
 // TMX maps on arbitrary bytes, read from text and as a file that may name
 // itself as an external tileset: a refused map gives no record; an accepted
 // one holds width x height ids for every layer, which are all read, and
-// every object group and tile rectangle is walked.
+// every object group and tile rectangle is walked. One record is also
+// initialised twice, with the text before the first NUL byte and then with
+// the text after it (the whole text twice when it holds none), so that the
+// second parse starts wherever the first one stopped or was refused.
 
 #include "FuzzSupport.h"
 
@@ -49,6 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         corvid::fuzz::writeFile(dir + "/in.tmx", data, size);
         cc::FileUtils::getInstance()->purgeCachedEntries();
         tmxFuzzWalk(cc::TMXMapInfo::create(dir + "/in.tmx"));
+
+        const size_t nul = text.find('\0');
+        const std::string first = nul == std::string::npos ? text : text.substr(0, nul);
+        const std::string second = nul == std::string::npos ? text : text.substr(nul + 1);
+        auto* reused = new cc::TMXMapInfo();
+        const bool firstOk = reused->initWithXML(first, dir);
+        if (firstOk)
+            tmxFuzzWalk(reused);
+        if (reused->initWithXML(second, dir))
+            tmxFuzzWalk(reused);
+        reused->release();
     }
     cc::PoolManager::getInstance()->getCurrentPool()->clear();
     return 0;

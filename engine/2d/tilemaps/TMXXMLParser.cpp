@@ -106,6 +106,17 @@ bool isInside(const std::string& path, const std::string& folder)
     return path.compare(0, dir.size(), dir) == 0;
 }
 
+// The elements the reader acts on.
+bool isMapElement(const std::string& element)
+{
+    static const char* const names[] = {"map",   "tileset", "tile",     "layer",   "objectgroup", "image",
+                                        "data",  "chunk",   "object",   "property", "polygon",     "polyline"};
+    for (const char* n : names)
+        if (element == n)
+            return true;
+    return false;
+}
+
 bool validTileSize(float w, float h) { return std::isfinite(w) && std::isfinite(h) && w >= 1 && h >= 1; }
 
 // The cells of a layer of that size, or false when a side is negative, not
@@ -183,6 +194,20 @@ TMXMapInfo::~TMXMapInfo() = default;
 
 void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string& resourcePath)
 {
+    // A record may be initialised again (a script reuses it after a refused
+    // map): nothing of an earlier parse stays, neither its records nor where
+    // its reader stood.
+    _orientation = TMXOrientationOrtho;
+    _mapSize = Size::ZERO;
+    _tileSize = Size::ZERO;
+    _layers.clear();
+    _tilesets.clear();
+    _objectGroups.clear();
+    _properties.clear();
+    _tileProperties.clear();
+    _parentGID = 0;
+    _TMXFileName.clear();
+    _resources.clear();
     if (!tmxFileName.empty())
         _TMXFileName = FileUtils::getInstance()->fullPathForFilename(tmxFileName);
     if (!resourcePath.empty())
@@ -193,9 +218,7 @@ void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string&
     _layerAttribs = TMXLayerAttribNone;
     _parentElement = TMXPropertyNone;
     _currentFirstGID = -1;
-    _failed = false;
-    _openLayers.clear();
-    _dataLayer = nullptr;
+    resetReader();
 
     _fileDirs.clear();
     if (!_TMXFileName.empty())
@@ -203,6 +226,19 @@ void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string&
     else
         _fileDirs.push_back(_resources.empty() ? std::string() : _resources + "/");
     normalizePath(_fileDirs.back(), &_rootDir);
+}
+
+void TMXMapInfo::resetReader()
+{
+    _failed = false;
+    _inLayerData = false;
+    _dataLayer = nullptr;
+    _dataEncoding = 0;
+    _xmlTileIndex = 0;
+    _openLayers.clear();
+    _recordFirstGID = true;
+    if (_fileDirs.size() > 1)
+        _fileDirs.resize(1);
 }
 
 bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile)
@@ -219,6 +255,7 @@ bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& re
 
 bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename)
 {
+    resetReader();
     SAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
@@ -236,6 +273,7 @@ bool TMXMapInfo::parseXMLString(const std::string& xmlString)
 {
     if (xmlString.empty())
         return false;
+    resetReader();
     SAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
@@ -355,6 +393,17 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         return;
     const std::string element = name ? name : "";
     const Attributes a = readAttributes(atts);
+
+    // A layer's data holds its tiles and nothing the reader acts on: a layer,
+    // a data element or a group inside it would end the data early or take
+    // its later tiles elsewhere, so the map is refused rather than losing
+    // tiles silently. (Chunks have their own refusal below.)
+    if (_inLayerData && _dataLayer && element != "tile" && element != "chunk" && isMapElement(element)) {
+        const std::string inner = element == "layer" ? "layer \"" + attr(a, "name") + "\"" : "a <" + element + "> element";
+        fail(inner + " sits inside the data of layer \"" + _dataLayer->_name +
+             "\"; a layer's data holds only its tiles");
+        return;
+    }
 
     if (element == "map") {
         const std::string orientation = attr(a, "orientation");
@@ -513,7 +562,7 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         _layerAttribs = _dataEncoding;
         _inLayerData = true;
     } else if (element == "chunk") {
-        if (_inLayerData)
+        if (_inLayerData && _dataLayer)
             fail("layer \"" + _dataLayer->_name + "\" is stored in chunks (an unbounded map); only maps of a fixed size are read");
     } else if (element == "object") {
         if (_objectGroups.empty())

@@ -160,6 +160,9 @@ public:
 
 protected:
     void internalInit(const std::string& tmxFileName, const std::string& resourcePath);
+    // Where the reader stands (inside a layer's data, open layers, a
+    // refusal) goes back to the start of a document; each parse begins so.
+    void resetReader();
     // Marks the map damaged; the parse then fails.
     void fail(const std::string& why);
     // The file path for a name found in the map, joined to the folder of the

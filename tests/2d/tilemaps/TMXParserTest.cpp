@@ -363,6 +363,88 @@ TEST_F(TMXParserTest, ALayerInsideALayerGivesTheSameMapBeforeOrAfterTheData)
     }
 }
 
+// An element the reader acts on inside a layer's data once ended the data
+// early or took its later tiles elsewhere: the outer layer kept 1,0 of its
+// 1,2. Such a map is refused, naming the element and the layer.
+TEST_F(TMXParserTest, AnElementInsideALayersDataRefusesTheMapByName)
+{
+    const std::string head = R"(<map width="2" height="1" tilewidth="8" tileheight="8">
+<tileset firstgid="1" name="t" tilewidth="8" tileheight="8"/><layer name="ground" width="2" height="1">)";
+    const struct {
+        const char* what;
+        std::string data;
+        const char* log;
+    } cases[] = {
+        {"a layer with XML tiles between XML tiles",
+         R"(<data><tile gid="1"/><layer name="top" width="1" height="1"><data><tile gid="9"/></data></layer><tile gid="2"/></data>)",
+         "layer \"top\" sits inside the data of layer \"ground\""},
+        {"an empty layer between XML tiles", R"(<data><tile gid="1"/><layer name="top"/><tile gid="2"/></data>)",
+         "layer \"top\" sits inside the data of layer \"ground\""},
+        {"a layer inside CSV data", R"(<data encoding="csv">1,<layer name="top"/>2</data>)",
+         "layer \"top\" sits inside the data of layer \"ground\""},
+        {"a data element inside data", R"(<data><tile gid="1"/><data><tile gid="5"/></data><tile gid="2"/></data>)",
+         "a <data> element sits inside the data of layer \"ground\""},
+        {"an object group between XML tiles",
+         R"(<data><tile gid="1"/><objectgroup name="g"/><tile gid="2"/></data>)",
+         "a <objectgroup> element sits inside the data of layer \"ground\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string xml = head + c.data + "</layer></map>";
+        LogCapture logs;
+        EXPECT_EQ(TMXMapInfo::createWithXML(xml, ""), nullptr);
+        EXPECT_TRUE(logs.contains(c.log)) << (logs.lines().empty() ? "(no log)" : logs.lines().back());
+        EXPECT_EQ(TMXTiledMap::createWithXML(xml, ""), nullptr);
+    }
+    // An element the reader does not know, between tiles, is skipped as before.
+    TMXMapInfo* info =
+        TMXMapInfo::createWithXML(head + R"(<data><tile gid="1"/><note/><tile gid="2"/></data></layer></map>)", "");
+    ASSERT_NE(info, nullptr);
+    tmxExpectLayersMatch(info, {{"ground", 2, 1, {1, 2}}});
+}
+
+// One record initialised again, as a script may do after a refusal: the
+// reader starts from the top of the new text (a refusal inside a layer's
+// data once left it there, and a chunk outside any layer then read a null
+// layer), and nothing of the earlier parse stays in the record.
+TEST_F(TMXParserTest, ARecordInitialisedAgainStartsFromAClearState)
+{
+    const std::string refusedInData = R"(<map width="2" height="1" tilewidth="8" tileheight="8">
+<properties><property name="p" value="old"/></properties><tileset firstgid="1" name="old" tilewidth="8" tileheight="8"/><layer name="old" width="2" height="1">
+<data encoding="csv"><chunk x="0" y="0" width="2" height="1">1,2</chunk></data></layer></map>)";
+    const std::string chunkOutsideLayers =
+        R"(<map width="1" height="1" tilewidth="4" tileheight="4"><chunk x="0" y="0" width="1" height="1">1</chunk></map>)";
+    const std::string good = R"(<map width="1" height="1" tilewidth="4" tileheight="4">
+<properties><property name="p" value="new"/></properties>
+<tileset firstgid="1" name="new" tilewidth="4" tileheight="4"/><layer name="new" width="1" height="1">
+<data encoding="csv">3</data></layer></map>)";
+    auto* info = new TMXMapInfo();
+    {
+        LogCapture logs;
+        EXPECT_FALSE(info->initWithXML(refusedInData, ""));
+        EXPECT_TRUE(logs.contains("chunks"));
+    }
+    EXPECT_TRUE(info->initWithXML(chunkOutsideLayers, ""));
+    EXPECT_TRUE(info->getLayers().empty());
+    EXPECT_TRUE(info->getTilesets().empty());
+    EXPECT_EQ(tmxV(info->getTileSize()), (std::vector<float>{4, 4}));
+
+    // A good map after a refused one, and again after a good one: only its own records.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 0) {
+            LogCapture logs;
+            EXPECT_FALSE(info->initWithXML(refusedInData, ""));
+        }
+        ASSERT_TRUE(info->initWithXML(good, ""));
+        ASSERT_EQ(info->getTilesets().size(), 1);
+        EXPECT_EQ(info->getTilesets().at(0)->_name, "new");
+        tmxExpectLayersMatch(info, {{"new", 1, 1, {3}}});
+        EXPECT_EQ(info->getProperties().at("p").asString(), "new");
+    }
+    info->release();
+}
+
 TEST_F(TMXParserTest, DamagedOrUnsafeMapsGiveALogLineAndNoRecord)
 {
     const std::string head = R"(<map orientation="orthogonal" width="2" height="2" tilewidth="8" tileheight="8">
