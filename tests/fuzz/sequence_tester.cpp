@@ -24,12 +24,18 @@
 // crash, a sanitizer report or a hang is caught and the next seed starts
 // clean. A run fails when the process dies or exits with an error, or when
 // a call or a script handler raises a Lua error (a legal call that errs is
-// a finding too), or when a node's "enter" and "exit" events do not
-// alternate starting with "enter" (the enter/exit oracle of the prelude,
-// fed by every node event handler the sequence registers), or when the
-// director ends before the run's last frames (the sequence keeps a scene on
-// the stack by its own count: a scene request the engine lost ends it
-// early, with the sequence's releases never made).
+// a finding too), or when a node's script events break their order (the
+// node event oracle of the prelude, fed by every node event handler the
+// sequence registers: enter, [enterTransitionFinish], [exitTransitionStart],
+// exit, [cleanup], then a new enter; cleanup at most once after each exit
+// and never while the node runs; isRunning() true at the node's enter and
+// false at its exit and cleanup, its parent's false until the parent's own
+// enter), or when the director ends before the run's last frames (the
+// sequence keeps a scene on the stack by its own count: a scene request the
+// engine lost ends it early, with the sequence's releases never made), or
+// when it does not end once the sequence asked for that (a pop of its last
+// scene or the director's end, from a line or a handler: the sequence gives
+// back what it holds first, and the leak check at exit still counts).
 //
 //   sequence_tester [--seeds A-B] [--frames N] [--calls N] [--jobs N]
 //                   [--exclude f1,f2] [--timeout S] [--out DIR] [--shrink]
@@ -162,7 +168,7 @@ void writeAll(const fs::path& path, const std::string& text)
 
 // A Lua message without the positions that change between a generated run
 // and a replay ("call:1: ", "/x/main.lua:37: "), without addresses and
-// without the node the enter/exit oracle names.
+// without the nodes the node event oracle names.
 std::string normalise(std::string message)
 {
     size_t cut = message.find("\\n");
@@ -170,11 +176,15 @@ std::string normalise(std::string message)
         message.erase(cut);
     static const std::regex position(R"((\[string "[^"]*"\]|\S+):\d+: )");
     static const std::regex address(R"(0x[0-9a-fA-F]+)");
-    // The enter/exit oracle names the node; the same fault meets other
+    // The node event oracle names the nodes; the same fault meets other
     // nodes in other seeds.
-    static const std::regex oracleNode(R"(enter/exit oracle: node \d+)");
+    static const std::regex oracleNode(R"(node event oracle: node \d+)");
+    static const std::regex oracleParent(R"(its parent \d+)");
+    static const std::regex askedFrame(R"(its end at frame \d+)");
     message = std::regex_replace(message, position, "");
-    message = std::regex_replace(message, oracleNode, "enter/exit oracle: node N");
+    message = std::regex_replace(message, oracleNode, "node event oracle: node N");
+    message = std::regex_replace(message, oracleParent, "its parent N");
+    message = std::regex_replace(message, askedFrame, "its end at frame F");
     return std::regex_replace(message, address, "0x");
 }
 

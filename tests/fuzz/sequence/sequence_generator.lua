@@ -66,6 +66,9 @@ FAMILIES = {
     ["cb-release"] = "callbacks release what their installing call retained",
     ["cb-keep"] = "callbacks retain a letter or a child and drop its owner",
     ["cb-exit"] = "calls from exit and cleanup node events",
+    ["cb-switch"] = "callbacks push, pop, replace and end, node events of scene switches and the end included",
+    ["cb-ancestor"] = "callbacks remove their node's parent, grandparent or the scene's child above it",
+    ["cb-start"] = "callbacks start actions, timers, updates and listeners, during the director's end too",
     ["listener-target"] = "touch, custom, key and acceleration listeners whose handlers free their target, then read the event",
     ["widget-events"] = "slider, check box and page view events whose handlers free their sender, then read it",
     ["render-texture"] = "render textures drawing nodes from callbacks, the texture or the node dropped in the same callback",
@@ -143,6 +146,9 @@ end
 
 -- Logs the call and runs it; false when it failed.
 local function call(body)
+    if ENDING then
+        return false
+    end
     log:write(string.format("at(%d, function() %s end)\n", FRAME(), body))
     log:flush()
     local fn, err = loadstring(body, "=call")
@@ -583,7 +589,7 @@ end)
 
 effect("cb-cleanup", 2, function(ctx)
     local x = selfOrOther(ctx)
-    return x and string.format("if OK(%s) then %s:cleanup() end", x, x), 1
+    return x and string.format("CLEAN(%s)", x), 1
 end)
 
 effect("cb-stop", 2, function(ctx)
@@ -674,6 +680,83 @@ effect("cb-keep", 2, function(ctx)
     return keep .. string.format("; if %s(P[%d]) then P[%d]:%s end", mvCheck(), h, h, removeCall()), 2
 end)
 
+-- Scene requests from any callback, node events of a scene switch and the
+-- director's end included, whatever runs: a push or a replace (with or
+-- without a transition) of a scene the body makes, a pop (of the last scene
+-- too: the director ends), a pop to the root, the director's end. The
+-- stack's count is the prelude's (PUSH, POP, POPROOT, END).
+effect("cb-switch", 3, function(ctx)
+    if not on("scenes") then
+        return
+    end
+    -- A pop of the last scene or the end stops the run: a few runs in ten.
+    local r = rnd(30)
+    if r <= 13 then
+        local j = new({kind = "scene", given = true})
+        local make = on("physics") and chance(0.2) and "createWithPhysics" or "create"
+        local target = string.format("S(%d, cc.Scene:%s())", j, make)
+        local until_ = ""
+        if on("transitions") and chance(0.5) then
+            local d = num(0.05, 0.3)
+            target = string.format(pickOf(TRANSITIONS), d, target)
+            until_ = string.format(" TRANS(%s)", d)
+        end
+        if r <= 6 then
+            return string.format("%s:replaceScene(%s)%s", D, target, until_), 1
+        end
+        return string.format("PUSH(%s)%s", target, until_), 1
+    elseif r <= 23 then
+        return "if STACK > 1 then POP() end", 1
+    elseif r <= 28 then
+        return "POPROOT()", 1
+    elseif r == 29 then
+        return "POP()", 1
+    end
+    return "END()", 1
+end)
+
+-- Removals of an ancestor from any callback: the parent, the grandparent,
+-- or the child of the scene the node hangs under.
+effect("cb-ancestor", 3, function(ctx)
+    local x = selfOrOther(ctx, function(m, i) return P[i]:getParent() ~= nil end)
+    if not x then
+        return
+    end
+    local k = pickOf({"1", "2", "2", '"top"'})
+    local items = on("list-item-remove") and ", true" or ""
+    local get = string.format("ANC(%s, %s%s)", x, k, items)
+    return string.format("if %s then %s:%s end", get, get, removeCall()), 1
+end)
+
+-- What a callback starts (from the director's end too, where exit and
+-- cleanup handlers run): an action on a node, a timer, a node's update, an
+-- event listener on a node or at a fixed priority.
+effect("cb-start", 2, function(ctx)
+    local x = selfOrOther(ctx)
+    if not x then
+        return
+    end
+    local r = rnd(5)
+    if r == 1 and on("actions") then
+        return string.format("if OK(%s) then %s:runAction(cc.Sequence:create(cc.DelayTime:create(%s), cc.RotateBy:create(0.2, 45))) end",
+            x, x, num(0, 0.2)), 1
+    elseif r == 2 and on("actions") then
+        return string.format("if OK(%s) then %s:runAction(cc.RepeatForever:create(cc.RotateBy:create(1, 90))) end", x, x), 1
+    elseif r == 3 and on("schedule") then
+        return string.format("%s:getScheduler():scheduleScriptFunc(function(dt) E(0, \"late tick\") end, %s, false)", D,
+            num(0, 0.1)), 1
+    elseif r == 4 and on("schedule") then
+        return string.format("if OK(%s) then %s:scheduleUpdateWithPriorityLua(function(dt) E(0, \"late update\") end, 0) end", x,
+            x), 1
+    end
+    if chance(0.5) then
+        return string.format("if OK(%s) then %s:getEventDispatcher():addEventListenerWithSceneGraphPriority("
+            .. "cc.EventListenerCustom:create(\"late\", function(ev) E(0, \"late event\") end), %s) end", x, D, x), 1
+    end
+    return string.format("%s:getEventDispatcher():addEventListenerWithFixedPriority("
+        .. "cc.EventListenerCustom:create(\"late\", function(ev) E(0, \"late event\") end), %d)", D, rnd(3)), 1
+end)
+
 -- A callback's body: "K(k, n, function() ... end)" (empty when no family of
 -- its calls is on) and the prefix of the line that installs it. selves:
 -- expressions for the callback's own nodes; opts.host: the pool index of
@@ -748,7 +831,7 @@ function placeNode(c)
         toParent(c)
     else
         M[c].retains = M[c].retains + 1
-        call(string.format("P[%d]:retain()", c))
+        call(string.format("RET(%d)", c))
     end
 end
 
@@ -819,7 +902,7 @@ function placeAction(a)
         runOn(a)
     elseif chance(0.5) then
         M[a].retains = M[a].retains + 1
-        call(string.format("P[%d]:retain()", a))
+        call(string.format("RET(%d)", a))
     end
     -- else it waits to join a composition this frame, or is gone
 end
@@ -840,7 +923,7 @@ op(2, function()
         return
     end
     local forms = {"P[%d]:stopAllActions()", "P[%d]:pause()", "P[%d]:resume()", "P[%d]:getNumberOfRunningActions()",
-        "P[%d]:cleanup()"}
+        "CLEAN(P[%d])"}
     call(string.format(pickOf(forms), n))
 end)
 
@@ -886,10 +969,10 @@ op(3, function()
     local m = M[i]
     if m.retains > 0 and chance(0.5) then
         m.retains = m.retains - 1
-        call(string.format("P[%d]:release()", i))
+        call(string.format("REL(%d)", i))
     else
         m.retains = m.retains + 1
-        call(string.format("P[%d]:retain()", i))
+        call(string.format("RET(%d)", i))
     end
 end)
 
@@ -937,7 +1020,7 @@ op(4, function()
     end
 end)
 
-op(2, function()
+op(3, function()
     if not on("handlers") then
         return
     end
@@ -951,7 +1034,8 @@ op(2, function()
         local event = pickOf({"enterTransitionFinish", "enterTransitionFinish", "enter", "exitTransitionStart", "exit",
             "cleanup"})
         local leaving = event == "exit" or event == "cleanup" or event == "exitTransitionStart"
-        local body, prefix = callback({string.format("P[%d]", n)}, {host = n, exit = leaving, nth = 2})
+        local body, prefix = callback({string.format("P[%d]", n)}, {host = n, exit = leaving, nth = 2,
+            favour = pickOf({"cb-switch", "cb-ancestor", "cb-start", "cb-remove"})})
         if body ~= "" then
             body = string.format(' if event == "%s" then%s end', event, body)
         end
@@ -977,7 +1061,7 @@ op(2, function()
         -- A letter, kept (retained) as a game that animates it does, or not.
         local i = new({kind = "letter"})
         if on("retain") and chance(0.5) then
-            call(string.format("SL(%d, P[%d]:getLetter(%d)) if P[%d] then P[%d]:retain() end", i, n, rnd(4) - 1, i, i))
+            call(string.format("SL(%d, P[%d]:getLetter(%d)) RET(%d)", i, n, rnd(4) - 1, i))
             if live(i) then
                 M[i].retains = 1
             end
@@ -1577,7 +1661,7 @@ op(2, function()
     makeChild = string.format(makeChild, c, c)
     local t = newToken()
     local parts = {string.format(o[1], x), makeChild, string.format(o[3], x, c),
-        string.format("S(%d, cc.Follow:create(P[%d])) P[%d]:runAction(P[%d]) R(%d, %d)", a, x, c, a, c, a)}
+        string.format("S(%d, cc.Follow:create(P[%d])) P[%d]:runAction(P[%d]) R(%d, %d) FOL(%d)", a, x, c, a, c, a, c)}
     local kept = {string.format("HOLD(%d, %d)", t, c)}
     -- More children, kept too.
     for _ = 1, rnd(2) - 1 do
@@ -1664,8 +1748,9 @@ op(3, function()
     end
 end)
 
--- Children that leave, or remove a sibling, in their enter and exit
--- handlers; then their parent moves, so that the events come.
+-- Children that leave, remove a sibling or an ancestor, or change the
+-- scene, in one of their node events; then their parent moves, so that the
+-- events come.
 op(3, function()
     if not on("enter-exit") or not on("handlers") then
         return
@@ -1676,13 +1761,22 @@ op(3, function()
     end
     local parent = P[c]:getParent()
     local s = pick(function(m, i) return i ~= c and isNode(m) and rawequal(P[i]:getParent(), parent) end)
-    local event = pickOf({"enter", "exit"})
+    local event = pickOf({"enter", "exit", "enterTransitionFinish", "exitTransitionStart", "cleanup"})
     local k = new({kind = "cb"})
     local statement
-    if s and chance(0.6) then
+    local r = rnd(10)
+    if s and r <= 3 then
         statement = string.format("if %s(P[%d]) then P[%d]:removeFromParent() end", mvCheck(), s, s)
-    else
+    elseif r <= 5 then
         statement = string.format("if %s(P[%d]) then P[%d]:removeFromParent() end", mvCheck(), c, c)
+    elseif r <= 8 or not on("scenes") or not on("cb-switch") then
+        local items = on("list-item-remove") and ", true" or ""
+        local get = string.format("ANC(P[%d], %s%s)", c, pickOf({"1", "2", '"top"'}), items)
+        statement = string.format("if %s then %s:%s end", get, get, removeCall())
+    else
+        local d = num(0.05, 0.3)
+        statement = pickOf({"if STACK > 1 then POP() end", "if STACK > 1 then POP() end", "POPROOT()", string.format("PUSH(%s) TRANS(%s)", string.format(pickOf(TRANSITIONS), d,
+            "cc.Scene:create()"), d), string.format("%s:replaceScene(cc.Scene:create())", D)})
     end
     CB_CALLS[k] = 1
     call(string.format("P[%d]:registerScriptHandler(function(event) NE(%d, event) if event == \"%s\" then "
@@ -1767,33 +1861,23 @@ end)
 
 function SEQ_EACH_FRAME(frame)
     if frame == FRAMES - 10 then
-        -- What the sequence retained, it releases: a game that leaks is no
-        -- finding of the engine's.
+        -- What the sequence retained, it releases (a game that leaks is no
+        -- finding of the engine's); the follows that hold a parent through
+        -- its own child stop (the children are still held), so nothing is
+        -- left in a cycle; and what callbacks still hold goes (FINISH).
         for i = 1, nextIndex do
-            local m = M[i]
-            while m and m.retains > 0 and live(i) do
-                m.retains = m.retains - 1
-                call(string.format("P[%d]:release()", i))
+            if M[i] then
+                M[i].retains = 0
             end
         end
-        -- The follows that hold a parent through its own child stop (the
-        -- children are still held), so nothing is left in a cycle.
-        for _, f in ipairs(FOLLOWED) do
-            if live(f[1]) then
-                call(string.format("if L(%d) then P[%d]:stopAllActions() end", f[1], f[1]))
-            end
-        end
-        -- And what callbacks still hold.
-        if nextToken > 0 then
-            call("DROP_ALL()")
-        end
+        call("FINISH()")
     end
     if frame >= FRAMES - 10 then
         return
     end
     local n = rnd(MAX_CALLS + 1) - 1
     for _ = 1, n do
-        if FAILED() then
+        if FAILED() or ENDING then
             return
         end
         if chance(0.3) then

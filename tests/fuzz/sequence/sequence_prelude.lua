@@ -124,50 +124,123 @@ function E(i, what)
     HITS[#HITS + 1] = i .. ":" .. tostring(what)
 end
 
--- The enter/exit oracle: a node's "enter" and "exit" events alternate,
--- starting with "enter". Node event handlers call NE (not E); NH(i), after a
--- handler is registered on P[i], starts its record from whether the node
--- runs now (a handler registered on a running node hears its exit first);
--- NH(i, false), after unregistering, ends it. A second "enter" without an
--- exit between, or an "exit" of a node that had not entered, fails the run.
--- Between an enter and its exit a node's "exitTransitionStart" comes at most
--- once, and never outside one.
-local ENTERED = {} -- pool index -> true (entered), false (out); nil: no handler
-local STARTED = {} -- pool index -> the node has had its exit transition start
+-- The node event oracle. A node's script events come in this order:
+--   enter, [enterTransitionFinish], [exitTransitionStart], exit, [cleanup]
+-- and again from enter: enterTransitionFinish and exitTransitionStart at
+-- most once each, and only between an enter and its exit (the finish
+-- before the start); cleanup at most once after each exit (or once before
+-- the node first enters), never while the node runs, and nothing after it
+-- but a new enter. A node answers isRunning() true when its enter is sent
+-- and false when its exit or cleanup is; its parent answers true only once
+-- the parent's own enter was sent (a parent enters after its children).
+-- Node event handlers call NE (not E); NH(i), after a handler is registered
+-- on P[i], starts its record from whether the node runs now (a handler
+-- registered on a running node hears its exit first); NH(i, false), after
+-- unregistering, ends it. The cleanup a line or a callback asks for itself
+-- (CLEAN) is the script's own: its events are not checked.
+local LIFE = {}  -- pool index -> {phase = "out"|"in"|"exited"|"cleaned", finished, started}
+local OWN_CLEANUP = nil -- node -> true while CLEAN runs on it or an ancestor
 function NH(i, watch)
     local o = P[i]
-    STARTED[i] = nil
     if watch == false or not OK(o) then
-        ENTERED[i] = nil
+        LIFE[i] = nil
         return
     end
-    ENTERED[i] = o:isRunning()
+    -- Registered on a running node: whether its transition finished is not
+    -- known (nil), so one finish is let through.
+    LIFE[i] = o:isRunning() and {phase = "in", finished = nil, started = false} or {phase = "out"}
+end
+local function oracleFail(i, what)
+    local kind = OK(P[i]) and tolua.type(P[i]) or "freed node"
+    SEQ_FAIL(string.format("node event oracle: node %d got %s (%s)", i, what, kind))
 end
 function NE(i, event)
     E(i, event)
-    if ENTERED[i] == nil then
+    local life = LIFE[i]
+    if life == nil then
         return
     end
-    if event == "exitTransitionStart" then
-        if not ENTERED[i] or STARTED[i] then
-            local kind = OK(P[i]) and tolua.type(P[i]) or "freed node"
-            SEQ_FAIL(string.format("enter/exit oracle: node %d got %s (%s)", i,
-                ENTERED[i] and "a second exit transition start" or "an exit transition start outside an enter", kind))
+    local o = P[i]
+    local live = OK(o)
+    if event == "enter" then
+        if life.phase == "in" then
+            oracleFail(i, "a second enter without an exit between")
+        elseif live and not o:isRunning() then
+            oracleFail(i, "an enter while it does not run")
+        else
+            local p = live and o:getParent()
+            local pi = p and INDEX[p]
+            local pl = pi and LIFE[pi]
+            if pl and pl.phase ~= "in" and rawequal(P[pi], p) and p:isRunning() then
+                oracleFail(i, string.format("an enter while its parent %d answers isRunning() before its own enter", pi))
+            end
         end
-        STARTED[i] = true
+        LIFE[i] = {phase = "in", finished = false, started = false}
+    elseif event == "enterTransitionFinish" then
+        if life.phase ~= "in" then
+            oracleFail(i, "an enter transition finish outside an enter (after " ..
+                (life.phase == "cleaned" and "its cleanup" or life.phase == "exited" and "its exit" or "no enter") .. ")")
+        elseif life.finished then
+            oracleFail(i, "a second enter transition finish")
+        elseif life.started then
+            oracleFail(i, "an enter transition finish after its exit transition start")
+        end
+        life.finished = true
+    elseif event == "exitTransitionStart" then
+        if life.phase ~= "in" then
+            oracleFail(i, "an exit transition start outside an enter")
+        elseif life.started then
+            oracleFail(i, "a second exit transition start")
+        end
+        life.started = true
+    elseif event == "exit" then
+        if life.phase ~= "in" then
+            oracleFail(i, "an exit without an enter before it")
+        elseif live and o:isRunning() then
+            oracleFail(i, "an exit while it still runs")
+        end
+        LIFE[i] = {phase = "exited"}
+    elseif event == "cleanup" then
+        if OWN_CLEANUP and live and OWN_CLEANUP[o] then
+            return
+        end
+        if life.phase == "in" then
+            oracleFail(i, "a cleanup while it runs (before its exit)")
+        elseif life.phase == "cleaned" then
+            oracleFail(i, "a second cleanup without an enter between")
+        elseif live and o:isRunning() then
+            oracleFail(i, "a cleanup while it answers isRunning()")
+        end
+        LIFE[i] = {phase = "cleaned"}
+    end
+end
+-- A cleanup the sequence asks for (a line's or a callback's): legal on a
+-- running node, and its events (the node's and its descendants') are the
+-- script's own.
+function CLEAN(o)
+    if not OK(o) then
         return
     end
-    if event ~= "enter" and event ~= "exit" then
-        return
+    local saved = OWN_CLEANUP
+    local own = {}
+    if saved then
+        for n in pairs(saved) do
+            own[n] = true
+        end
     end
-    STARTED[i] = nil
-    local entering = event == "enter"
-    if ENTERED[i] == entering then
-        local kind = OK(P[i]) and tolua.type(P[i]) or "freed node"
-        SEQ_FAIL(string.format("enter/exit oracle: node %d got %s (%s)", i,
-            entering and "a second enter without an exit between" or "an exit without an enter before it", kind))
+    local function walk(n)
+        own[n] = true
+        for _, c in ipairs(n:getChildren()) do
+            walk(c)
+        end
     end
-    ENTERED[i] = entering
+    walk(o)
+    OWN_CLEANUP = own
+    local ok, message = pcall(o.cleanup, o)
+    OWN_CLEANUP = saved
+    if not ok then
+        error(message, 0)
+    end
 end
 
 -- ---- callbacks that make calls ----
@@ -389,6 +462,136 @@ function TRANSITIONING()
     return running ~= nil and tolua.type(running):find("Transition") ~= nil
 end
 
+-- What the sequence retained with RET and released with REL (pool index ->
+-- count), and the children whose follow holds their own parent (FOL): at
+-- its end the sequence gives all of it back (FINISH), so that what is left
+-- at exit is the engine's.
+local RETAINED = {}
+local FOLLOWS = {}
+local finished = false
+function RET(i)
+    local o = P[i]
+    if finished or o == nil then
+        return
+    end
+    o:retain()
+    RETAINED[i] = (RETAINED[i] or 0) + 1
+end
+function REL(i)
+    RETAINED[i] = (RETAINED[i] or 0) - 1
+    P[i]:release()
+end
+function FOL(c)
+    FOLLOWS[#FOLLOWS + 1] = c
+end
+function FINISH()
+    if finished then
+        return
+    end
+    finished = true
+    local list = {}
+    for i in pairs(RETAINED) do
+        list[#list + 1] = i
+    end
+    table.sort(list)
+    for _, i in ipairs(list) do
+        while RETAINED[i] > 0 and OK(P[i]) do
+            RETAINED[i] = RETAINED[i] - 1
+            P[i]:release()
+        end
+    end
+    for _, c in ipairs(FOLLOWS) do
+        if L(c) then
+            P[c]:stopAllActions()
+        end
+    end
+    DROP_ALL()
+end
+
+-- An end the sequence asks for (a pop of its last scene, the director's
+-- end) from a line or a handler: it gives back what it holds first, notes
+-- that the run reached its end (the end is no lost request), and makes no
+-- further calls. ENDING is the frame it was asked in; the director must be
+-- gone two frames later.
+ENDING = nil
+function ASK_END()
+    if ENDING then
+        return
+    end
+    FINISH()
+    ENDING = frame
+    if SEQ_REACHED then
+        local f = io.open(SEQ_REACHED, "w")
+        if f then
+            f:write("asked ", frame, "\n")
+            f:close()
+        end
+    end
+end
+function END()
+    ASK_END()
+    cc.Director:getInstance():endToLua()
+end
+-- A pop that may empty the stack (the director then ends).
+function POP()
+    if STACK < 1 then
+        return
+    end
+    if STACK == 1 then
+        ASK_END()
+    end
+    STACK = STACK - 1
+    cc.Director:getInstance():popScene()
+end
+function POPROOT()
+    if STACK > 1 then
+        STACK = 1
+        cc.Director:getInstance():popToRootScene()
+    end
+end
+function PUSH(scene)
+    STACK = STACK + 1
+    cc.Director:getInstance():pushScene(scene)
+end
+-- A transition of d seconds to be run: the frames it may take.
+function TRANS(d)
+    TRANS_UNTIL = math.max(TRANS_UNTIL, frame + math.ceil(d * 60) + 3)
+end
+
+-- The k-th ancestor of o (k = 1 its parent, 2 its grandparent; "top": the
+-- child of its scene it hangs under, o itself when o is one), when that is
+-- a node of the sequence that may leave its parent by a node call (`items`:
+-- list items too).
+function ANC(o, k, items)
+    if not OK(o) then
+        return nil
+    end
+    local n = o
+    if k == "top" then
+        while n do
+            local p = n:getParent()
+            if p == nil then
+                return nil
+            end
+            if isScene(p) then
+                break
+            end
+            n = p
+        end
+    else
+        for _ = 1, k do
+            n = n:getParent()
+            if n == nil then
+                return nil
+            end
+        end
+    end
+    if n and INDEX[n] and (items and MVI(n) or MV(n)) then
+        return n
+    end
+    return nil
+end
+
 -- The nodes of a physics contact's two shapes (nil for a body on no node).
 local function nodeOf(shape)
     local body = shape and shape:getBody()
@@ -485,11 +688,18 @@ local function tick()
             f:close()
         end
     end
+    if ENDING then
+        -- The sequence asked for the end: no more calls, and no more frames.
+        if frame > ENDING + 2 then
+            fail(string.format("the director did not end: the sequence asked for its end at frame %d", ENDING))
+        end
+        return
+    end
     local list = QUEUE[frame]
     if list then
         QUEUE[frame] = nil
         for _, fn in ipairs(list) do
-            if not CALL(fn) then
+            if ENDING or not CALL(fn) then
                 break
             end
         end
