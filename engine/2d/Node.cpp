@@ -577,6 +577,7 @@ bool Node::enumerateRecursive(const Node* node, const NodeNameMatcher* path, siz
 void Node::setParent(Node* parent)
 {
     _parent = parent;
+    ++_parentStamp;
     markTransformDirty();
 }
 
@@ -622,65 +623,35 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
     removeAllFromList(_children, cleanup);
 }
 
-namespace {
-// Sets a node's inside-a-step flag for the length of a call (no flag: does
-// nothing) and puts back what it was.
-class StepMark {
-public:
-    explicit StepMark(bool* flag) : _flag(flag), _was(flag && *flag)
-    {
-        if (flag)
-            *flag = true;
-    }
-    ~StepMark()
-    {
-        if (_flag)
-            *_flag = _was;
-    }
-    StepMark(const StepMark&) = delete;
-    StepMark& operator=(const StepMark&) = delete;
-
-private:
-    bool* _flag;
-    bool _was;
-};
-} // namespace
-
-void Node::detachChild(Node* child, bool cleanup)
+bool Node::detachChild(Node* child, bool cleanup)
 {
-    // The cleanup is this removal's unless the child is inside one already
-    // (its own cleanup handler removed it). While the exit steps run it is
-    // owed: the walks of an ancestor's removal leave it alone, so the child
-    // is cleaned up once.
-    const bool cleans = cleanup && !child->_inCleanup;
     // The child's own state decides, not this node's: during this node's
     // enter or exit walk a sibling's script may remove a child that has
-    // already entered or not yet exited, and it must leave as it came.
-    // A handler of the first step may already have taken the child out of
-    // the scene (by removing an ancestor): it does not exit twice. A child
-    // whose exit transition has started (its scene's transition, or its own
-    // exit-transition-start handler removing it) does not start it again.
-    if (child->_running) {
-        StepMark owed(cleans ? &child->_cleanupOwed : nullptr);
-        if (!child->_exitStarted)
-            child->onExitTransitionDidStart();
-        if (child->_running)
-            child->onExit();
+    // already entered or not yet exited, and it must leave as it came. Its
+    // handlers may remove it again, or take it elsewhere: a later removal
+    // decides whether it is cleaned up, and a node put back stays where it
+    // was put.
+    const uint16_t stamp = child->_parentStamp;
+    child->_cleanupPending = cleanup;
+    child->takeStep(LifeStep::ExitTransitionDidStart);
+    if (child->_parentStamp == stamp && child->allowsStep(LifeStep::Exit))
+        child->onExit();
+    if (child->_parentStamp != stamp) {
+        child->settleCleanup();
+        return false;
     }
-    // A handler of those steps removed the child (that removal did the
-    // rest) or gave it another parent (it lives on there, untouched).
-    if (child->_parent != this)
-        return;
     // The whole subtree's bodies leave their worlds, not only the child's
     // own: a descendant's body left in the world would keep simulating a
     // node that is no longer in the scene.
     if (s_physicsBodyNodeCount > 0)
         child->removeFromPhysicsWorld();
-    if (cleans) {
-        StepMark mark(&child->_inCleanup);
-        child->cleanup();
-    }
+    // A child still exiting (a handler of its exit walk removed it) is
+    // cleaned up when that walk ends.
+    child->settleCleanup();
+    if (child->_parentStamp != stamp)
+        return false;
     child->setParent(nullptr);
+    return true;
 }
 
 void Node::removeChildFromList(Vector<Node*>& list, Node* child, bool cleanup)
@@ -695,7 +666,8 @@ void Node::removeChildFromList(Vector<Node*>& list, Node* child, bool cleanup)
     // settled.
     RefHold holdSelf(this);
     RefHold holdChild(child);
-    detachChild(child, cleanup);
+    if (!detachChild(child, cleanup))
+        return;
     if (index >= list.size() || list.at(index) != child)
         index = list.getIndex(child);
     if (index != -1)
@@ -762,78 +734,188 @@ void Node::sendNodeScriptEvent(int action)
         ScriptEngineManager::sendNodeEventToLua(this, action);
 }
 
-// A node counts as running from the start of its enter to the start of its
-// exit, so that a handler run meanwhile (a child's enter, say) that removes
-// it makes it exit, and one that adds it elsewhere during its exit makes it
-// enter again. Either ends the outer walk, and the node's "enter" and
-// "exit" events still alternate: an exit owed is sent before a new enter,
-// and a node that left before its enter was sent sends neither.
+void Node::setLife(Life life)
+{
+    _life = life;
+    _running = life == Life::Running || life == Life::Finished || life == Life::Leaving || life == Life::FinishedLeaving;
+    ++_lifeSteps;
+}
+
+bool Node::allowsStep(LifeStep step) const
+{
+    switch (step) {
+    case LifeStep::Enter:
+        // Also while it is exiting or cleaning up: a handler put it back.
+        return !_running && _life != Life::Entering && _life != Life::EnteringClean;
+    case LifeStep::EnterTransitionDidFinish:
+        return _life == Life::Running;
+    case LifeStep::ExitTransitionDidStart:
+        return _life == Life::Running || _life == Life::Finished;
+    case LifeStep::Exit:
+        return _running || _life == Life::Entering || _life == Life::EnteringClean;
+    case LifeStep::Cleanup:
+        return _life == Life::Detached;
+    }
+    return false;
+}
+
+bool Node::takeStep(LifeStep step)
+{
+    if (!allowsStep(step)) {
+        if (step == LifeStep::Cleanup && (_life == Life::Exiting || _life == Life::Withdrawing))
+            _cleanupPending = true;
+        return false;
+    }
+    switch (step) {
+    case LifeStep::Enter:
+        onEnter();
+        break;
+    case LifeStep::EnterTransitionDidFinish:
+        onEnterTransitionDidFinish();
+        break;
+    case LifeStep::ExitTransitionDidStart:
+        onExitTransitionDidStart();
+        break;
+    case LifeStep::Exit:
+        onExit();
+        settleCleanup();
+        break;
+    case LifeStep::Cleanup:
+        _cleanupPending = false;
+        cleanup();
+        break;
+    }
+    return true;
+}
+
+void Node::settleCleanup()
+{
+    if (!_cleanupPending || _life == Life::Exiting || _life == Life::Withdrawing)
+        return;
+    _cleanupPending = false;
+    if (_life == Life::Detached) {
+        RefHold hold(this);
+        cleanup();
+    }
+}
+
+// Each step first moves the node to its new state, then runs the callback,
+// the children's walk and the script event. A handler run meanwhile may
+// move the node on (take it out while it enters, put it back while it
+// exits): the step then ends where it is, and the step that moved the node
+// sends what the node owes.
 void Node::onEnter()
 {
-    if (_extras && _extras->onEnter)
+    if (!allowsStep(LifeStep::Enter))
+        return;
+    // Put back during its exit walk: the exit ends here, with its event.
+    const bool owesExit = _life == Life::Exiting;
+    const bool clean = _life == Life::Clean || _life == Life::Cleaning || _life == Life::WithdrawingClean;
+    _cleanupPending = false;
+    setLife(clean ? Life::EnteringClean : Life::Entering);
+    const uint32_t steps = _lifeSteps;
+    if (owesExit)
+        sendNodeScriptEvent(kNodeOnExit);
+    if (_lifeSteps == steps && _extras && _extras->onEnter)
         _extras->onEnter();
-    _isTransitionFinished = false;
-    _running = true;
-    _exitStarted = false;
+    if (_lifeSteps != steps)
+        return;
     forEachChild(_children, &Node::onEnter);
-    if (!_running)
+    if (_lifeSteps != steps)
         return;
     resume();
-    if (_enterSent)
-        sendNodeScriptEvent(kNodeOnExit);
-    _enterSent = true;
+    setLife(Life::Running);
     sendNodeScriptEvent(kNodeOnEnter);
 }
 
 void Node::onEnterTransitionDidFinish()
 {
+    if (!allowsStep(LifeStep::EnterTransitionDidFinish))
+        return;
+    setLife(Life::Finished);
+    const uint32_t steps = _lifeSteps;
     if (_extras && _extras->onEnterTransitionDidFinish)
         _extras->onEnterTransitionDidFinish();
-    _isTransitionFinished = true;
+    if (_lifeSteps != steps)
+        return;
     forEachChild(_children, &Node::onEnterTransitionDidFinish);
+    if (_lifeSteps != steps)
+        return;
     sendNodeScriptEvent(kNodeOnEnterTransitionDidFinish);
 }
 
 void Node::onExitTransitionDidStart()
 {
-    if (_exitStarted)
+    if (!allowsStep(LifeStep::ExitTransitionDidStart))
         return;
-    _exitStarted = true;
+    setLife(_life == Life::Finished ? Life::FinishedLeaving : Life::Leaving);
+    const uint32_t steps = _lifeSteps;
     if (_extras && _extras->onExitTransitionDidStart)
         _extras->onExitTransitionDidStart();
+    if (_lifeSteps != steps)
+        return;
     forEachChild(_children, &Node::onExitTransitionDidStart);
-    // Scripts hear it between their node's enter and exit: not when a
-    // child's handler took the node out of the scene during this walk (its
-    // exit has been sent), nor when it leaves during its own enter, before
-    // its enter was sent.
-    if (!_running || !_enterSent)
+    if (_lifeSteps != steps)
         return;
     sendNodeScriptEvent(kNodeOnExitTransitionDidStart);
 }
 
 void Node::onExit()
 {
+    if (!allowsStep(LifeStep::Exit))
+        return;
+    // Taken out before its "enter" was sent: it sends no "exit" either.
+    const bool entered = _running;
+    const bool clean = _life == Life::EnteringClean;
+    setLife(entered ? Life::Exiting : (clean ? Life::WithdrawingClean : Life::Withdrawing));
+    const uint32_t steps = _lifeSteps;
     if (_extras && _extras->onExit)
         _extras->onExit();
-    pause();
-    _running = false;
-    forEachChild(_children, &Node::onExit);
-    if (_running || !_enterSent)
+    if (_lifeSteps != steps)
         return;
-    _enterSent = false;
-    sendNodeScriptEvent(kNodeOnExit);
+    pause();
+    forEachChild(_children, &Node::onExit);
+    if (_lifeSteps != steps)
+        return;
+    setLife(clean ? Life::Clean : Life::Detached);
+    if (entered)
+        sendNodeScriptEvent(kNodeOnExit);
 }
 
 void Node::cleanup()
 {
+    // A node still exiting is cleaned up when its exit ends; one inside its
+    // cleanup is not cleaned up again.
+    if (_life == Life::Exiting || _life == Life::Withdrawing) {
+        _cleanupPending = true;
+        return;
+    }
+    if (_life == Life::Cleaning || _life == Life::Entering || _life == Life::EnteringClean)
+        return;
     // Stopping the actions may release the last holder of this node (one
     // that is only kept by its actions).
     RefHold holdSelf(this);
+    // Only a node out of the scene takes the cleanup step and hears its
+    // event. Called directly on a node that runs, or on one cleaned up
+    // already, it only stops what the subtree runs (the engine's own paths
+    // take the step through takeStep, which skips it then).
+    const bool step = _life == Life::Detached;
+    if (step) {
+        _cleanupPending = false;
+        setLife(Life::Cleaning);
+    }
+    const uint32_t steps = _lifeSteps;
     stopAllActions();
     unscheduleAllCallbacks();
-    if (_scriptType != kScriptTypeNone)
+    if (step && _scriptType != kScriptTypeNone)
         ScriptEngineManager::sendNodeEventToLua(this, kNodeOnCleanup);
+    // Its handler may have put the node back into a running scene: its
+    // children are not cleaned up then.
+    if (_lifeSteps != steps)
+        return;
     forEachChild(_children, &Node::cleanup);
+    if (step && _lifeSteps == steps)
+        setLife(Life::Clean);
 }
 
 void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
@@ -841,11 +923,21 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
     const ssize_t count = list.size();
     if (count == 0)
         return;
-    const bool entering = step == &Node::onEnter;
-    const bool exiting = step == &Node::onExit;
-    const bool starting = step == &Node::onExitTransitionDidStart;
-    const bool cleaning = step == &Node::cleanup;
-    const bool finishing = step == &Node::onEnterTransitionDidFinish;
+    bool lifeStep = true;
+    LifeStep kind = LifeStep::Enter;
+    if (step == &Node::onEnter)
+        kind = LifeStep::Enter;
+    else if (step == &Node::onExit)
+        kind = LifeStep::Exit;
+    else if (step == &Node::onExitTransitionDidStart)
+        kind = LifeStep::ExitTransitionDidStart;
+    else if (step == &Node::onEnterTransitionDidFinish)
+        kind = LifeStep::EnterTransitionDidFinish;
+    else if (step == &Node::cleanup)
+        kind = LifeStep::Cleanup;
+    else
+        lifeStep = false;
+    const bool entering = lifeStep && kind == LifeStep::Enter;
     // The children there now are stamped with this walk's number and lose
     // the stamp when their turn comes: a child removed meanwhile is not
     // visited, one added is not stamped. Stamps replace a copy of the list;
@@ -858,21 +950,25 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
     if (!entering)
         for (ssize_t i = 0; i < count; ++i)
             list.at(i)->_walkStamp = walk;
+    const uint32_t steps = _lifeSteps;
     ssize_t i = 0;
     while (i < list.size()) {
-        // A handler took this node out of the scene during its enter, or
-        // back into one during its exit: that ended this walk.
-        if ((entering && !_running) || (exiting && _running))
+        // A handler moved this node on (took it out during its enter, put
+        // it back during its exit...): that ended this walk.
+        if (lifeStep && _lifeSteps != steps)
             return;
         Node* child = list.at(i);
         bool due;
         if (entering)
-            due = !child->_running;
+            due = child->allowsStep(kind);
+        else if (!lifeStep || child->_walkStamp != walk)
+            due = !lifeStep && child->_walkStamp == walk;
+        else if (kind == LifeStep::Cleanup)
+            // The cleanup step of a node out of the scene reaches only
+            // children out of it too; a direct cleanup reaches the subtree.
+            due = _life == Life::Cleaning ? child->allowsStep(kind) : child->_life != Life::Cleaning;
         else
-            due = child->_walkStamp == walk && (!exiting || child->_running) &&
-                (!starting || (child->_running && !child->_exitStarted)) &&
-                (!finishing || !child->_isTransitionFinished) &&
-                (!cleaning || (!child->_inCleanup && !child->_cleanupOwed));
+            due = child->allowsStep(kind);
         if (!due) {
             ++i;
             continue;
@@ -881,8 +977,10 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
         // The step may remove and release the child: it lives until its
         // step returns.
         RefHold hold(child);
-        StepMark mark(cleaning ? &child->_inCleanup : nullptr);
-        (child->*step)();
+        if (lifeStep && kind != LifeStep::Cleanup)
+            child->takeStep(kind);
+        else
+            (child->*step)();
         // Unchanged up to this child: go on with the next. Otherwise
         // siblings before it left or it moved: look again from the start
         // (what was visited is not due any more).

@@ -187,9 +187,40 @@ public:
     // form takes the program's shared state.
     virtual void setGLProgramState(GLProgramState* glProgramState);
     virtual void setGLProgram(GLProgram* glProgram);
+    // True from the end of its enter walk (its children have entered, its
+    // "enter" is being sent) to the start of its exit walk.
     virtual bool isRunning() const { return _running; }
     // Whether the node had onEnterTransitionDidFinish since it last entered.
-    bool isTransitionFinished() const { return _isTransitionFinished; }
+    bool isTransitionFinished() const { return _life == Life::Finished || _life == Life::FinishedLeaving; }
+
+    // Where a node stands in its life cycle. Each step is allowed from some
+    // states only; a step that is not allowed is skipped (neither its
+    // overrides nor its script event run), so whatever handlers do in
+    // between, a node's script events read enter, [enterTransitionFinish],
+    // [exitTransitionStart], exit, [cleanup], and after a cleanup nothing
+    // but a new enter.
+    enum class Life : uint8_t {
+        Detached,         // out of any running scene; may enter or be cleaned up
+        Clean,            // cleaned up since it last left: may only enter
+        Entering,         // its children are entering; its "enter" is not sent yet
+        EnteringClean,    // the same, coming from Clean
+        Running,          // "enter" sent
+        Finished,         // and "enterTransitionFinish"
+        Leaving,          // "exitTransitionStart" sent, without a finish before
+        FinishedLeaving,  // "enterTransitionFinish", then "exitTransitionStart"
+        Exiting,          // its children are exiting; its "exit" is owed
+        Withdrawing,      // taken out while entering: its children exit, it sends nothing
+        WithdrawingClean, // the same, coming from EnteringClean
+        Cleaning,         // inside its cleanup
+    };
+    enum class LifeStep : uint8_t { Enter, EnterTransitionDidFinish, ExitTransitionDidStart, Exit, Cleanup };
+    Life getLife() const { return _life; }
+    bool allowsStep(LifeStep step) const;
+    // Takes the step through its virtual (onEnter, ..., cleanup) when the
+    // node's state allows it; returns whether it did. After an exit, runs
+    // the cleanup that a removal made meanwhile left owed. A cleanup asked
+    // of a node that is exiting is owed until its exit ends.
+    bool takeStep(LifeStep step);
 
     // Life cycle
     virtual void onEnter();
@@ -383,7 +414,9 @@ protected:
     // subtree leave their worlds (a walk worth making only while some node
     // carries a body), the child is cleaned up on request and loses its
     // parent. detachChild does all but touching the list.
-    void detachChild(Node* child, bool cleanup);
+    // Returns false when the child's handlers took it elsewhere (or back)
+    // meanwhile: it is left where they put it.
+    bool detachChild(Node* child, bool cleanup);
     // Does nothing when the child is not in the list. The child is kept
     // alive and found again after its callbacks, which may rearrange the
     // list.
@@ -395,13 +428,14 @@ protected:
     // that may remove or add children: the walk goes on over the children
     // still there when their turn comes, none twice and none skipped. It
     // visits the children the list had when it began, except the enter
-    // walk, which enters every child not running (one added during the walk
-    // was entered by its addChild already); the exit walk takes only
-    // running children and the enter-transition-finished walk only those
-    // that have not had it, so that a child's events alternate whatever the
-    // scripts did to the list. The enter walk ends when this node stops
-    // running, the exit walk when it runs again.
+    // walk, which also enters the children added during it (a parent that
+    // is entering does not enter them in addChild). Each child takes the
+    // step only when its state allows it (takeStep). A life-cycle walk ends
+    // when a handler moved this node on (see _lifeSteps).
     void forEachChild(const Vector<Node*>& list, void (Node::*step)());
+    void setLife(Life life);
+    // The cleanup a removal left owed, once the exit has ended.
+    void settleCleanup();
     static void passDisplayedOpacity(const Vector<Node*>& list, uint8_t opacity);
     static void passDisplayedColor(const Vector<Node*>& list, const Color3B& color);
     // The children's part of the visit, with this node's model-view as their
@@ -563,10 +597,12 @@ protected:
     // from one never named (0) without making the extras.
     size_t _hashOfName = 0;
     int _scriptType = 0;
+    // Whether _life is one of the running states (kept by setLife).
     bool _running = false;
-    // The last node event sent to scripts was "enter": its "exit" is owed.
-    bool _enterSent = false;
-    bool _isTransitionFinished = false;
+    Life _life = Life::Detached;
+    // A removal that cleans up found the node exiting: the cleanup is done
+    // when the exit ends (unless the node enters again first).
+    bool _cleanupPending = false;
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;
     Color3B _displayedColor = Color3B(255, 255, 255);
@@ -594,18 +630,13 @@ protected:
     // The children walk this node still waits for (forEachChild), 0 none.
     uint32_t _walkStamp = 0;
     bool _normalizedPositionDirty = false;
-    // Its exit transition has started since it last entered: a node leaves
-    // the scene with one exit-transition-start, whether its scene's
-    // transition, a removal, or a removal made by a handler of that step
-    // comes first.
-    bool _exitStarted = false;
-    // Inside its cleanup, as a walk or a removal called it (overrides and
-    // script handlers included): a removal that step makes, of the node or
-    // of an ancestor, does not clean it up again. _cleanupOwed: a removal
-    // that will clean the node up runs its exit steps; cleanup walks leave
-    // it to that removal.
-    bool _inCleanup = false;
-    bool _cleanupOwed = false;
+    // Counts the changes of _life: a walk of this node's children ends when
+    // a handler moved the node on (it left, or entered again), and a step
+    // whose handlers did so does not go on.
+    uint32_t _lifeSteps = 0;
+    // Counts the changes of the parent: a removal whose handlers took the
+    // child elsewhere (or back) leaves it there.
+    uint16_t _parentStamp = 0;
     // The last line, alone: moving a node (the position, the dirty flags,
     // a look at the children) and deciding whether a batch's child needs
     // its quad rewritten.
@@ -685,10 +716,11 @@ inline void Node::appendChild(Vector<Node*>& list, bool& listDirty, Node* child)
 
 inline void Node::enterAddedChild(Node* child)
 {
+    // A parent still entering enters the child with the rest of its walk.
     if (_running) {
-        child->onEnter();
-        if (_isTransitionFinished)
-            child->onEnterTransitionDidFinish();
+        child->takeStep(LifeStep::Enter);
+        if (isTransitionFinished())
+            child->takeStep(LifeStep::EnterTransitionDidFinish);
     }
     if (_cascadeColorEnabled)
         updateCascadeColor();

@@ -8,14 +8,79 @@
 
 namespace cc {
 
+SceneContext::~SceneContext()
+{
+    dropQueuedRequests();
+}
+
+SceneContext::SwitchScope::~SwitchScope()
+{
+    if (--_context->_switching == 0)
+        _context->runQueuedRequests();
+}
+
+bool SceneContext::queueRequest(SceneRequest::Kind kind, Scene* scene, int level)
+{
+    if (_switching == 0)
+        return false;
+    if (_ending)
+        return true;
+    if (scene)
+        scene->retain();
+    _queuedRequests.push_back({kind, scene, level});
+    return true;
+}
+
+void SceneContext::runQueuedRequests()
+{
+    // In the order they were made; what one of them runs (a retired scene's
+    // handlers) queues behind the rest.
+    while (!_queuedRequests.empty() && _switching == 0 && !_ending) {
+        SceneRequest request = _queuedRequests.front();
+        _queuedRequests.erase(_queuedRequests.begin());
+        switch (request.kind) {
+        case SceneRequest::Kind::RUN_WITH:
+            runWithScene(request.scene);
+            break;
+        case SceneRequest::Kind::PUSH:
+            pushScene(request.scene);
+            break;
+        case SceneRequest::Kind::REPLACE:
+            replaceScene(request.scene);
+            break;
+        case SceneRequest::Kind::POP:
+            popScene();
+            break;
+        case SceneRequest::Kind::POP_TO_LEVEL:
+            popToSceneStackLevel(request.level);
+            break;
+        }
+        if (request.scene)
+            request.scene->release();
+    }
+}
+
+void SceneContext::dropQueuedRequests()
+{
+    std::vector<SceneRequest> dropped;
+    dropped.swap(_queuedRequests);
+    for (const SceneRequest& request : dropped)
+        if (request.scene)
+            request.scene->release();
+}
+
 void SceneContext::runWithScene(Scene* scene)
 {
+    if (queueRequest(SceneRequest::Kind::RUN_WITH, scene))
+        return;
     pushScene(scene);
     startAnimation();
 }
 
 void SceneContext::pushScene(Scene* scene)
 {
+    if (queueRequest(SceneRequest::Kind::PUSH, scene))
+        return;
     _sendCleanupToScene = false;
     _scenesStack.pushBack(scene);
     _nextScene = scene;
@@ -23,6 +88,8 @@ void SceneContext::pushScene(Scene* scene)
 
 void SceneContext::replaceScene(Scene* scene)
 {
+    if (queueRequest(SceneRequest::Kind::REPLACE, scene))
+        return;
     if (_runningScene == nullptr) {
         runWithScene(scene);
         return;
@@ -49,6 +116,8 @@ void SceneContext::replaceScene(Scene* scene)
 
 void SceneContext::popScene()
 {
+    if (queueRequest(SceneRequest::Kind::POP, nullptr))
+        return;
     if (_scenesStack.empty())
         return;
     Vector<Scene*> left;
@@ -67,6 +136,8 @@ void SceneContext::popScene()
 
 void SceneContext::popToSceneStackLevel(int level)
 {
+    if (queueRequest(SceneRequest::Kind::POP_TO_LEVEL, nullptr, level))
+        return;
     if (level == 0) {
         end();
         return;
@@ -93,24 +164,29 @@ void SceneContext::retireScenes(const Vector<Scene*>& left)
     // scene until its turn is over. The running scene, and scenes that a
     // transition still to run will show, are left to the switch and to
     // that transition.
+    SwitchScope scope(this);
     for (Scene* scene : left) {
         if (holdsScene(scene))
             continue;
-        if (scene->isRunning())
-            scene->onExit();
-        scene->cleanup();
+        scene->takeStep(Node::LifeStep::Exit);
+        scene->takeStep(Node::LifeStep::Cleanup);
     }
 }
 
 void SceneContext::releaseScenes()
 {
+    // Nothing is switched to any more: requests made by the handlers of
+    // the end are dropped.
+    _ending = true;
+    SwitchScope scope(this);
+    dropQueuedRequests();
     _nextScene = nullptr;
     if (Scene* running = _runningScene) {
         // Exited and cleaned up once, as the running scene, and not again
         // as a member of the stack.
         _scenesStack.eraseObject(running);
-        running->onExit();
-        running->cleanup();
+        running->takeStep(Node::LifeStep::Exit);
+        running->takeStep(Node::LifeStep::Cleanup);
         _runningScene = nullptr;
         running->release();
     }
@@ -157,6 +233,10 @@ void SceneContext::setNextScene()
         _nextScene = nullptr;
         return;
     }
+    // The handlers of the exits and enters below may ask for other scenes:
+    // those requests wait for this switch to be over, so the scenes read
+    // here stay as they were.
+    SwitchScope scope(this);
     // Transition scenes enter and exit the scenes they swap themselves. A
     // transition hands over only to its own in scene: any other scene that
     // replaces it is entered here as usual. Likewise a transition exits
@@ -175,10 +255,9 @@ void SceneContext::setNextScene()
         handOverOnStack(runningTransition);
 
     Scene* old = _runningScene;
-    if (!newIsTransition && old && old->isRunning()) {
-        old->onExitTransitionDidStart();
-        if (old->isRunning())
-            old->onExit();
+    if (!newIsTransition && old) {
+        old->takeStep(Node::LifeStep::ExitTransitionDidStart);
+        old->takeStep(Node::LifeStep::Exit);
     }
     // A scene that has left the director is cleaned up; one pushed over, or
     // one that a transition still to run will show, stays as it is. Decided
@@ -187,7 +266,7 @@ void SceneContext::setNextScene()
     // push would free the replaced scene uncleaned, with its timers left in
     // the scheduler).
     if (!newIsTransition && old && !holdsScene(old, old))
-        old->cleanup();
+        old->takeStep(Node::LifeStep::Cleanup);
     if (old)
         old->release();
     _runningScene = _nextScene;
@@ -199,10 +278,8 @@ void SceneContext::setNextScene()
     // A scene a transition has entered (its own in scene, or one it handed
     // over to) is not entered again: each step is given only when due.
     if (!runningIsTransition || !_runningScene->isRunning()) {
-        if (!_runningScene->isRunning())
-            _runningScene->onEnter();
-        if (_runningScene->isRunning() && !_runningScene->isTransitionFinished())
-            _runningScene->onEnterTransitionDidFinish();
+        _runningScene->takeStep(Node::LifeStep::Enter);
+        _runningScene->takeStep(Node::LifeStep::EnterTransitionDidFinish);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "base/Vector.h"
 #include "renderer/RenderContext.h"
 
+#include <vector>
+
 namespace cc {
 
 class ActionManager;
@@ -16,6 +18,11 @@ class TransitionScene;
 class SceneContext : public RenderContext {
 public:
     static SceneContext* getInstance() { return static_cast<SceneContext*>(MainLoop::getInstance()); }
+
+    // Scene requests (run, push, replace, pop...) made while the director
+    // switches scenes, retires them or ends (by the handlers those steps
+    // run) wait until that step is over, then are carried out in order on
+    // the stack as it stands; during the end they are dropped.
 
     // Restarts the clock and the display link (the frame loop's own).
     virtual void startAnimation() = 0;
@@ -47,6 +54,31 @@ public:
 
 protected:
     SceneContext() = default;
+    ~SceneContext() override;
+
+    // A step that runs the handlers of scenes (a switch, a retirement, the
+    // end): requests made meanwhile are queued, and carried out when the
+    // outermost such step is over (dropped during the end).
+    class SwitchScope {
+    public:
+        explicit SwitchScope(SceneContext* context) : _context(context) { ++context->_switching; }
+        ~SwitchScope();
+        SwitchScope(const SwitchScope&) = delete;
+        SwitchScope& operator=(const SwitchScope&) = delete;
+
+    private:
+        SceneContext* _context;
+    };
+    struct SceneRequest {
+        enum class Kind { RUN_WITH, PUSH, REPLACE, POP, POP_TO_LEVEL } kind;
+        Scene* scene; // retained while queued; null for the pops
+        int level;
+    };
+    // True (and the request queued) while a switch is in progress.
+    bool queueRequest(SceneRequest::Kind kind, Scene* scene, int level = 0);
+    void runQueuedRequests();
+    // Lets go of the queued requests without carrying them out.
+    void dropQueuedRequests();
     // The next scene becomes the running one, entered and exited as the
     // switch requires.
     void setNextScene();
@@ -67,6 +99,9 @@ protected:
     bool _sendCleanupToScene = false;
     Vector<Scene*> _scenesStack;
     Node* _notificationNode = nullptr;
+    int _switching = 0;
+    bool _ending = false;
+    std::vector<SceneRequest> _queuedRequests;
 };
 
 } // namespace cc

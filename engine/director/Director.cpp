@@ -470,6 +470,12 @@ void Director::purgeDirector()
 
     // Every scene is cleaned up, suspended ones included.
     releaseScenes();
+    // What the handlers of those exits and cleanups started (actions,
+    // timers, updates) goes with the end too: an action holds its node,
+    // which holds the action manager.
+    _scheduler->unscheduleAll();
+    if (_actionManager)
+        _actionManager->removeAllActions();
     if (_renderer)
         _renderer->setRunningSceneCamera(nullptr);
 

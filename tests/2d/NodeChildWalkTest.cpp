@@ -233,8 +233,11 @@ TEST_F(NodeChildWalkTest, TransitionAndCleanupWalksVisitEachRemainingChildOnce)
                 parent->onEnterTransitionDidFinish();
             else if (w == "start")
                 parent->onExitTransitionDidStart();
-            else
+            else {
+                // A cleanup walk comes after the exit.
+                parent->onExit();
                 parent->cleanup();
+            }
             for (int i = 0; i < 3; ++i) {
                 int count = 0;
                 for (const auto& s : stepsOf(journal, "c" + std::to_string(i)))

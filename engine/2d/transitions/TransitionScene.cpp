@@ -170,10 +170,8 @@ void TransitionScene::onEnter()
     // The out scene has its exit transition start only while it runs: a
     // transition pushed under another scene in the frame it was requested
     // comes in over a scene that has already exited.
-    if (_outScene->isRunning())
-        _outScene->onExitTransitionDidStart();
-    if (!_inScene->isRunning())
-        _inScene->onEnter();
+    _outScene->takeStep(LifeStep::ExitTransitionDidStart);
+    _inScene->takeStep(LifeStep::Enter);
 }
 
 void TransitionScene::onExit()
@@ -189,21 +187,20 @@ void TransitionScene::onExit()
     // scene shown again: the transition no longer draws it.
     resetScenes();
     _outScene->setVisible(true);
-    if (_outScene->isRunning())
-        _outScene->onExit();
+    _outScene->takeStep(LifeStep::Exit);
     if (!_inScene->isRunning())
         return;
     const bool goesOn = SceneContext::getInstance()->getNextScene() == _inScene;
     // Handed over, the in scene has its transition finished even when it is
     // covered at once: it then leaves as a scene pushed over does.
-    if ((goesOn || _handedOver) && !_inScene->isTransitionFinished())
-        _inScene->onEnterTransitionDidFinish();
+    if (goesOn || _handedOver)
+        _inScene->takeStep(LifeStep::EnterTransitionDidFinish);
     if (!goesOn) {
         // Pushed over: it leaves as a covered scene does. Replaced or popped
         // before the hand-over: it will not run, and only exits.
         if (_handedOver)
-            _inScene->onExitTransitionDidStart();
-        _inScene->onExit();
+            _inScene->takeStep(LifeStep::ExitTransitionDidStart);
+        _inScene->takeStep(LifeStep::Exit);
     }
 }
 
@@ -222,9 +219,9 @@ void TransitionScene::cleanup()
         return;
     SceneContext* director = SceneContext::getInstance();
     if (!director->holdsScene(_outScene, this))
-        _outScene->cleanup();
+        _outScene->takeStep(LifeStep::Cleanup);
     if (_inScene != _outScene && !director->holdsScene(_inScene, this))
-        _inScene->cleanup();
+        _inScene->takeStep(LifeStep::Cleanup);
 }
 
 // ---------------------------------------------------------------- Oriented

@@ -1,0 +1,278 @@
+// The order of a node's script events when handlers take its ancestors out
+// of the scene, or put it back, while the scene enters, switches or ends:
+// each node hears enter, [enterTransitionFinish], [exitTransitionStart],
+// exit, [cleanup], and after a cleanup nothing but a new enter. In ordinary
+// use a parent still entering answers isRunning() false and a node added to
+// it meanwhile enters with the rest of its walk.
+#include "2d/Scene.h"
+#include "2d/transitions/TransitionScene.h"
+#include "base/AutoreleasePool.h"
+#include "director/Director.h"
+#include "support/DirectorClockSupport.h"
+#include "support/NodeEventScript.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace cc;
+using corvid::test::NodeEventScript;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& v)
+{
+    std::string out;
+    for (const auto& s : v)
+        out += (out.empty() ? "" : " ") + s;
+    return out;
+}
+
+class NodeLifeOrderTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        script = NodeEventScript::install();
+        director = Director::getInstance();
+        director->setClock(clock.fn());
+    }
+    void TearDown() override
+    {
+        Director::destroyInstance();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        NodeEventScript::uninstall();
+    }
+    Node* node(const std::string& name, Node* parent)
+    {
+        Node* n = Node::create();
+        n->setName(name);
+        if (parent)
+            parent->addChild(n);
+        return n;
+    }
+    Scene* scene(const std::string& name)
+    {
+        Scene* s = Scene::create();
+        s->setName(name);
+        return s;
+    }
+    void tick(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            clock.advance(0.02);
+            director->mainLoop();
+        }
+    }
+    // Runs the scene as the first one, entered and finished.
+    void start(Scene* s)
+    {
+        director->runWithScene(s);
+        tick(2);
+    }
+    void expectOrderKept(const std::vector<std::string>& names)
+    {
+        for (const auto& name : names)
+            EXPECT_EQ("", NodeEventScript::lifeOrderFault(script->of(name)))
+                << name << ": " << joined(script->of(name));
+    }
+
+    corvid::test::ManualClock clock;
+    NodeEventScript* script = nullptr;
+    Director* director = nullptr;
+};
+
+} // namespace
+
+// P is taken out of the scene; its child's exit handler removes P again.
+// P hears its exit, then one cleanup (the removal the handler made cleans
+// it up), whatever took it out: its removal, its parent's
+// removeAllChildren, a replace or a push with a fade, the end.
+TEST_F(NodeLifeOrderTest, AChildsExitHandlerRemovingItsParentAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NodeLifeOrderTest*, Scene*, Node*)> takeOut;
+    };
+    const Case cases[] = {
+        {"removal", [](NodeLifeOrderTest*, Scene*, Node* p) { p->removeFromParent(); }},
+        {"remove all", [](NodeLifeOrderTest*, Scene* s, Node*) { s->removeAllChildren(); }},
+        {"replace with a fade",
+         [](NodeLifeOrderTest* t, Scene*, Node*) {
+             t->director->replaceScene(TransitionFade::create(0.1f, t->scene("B")));
+             t->tick(12);
+         }},
+        {"push with a fade",
+         [](NodeLifeOrderTest* t, Scene*, Node*) {
+             t->director->pushScene(TransitionFade::create(0.1f, t->scene("B")));
+             t->tick(12);
+         }},
+        {"the end",
+         [](NodeLifeOrderTest* t, Scene*, Node*) {
+             t->director->end();
+             t->tick();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* s = scene("S");
+        Node* p = node("P", s);
+        Node* child = node("C", p);
+        start(s);
+        script->on(child, "exit", [p] { p->removeFromParent(); });
+        p->retain();
+        c.takeOut(this, s, p);
+        expectOrderKept({"P", "C"});
+        const auto steps = script->of("P");
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ("cleanup", steps.back()) << joined(steps);
+        EXPECT_EQ(nullptr, p->getParent());
+        p->release();
+        Director::destroyInstance();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        script->events.clear();
+        director = Director::getInstance();
+        director->setClock(clock.fn());
+    }
+}
+
+// A child's enterTransitionFinish handler removes its parent: the parent
+// hears nothing after its cleanup, on the first scene and on a replace. A
+// node that removes itself in its own enter handler hears no
+// enterTransitionFinish after its cleanup.
+TEST_F(NodeLifeOrderTest, NoFinishAfterACleanup)
+{
+    {
+        SCOPED_TRACE("first scene");
+        Scene* s = scene("S");
+        Node* p = node("P", s);
+        Node* child = node("C", p);
+        script->on(child, "enterTransitionFinish", [p] { p->removeFromParent(); });
+        start(s);
+        expectOrderKept({"P", "C"});
+        EXPECT_EQ("cleanup", script->of("P").back()) << joined(script->of("P"));
+    }
+    {
+        SCOPED_TRACE("replace");
+        Scene* s2 = scene("S2");
+        Node* p = node("Q", s2);
+        Node* child = node("D", p);
+        script->on(child, "enterTransitionFinish", [p] { p->removeFromParent(); });
+        director->replaceScene(s2);
+        tick(2);
+        expectOrderKept({"Q", "D"});
+        EXPECT_EQ("cleanup", script->of("Q").back()) << joined(script->of("Q"));
+
+        SCOPED_TRACE("removed in its own enter");
+        Node* n = Node::create();
+        n->setName("N");
+        script->on(n, "enter", [n] { n->removeFromParent(); });
+        s2->addChild(n);
+        EXPECT_EQ((std::vector<std::string>{"enter", "exitTransitionStart", "exit", "cleanup"}), script->of("N"));
+    }
+}
+
+// A is pushed over by a fade; the exitTransitionStart handler of A's child
+// replaces with another fade; the director ends two frames later. No scene
+// or node is cleaned up while it runs, or twice.
+TEST_F(NodeLifeOrderTest, AReplaceFromAnExitStartDuringAPushedFade)
+{
+    Scene* a = scene("A");
+    Node* k = node("K", a);
+    start(a);
+    script->on(k, "exitTransitionStart",
+               [this] { director->replaceScene(TransitionFade::create(0.1f, scene("C"))); });
+    director->pushScene(TransitionFade::create(0.1f, scene("B")));
+    tick(3);
+    tick(2);
+    director->end();
+    tick();
+    expectOrderKept({"A", "K", "B", "C"});
+    for (const char* name : {"A", "K"}) {
+        const auto steps = script->of(name);
+        EXPECT_EQ(1, std::count(steps.begin(), steps.end(), "cleanup")) << name << ": " << joined(steps);
+    }
+}
+
+// P is removed (and cleaned up with its child); then its child is taken out
+// of P and added to the scene: it is not cleaned up again, and enters.
+TEST_F(NodeLifeOrderTest, AChildOfACleanedUpParentMovedToTheScene)
+{
+    Scene* s = scene("S");
+    Node* p = node("P", s);
+    Node* child = node("C", p);
+    start(s);
+    p->retain();
+    child->retain();
+    p->removeFromParent();
+    child->removeFromParent();
+    s->addChild(child);
+    EXPECT_EQ((std::vector<std::string>{"enter", "enterTransitionFinish", "exitTransitionStart", "exit", "cleanup",
+                                        "enter", "enterTransitionFinish"}),
+              script->of("C"));
+    expectOrderKept({"P", "C"});
+    child->release();
+    p->release();
+}
+
+// Ordinary use: inside a child's enter handler its layer and scene are not
+// running yet, and a node the handler adds to the scene enters after the
+// layer, before the scene.
+TEST_F(NodeLifeOrderTest, AParentEnteringIsNotRunningAndEntersWhatIsAddedToIt)
+{
+    Scene* s = scene("S");
+    Node* layer = node("L", s);
+    Node* child = node("C", layer);
+    bool layerRunning = true, sceneRunning = true;
+    script->on(child, "enter", [&] {
+        layerRunning = layer->isRunning();
+        sceneRunning = s->isRunning();
+        Node* added = Node::create();
+        added->setName("N");
+        s->addChild(added);
+    });
+    start(s);
+    EXPECT_FALSE(layerRunning);
+    EXPECT_FALSE(sceneRunning);
+    std::vector<std::string> enters;
+    for (const auto& e : script->events)
+        if (e.size() > 6 && e.compare(e.size() - 6, 6, ":enter") == 0 && e[0] != ':')
+            enters.push_back(e);
+    EXPECT_EQ((std::vector<std::string>{"C:enter", "L:enter", "N:enter", "S:enter"}), enters);
+    expectOrderKept({"S", "L", "C", "N"});
+}
+
+// A child's enter handler takes its entering parent out of the scene and a
+// sibling's puts a node back while it exits: orders hold, and what ends in
+// the scene runs.
+TEST_F(NodeLifeOrderTest, TakenOutWhileEnteringAndPutBackWhileExiting)
+{
+    Scene* s = scene("S");
+    Node* p = node("P", s);
+    Node* child = node("C", p);
+    Node* q = node("Q", s);
+    Node* d = node("D", q);
+    p->retain();
+    script->on(child, "enter", [p] { p->removeFromParent(); });
+    start(s);
+    EXPECT_FALSE(p->isRunning());
+    EXPECT_EQ((std::vector<std::string>{"enter", "exit", "cleanup"}), script->of("C"));
+    EXPECT_EQ((std::vector<std::string>{"cleanup"}), script->of("P"));
+
+    // Q leaves; D's exit handler puts Q back into the scene (taken out
+    // without a cleanup first).
+    script->on(d, "exit", [s, q] {
+        q->retain();
+        q->removeFromParentAndCleanup(false);
+        s->addChild(q);
+        q->release();
+    });
+    q->removeFromParent();
+    EXPECT_TRUE(q->isRunning());
+    EXPECT_TRUE(d->isRunning());
+    EXPECT_EQ(s, q->getParent());
+    expectOrderKept({"S", "P", "C", "Q", "D"});
+    p->release();
+}
