@@ -179,20 +179,26 @@ TEST_F(NodeLifeOrderTest, NoFinishAfterACleanup)
 // or node is cleaned up while it runs, or twice.
 TEST_F(NodeLifeOrderTest, AReplaceFromAnExitStartDuringAPushedFade)
 {
-    Scene* a = scene("A");
-    Node* k = node("K", a);
-    start(a);
-    script->on(k, "exitTransitionStart",
-               [this] { director->replaceScene(TransitionFade::create(0.1f, scene("C"))); });
-    director->pushScene(TransitionFade::create(0.1f, scene("B")));
-    tick(3);
-    tick(2);
-    director->end();
-    tick();
-    expectOrderKept({"A", "K", "B", "C"});
-    for (const char* name : {"A", "K"}) {
-        const auto steps = script->of(name);
-        EXPECT_EQ(1, std::count(steps.begin(), steps.end(), "cleanup")) << name << ": " << joined(steps);
+    for (int frames = 1; frames <= 5; ++frames) {
+        SCOPED_TRACE(std::to_string(frames) + " frames after the push");
+        Scene* a = scene("A");
+        Node* k = node("K", a);
+        start(a);
+        script->on(k, "exitTransitionStart",
+                   [this] { director->replaceScene(TransitionFade::create(0.1f, scene("C"))); });
+        director->pushScene(TransitionFade::create(0.1f, scene("B")));
+        tick(frames);
+        director->end();
+        tick();
+        expectOrderKept({"A", "K", "B", "C"});
+        for (const char* name : {"A", "K"}) {
+            const auto steps = script->of(name);
+            EXPECT_EQ(1, std::count(steps.begin(), steps.end(), "cleanup")) << name << ": " << joined(steps);
+        }
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        script->events.clear();
+        director = Director::getInstance();
+        director->setClock(clock.fn());
     }
 }
 
