@@ -5,6 +5,8 @@
 #include "2d/actions/ActionInterval.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
 #include "base/Scheduler.h"
 #include "director/Director.h"
 #include "support/DirectorClockSupport.h"
@@ -158,8 +160,9 @@ TEST_F(DirectorSceneRequestsTest, ARequestDuringASwitchIsCarriedOutAfterIt)
               script->of("B"));
 }
 
-// During the end, cleanup handlers start an action, an update and a timer
-// on their own node: the end takes them all, and the node is let go.
+// During the end, cleanup handlers start an action, an update, a timer and
+// listeners on their own node: the end takes them all, and the node is let
+// go (the leak checker finds nothing left at exit).
 TEST_F(DirectorSceneRequestsTest, WhatCleanupHandlersStartDuringTheEndGoesWithIt)
 {
     Scene* a = scene("A");
@@ -174,6 +177,9 @@ TEST_F(DirectorSceneRequestsTest, WhatCleanupHandlersStartDuringTheEndGoesWithIt
         n->scheduleUpdate();
         n->getScheduler()->schedulePerFrame([](float) {}, n, 1, false);
         n->getScheduler()->scheduleScriptFunc(1, 0.5f, false);
+        n->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+            EventListenerCustom::create("late", [](EventCustom*) {}), n);
+        n->getEventDispatcher()->addCustomEventListener("late fixed", [](EventCustom*) {});
     });
     director->end();
     tick();
