@@ -12,9 +12,13 @@
 // a line of Lua, so a failing seed's log replays as a plain script
 // (sequence/sequence_prelude.lua runs it).
 //
-// Callbacks make calls of their own (remove their node or its parent,
-// cleanup, stop actions, take a body off, change the scene, release what
-// they held, keep a letter or a child and drop its owner): the body of each
+// Callbacks make calls of their own (remove their node, its parent, its
+// grandparent or the scene's child above it, cleanup, stop actions, take a
+// body off, change the scene (push, pop, replace, with and without
+// transitions, from every node event, during switches, a pop of the last
+// scene and the director's end too), start actions, timers, updates and
+// listeners (during the end too), release what they held, keep a letter or
+// a child and drop its owner): the body of each
 // is Lua text logged in the line that installs it, so a replay makes the
 // same calls at the same moments. A run counts the calls of its lines and
 // those its callbacks made (the generator notes each body that ran, as a

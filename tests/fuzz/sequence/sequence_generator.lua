@@ -636,14 +636,14 @@ effect("cb-scene", 2, function(ctx)
             until_ = string.format(" TRANS_UNTIL = math.max(TRANS_UNTIL, FRAME() + %d)", math.ceil(tonumber(d) * 60) + 3)
         end
         local change = r == 1 and string.format("%s:replaceScene(%s)", D, target)
-            or string.format("%s:pushScene(%s) STACK = STACK + 1", D, target)
+            or string.format("STACK = STACK + 1 %s:pushScene(%s)", D, target)
         return string.format("if HELDOBJ(%d)%s then %s%s end DROP(%d)", t, guard, change, until_, t), 1
     end
     local guard = on("push-on-transition") and "" or " and not TRANSITIONING()"
     if r == 3 then
-        return string.format("if STACK > 1%s then %s:popScene() STACK = STACK - 1 end", guard, D), 1
+        return string.format("if STACK > 1%s then STACK = STACK - 1 %s:popScene() end", guard, D), 1
     end
-    return string.format("if STACK > 1%s then %s:popToRootScene() STACK = 1 end", guard, D), 1
+    return string.format("if STACK > 1%s then STACK = 1 %s:popToRootScene() end", guard, D), 1
 end)
 
 effect("cb-release", 3, function(ctx)
@@ -1340,7 +1340,7 @@ function giveScene(s, push)
             until_ = string.format(" TRANS_UNTIL = math.max(TRANS_UNTIL, FRAME() + %d)", math.ceil(tonumber(t) * 60) + 3)
         end
         if push then
-            call(string.format("%s:pushScene(%s) STACK = STACK + 1%s", D, target, until_))
+            call(string.format("STACK = STACK + 1 %s:pushScene(%s)%s", D, target, until_))
         else
             call(string.format("%s:replaceScene(%s)%s", D, target, until_))
         end
@@ -1363,14 +1363,14 @@ op(3, function()
             return
         end
         if STACK > 1 then
-            call(string.format("%s:popScene() STACK = STACK - 1", D))
+            call(string.format("STACK = STACK - 1 %s:popScene()", D))
         end
     elseif r == 5 then
         if during and not on("push-on-transition") then
             return
         end
         if STACK > 1 then
-            call(string.format("%s:popToRootScene() STACK = 1", D))
+            call(string.format("STACK = 1 %s:popToRootScene()", D))
         end
     else
         -- The running scene joins the pool as a parent.
@@ -1737,14 +1737,14 @@ op(3, function()
         local target = string.format(pickOf(TRANSITIONS), d, string.format("S(%d, cc.Scene:%s())", s, make))
         local until_ = string.format(" TRANS_UNTIL = math.max(TRANS_UNTIL, FRAME() + %d)", math.ceil(tonumber(d) * 60) + 3)
         if r <= 2 then
-            call(string.format("%s:pushScene(%s) STACK = STACK + 1%s", D, target, until_))
+            call(string.format("STACK = STACK + 1 %s:pushScene(%s)%s", D, target, until_))
         else
             call(string.format("%s:replaceScene(%s)%s", D, target, until_))
         end
     elseif r == 4 and STACK > 1 then
-        call(string.format("%s:popScene() STACK = STACK - 1", D))
+        call(string.format("STACK = STACK - 1 %s:popScene()", D))
     elseif STACK > 1 then
-        call(string.format("%s:popToRootScene() STACK = 1", D))
+        call(string.format("STACK = 1 %s:popToRootScene()", D))
     end
 end)
 
