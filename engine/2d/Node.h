@@ -193,12 +193,12 @@ public:
     // Whether the node had onEnterTransitionDidFinish since it last entered.
     bool isTransitionFinished() const { return _life == Life::Finished || _life == Life::FinishedLeaving; }
 
-    // Where a node stands in its life cycle. Each step is allowed from some
-    // states only; a step that is not allowed is skipped (neither its
-    // overrides nor its script event run), so whatever handlers do in
-    // between, a node's script events read enter, [enterTransitionFinish],
-    // [exitTransitionStart], exit, [cleanup], and after a cleanup nothing
-    // but a new enter.
+    // Where a node stands in its life cycle; each step is allowed from some
+    // states only. takeStep skips one that is not (overrides and event too),
+    // the base steps skip themselves when called directly (a direct cleanup
+    // of a running node only stops what its subtree runs). So a node's
+    // script events read enter, [enterTransitionFinish], [exitTransitionStart],
+    // exit, [cleanup], and after a cleanup nothing but a new enter.
     enum class Life : uint8_t {
         Detached,         // out of any running scene; may enter or be cleaned up
         Clean,            // cleaned up since it last left: may only enter
