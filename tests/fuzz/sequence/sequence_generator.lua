@@ -1748,6 +1748,17 @@ op(3, function()
     end
 end)
 
+-- The director's end asked for by a line, most often while a transition
+-- runs (the run stops there: rarely).
+op(1, function()
+    if not on("cb-switch") or not on("scenes") then
+        return
+    end
+    if (TRANSITIONING() and chance(0.08)) or chance(0.01) then
+        call("END()")
+    end
+end)
+
 -- Children that leave, remove a sibling or an ancestor, or change the
 -- scene, in one of their node events; then their parent moves, so that the
 -- events come.
