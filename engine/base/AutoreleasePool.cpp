@@ -61,7 +61,31 @@ std::vector<Ref*>& waitingList()
     return *list;
 }
 bool (*s_drawingPending)() = nullptr;
+int (*s_scriptCallDepth)() = nullptr;
 } // namespace
+
+ReleaseSpan::ReleaseSpan()
+    : _outer(s_innermost)
+    , _outerBoundFrame(s_boundFrame)
+    , _bornAfter(lastObjectId())
+    , _scanned(waitingList().size())
+    , _scriptDepth(s_scriptCallDepth ? s_scriptCallDepth() : 0)
+{
+    ++s_depth;
+    s_innermost = this;
+    // No bound call has run inside the new span yet.
+    s_boundFrame = 0;
+}
+
+ReleaseSpan::~ReleaseSpan()
+{
+    s_innermost = _outer;
+    s_boundFrame = _outerBoundFrame;
+    if (--s_depth == 0 && s_pending)
+        finish();
+}
+
+void ReleaseSpan::setScriptCallDepth(int (*depth)()) { s_scriptCallDepth = depth; }
 
 void ReleaseSpan::defer(Ref* object)
 {
@@ -83,6 +107,39 @@ void ReleaseSpan::setDrawingPending(bool (*pending)()) { s_drawingPending = pend
 
 size_t ReleaseSpan::waitingCount() { return waitingList().size(); }
 
+void ReleaseSpan::reclaim()
+{
+    ReleaseSpan* span = s_innermost;
+    // Only inside a call into scripts, when the bound call returns to the
+    // script that call runs (see setScriptCallDepth); never while queued
+    // drawing may read the objects, nor from inside a reclaim (a destructor
+    // that calls a script).
+    static thread_local bool reclaiming = false;
+    if (!span || reclaiming || !s_scriptCallDepth || s_scriptCallDepth() != span->_scriptDepth + 1)
+        return;
+    if (s_drawingPending && s_drawingPending())
+        return;
+    reclaiming = true;
+    std::vector<Ref*>& waiting = waitingList();
+    // The span may have outlived a destruction of the whole list (Suspended).
+    size_t kept = std::min(span->_scanned, waiting.size());
+    // Destructors release more objects: those join the list and, when made
+    // inside the span, die in this pass too. Objects made before the span,
+    // and any that engine code took up again, keep waiting; they move to the
+    // front of the span's part of the list so that the next pass skips them.
+    for (size_t i = kept; i < waiting.size(); ++i) {
+        Ref* object = waiting[i];
+        if (object->_ID > span->_bornAfter && object->getReferenceCount() == 0)
+            delete object;
+        else
+            waiting[kept++] = object;
+    }
+    waiting.resize(kept);
+    span->_scanned = kept;
+    s_pending = !waiting.empty();
+    reclaiming = false;
+}
+
 void ReleaseSpan::finish()
 {
     if (s_drawingPending && s_drawingPending())
@@ -98,10 +155,21 @@ void ReleaseSpan::finishNow()
 
 ReleaseSpan::Suspended::Suspended()
     : _depth(s_depth)
+    , _innermost(s_innermost)
+    , _boundFrame(s_boundFrame)
 {
     s_depth = 0;
+    s_innermost = nullptr;
+    s_boundFrame = 0;
     if (s_pending)
         destroyWaiting();
+}
+
+ReleaseSpan::Suspended::~Suspended()
+{
+    s_depth = _depth;
+    s_innermost = _innermost;
+    s_boundFrame = _boundFrame;
 }
 
 void ReleaseSpan::destroyWaiting()

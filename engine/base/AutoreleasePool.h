@@ -2,12 +2,17 @@
 // Autorelease pools: a stack of pools whose top one receives every
 // `Ref::autorelease`; the director clears it after each drawn frame.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace cc {
 
 class Ref;
+
+// The id of the object made last (0 before the first): objects made later
+// have higher ids (see Ref).
+unsigned int lastObjectId();
 
 class AutoreleasePool {
 public:
@@ -47,14 +52,18 @@ private:
 // renderer still holds queued commands (a render texture drawn from the
 // script run at launch), until a span closes after they were drawn. Spans
 // nest, and only the thread that opens one defers (worker threads never do).
+//
+// What waits still costs memory, so a step that loads and drops many things
+// does not wait for its end to give them back: when a bound call returns to
+// the script that the innermost span runs, the objects that died and were
+// made inside that span are destroyed at once (reclaim). No engine code can
+// still hold them: the frames outside the span were suspended before they
+// existed, and inside it only the script and the bound call that just
+// finished ran. Objects made before the span keep waiting for its end.
 class ReleaseSpan {
 public:
-    ReleaseSpan() { ++s_depth; }
-    ~ReleaseSpan()
-    {
-        if (--s_depth == 0 && s_pending)
-            finish();
-    }
+    ReleaseSpan();
+    ~ReleaseSpan();
     ReleaseSpan(const ReleaseSpan&) = delete;
     ReleaseSpan& operator=(const ReleaseSpan&) = delete;
 
@@ -75,26 +84,73 @@ public:
     // their counts only then.
     static bool anyWaiting() { return s_pending; }
 
+    // The script binder's side. Every bound function marks its frame on
+    // entry (`frame`: __builtin_frame_address(0), the machine stack's frame
+    // even where a sanitizer keeps locals elsewhere); the answer is true
+    // for the outermost bound call inside the innermost span, which calls
+    // leaveBoundCall as it returns (after its results are pushed, before
+    // any error is raised). A bound call nested in another (a script run
+    // from inside one without a span of its own: a metamethod, a
+    // collector) is not the outermost and reclaims nothing. A frame left by
+    // a Lua error is recognised as gone by the next call at its depth or
+    // above, and forgotten when the span closes.
+    static bool enterBoundCall(const void* frame)
+    {
+        // Stacks grow down: a frame below the marked one runs inside it.
+        auto at = reinterpret_cast<uintptr_t>(frame);
+        if (s_boundFrame && at < s_boundFrame)
+            return false;
+        s_boundFrame = at;
+        return true;
+    }
+    static void leaveBoundCall()
+    {
+        s_boundFrame = 0;
+        if (s_pending)
+            reclaim();
+    }
+    // The number of calls into scripts in progress (the script engine's
+    // protected calls): a span opened by such a call is the only one whose
+    // bound calls reclaim, since engine code opens the others and may hold
+    // objects while a script runs under it without a call of its own. Not
+    // set: nothing is reclaimed before the span ends.
+    static void setScriptCallDepth(int (*depth)());
+
     // For the engine's end, which nothing still running above it uses: what
     // waits is destroyed first, and inside the scope no span is open, so a
     // last release destroys at once.
     class Suspended {
     public:
         Suspended();
-        ~Suspended() { s_depth = _depth; }
+        ~Suspended();
         Suspended(const Suspended&) = delete;
         Suspended& operator=(const Suspended&) = delete;
 
     private:
         int _depth;
+        ReleaseSpan* _innermost;
+        uintptr_t _boundFrame;
     };
 
 private:
     static void finish();
     static void destroyWaiting();
+    // Destroys the waiting objects made inside the innermost span.
+    static void reclaim();
     static inline thread_local int s_depth = 0;
     static inline thread_local bool s_pending = false;
+    static inline thread_local ReleaseSpan* s_innermost = nullptr;
+    static inline thread_local uintptr_t s_boundFrame = 0;
 
+    ReleaseSpan* _outer;
+    uintptr_t _outerBoundFrame;
+    // The last object id given out when the span opened: higher ids were
+    // made inside it.
+    unsigned int _bornAfter;
+    // Entries of the waiting list before this index were there when the
+    // span opened or were kept by an earlier reclaim of it.
+    size_t _scanned;
+    int _scriptDepth;
 };
 
 class PoolManager {

@@ -22,6 +22,8 @@ Ref::Ref()
 {
 }
 
+unsigned int lastObjectId() { return s_lastObjectId.load(std::memory_order_relaxed); }
+
 Ref::~Ref()
 {
     // Tell the script engine that the object is going away: always when

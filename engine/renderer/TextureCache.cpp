@@ -112,6 +112,20 @@ std::string TextureCache::getDescription() const
     return buf;
 }
 
+namespace {
+// A decoded image is the loader's own until it is dropped (nothing else has
+// seen it): it goes at once, even inside a release span, so one call that
+// loads many files holds one image at a time. Should something have taken
+// it up meanwhile, the usual release applies.
+void dropImage(Image* image)
+{
+    if (image->getReferenceCount() == 1 && image->_luaID == 0)
+        delete image;
+    else
+        image->release();
+}
+} // namespace
+
 Texture2D* TextureCache::addImage(const std::string& path)
 {
     const std::string fullpath = fullPathOf(path);
@@ -126,7 +140,7 @@ Texture2D* TextureCache::addImage(const std::string& path)
     Image* image = new Image();
     if (!image->initWithImageFile(fullpath)) {
         reportTextureFailure(path, imageFailureReason(fullpath, image));
-        image->release();
+        dropImage(image);
         return nullptr;
     }
     Texture2D* texture = new Texture2D();
@@ -138,7 +152,7 @@ Texture2D* TextureCache::addImage(const std::string& path)
         texture->release();
         texture = nullptr;
     }
-    image->release();
+    dropImage(image);
     return texture;
 }
 
@@ -284,7 +298,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/)
         }
     }
     if (result->image)
-        result->image->release();
+        dropImage(result->image);
     result->image = nullptr;
 
     if (result->callback)
@@ -382,7 +396,7 @@ bool TextureCache::reloadTexture(const std::string& fileName)
 
     Image* image = new Image();
     const bool ok = image->initWithImageFile(fullpath) && found->second->initWithImage(image);
-    image->release();
+    dropImage(image);
     return ok;
 }
 

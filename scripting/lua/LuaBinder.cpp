@@ -260,6 +260,13 @@ int raiseCallError(lua_State* L, int status, int firstArg, const CallFailure& fa
     const ErrorText& t = status == BAD_RECEIVER ? info->selfText : status == BAD_COUNT ? info->countText : info->argsText;
     if (!t.format)
         return 0;
+    // A receiver refused because it is dead says so, whatever the row's own
+    // receiver text (which may blame the arguments): its methods raise from
+    // the moment its last reference went.
+    if (status == BAD_RECEIVER && t.format[0] != '#' && lua_type(L, 1) == LUA_TUSERDATA && !tolua_get_object(L, 1, nullptr) &&
+        (isInstanceOf(L, 1, info->luaType.c_str()) || isInstanceOf(L, 1, "cc.Ref")))
+        return luaL_error(L, "invalid 'self' in function '%s' (the object is dead: its last reference was released)",
+                          info->bindingName.c_str());
     const std::string& name = t.name == NAME_BINDING ? info->bindingName : t.name == NAME_METHOD ? info->methodName : info->luaName;
     char message[512];
     formatErrorText(message, sizeof message, t.format, name.c_str(), argc, info->expected);
@@ -406,8 +413,12 @@ void registerFunctions(lua_State* L, const char* path, const MethodRow* rows, si
     lua_settop(L, top);
 }
 
+int scriptCallDepth();
+
 void registerModule(lua_State* L, const char* table, const std::vector<ClassDecl>& decls, const std::vector<const char*>& fixedOrder)
 {
+    // Bound calls reclaim inside the engine's calls into scripts only.
+    ReleaseSpan::setScriptCallDepth(&scriptCallDepth);
     std::vector<size_t> order;
     std::string fault = planRegistration(decls, fixedOrder, registeredInState, L, &order);
     if (!fault.empty())
@@ -464,6 +475,15 @@ lua_State* engineState()
     return stack ? stack->getLuaState() : nullptr;
 }
 } // namespace
+
+int scriptCallDepth()
+{
+    // Protected calls of the engine's stack in progress: each opens a
+    // release span first and counts itself after.
+    LuaEngine* engine = LuaEngine::peekInstance();
+    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
+    return stack ? stack->getCallDepth() : -1;
+}
 
 int ScriptFunction::copyScriptHandler(int id)
 {

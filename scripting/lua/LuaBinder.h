@@ -39,6 +39,7 @@
 #include "lua/LuaConversions.h"
 #include "lua/LuaNativeObjects.h"
 
+#include "base/AutoreleasePool.h"
 #include "base/Ref.h"
 #include "base/Vector.h"
 
@@ -128,6 +129,10 @@ struct MethodRow {
     bool isStatic = false;
     ErrorText countText = text::INSTANCE_COUNT;
     ErrorText argsText = text::INVALID_ARGUMENTS;
+    // A receiver that is not a live object of the class (nil, another type)
+    // is refused before any argument is looked at; one that is dead always
+    // raises "invalid 'self' ... (the object is dead ...)" (see
+    // raiseCallError).
     ErrorText selfText = text::INVALID_ARGUMENTS;
     // Overrides of the texts' names (null: "cc.Class:name" and
     // "lua_cc_<word>Class_name").
@@ -1368,6 +1373,16 @@ struct NullSelf<Form, std::void_t<decltype(Form::nullSelf)>> {
     static constexpr bool value = Form::nullSelf;
 };
 
+// A form that checks its receiver itself (CheckedSelf).
+template <class Form, class = void>
+struct CheckedReceiver {
+    static constexpr bool value = false;
+};
+template <class Form>
+struct CheckedReceiver<Form, std::void_t<typename Form::Receiver>> {
+    static constexpr bool value = true;
+};
+
 template <class Form, class = void>
 struct ClassTableOf {
     using type = void;
@@ -1395,6 +1410,12 @@ int run(lua_State* L, CallFailure& failure)
         if (!self && !(NullSelf<First>::value && (lua_isnil(L, 1) || isInstanceOf(L, 1, LuaTypeOf<Self>::name))))
             return BAD_RECEIVER;
     }
+    if constexpr (CheckedReceiver<First>::value) {
+        // Its receiver is checked before the count too.
+        int r = First::checkReceiver(L, failure);
+        if (r != 0)
+            return r;
+    }
     int argc = lua_gettop(L) - (First::firstArg - 1);
     int r = BAD_COUNT;
     // Forms of this count in order; the first that converts is called. Scripts
@@ -1419,15 +1440,36 @@ int run(lua_State* L, CallFailure& failure)
 // Raises the row's text for a failed call (returns 0 for a silent row).
 int raiseCallError(lua_State* L, int status, int firstArg, const CallFailure& failure);
 
+// Every bound function marks its frame: the outermost one inside a call
+// into scripts, as it returns to the script, destroys what died and was made
+// inside that call (ReleaseSpan::enterBoundCall), so a step that loads and
+// drops many objects gives each back at once. Nothing here may raise between
+// the two marks.
 template <class... Forms>
 int thunk(lua_State* L)
 {
     using First = typename detail::FirstOf<Forms...>::type;
+    bool outermost = ReleaseSpan::enterBoundCall(__builtin_frame_address(0));
     CallFailure failure;
     int r = detail::run<typename First::Self, Forms...>(L, failure);
+    if (outermost)
+        ReleaseSpan::leaveBoundCall();
     if (r >= 0)
         return r;
     return raiseCallError(L, r, First::firstArg, failure);
+}
+
+// A bound function other than a row's thunk (a variable's accessors), with
+// its frame marked as the thunk marks its own. An error the body raises
+// leaves the mark behind, which the next bound call at that depth replaces.
+template <lua_CFunction Fn>
+int boundFunction(lua_State* L)
+{
+    bool outermost = ReleaseSpan::enterBoundCall(__builtin_frame_address(0));
+    int r = Fn(L);
+    if (outermost)
+        ReleaseSpan::leaveBoundCall();
+    return r;
 }
 
 template <int Kind, int Expected = -1, class... Forms>
@@ -1511,16 +1553,23 @@ struct CheckedSelf : Form {
     static constexpr bool isStatic = true;
     static constexpr bool staticText = false;
 
-    static int call(lua_State* L, void*, CallFailure& failure)
+    // 0 for a live receiver, else the failure.
+    static int checkReceiver(lua_State* L, CallFailure& failure)
     {
         bool destroyed = false;
-        auto* self = static_cast<Receiver*>(liveObjectOf(L, 1, LuaTypeOf<Receiver>::name, &destroyed));
-        if (self)
-            return Form::call(L, self, failure);
+        if (liveObjectOf(L, 1, LuaTypeOf<Receiver>::name, &destroyed))
+            return 0;
         if (lua_isnil(L, 1) || destroyed)
             return BAD_RECEIVER;
         failure = CallFailure{1, LuaTypeOf<Receiver>::name};
         return BAD_ARGUMENTS;
+    }
+    static int call(lua_State* L, void*, CallFailure& failure)
+    {
+        auto* self = static_cast<Receiver*>(liveObjectOf(L, 1, LuaTypeOf<Receiver>::name));
+        if (self)
+            return Form::call(L, self, failure);
+        return checkReceiver(L, failure);
     }
 };
 
@@ -1659,12 +1708,12 @@ int variableSet(lua_State* L)
 template <auto Field>
 VarRow var(const char* name)
 {
-    return VarRow{name, &variableGet<Field>, &variableSet<Field>};
+    return VarRow{name, &boundFunction<&variableGet<Field>>, &boundFunction<&variableSet<Field>>};
 }
 template <auto Field>
 VarRow readOnlyVar(const char* name)
 {
-    return VarRow{name, &variableGet<Field>, nullptr};
+    return VarRow{name, &boundFunction<&variableGet<Field>>, nullptr};
 }
 
 // Assignments to a variable that ignore what they cannot use, raising
@@ -1694,7 +1743,7 @@ int quietVariableSet(lua_State* L)
 template <auto Field>
 VarRow quietVar(const char* name)
 {
-    return VarRow{name, &variableGet<Field>, &quietVariableSet<Field>};
+    return VarRow{name, &boundFunction<&variableGet<Field>>, &boundFunction<&quietVariableSet<Field>>};
 }
 
 } // namespace lua

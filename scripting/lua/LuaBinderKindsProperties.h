@@ -85,13 +85,13 @@ int accessorSet(lua_State* L)
 template <auto Get>
 VarRow getterVar(const char* name)
 {
-    return VarRow{name, &accessorGet<Get>, nullptr};
+    return VarRow{name, &boundFunction<&accessorGet<Get>>, nullptr};
 }
 
 template <auto Get, auto Set, const ErrorText* Count = nullptr>
 VarRow accessorVar(const char* name)
 {
-    return VarRow{name, &accessorGet<Get>, &accessorSet<Set, Count>};
+    return VarRow{name, &boundFunction<&accessorGet<Get>>, &boundFunction<&accessorSet<Set, Count>>};
 }
 
 } // namespace lua

@@ -386,11 +386,11 @@ TEST_F(AxAssetsManagerTest, HostileCallsRaiseOrReturn)
         {"cc.Manifest.getVersion(cc.Node:create())", "invalid arguments in function 'lua_cc_assetsmanager_Manifest_getVersion'"},
         {"cc.EventAssetsManagerEx.getMessage(cc.EventCustom:new('x'))",
          "invalid arguments in function 'lua_cc_assetsmanager_EventAssetsManagerEx_getMessage'"},
-        {"dead:checkUpdate()", "invalid arguments in function 'lua_cc_assetsmanager_AssetsManager_checkUpdate'"},
-        {"dead:setStoragePath('/tmp')", "invalid arguments in function 'lua_cc_assetsmanager_AssetsManager_setStoragePath'"},
-        {"deadEx:update()", "invalid arguments in function 'lua_cc_assetsmanager_AssetsManagerEx_update'"},
-        {"deadEx:getLocalManifest()", "invalid arguments in function 'lua_cc_assetsmanager_AssetsManagerEx_getLocalManifest'"},
-        {"deadManifest:getVersion()", "invalid arguments in function 'lua_cc_assetsmanager_Manifest_getVersion'"},
+        {"dead:checkUpdate()", "invalid 'self' in function 'lua_cc_assetsmanager_AssetsManager_checkUpdate' (the object is dead: its last reference was released)"},
+        {"dead:setStoragePath('/tmp')", "invalid 'self' in function 'lua_cc_assetsmanager_AssetsManager_setStoragePath' (the object is dead: its last reference was released)"},
+        {"deadEx:update()", "invalid 'self' in function 'lua_cc_assetsmanager_AssetsManagerEx_update' (the object is dead: its last reference was released)"},
+        {"deadEx:getLocalManifest()", "invalid 'self' in function 'lua_cc_assetsmanager_AssetsManagerEx_getLocalManifest' (the object is dead: its last reference was released)"},
+        {"deadManifest:getVersion()", "invalid 'self' in function 'lua_cc_assetsmanager_Manifest_getVersion' (the object is dead: its last reference was released)"},
     };
     for (const auto& e : errors)
         expectError(e.code, e.text);

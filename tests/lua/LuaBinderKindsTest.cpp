@@ -390,7 +390,7 @@ TEST_F(LuaBinderKindsTest, OptionalObjectsTakeNilAndDestroyedObjectsAsNull)
     PoolManager::getInstance()->getCurrentPool()->clear(); // q is destroyed
     ASSERT_EQ(eval("tolua.isnull(q)"), "true");
     EXPECT_EQ(eval("p:isNull(q)"), "true") << "a destroyed object reads as null, with a log line";
-    EXPECT_NE(run("q:getValue()").find("invalid arguments in function 'lua_cc_kinds_Probe_getValue'"), std::string::npos);
+    EXPECT_NE(run("q:getValue()").find("invalid 'self' in function 'lua_cc_kinds_Probe_getValue' (the object is dead: its last reference was released)"), std::string::npos);
     ASSERT_EQ(run("p:release()"), "");
 }
 

@@ -61,8 +61,8 @@ TEST_F(LuaBinderTest, AnObjectIsOneUserdataOfItsMostDerivedType)
     PoolManager::getInstance()->getCurrentPool()->clear();
     EXPECT_EQ(eval("tolua.isnull(s3)"), "true");
     EXPECT_EQ(eval("s3.mark"), "nil");
-    EXPECT_NE(run("s3:getPositionX()").find("invalid arguments in function 'lua_cc_Node_getPositionX'"), std::string::npos);
-    EXPECT_NE(run("s3:addChild(cc.Node:create())").find("invalid arguments in function 'lua_cc_Node_addChild'"), std::string::npos);
+    EXPECT_NE(run("s3:getPositionX()").find("invalid 'self' in function 'lua_cc_Node_getPositionX' (the object is dead: its last reference was released)"), std::string::npos);
+    EXPECT_NE(run("s3:addChild(cc.Node:create())").find("invalid 'self' in function 'lua_cc_Node_addChild' (the object is dead: its last reference was released)"), std::string::npos);
     // An object destroyed before it ever reached Lua changes nothing.
     Node::create();
 }

@@ -310,10 +310,10 @@ TEST_F(LuaCoreBindingsTest, FilesAndSettingsRoundTrip)
               "");
     EXPECT_EQ(eval("a .. b .. ud:getIntegerForKey('n', 7) .. ud:getStringForKey('s') .. tostring(ud:getBoolForKey('b'))"), "073texttrue");
     ASSERT_EQ(run("old = ud; cc.UserDefault:destroyInstance()"), "");
-    EXPECT_NE(run("old:getIntegerForKey('n')").find("invalid arguments in function 'lua_cc_UserDefault_getIntegerForKey'"), std::string::npos);
+    EXPECT_NE(run("old:getIntegerForKey('n')").find("invalid 'self' in function 'lua_cc_UserDefault_getIntegerForKey' (the object is dead: its last reference was released)"), std::string::npos);
     EXPECT_EQ(eval("cc.UserDefault:getInstance():getIntegerForKey('n')"), "3") << "read back from the file";
     ASSERT_EQ(run("oldf = fu; cc.FileUtils:destroyInstance()"), "");
-    EXPECT_NE(run("oldf:isPopupNotify()").find("invalid arguments"), std::string::npos);
+    EXPECT_NE(run("oldf:isPopupNotify()").find("(the object is dead"), std::string::npos);
     EXPECT_EQ(eval("cc.FileUtils:getInstance():isPopupNotify()"), "true");
 }
 

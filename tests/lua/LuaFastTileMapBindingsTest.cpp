@@ -394,9 +394,9 @@ TEST_F(AxFastTileMapTest, HostileCallsRaiseOrReturn)
          "invalid arguments in function 'lua_cc_experimental_TMXLayer_getTileGIDAt'"},
         {"ccexp.TMXTiledMap.getLayer(layer, 'ground')", "invalid arguments in function 'lua_cc_experimental_TMXTiledMap_getLayer'"},
         {"cc.TMXLayer.getLayerName(layer)", "invalid arguments in function 'lua_cc_TMXLayer_getLayerName'"},
-        {"dead:getTileGIDAt({x = 0, y = 0})", "invalid arguments in function 'lua_cc_experimental_TMXLayer_getTileGIDAt'"},
-        {"dead:setTileGID(1, {x = 0, y = 0})", "invalid arguments in function 'lua_cc_experimental_TMXLayer_setTileGID'"},
-        {"deadMap:getLayer('x')", "invalid arguments in function 'lua_cc_experimental_TMXTiledMap_getLayer'"},
+        {"dead:getTileGIDAt({x = 0, y = 0})", "invalid 'self' in function 'lua_cc_experimental_TMXLayer_getTileGIDAt' (the object is dead: its last reference was released)"},
+        {"dead:setTileGID(1, {x = 0, y = 0})", "invalid 'self' in function 'lua_cc_experimental_TMXLayer_setTileGID' (the object is dead: its last reference was released)"},
+        {"deadMap:getLayer('x')", "invalid 'self' in function 'lua_cc_experimental_TMXTiledMap_getLayer' (the object is dead: its last reference was released)"},
         {"layer:setTileSet(deadMap)", "invalid arguments in function 'lua_cc_experimental_TMXLayer_setTileSet'"},
     };
     for (const auto& e : errors)

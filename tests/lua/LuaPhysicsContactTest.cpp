@@ -282,7 +282,7 @@ TEST_F(PbContactTest, ContactsAndSolveRecordsInHandlers)
                   "    if not pcall(fn, k[1], 1) then failures = failures + 1 end end end end"),
               "");
     EXPECT_EQ(eval("failures"), "10");
-    EXPECT_EQ(errorOf("keptPre:setFriction(2)"), invalidArgs("lua_cc_physics_PhysicsContactPreSolve_setFriction"));
+    EXPECT_EQ(errorOf("keptPre:setFriction(2)"), "invalid 'self' in function 'lua_cc_physics_PhysicsContactPreSolve_setFriction' (the object is dead: its last reference was released)");
 
     // A contact the script retained outlives its pair: once the box left
     // and died, its shapes read nil and its data stays readable.

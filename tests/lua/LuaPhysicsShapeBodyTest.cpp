@@ -289,7 +289,7 @@ TEST_F(PbShapeBodyTest, ObjectsThatOutliveTheirOwners)
     endFrame();
     EXPECT_EQ(eval("tolua.isnull(a) and tolua.isnull(b) and not tolua.isnull(s)"), "true");
     EXPECT_EQ(eval("s:getBody()"), "nil");
-    EXPECT_EQ(errorOf("b:addShape(s)"), invalidArgs("lua_cc_physics_PhysicsBody_addShape"));
+    EXPECT_EQ(errorOf("b:addShape(s)"), "invalid 'self' in function 'lua_cc_physics_PhysicsBody_addShape' (the object is dead: its last reference was released)");
     ASSERT_EQ(run("s:release()"), "");
     EXPECT_EQ(eval("tolua.isnull(s)"), "true");
 

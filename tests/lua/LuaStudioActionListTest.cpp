@@ -315,8 +315,8 @@ TEST_F(LuaActionListTest, ConstructedObjectsLastOneFrame)
                   "= kept kept:setOpacity(9) looseObject = ccs.ActionObject:new() looseObject:play()"),
               "");
     step(0.1f);
-    EXPECT_EQ(errorOf("loose:getPosition()"), corvid::test::invalidArgs("lua_cc_studio_ActionMoveFrame_getPosition"));
-    EXPECT_EQ(errorOf("looseObject:isPlaying()"), corvid::test::invalidArgs("lua_cc_studio_ActionObject_isPlaying"));
+    EXPECT_EQ(errorOf("loose:getPosition()"), "invalid 'self' in function 'lua_cc_studio_ActionMoveFrame_getPosition' (the object is dead: its last reference was released)");
+    EXPECT_EQ(errorOf("looseObject:isPlaying()"), "invalid 'self' in function 'lua_cc_studio_ActionObject_isPlaying' (the object is dead: its last reference was released)");
     EXPECT_EQ(eval("kept:getOpacity()"), "9");
     // The released object left the scheduler: frames go on.
     step(0.1f);
@@ -438,7 +438,7 @@ TEST_F(LuaActionListTest, UiFileAnimationFromLuaMatchesTheEngineRun)
     // Released, the file's animations are gone: a held Lua value is stale.
     ASSERT_EQ(run("mgr:releaseActions() gone = tostring(mgr:getActionByName('anim.json', 'walk'))"), "");
     EXPECT_EQ(eval("gone"), "nil");
-    EXPECT_EQ(errorOf("walk:play()"), corvid::test::invalidArgs("lua_cc_studio_ActionObject_play"));
+    EXPECT_EQ(errorOf("walk:play()"), "invalid 'self' in function 'lua_cc_studio_ActionObject_play' (the object is dead: its last reference was released)");
 }
 
 // The end callback may replace itself (play again with another one): the

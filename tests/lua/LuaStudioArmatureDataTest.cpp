@@ -213,8 +213,8 @@ TEST_F(LuaArmDataTest, ErrorTexts)
         {"ccs.BoneData.getDisplayData(frame, 0)", luaArmBinding("BoneData", "getDisplayData")},
         {"ccs.SpriteDisplayData.copy(disp, nil)", luaArmBinding("SpriteDisplayData", "copy")},
         {"ccs.ContourData.addVertex(ccs.ContourData, {x = 1, y = 2})", luaArmBinding("ContourData", "addVertex")},
-        {"dead:getColor()", luaArmBinding("BaseData", "getColor")},
-        {"deadDisplay:copy(sprite)", luaArmBinding("SpriteDisplayData", "copy")},
+        {"dead:getColor()", "invalid 'self' in function 'lua_cc_studio_BaseData_getColor' (the object is dead: its last reference was released)"},
+        {"deadDisplay:copy(sprite)", "invalid 'self' in function 'lua_cc_studio_SpriteDisplayData_copy' (the object is dead: its last reference was released)"},
         {"ccs.AnimationData.getMovementCount(cc.Node:create())", luaArmBinding("AnimationData", "getMovementCount")},
     };
     for (const Case& c : cases)

@@ -353,7 +353,8 @@ for _, cls in ipairs(order) do
                 calls = calls + 1
                 local ok, err = pcall(ccs[cls][name], self, unpack(args, 1, table.maxn(args)))
                 if not ok and not (string.find(err, 'wrong number of arguments', 1, true) or
-                                   string.find(err, 'invalid arguments in function', 1, true)) then
+                                   string.find(err, 'invalid arguments in function', 1, true) or
+                                   string.find(err, '(the object is dead', 1, true)) then
                     unexpected[#unexpected + 1] = cls .. ':' .. name .. ' ' .. tostring(err)
                 end
             end
@@ -798,10 +799,10 @@ TEST_F(LuaArmRtTest, AnimationsOfAGoneArmature)
                    "tolua.isnull(OT)"),
               "true");
     using corvid::test::invalidArgs;
-    expectError("OTHER_ANIM:play('walk')", invalidArgs("lua_cc_studio_ArmatureAnimation_play"));
-    expectError("A3:update(1 / 60)", invalidArgs("lua_cc_studio_ArmatureAnimation_update"));
-    expectError("OB:getTween()", invalidArgs("lua_cc_studio_Bone_getTween"));
-    expectError("OT:gotoAndPlay(1)", invalidArgs("lua_cc_studio_Tween_gotoAndPlay"));
+    expectError("OTHER_ANIM:play('walk')", "invalid 'self' in function 'lua_cc_studio_ArmatureAnimation_play' (the object is dead: its last reference was released)");
+    expectError("A3:update(1 / 60)", "invalid 'self' in function 'lua_cc_studio_ArmatureAnimation_update' (the object is dead: its last reference was released)");
+    expectError("OB:getTween()", "invalid 'self' in function 'lua_cc_studio_Bone_getTween' (the object is dead: its last reference was released)");
+    expectError("OT:gotoAndPlay(1)", "invalid 'self' in function 'lua_cc_studio_Tween_gotoAndPlay' (the object is dead: its last reference was released)");
     // As arguments, gone objects are refused where nil is not taken, and
     // read as nil where it is.
     expectError("ccs.Bone:create('x'):addChildBone(OB)", invalidArgs("lua_cc_studio_Bone_addChildBone"));

@@ -313,9 +313,9 @@ TEST_F(LuaComReaderTest, ReadersOutliveNoLuaValue)
     EXPECT_EQ(eval("r == ccs.SceneReader:getInstance() and tolua.type(r)"), "ccs.SceneReader");
     ASSERT_EQ(run("ccs.SceneReader:destroyInstance()"), "");
     EXPECT_EQ(eval("tolua.isnull(r)"), "true");
-    expectError("r:getNodeByTag(1)", invalidArgs("lua_cc_studio_SceneReader_getNodeByTag"));
+    expectError("r:getNodeByTag(1)", "invalid 'self' in function 'lua_cc_studio_SceneReader_getNodeByTag' (the object is dead: its last reference was released)");
     expectError("r:createNodeWithSceneFile('a.json')",
-                invalidArgs("lua_cc_studio_SceneReader_createNodeWithSceneFile"));
+                "invalid 'self' in function 'lua_cc_studio_SceneReader_createNodeWithSceneFile' (the object is dead: its last reference was released)");
     // A reader made at the old address is a new value.
     ASSERT_EQ(run("r2 = ccs.SceneReader:getInstance()"), "");
     EXPECT_EQ(eval("r2 ~= r and not tolua.isnull(r2) and r2:getAttachComponentType()"), "0");
@@ -325,9 +325,9 @@ TEST_F(LuaComReaderTest, ReadersOutliveNoLuaValue)
     pushCache("c");
     ASSERT_EQ(run("c:purge() ccs.ActionTimelineCache:destroyInstance()"), "");
     EXPECT_EQ(eval("tolua.isnull(c)"), "true");
-    expectError("c:purge()", invalidArgs("lua_cc_studio_ActionTimelineCache_purge"));
+    expectError("c:purge()", "invalid 'self' in function 'lua_cc_studio_ActionTimelineCache_purge' (the object is dead: its last reference was released)");
     expectError("c:loadAnimationActionWithContent('a.json', '{}')",
-                invalidArgs("lua_cc_studio_ActionTimelineCache_loadAnimationActionWithContent"));
+                "invalid 'self' in function 'lua_cc_studio_ActionTimelineCache_loadAnimationActionWithContent' (the object is dead: its last reference was released)");
     pushCache("c2");
     EXPECT_EQ(eval("c2 ~= c and not tolua.isnull(c2)"), "true");
     // The cache's static maker makes a new cache after destroyInstance.
@@ -338,7 +338,7 @@ TEST_F(LuaComReaderTest, ReadersOutliveNoLuaValue)
     // The UI reader is reference counted: its value is cleared as well.
     ASSERT_EQ(run("g = ccs.GUIReader:getInstance() g:setFilePath('ui/')"), "");
     ASSERT_EQ(run("ccs.GUIReader:destroyInstance()"), "");
-    expectError("g:getFilePath()", invalidArgs("lua_cc_studio_GUIReader_getFilePath"));
+    expectError("g:getFilePath()", "invalid 'self' in function 'lua_cc_studio_GUIReader_getFilePath' (the object is dead: its last reference was released)");
     EXPECT_EQ(eval("ccs.GUIReader:getInstance() ~= g and "
                    "ccs.GUIReader:getInstance():getFilePath() == ''"),
               "true");
@@ -369,7 +369,7 @@ TEST_F(LuaComReaderTest, ComponentsWhoseOwnerIsGone)
                   "audio:preloadEffect(VOICE) audio:unloadEffect(VOICE)"),
               "");
     EXPECT_EQ(eval("kept:getNode()"), "nil");
-    expectError("lost:getInt('k')", invalidArgs("lua_cc_studio_ComAttribute_getInt"));
+    expectError("lost:getInt('k')", "invalid 'self' in function 'lua_cc_studio_ComAttribute_getInt' (the object is dead: its last reference was released)");
 }
 
 // Every function with nil, wrong types, NaN, infinities and extra

@@ -235,7 +235,7 @@ TEST_F(LtrTransitionTest, WrongCallsRaiseTheTextsOfTheirRows)
         {"cc.TransitionEaseScene:easeActionWithAction(mv)", invalid("lua_cc_TransitionEaseScene_easeActionWithAction")},
         // receivers
         {"cc.TransitionScene.finish(cc.Node:create())", invalid("lua_cc_TransitionScene_finish")},
-        {"cc.TransitionScene.hideOutShowIn(deadT)", invalid("lua_cc_TransitionScene_hideOutShowIn")},
+        {"cc.TransitionScene.hideOutShowIn(deadT)", "invalid 'self' in function 'lua_cc_TransitionScene_hideOutShowIn' (the object is dead: its last reference was released)"},
         {"cc.TransitionMoveInL.action(slideL)", invalid("lua_cc_TransitionMoveInL_action")},
         {"cc.TransitionPageTurn.actionWithSize(fadeTR, {width = 2, height = 2})",
          invalid("lua_cc_TransitionPageTurn_actionWithSize")},

@@ -157,7 +157,7 @@ TEST_F(LuaUiBindingsTest, NilReachesTheEngineOnlyWhereTolerated)
     ASSERT_EQ(run("gone = ccui.Widget:create()"), "");
     uiDrain();
     EXPECT_NE(run("w:findNextFocusedWidget(1, gone)").find("invalid arguments"), std::string::npos);
-    EXPECT_NE(run("gone:setEnabled(true)").find("invalid arguments in function 'lua_cc_ui_Widget_setEnabled'"), std::string::npos);
+    EXPECT_NE(run("gone:setEnabled(true)").find("invalid 'self' in function 'lua_cc_ui_Widget_setEnabled' (the object is dead: its last reference was released)"), std::string::npos);
 }
 
 // Margins as tables, the edit box's handler, and the conversions the

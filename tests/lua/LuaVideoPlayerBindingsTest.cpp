@@ -201,9 +201,10 @@ TEST_F(AxVideoPlayerTest, ReplacedOrDeadListenersAreReleased)
     PoolManager::getInstance()->getCurrentPool()->clear();
     EXPECT_FALSE(held("c"));
     EXPECT_EQ(eval("tolua.isnull(player)"), "true");
-    expectError("player:play()", "invalid arguments in function 'lua_cc_experimental_video_VideoPlayer_play'");
+    const std::string dead = " (the object is dead: its last reference was released)";
+    expectError("player:play()", "invalid 'self' in function 'lua_cc_experimental_video_VideoPlayer_play'" + dead);
     expectError("player:addEventListener(print)",
-                "invalid arguments in function 'lua_cc_experimental_video_VideoPlayer_addEventListener'");
+                "invalid 'self' in function 'lua_cc_experimental_video_VideoPlayer_addEventListener'" + dead);
 }
 
 // A listener that drops the last reference to its player while the view's

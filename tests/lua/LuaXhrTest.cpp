@@ -304,8 +304,8 @@ TEST_F(XhXhrTest, TheRequestRecordOfAnUnsentObjectIsReleased)
     EXPECT_EQ(record->getReferenceCount(), 1u);
     record->release();
     // The dead object refuses every call and property.
-    expectError("x:open('GET', 'u')", invalidArgs("lua_cc_XMLHttpRequest_open"));
-    expectError("x:send()", invalidArgs("lua_cc_XMLHttpRequest_send"));
+    expectError("x:open('GET', 'u')", "invalid 'self' in function 'lua_cc_XMLHttpRequest_open' (the object is dead: its last reference was released)");
+    expectError("x:send()", "invalid 'self' in function 'lua_cc_XMLHttpRequest_send' (the object is dead: its last reference was released)");
     EXPECT_NE(run("local s = x.status").find("invalid 'self' in accessing variable 'status'"), std::string::npos);
 }
 

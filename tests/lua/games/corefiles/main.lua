@@ -52,7 +52,7 @@ settings:setDoubleForKey("time", 12.25)
 settings:flush()
 cc.UserDefault:destroyInstance()
 check.raises(function() settings:getIntegerForKey("best") end,
-    "invalid arguments in function 'lua_cc_UserDefault_getIntegerForKey'", "the destroyed settings object")
+    "invalid 'self' in function 'lua_cc_UserDefault_getIntegerForKey' (the object is dead", "the destroyed settings object")
 settings = cc.UserDefault:getInstance()
 check.eq(settings:getIntegerForKey("best"), 1200, "integer read back")
 check.eq(settings:getBoolForKey("sound"), true, "boolean read back")
