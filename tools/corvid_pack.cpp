@@ -296,6 +296,6 @@ int main(int argc, char** argv)
         removeQuietly(temp);
         return 1;
     }
-    std::cout << "corvid_pack: " << entries.size() << " chunks into " << output.string() << "\n";
+    std::cout << "corvid_pack: " << entries.size() << (entries.size() == 1 ? " chunk" : " chunks") << " into " << output.string() << "\n";
     return 0;
 }
