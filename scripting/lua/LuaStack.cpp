@@ -188,9 +188,11 @@ int pushDottedNameHint(lua_State* L, const std::string& asked)
     return 1;
 }
 
-// package.loaders[2]: module names to .luac and .lua files along
-// package.path.
-int luaFileLoader(lua_State* L)
+// The search of package.loaders[2]. Pushes the chunk and returns 1, pushes
+// a hint line and returns 1, returns 0 when nothing was found, or pushes an
+// error text and returns -1 when a file was found but does not compile (the
+// caller raises it once this frame's strings are gone).
+int findModuleFile(lua_State* L)
 {
     std::string name = luaL_checkstring(L, 1);
     size_t pos = name.rfind(".luac");
@@ -238,8 +240,26 @@ int luaFileLoader(lua_State* L)
     if (data.isNull())
         return 0;
     LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
-    stack->luaLoadBuffer(L, reinterpret_cast<const char*>(data.getBytes()), int(data.getSize()), chunkName.c_str());
+    if (stack->luaLoadBuffer(L, reinterpret_cast<const char*>(data.getBytes()), int(data.getSize()), chunkName.c_str()) != 0) {
+        // The module is there but broken: say so, rather than let require
+        // report it as not found.
+        const char* why = lua_tostring(L, -1);
+        lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", asked.c_str(), chunkName.c_str(),
+                        why ? why : "(no message)");
+        lua_remove(L, -2);
+        return -1;
+    }
     return 1;
+}
+
+// package.loaders[2]: module names to .luac and .lua files along
+// package.path.
+int luaFileLoader(lua_State* L)
+{
+    int found = findModuleFile(L);
+    if (found < 0)
+        return lua_error(L);
+    return found;
 }
 
 int luaLoadChunksFromZipForLua(lua_State* L)

@@ -199,6 +199,13 @@ TEST_F(LuaStackTest, TheFileLoaderTriesLuacThenLuaAlongPackagePath)
     writeFile(bundle.file("x.lua"), "return 'x'");
     EXPECT_EQ(eval("require 'x.luac.y'"), "x");
     EXPECT_NE(run("require 'not.there'"), "");
+    // A file that is there but does not compile is reported as broken, with
+    // its syntax error, not as a module that was not found.
+    writeFile(bundle.file("broken.lua"), "local x = = 1");
+    std::string broken = run("require 'broken'");
+    EXPECT_NE(broken.find("error loading module 'broken' from file 'broken.lua'"), std::string::npos) << broken;
+    EXPECT_NE(broken.find("unexpected symbol near '='"), std::string::npos) << broken;
+    EXPECT_EQ(broken.find("not found"), std::string::npos) << broken;
 }
 
 TEST_F(LuaStackTest, ScriptsComeOnlyFromTheBundleNotTheCurrentFolder)
