@@ -21,6 +21,7 @@ namespace {
 struct Entry {
     std::string name;
     bool directory;
+    ZPOS64_T size; // uncompressed size the archive records
 };
 
 // Closes the archive on every path out.
@@ -114,7 +115,7 @@ bool ArchiveExtractor::extract(const std::string& zipPath, const std::string& de
             log("ArchiveExtractor: %s refused: %s", zipPath.c_str(), why.c_str());
             return fail(error, why);
         }
-        entries.push_back(Entry { checked, directory });
+        entries.push_back(Entry { checked, directory, info.uncompressed_size });
         rc = unzGoToNextFile(archive.file);
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE)
@@ -159,31 +160,54 @@ bool ArchiveExtractor::extract(const std::string& zipPath, const std::string& de
         }
         if (std::find(written.begin(), written.end(), entry.name) == written.end())
             written.push_back(entry.name);
+        // Read exactly the recorded size. The zip library never hands out
+        // more than that, but it ends an entry whose data runs out early as
+        // if it were complete, and checks the CRC on closing only when the
+        // recorded size was reached: a short entry must be caught here.
         char buffer[READ_SIZE];
-        bool ok = true;
-        for (;;) {
-            int n = unzReadCurrentFile(archive.file, buffer, sizeof(buffer));
-            if (n < 0) {
-                ok = false;
+        ZPOS64_T done = 0;
+        int got = 0;
+        bool saved = true;
+        while (done < entry.size) {
+            const ZPOS64_T left = entry.size - done;
+            got = unzReadCurrentFile(archive.file, buffer, left < READ_SIZE ? unsigned(left) : unsigned(READ_SIZE));
+            if (got <= 0)
                 break;
-            }
-            if (n == 0)
-                break;
-            if (!writeAll(fd, buffer, (size_t)n)) {
-                ok = false;
+            done += ZPOS64_T(got);
+            if (!writeAll(fd, buffer, size_t(got))) {
+                saved = false;
                 break;
             }
         }
-        ok = (::close(fd) == 0) && ok;
+        saved = (::close(fd) == 0) && saved;
         // Closing the entry is where a CRC mismatch shows.
-        int closed = unzCloseCurrentFile(archive.file);
-        if (!ok || closed != UNZ_OK) {
+        const int closed = unzCloseCurrentFile(archive.file);
+        if (!saved) {
+            log("ArchiveExtractor: cannot unpack %s: cannot write %s", zipPath.c_str(), temp.c_str());
             cleanup();
-            return fail(error, closed == UNZ_CRCERROR ? "CRC error in " + entry.name : "cannot extract " + entry.name);
+            return fail(error, "cannot write " + temp);
+        }
+        std::string why;
+        if (got < 0 || done != entry.size)
+            why = "entry " + entry.name + " is damaged: " + std::to_string(done) + " of "
+                + std::to_string(entry.size) + " bytes read";
+        else if (closed == UNZ_CRCERROR)
+            why = "CRC mismatch in entry " + entry.name;
+        else if (closed != UNZ_OK)
+            why = "cannot read entry " + entry.name;
+        if (!why.empty()) {
+            log("ArchiveExtractor: %s refused: %s", zipPath.c_str(), why.c_str());
+            cleanup();
+            return fail(error, why);
         }
         rc = unzGoToNextFile(archive.file);
     }
 
+    // Shorter names first: an entry may be named like another's temporary
+    // file ("a.unzip-temp" beside "a"), and taking its name before "a" took
+    // its own would put the wrong bytes under "a".
+    std::stable_sort(written.begin(), written.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
     for (const std::string& name : written) {
         if (::rename((destDir + name + ".unzip-temp").c_str(), (destDir + name).c_str()) != 0) {
             cleanup();

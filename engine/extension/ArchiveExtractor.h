@@ -4,10 +4,12 @@
 // Every entry is checked before anything is written: an absolute name,
 // a ".." part or a backslash refuses the whole archive, so no entry can land
 // outside the folder, and so does a file compressed in a method other than
-// stored or deflate, which could only be written compressed. Files are written under temporary names (mode 0644,
-// folders 0755) and take their names only when every entry has been read
-// with a correct CRC; on any failure the temporary files are removed and
-// the folder is as it was, apart from new empty folders.
+// stored or deflate, which could only be written compressed. Files are
+// written under temporary names (mode 0644, folders 0755) and take their
+// names only when every entry has been read at exactly its recorded size
+// with a matching CRC; on any failure (logged with the entry and, for a
+// short entry, the byte counts) the temporary files are removed and the
+// folder is as it was, apart from new empty folders.
 
 #include <string>
 

@@ -1,17 +1,52 @@
 // Zip packages as a server might send them, unpacked into a private folder:
-// nothing is ever written outside the target folder, and a refused package
-// leaves no file behind (only folders).
+// nothing is ever written outside the target folder, a refused package
+// leaves no file behind (only folders), and an accepted one leaves every
+// file entry with exactly the size and CRC its record gives (the last record
+// of a name wins).
 
 #include "extension/ArchiveExtractor.h"
+
+#include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Recorded (size, CRC) of every file entry by name, read back from the
+// archive the unpacker accepted.
+std::map<std::string, std::pair<ZPOS64_T, uLong>> fileRecords(const std::string& zip)
+{
+    std::map<std::string, std::pair<ZPOS64_T, uLong>> records;
+    unzFile file = unzOpen64(zip.c_str());
+    if (!file)
+        std::abort(); // accepted, yet unreadable
+    for (int rc = unzGoToFirstFile(file); rc == UNZ_OK; rc = unzGoToNextFile(file)) {
+        unz_file_info64 info;
+        char name[cc::extension::ArchiveExtractor::MAX_NAME_LENGTH + 1];
+        if (unzGetCurrentFileInfo64(file, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK
+            || info.size_filename > cc::extension::ArchiveExtractor::MAX_NAME_LENGTH)
+            std::abort(); // accepted, yet its directory is unreadable or a name too long
+        std::string entry(name, info.size_filename);
+        if (!entry.empty() && entry.back() != '/')
+            records[entry] = {info.uncompressed_size, info.crc};
+    }
+    unzClose(file);
+    return records;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -41,6 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort(); // written outside the target
         if (!ok && entry.is_regular_file())
             std::abort(); // a refused package left a file
+    }
+    if (ok) {
+        for (const auto& [name, record] : fileRecords(zip)) {
+            std::ifstream in(out + name, std::ios::binary);
+            if (!in)
+                std::abort(); // accepted, yet not written
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()));
+            if (bytes.size() != record.first || crc != record.second)
+                std::abort(); // accepted, yet written other than recorded
+        }
     }
     fs::remove_all(base + "/sub");
     fs::remove(zip);

@@ -1,9 +1,14 @@
-// Update archives whose entries use a compression method the unpacker cannot
-// inflate (bzip2 and lzma, made by zip -Z bzip2 and python3's zipfile,
-// tests/fixtures/compression/make_methods.sh): the unpacker refuses them by
-// entry and method before writing anything, the package updater reports
-// error 3 and the manifest updater event 10; no compressed bytes are ever
-// written as a file.
+// Update archives the unpacker must refuse as a whole, before writing any
+// file: entries compressed in a method it cannot inflate (bzip2 and lzma,
+// made by zip -Z bzip2 and python3's zipfile,
+// tests/fixtures/compression/make_methods.sh), and entries whose bytes do not
+// match what the archive records for them: shorter or longer than the
+// recorded size, or a wrong CRC (python3's zipfile, patched by
+// tests/fixtures/network/make_damaged_entries.py). The package updater
+// reports error 3 and the manifest updater event 10; no compressed bytes and
+// no part of a damaged entry are ever written as a file. An intact package,
+// also one with an entry named like another's temporary file, unpacks as
+// recorded.
 
 #include "NetworkTestSupport.h"
 
@@ -51,6 +56,154 @@ std::vector<std::string> filesUnder(const std::string& folder)
 
 std::string methodFixture(const char* name) { return readFile(fixture(std::string("compression/") + name)); }
 
+// Packages of make_damaged_entries.py, made into a temporary folder.
+class DamagedPackages {
+public:
+    DamagedPackages()
+    {
+        made = corvid::test::run("/usr/bin/python3 " + corvid::test::shellQuote(fixture("network/make_damaged_entries.py"))
+                                 + " " + corvid::test::shellQuote(dir.path())) == 0;
+    }
+    std::string path(const std::string& name) const { return dir.file(name + ".zip"); }
+    std::string bytes(const std::string& name) const { return readFile(path(name)); }
+    bool made = false;
+
+private:
+    TempDir dir;
+};
+
+struct DamagedCase {
+    const char* package;
+    const char* why; // the reason given, also in the log line
+};
+
+const DamagedCase kDamaged[] = {
+    {"short-deflate", "entry a.txt is damaged: 5 of 10 bytes read"},
+    {"short-stored", "entry a.txt is damaged: 5 of 10 bytes read"},
+    // The zip library hands out no more than the recorded size, whose CRC
+    // then differs from the one recorded for the whole data.
+    {"long-deflate", "CRC mismatch in entry a.txt"},
+    {"long-stored", "CRC mismatch in entry a.txt"},
+    {"crc-deflate", "CRC mismatch in entry a.txt"},
+};
+
+struct PackageRun {
+    std::vector<int> errors;
+    int successes = 0;
+    std::vector<std::string> files; // under the storage folder afterwards
+    std::string version;            // installed version afterwards
+    std::string oldFile;            // storage/a.txt afterwards
+};
+
+// Serves the package with version "v2" to a package updater whose storage
+// already holds a.txt from an earlier release, and runs the update.
+PackageRun runPackageUpdater(const std::string& package)
+{
+    PackageRun result;
+    TempDir root, work, data;
+    ServerProcess server("http_server.py", {"--root", root.path()});
+    EXPECT_TRUE(server.ok());
+    if (!server.ok())
+        return result;
+    UserDefault::destroyInstance();
+    HostPaths::setDataRoot(data.path());
+    const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
+    writeFile(root.file("version.txt"), "v2");
+    writeFile(root.file("game.zip"), package);
+    const std::string storage = work.path() + "/store/";
+    EXPECT_TRUE(ArchiveExtractor::makeDirectories(storage));
+    writeFile(storage + "a.txt", "old a");
+    AssetsManager* manager = AssetsManager::create(
+        server.url("/files/game.zip").c_str(), server.url("/files/version.txt").c_str(), storage.c_str(),
+        [&](int code) { result.errors.push_back(code); }, [](int) {}, [&]() { ++result.successes; });
+    manager->retain();
+    manager->update();
+    EXPECT_TRUE(pumpUntil([&] { return result.successes + result.errors.size() > 0; }));
+    result.files = filesUnder(storage);
+    result.version = manager->getVersion();
+    result.oldFile = readFile(storage + "a.txt");
+    manager->release();
+    FileUtils::getInstance()->setSearchPaths(searchPaths);
+    UserDefault::destroyInstance();
+    HostPaths::setDataRoot("");
+    return result;
+}
+
+struct ManifestRun {
+    std::vector<EventAssetsManagerEx::EventCode> codes;
+    std::vector<std::string> messages;
+    std::vector<std::string> files; // under the storage folder afterwards
+    std::string storage;
+    std::string localVersion;
+};
+
+// Serves release 2.0 with the package as its one compressed asset pack.zip to
+// a manifest updater at release 1.0, and runs the update to its end.
+ManifestRun runManifestUpdater(const std::string& package)
+{
+    using Code = EventAssetsManagerEx::EventCode;
+    ManifestRun result;
+    Director::getInstance()->getEventDispatcher()->setEnabled(true);
+    TempDir root, bundle, work;
+    ServerProcess server("http_server.py", {"--root", root.path()});
+    EXPECT_TRUE(server.ok());
+    if (!server.ok())
+        return result;
+    const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
+    const std::string storage = work.path() + "/storage/";
+    result.storage = storage;
+    auto manifest = [&](const std::string& version, const std::string& assets) {
+        return "{\"version\": \"" + version + "\", \"packageUrl\": \"" + server.url("/files/v2") +
+               "\", \"remoteManifestUrl\": \"" + server.url("/files/project.manifest") +
+               "\", \"remoteVersionUrl\": \"" + server.url("/files/version.manifest") + "\", \"assets\": {" +
+               assets + "}}\n";
+    };
+    writeFile(bundle.file("project.manifest"), manifest("1.0", ""));
+    EXPECT_EQ(0, corvid::test::run("mkdir -p " + corvid::test::shellQuote(root.file("v2"))));
+    writeFile(root.file("v2/pack.zip"), package);
+    writeFile(root.file("version.manifest"), R"({"version": "2.0"})");
+    writeFile(root.file("project.manifest"),
+              manifest("2.0", "\"pack.zip\": {\"md5\": \"" + corvid::test::md5sum(root.file("v2/pack.zip")) +
+                                  "\", \"compressed\": true}"));
+
+    AssetsManagerEx* manager = AssetsManagerEx::create(bundle.file("project.manifest"), storage);
+    manager->retain();
+    auto* listener = EventListenerAssetsManagerEx::create(manager, [&](EventAssetsManagerEx* e) {
+        if (!e)
+            return;
+        result.codes.push_back(e->getEventCode());
+        result.messages.push_back(e->getMessage());
+    });
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    manager->update();
+    EXPECT_TRUE(pumpUntil([&] {
+        return !result.codes.empty() &&
+               (result.codes.back() == Code::UPDATE_FINISHED || result.codes.back() == Code::UPDATE_FAILED);
+    }));
+    result.files = filesUnder(storage);
+    result.localVersion = manager->getLocalManifest()->getVersion();
+    Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    manager->release();
+    FileUtils::getInstance()->setSearchPaths(searchPaths);
+    return result;
+}
+
+// The manifest updater's run failed on unpacking pack.zip: event 10 for it,
+// the update failed, the archive removed and none of its entries written.
+void expectUnpackFailure(const ManifestRun& run)
+{
+    using Code = EventAssetsManagerEx::EventCode;
+    ASSERT_FALSE(run.codes.empty());
+    EXPECT_EQ(run.codes.back(), Code::UPDATE_FAILED);
+    const auto decompress = std::find(run.codes.begin(), run.codes.end(), Code::ERROR_DECOMPRESS);
+    ASSERT_NE(decompress, run.codes.end());
+    EXPECT_EQ(run.messages[size_t(decompress - run.codes.begin())], "Unable to decompress file " + run.storage + "pack.zip");
+    EXPECT_EQ(std::count(run.codes.begin(), run.codes.end(), Code::UPDATE_FINISHED), 0);
+    for (const std::string& file : run.files)
+        EXPECT_TRUE(file == "project.manifest.temp" || file == "version.manifest") << file;
+    EXPECT_EQ(run.localVersion, "1.0");
+}
+
 } // namespace
 
 TEST(UpdateArchiveMethod, TheUnpackerRefusesTheWholeArchiveByEntryAndMethod)
@@ -77,86 +230,92 @@ TEST(UpdateArchiveMethod, ThePackageUpdaterReportsErrorThreeAndWritesNothing)
 {
     for (const char* archive : kMethodArchives) {
         SCOPED_TRACE(archive);
-        TempDir root, work, data;
-        ServerProcess server("http_server.py", {"--root", root.path()});
-        ASSERT_TRUE(server.ok());
-        UserDefault::destroyInstance();
-        HostPaths::setDataRoot(data.path());
-        const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
-        writeFile(root.file("version.txt"), "v2");
-        writeFile(root.file("game.zip"), methodFixture(archive));
-        const std::string storage = work.path() + "/store/";
-        std::vector<int> errors;
-        int successes = 0;
-        AssetsManager* manager = AssetsManager::create(
-            server.url("/files/game.zip").c_str(), server.url("/files/version.txt").c_str(), storage.c_str(),
-            [&](int code) { errors.push_back(code); }, [](int) {}, [&]() { ++successes; });
-        manager->retain();
-        manager->update();
-        ASSERT_TRUE(pumpUntil([&] { return successes + errors.size() > 0; }));
-        EXPECT_EQ(errors, std::vector<int>{(int)AssetsManager::ErrorCode::UNCOMPRESS});
-        EXPECT_EQ(successes, 0);
-        // Only the downloaded package itself: no entry, no temporary file.
-        EXPECT_EQ(filesUnder(storage), std::vector<std::string>{"engine-update-temp-package.zip"});
-        EXPECT_EQ(manager->getVersion(), "");
-        manager->release();
-        FileUtils::getInstance()->setSearchPaths(searchPaths);
-        UserDefault::destroyInstance();
-        HostPaths::setDataRoot("");
+        const PackageRun run = runPackageUpdater(methodFixture(archive));
+        EXPECT_EQ(run.errors, std::vector<int>{(int)AssetsManager::ErrorCode::UNCOMPRESS});
+        EXPECT_EQ(run.successes, 0);
+        // Only the downloaded package itself and the earlier file: no entry,
+        // no temporary file.
+        EXPECT_EQ(run.files, (std::vector<std::string>{"a.txt", "engine-update-temp-package.zip"}));
+        EXPECT_EQ(run.oldFile, "old a");
+        EXPECT_EQ(run.version, "");
     }
 }
 
 TEST(UpdateArchiveMethod, TheManifestUpdaterPostsEventTenAndWritesNothing)
 {
-    using Code = EventAssetsManagerEx::EventCode;
-    Director::getInstance()->getEventDispatcher()->setEnabled(true);
     for (const char* archive : kMethodArchives) {
         SCOPED_TRACE(archive);
-        TempDir root, bundle, work;
-        ServerProcess server("http_server.py", {"--root", root.path()});
-        ASSERT_TRUE(server.ok());
-        const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
-        const std::string storage = work.path() + "/storage/";
-        auto manifest = [&](const std::string& version, const std::string& assets) {
-            return "{\"version\": \"" + version + "\", \"packageUrl\": \"" + server.url("/files/v2") +
-                   "\", \"remoteManifestUrl\": \"" + server.url("/files/project.manifest") +
-                   "\", \"remoteVersionUrl\": \"" + server.url("/files/version.manifest") + "\", \"assets\": {" +
-                   assets + "}}\n";
-        };
-        writeFile(bundle.file("project.manifest"), manifest("1.0", ""));
-        ASSERT_EQ(0, corvid::test::run("mkdir -p " + corvid::test::shellQuote(root.file("v2"))));
-        writeFile(root.file("v2/pack.zip"), methodFixture(archive));
-        writeFile(root.file("version.manifest"), R"({"version": "2.0"})");
-        writeFile(root.file("project.manifest"),
-                  manifest("2.0", "\"pack.zip\": {\"md5\": \"" + corvid::test::md5sum(root.file("v2/pack.zip")) +
-                                      "\", \"compressed\": true}"));
+        expectUnpackFailure(runManifestUpdater(methodFixture(archive)));
+    }
+}
 
-        std::vector<Code> codes;
-        std::vector<std::string> messages;
-        AssetsManagerEx* manager = AssetsManagerEx::create(bundle.file("project.manifest"), storage);
-        manager->retain();
-        auto* listener = EventListenerAssetsManagerEx::create(manager, [&](EventAssetsManagerEx* e) {
-            if (!e)
-                return;
-            codes.push_back(e->getEventCode());
-            messages.push_back(e->getMessage());
-        });
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
-        manager->update();
-        ASSERT_TRUE(pumpUntil([&] {
-            return !codes.empty() && (codes.back() == Code::UPDATE_FINISHED || codes.back() == Code::UPDATE_FAILED);
-        }));
-        EXPECT_EQ(codes.back(), Code::UPDATE_FAILED);
-        const auto decompress = std::find(codes.begin(), codes.end(), Code::ERROR_DECOMPRESS);
-        ASSERT_NE(decompress, codes.end());
-        EXPECT_EQ(messages[size_t(decompress - codes.begin())], "Unable to decompress file " + storage + "pack.zip");
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), Code::UPDATE_FINISHED), 0);
-        // The failed archive is removed; none of its entries was written.
-        for (const std::string& file : filesUnder(storage))
-            EXPECT_TRUE(file == "project.manifest.temp" || file == "version.manifest") << file;
-        EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1.0");
-        Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
-        manager->release();
-        FileUtils::getInstance()->setSearchPaths(searchPaths);
+// An entry whose bytes or CRC do not match its record refuses the whole
+// package: first.txt before it is not written, an a.txt already there keeps
+// its bytes, and the reason names the entry (with the byte counts when it
+// ran short). The same folder then takes an intact package.
+TEST(UpdateArchiveMethod, TheUnpackerRefusesAnEntryThatDoesNotMatchItsRecord)
+{
+    DamagedPackages packages;
+    ASSERT_TRUE(packages.made);
+    TempDir dir;
+    const std::string out = dir.path() + "/out/";
+    ASSERT_TRUE(ArchiveExtractor::makeDirectories(out));
+    writeFile(out + "a.txt", "old a");
+    for (const DamagedCase& damaged : kDamaged) {
+        SCOPED_TRACE(damaged.package);
+        LogCapture log;
+        std::string why;
+        EXPECT_FALSE(ArchiveExtractor::extract(packages.path(damaged.package), out, &why));
+        EXPECT_EQ(why, damaged.why);
+        EXPECT_TRUE(log.contains("ArchiveExtractor: " + packages.path(damaged.package) + " refused: " + damaged.why));
+        EXPECT_EQ(filesUnder(out), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(readFile(out + "a.txt"), "old a");
+    }
+
+    // An intact package still unpacks in full, an entry of many read pieces
+    // and an empty one included.
+    ASSERT_TRUE(ArchiveExtractor::extract(packages.path("intact"), out));
+    EXPECT_EQ(filesUnder(out), (std::vector<std::string>{"a.txt", "big.bin", "empty.txt", "first.txt"}));
+    EXPECT_EQ(readFile(out + "a.txt"), "helloworld");
+    EXPECT_EQ(readFile(out + "first.txt"), "first entry\n");
+    EXPECT_EQ(readFile(out + "empty.txt"), "");
+    const std::string big = readFile(out + "big.bin");
+    ASSERT_EQ(big.size(), 20000u);
+    for (size_t i = 0; i < big.size(); ++i)
+        if ((unsigned char)big[i] != ((i * 7 + i / 251) & 0xFF))
+            FAIL() << "big.bin differs at byte " << i;
+}
+
+// Every file takes its name only after all were read; an entry named like
+// another's temporary file keeps its own bytes and the other gets its own.
+TEST(UpdateArchiveMethod, TheUnpackerKeepsEntriesNamedLikeItsTemporaryFiles)
+{
+    DamagedPackages packages;
+    ASSERT_TRUE(packages.made);
+    TempDir dir;
+    const std::string out = dir.path() + "/out/";
+    ASSERT_TRUE(ArchiveExtractor::makeDirectories(out));
+    ASSERT_TRUE(ArchiveExtractor::extract(packages.path("temp-names"), out));
+    EXPECT_EQ(filesUnder(out), (std::vector<std::string>{"a.txt", "a.txt.unzip-temp"}));
+    EXPECT_EQ(readFile(out + "a.txt"), "outer\n");
+    EXPECT_EQ(readFile(out + "a.txt.unzip-temp"), "inner\n");
+}
+
+// A package whose entry holds fewer bytes than recorded fails the update in
+// both updaters, as any unreadable package does.
+TEST(UpdateArchiveMethod, TheUpdatersRefuseAPackageWithAShortEntry)
+{
+    DamagedPackages packages;
+    ASSERT_TRUE(packages.made);
+    for (const char* package : {"short-deflate", "short-stored"}) {
+        SCOPED_TRACE(package);
+        const PackageRun run = runPackageUpdater(packages.bytes(package));
+        EXPECT_EQ(run.errors, std::vector<int>{(int)AssetsManager::ErrorCode::UNCOMPRESS});
+        EXPECT_EQ(run.successes, 0);
+        EXPECT_EQ(run.files, (std::vector<std::string>{"a.txt", "engine-update-temp-package.zip"}));
+        EXPECT_EQ(run.oldFile, "old a");
+        EXPECT_EQ(run.version, "");
+
+        expectUnpackFailure(runManifestUpdater(packages.bytes(package)));
     }
 }
