@@ -140,6 +140,35 @@ bool pointCoordinate(const std::string& text, int offset, int* out)
     return truncateToInt(double(value) + double(offset), out);
 }
 
+// How a refusal names a layer.
+std::string layerLabel(const TMXLayerInfo* layer)
+{
+    return layer->_name.empty() ? "a layer without a name" : "layer \"" + layer->_name + "\"";
+}
+
+// The encoding of layer data as its attributes gave it (TMXLayerAttrib bits).
+std::string encodingName(int encoding)
+{
+    if (encoding & TMXLayerAttribCSV)
+        return "csv";
+    if (encoding & TMXLayerAttribBase64) {
+        if (encoding & TMXLayerAttribGzip)
+            return "base64 gzip";
+        if (encoding & TMXLayerAttribZlib)
+            return "base64 zlib";
+        return "base64";
+    }
+    return "XML";
+}
+
+bool onlyXmlSpace(const char* text, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\n' && text[i] != '\r')
+            return false;
+    return true;
+}
+
 } // namespace
 
 // ---- records ----
@@ -456,6 +485,13 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
             if (!_inLayerData || !_dataLayer)
                 return;
             TMXLayerInfo* layer = _dataLayer;
+            // Tile elements belong to data without an encoding; inside CSV or
+            // base64 text they were once dropped without a word.
+            if (_dataEncoding != TMXLayerAttribNone) {
+                fail(layerLabel(layer) + " has <tile> elements inside its " + encodingName(_dataEncoding) +
+                     " data; a layer's tiles are given one way");
+                return;
+            }
             // A gid that is not a number reads as 0, an empty cell.
             uint32_t gid = 0;
             if (!parseGid(attr(a, "gid").c_str(), nullptr, &gid))
@@ -491,7 +527,7 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         layer->_offset = Vec2(attrFloat(a, "x"), attrFloat(a, "y"));
         _layers.pushBack(layer);
         layer->release();
-        _openLayers.push_back(layer);
+        _openLayers.push_back({layer, false});
         _parentElement = TMXPropertyLayer;
         int64_t cells = 0;
         if (!layerCells(layer->_layerSize, &cells))
@@ -514,11 +550,21 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         _dataEncoding = 0;
         _inLayerData = false;
         _dataLayer = nullptr;
-        if (_openLayers.empty() || _parentElement != TMXPropertyLayer)
+        if (_openLayers.empty())
             return;
+        // A layer has one data element: a second one once replaced the tiles
+        // of the first, or was skipped when an object group came between.
+        OpenLayer& open = _openLayers.back();
+        if (open.hasData) {
+            fail(layerLabel(open.layer) + " has a second <data> element; a layer's tiles are given once");
+            return;
+        }
+        if (_parentElement != TMXPropertyLayer)
+            return;
+        open.hasData = true;
         // The data belongs to the layer whose element holds it, which is not
         // the last one read when a layer element sits inside another.
-        TMXLayerInfo* layer = _openLayers.back();
+        TMXLayerInfo* layer = open.layer;
         _dataLayer = layer;
         const std::string encoding = attr(a, "encoding");
         const std::string compression = attr(a, "compression");
@@ -590,7 +636,7 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
             break;
         case TMXPropertyLayer:
             if (!_openLayers.empty())
-                _openLayers.back()->getProperties().emplace(key, value);
+                _openLayers.back().layer->getProperties().emplace(key, value);
             break;
         case TMXPropertyObjectGroup:
             if (!_objectGroups.empty())
@@ -673,12 +719,12 @@ void TMXMapInfo::endElement(void* /*ctx*/, const char* name)
         // when layers nest: a layer holding an empty <layer/> has no data
         // of its own either.
         if (!_openLayers.empty()) {
-            TMXLayerInfo* layer = _openLayers.back();
+            TMXLayerInfo* layer = _openLayers.back().layer;
             _openLayers.pop_back();
             if (!layer->_tiles && layer->cellCount() > 0) {
-                std::string which = layer->_name.empty() ? "a layer without a name" : "layer \"" + layer->_name + "\"";
+                std::string which = layerLabel(layer);
                 if (!_openLayers.empty())
-                    which += " (inside layer \"" + _openLayers.back()->_name + "\")";
+                    which += " (inside layer \"" + _openLayers.back().layer->_name + "\")";
                 fail(which + " has no tile data");
             }
         }
@@ -693,8 +739,16 @@ void TMXMapInfo::endElement(void* /*ctx*/, const char* name)
 
 void TMXMapInfo::textHandler(void* /*ctx*/, const char* ch, int len)
 {
-    if (_storingCharacters && ch && len > 0)
+    if (!ch || len <= 0)
+        return;
+    if (_storingCharacters)
         _currentString.append(ch, size_t(len));
+    // Data without an encoding lists its tiles as tile elements; text beside
+    // them (ids written as text, or a missing encoding) was once ignored and
+    // left the cells empty.
+    else if (_inLayerData && _dataLayer && _dataEncoding == TMXLayerAttribNone && !onlyXmlSpace(ch, len))
+        fail(layerLabel(_dataLayer) + " has text inside its XML data, which lists its tiles as <tile> elements; "
+             "a layer's tiles are given one way");
 }
 
 void TMXMapInfo::storeLayerBytes(TMXLayerInfo* layer, unsigned char* data, ssize_t bytes)

@@ -7,7 +7,9 @@
 // Damaged maps are refused with a log line: layer data whose length is not
 // width x height ids, a zero tile size, undecodable data, external tilesets
 // nested too deep, paths that leave the map's folder, the bundle and the search
-// paths, or a layer element without data of its own.
+// paths, a layer element without data of its own or with a second data
+// element, or data that gives its tiles two ways (tile elements inside CSV or
+// base64 text, text among XML tile elements).
 
 #include "2d/tilemaps/TMXObjectGroup.h"
 #include "base/Ref.h"
@@ -210,8 +212,13 @@ protected:
     // The map's own folder: paths from the map may not leave it unless they
     // land in the bundle or one of the search paths.
     std::string _rootDir;
-    // The layers whose element is open, innermost last (held by _layers).
-    std::vector<TMXLayerInfo*> _openLayers;
+    struct OpenLayer {
+        TMXLayerInfo* layer; // held by _layers
+        // A "data" element of this layer's own has been read.
+        bool hasData;
+    };
+    // The layers whose element is open, innermost last.
+    std::vector<OpenLayer> _openLayers;
     // The layer whose "data" element is being read (held by _layers).
     TMXLayerInfo* _dataLayer = nullptr;
 };

@@ -403,6 +403,81 @@ TEST_F(TMXParserTest, AnElementInsideALayersDataRefusesTheMapByName)
     tmxExpectLayersMatch(info, {{"ground", 2, 1, {1, 2}}});
 }
 
+// A layer's tiles come from one data element in one way. A second data
+// element once replaced the first's tiles (3,4 kept where the first held
+// 1,2) or was skipped when an object group came between; tile elements
+// inside CSV or base64 text, and text among XML tiles, were dropped without
+// a word. Each is refused, naming the layer.
+TEST_F(TMXParserTest, TilesGivenTwiceInOneLayerRefuseTheMapByName)
+{
+    const std::string head = R"(<map width="2" height="1" tilewidth="8" tileheight="8">
+<tileset firstgid="1" name="t" tilewidth="8" tileheight="8"/>)";
+    const std::string ground = R"(<layer name="ground" width="2" height="1">)";
+    const std::string csv12 = R"(<data encoding="csv">1,2</data>)";
+    const std::string second = "layer \"ground\" has a second <data> element";
+    const struct {
+        const char* what;
+        std::string layer;
+        std::string log;
+    } cases[] = {
+        {"two csv data elements", ground + csv12 + R"(<data encoding="csv">3,4</data></layer>)", second},
+        {"an object group between them",
+         ground + csv12 + R"(<objectgroup name="g"/><data encoding="csv">3,4</data></layer>)", second},
+        {"a property between them", ground + csv12 + R"(<properties><property name="p" value="1"/></properties>
+<data encoding="csv">3,4</data></layer>)",
+         second},
+        {"XML tiles then an empty data element",
+         ground + R"(<data><tile gid="1"/><tile gid="2"/></data><data/></layer>)", second},
+        {"base64 then csv", ground + R"(<data encoding="base64">AQAAAAIAAAA=</data>)" + csv12 + "</layer>", second},
+        {"an unnamed layer", R"(<layer width="2" height="1">)" + csv12 + csv12 + "</layer>",
+         "a layer without a name has a second <data> element"},
+        // The outer layer's second data element comes after a layer inside it.
+        {"a second data element after an inner layer",
+         ground + csv12 + R"(<layer name="top" width="1" height="1"><data encoding="csv">5</data></layer>)" + csv12 +
+             "</layer>",
+         second},
+        {"a tile element inside csv data", ground + R"(<data encoding="csv">1,2<tile gid="3"/></data></layer>)",
+         "layer \"ground\" has <tile> elements inside its csv data"},
+        {"tile elements only, in csv data",
+         ground + R"(<data encoding="csv"><tile gid="1"/><tile gid="2"/></data></layer>)",
+         "layer \"ground\" has <tile> elements inside its csv data"},
+        {"a tile element inside base64 data",
+         ground + R"(<data encoding="base64">AQAAAAIAAAA=<tile gid="3"/></data></layer>)",
+         "layer \"ground\" has <tile> elements inside its base64 data"},
+        {"a tile element inside zlib data",
+         ground + R"(<data encoding="base64" compression="zlib"><tile gid="3"/>eJxjZGBgYARiAAAUAAM=</data></layer>)",
+         "layer \"ground\" has <tile> elements inside its base64 zlib data"},
+        {"text after XML tiles", ground + R"(<data><tile gid="1"/><tile gid="2"/>3,4</data></layer>)",
+         "layer \"ground\" has text inside its XML data"},
+        {"ids as text without an encoding", ground + "<data>1,2</data></layer>",
+         "layer \"ground\" has text inside its XML data"},
+        {"text inside a tile element", ground + R"(<data><tile gid="1">5</tile><tile gid="2"/></data></layer>)",
+         "layer \"ground\" has text inside its XML data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string xml = head + c.layer + "</map>";
+        LogCapture logs;
+        EXPECT_EQ(TMXMapInfo::createWithXML(xml, ""), nullptr);
+        EXPECT_TRUE(logs.contains(c.log)) << (logs.lines().empty() ? "(no log)" : logs.lines().back());
+        EXPECT_EQ(TMXTiledMap::createWithXML(xml, ""), nullptr);
+    }
+
+    // Still read: XML tiles among white space and comments, CDATA around
+    // base64 text, and a layer inside another after the outer data, each
+    // with one data element of its own.
+    LogCapture logs;
+    TMXMapInfo* info = TMXMapInfo::createWithXML(
+        head + ground + "<data>\n\t <tile gid=\"1\"/> <!-- 2 -->\r\n <tile gid=\"2\"/>\n</data></layer>" +
+            R"(<layer name="b" width="2" height="1"><data encoding="base64"><![CDATA[ AwAAAAQAAAA= ]]></data></layer>)" +
+            R"(<layer name="outer" width="2" height="1">)" + csv12 +
+            R"(<layer name="inner" width="1" height="1"><data encoding="csv">5</data></layer></layer></map>)",
+        "");
+    ASSERT_NE(info, nullptr) << (logs.lines().empty() ? "" : logs.lines().back());
+    tmxExpectLayersMatch(info, {{"ground", 2, 1, {1, 2}}, {"b", 2, 1, {3, 4}}, {"outer", 2, 1, {1, 2}},
+                                {"inner", 1, 1, {5}}});
+}
+
 // One record initialised again, as a script may do after a refusal: the
 // reader starts from the top of the new text (a refusal inside a layer's
 // data once left it there, and a chunk outside any layer then read a null
