@@ -1,11 +1,13 @@
 #include "app/ConfigParser.h"
 
+#include "app/ViewLimits.h"
 #include "base/Log.h"
 #include "platform/FileUtils.h"
 
 #include "base/RapidJson.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -41,6 +43,35 @@ std::string withoutFullStop(const char* message)
     if (!text.empty() && text.back() == '.')
         text.pop_back();
     return text;
+}
+
+// What is wrong with the two sides of the view, "" when both are whole
+// numbers of points within the view's bounds (the bounds of --size too: a
+// surface of 0 points or beyond them cannot be made).
+std::string sidesProblem(const rapidjson::Value& width, const rapidjson::Value& height)
+{
+    const bool wholeWidth = width.IsUint64();
+    const bool wholeHeight = height.IsUint64();
+    if (!wholeWidth && !wholeHeight)
+        return "\"init_cfg/width\" and \"init_cfg/height\" are not unsigned integers";
+    auto inBounds = [](const rapidjson::Value& side) {
+        return side.GetUint64() >= uint64_t(MIN_VIEW_SIDE) && side.GetUint64() <= uint64_t(MAX_VIEW_SIDE);
+    };
+    const bool badWidth = !wholeWidth || !inBounds(width);
+    const bool badHeight = !wholeHeight || !inBounds(height);
+    if (!badWidth && !badHeight)
+        return std::string();
+    const std::string bounds = ", outside " + std::to_string(MIN_VIEW_SIDE) + " to " + std::to_string(MAX_VIEW_SIDE);
+    if (wholeWidth && wholeHeight && badWidth && badHeight)
+        return "\"init_cfg/width\" is " + std::to_string(width.GetUint64()) + " and \"init_cfg/height\" is " +
+               std::to_string(height.GetUint64()) + bounds;
+    auto clause = [&](const char* member, const rapidjson::Value& side) {
+        return "\"init_cfg/" + std::string(member) + "\" is " +
+               (side.IsUint64() ? std::to_string(side.GetUint64()) + bounds : std::string("not an unsigned integer"));
+    };
+    if (badWidth && badHeight)
+        return clause("width", width) + " and " + clause("height", height);
+    return badWidth ? clause("width", width) : clause("height", height);
 }
 
 } // namespace
@@ -158,18 +189,22 @@ void ConfigParser::readConfig()
         } else {
             auto width = init.FindMember("width");
             auto height = init.FindMember("height");
-            // Sizes and ports are type-tested before they are read, where an
-            // unchecked read of a value of another type would stop the process.
-            if (width != init.MemberEnd() && height != init.MemberEnd()) {
-                // The two sides are taken together: when one is not a whole
-                // number, neither is, and the line says so.
-                const bool badWidth = !width->value.IsUint();
-                const bool badHeight = !height->value.IsUint();
-                if (badWidth || badHeight) {
-                    log("%s: %s, so width and height both keep the default (%g x %g)", CONFIG_FILE,
-                        badWidth && badHeight ? "\"init_cfg/width\" and \"init_cfg/height\" are not unsigned integers"
-                        : badWidth            ? "\"init_cfg/width\" is not an unsigned integer"
-                                              : "\"init_cfg/height\" is not an unsigned integer",
+            const bool hasWidth = width != init.MemberEnd();
+            const bool hasHeight = height != init.MemberEnd();
+            // The two sides are taken together: when one is missing or bad,
+            // neither is used, and the line says so.
+            if (hasWidth != hasHeight) {
+                log("%s: \"init_cfg/%s\" is given without \"init_cfg/%s\", so width and height both keep the default "
+                    "(%g x %g)",
+                    CONFIG_FILE, hasWidth ? "width" : "height", hasWidth ? "height" : "width", double(_initViewSize.width),
+                    double(_initViewSize.height));
+            } else if (hasWidth) {
+                // Sizes are type-tested before they are read, where an
+                // unchecked read of a value of another type would stop the
+                // process.
+                const std::string problem = sidesProblem(width->value, height->value);
+                if (!problem.empty()) {
+                    log("%s: %s, so width and height both keep the default (%g x %g)", CONFIG_FILE, problem.c_str(),
                         double(_initViewSize.width), double(_initViewSize.height));
                 } else {
                     float w = float(width->value.GetUint());

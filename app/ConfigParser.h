@@ -38,7 +38,9 @@ public:
 
     // Reads "config.json" over the current values. No file or empty text
     // keeps them silently; malformed JSON and members of the wrong type are
-    // logged and keep them.
+    // logged and keep them. The view's width and height are taken together:
+    // both whole numbers within the view's bounds (app/ViewLimits.h, the
+    // bounds of --size), else neither, with a line naming the side.
     void readConfig();
 
     // The "init_cfg"/"name" string of the configuration file at `path` (the

@@ -1,5 +1,7 @@
 #include "host/HostOptions.h"
 
+#include "app/ViewLimits.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -7,6 +9,9 @@
 #include <set>
 
 namespace cc {
+
+// The view's bounds are config.json's too.
+static_assert(HostOptions::MAX_SIDE == MAX_VIEW_SIDE, "the command line and config.json bound the view alike");
 
 namespace {
 
@@ -34,8 +39,8 @@ bool parseSize(const std::string& text, int& width, int& height)
     if (x == std::string::npos)
         return false;
     unsigned long w = 0, h = 0;
-    if (!parseCount(text.substr(0, x), 1, HostOptions::MAX_SIDE, w) ||
-        !parseCount(text.substr(x + 1), 1, HostOptions::MAX_SIDE, h))
+    if (!parseCount(text.substr(0, x), MIN_VIEW_SIDE, MAX_VIEW_SIDE, w) ||
+        !parseCount(text.substr(x + 1), MIN_VIEW_SIDE, MAX_VIEW_SIDE, h))
         return false;
     width = int(w);
     height = int(h);
@@ -140,7 +145,8 @@ bool HostOptions::parse(int argc, const char* const argv[], HostOptions& out, st
             options.dataDir = value;
         } else if (name == "--size") {
             if (!parseSize(value, options.width, options.height)) {
-                error = "--size wants WIDTHxHEIGHT in points, each from 1 to " + std::to_string(MAX_SIDE) + ", not '" + value + "'";
+                error = "--size wants WIDTHxHEIGHT in points, each from " + std::to_string(MIN_VIEW_SIDE) + " to " +
+                        std::to_string(MAX_VIEW_SIDE) + ", not '" + value + "'";
                 return false;
             }
         } else if (name == "--frames") {

@@ -100,9 +100,11 @@ TEST_F(ConfigParserTest, MembersOverrideDefaultsAndMissingKeysKeepThem)
              e.width = 800;
              e.height = 480;
          })},
-        // Both sides or neither.
-        {R"({"init_cfg": {"width": 320}})", Expected()},
-        {R"({"init_cfg": {"height": 320}})", Expected()},
+        // The bounds of a side are accepted.
+        {R"({"init_cfg": {"width": 1, "height": 16384}})", with([](Expected& e) {
+             e.width = 16384;
+             e.height = 1;
+         })},
         // Ports below 1 mean the default.
         {R"({"init_cfg": {"consolePort": 0, "uploadPort": -5}})", Expected()},
         {R"({"init_cfg": {"consolePort": -5, "uploadPort": 0}})", Expected()},
@@ -296,7 +298,7 @@ TEST_F(ConfigParserTest, AFileBeginningWithAByteOrderMarkIsReadPastTheMark)
     EXPECT_EQ("", ConfigParser::readInitName(bundle.file("config.json")));
 }
 
-TEST_F(ConfigParserTest, ASideThatIsNotAWholeNumberSendsBothSidesBackToTheDefault)
+TEST_F(ConfigParserTest, ASideThatIsMissingNotWholeOrOutOfBoundsSendsBothSidesBackToTheDefault)
 {
     const struct {
         const char* json;
@@ -311,6 +313,26 @@ TEST_F(ConfigParserTest, ASideThatIsNotAWholeNumberSendsBothSidesBackToTheDefaul
         {R"({"init_cfg": {"width": -1, "height": null}})",
          "config.json: \"init_cfg/width\" and \"init_cfg/height\" are not unsigned integers, so width and height "
          "both keep the default (960 x 640)"},
+        // Sides no surface can have: the bounds of --size.
+        {R"({"init_cfg": {"width": 800, "height": 0}})",
+         "config.json: \"init_cfg/height\" is 0, outside 1 to 16384, so width and height both keep the default "
+         "(960 x 640)"},
+        {R"({"init_cfg": {"width": 16385, "height": 600}})",
+         "config.json: \"init_cfg/width\" is 16385, outside 1 to 16384, so width and height both keep the default "
+         "(960 x 640)"},
+        {R"({"init_cfg": {"width": 0, "height": 4294967296}})",
+         "config.json: \"init_cfg/width\" is 0 and \"init_cfg/height\" is 4294967296, outside 1 to 16384, so width "
+         "and height both keep the default (960 x 640)"},
+        {R"({"init_cfg": {"width": true, "height": 20000}})",
+         "config.json: \"init_cfg/width\" is not an unsigned integer and \"init_cfg/height\" is 20000, outside 1 to "
+         "16384, so width and height both keep the default (960 x 640)"},
+        // One side alone.
+        {R"({"init_cfg": {"width": 320}})",
+         "config.json: \"init_cfg/width\" is given without \"init_cfg/height\", so width and height both keep the "
+         "default (960 x 640)"},
+        {R"({"init_cfg": {"height": 0}})",
+         "config.json: \"init_cfg/height\" is given without \"init_cfg/width\", so width and height both keep the "
+         "default (960 x 640)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -318,7 +340,7 @@ TEST_F(ConfigParserTest, ASideThatIsNotAWholeNumberSendsBothSidesBackToTheDefaul
         ConfigParser::purge();
         LogCapture log;
         expectValues(Expected());
-        EXPECT_TRUE(log.contains(c.logged)) << (log.lines().empty() ? "" : log.lines().front());
+        EXPECT_EQ(std::vector<std::string>{c.logged}, log.lines());
     }
 }
 
