@@ -257,6 +257,17 @@ int raiseCallError(lua_State* L, int status, int firstArg, const CallFailure& fa
     if (!info)
         return luaL_error(L, "invalid call of a bound function");
     int argc = lua_gettop(L) - (firstArg - 1);
+    // Named as the call should be written: the class table, a colon and the
+    // name the function is stored under (texts of type checks and silent
+    // rows stay as they are).
+    if (status == CALLED_WITH_DOT) {
+        const char* format = info->countText.format;
+        if (format && format[0] != '#') {
+            const char* type = info->luaType.c_str();
+            return luaL_error(L, "%s%s%s must be called with a colon, not a dot", type, *type ? ":" : "", info->methodName.c_str());
+        }
+        status = BAD_COUNT;
+    }
     const ErrorText& t = status == BAD_RECEIVER ? info->selfText : status == BAD_COUNT ? info->countText : info->argsText;
     if (!t.format)
         return 0;

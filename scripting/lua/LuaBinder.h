@@ -120,6 +120,9 @@ enum : int {
     BAD_RECEIVER = -2,
     BAD_ARGUMENTS = -3, // a form of this count existed but none converted
     BAD_COUNT = -4,
+    // A function of the class table given no values at all: written with a
+    // dot where the colon belongs, so even the class table is missing.
+    CALLED_WITH_DOT = -5,
 };
 
 struct MethodRow {
@@ -1431,13 +1434,21 @@ int run(lua_State* L, CallFailure& failure)
             failure = CallFailure{First::firstArg + First::maxCount, "[no object]"};
         else
             failure = CallFailure{First::firstArg + argc, First::argName(argc)};
+        // A count below zero: the class table that comes first is missing.
+        if constexpr (First::isStatic && First::firstArg == 2 && !CheckedReceiver<First>::value) {
+            if (argc < 0)
+                r = CALLED_WITH_DOT;
+        }
     }
     return r;
 }
 
 } // namespace detail
 
-// Raises the row's text for a failed call (returns 0 for a silent row).
+// Raises the row's text for a failed call (returns 0 for a silent row). A
+// function of the class table given no values at all was written with a dot
+// where the colon belongs, and the error says so (rows with type-check or
+// silent texts keep them).
 int raiseCallError(lua_State* L, int status, int firstArg, const CallFailure& failure);
 
 // Every bound function marks its frame: the outermost one inside a call

@@ -92,7 +92,7 @@ TEST_F(AudioBindingsTest, ErrorTexts)
         {sa + "a:stopMusic(true, 1)", countText(kMethodCount, "cc.SimpleAudioEngine:stopBackgroundMusic", 2, 0)},
         {sa + "a:playMusic(VOICE, 1)", "invalid arguments in function 'lua_cc_simpleaudio_SimpleAudioEngine_playBackgroundMusic'"},
         {sa + "a:setEffectsVolume('loud')", "invalid arguments in function 'lua_cc_simpleaudio_SimpleAudioEngine_setEffectsVolume'"},
-        {"cc.SimpleAudioEngine.getInstance()", countText(kStaticCount, "cc.SimpleAudioEngine:getInstance", -1, 0)},
+        {"cc.SimpleAudioEngine.getInstance()", "cc.SimpleAudioEngine:getInstance must be called with a colon, not a dot"},
         {"cc.SimpleAudioEngine:destroyInstance(1)", countText(kStaticCount, "cc.SimpleAudioEngine:end", 1, 0)},
         {"ccexp.AudioEngine:play2d()", countText(kStaticCount, "ccexp.AudioEngine:play2d", 0, 1)},
         {"ccexp.AudioEngine:play2d(VOICE, false, 1, 1, 1)", countText(kStaticCount, "ccexp.AudioEngine:play2d", 5, 1)},

@@ -94,7 +94,13 @@ TEST_F(LuaBinderTest, ErrorTextsAreExact)
     } cases[] = {
         {"n:addChild(c, 0, true)", "cc.Node:addChild has wrong number of arguments: 3, was expecting 3 \n"},
         {"n:addChild()", "cc.Node:addChild has wrong number of arguments: 0, was expecting 3 \n"},
-        {"cc.Node.create()", "cc.Node:create has wrong number of arguments: -1, was expecting 0\n "},
+        // A dot where the colon belongs: a function of the class table then
+        // sees no values at all, not even the class table.
+        {"cc.Node.create()", "cc.Node:create must be called with a colon, not a dot"},
+        {"cc.Touch.new()", "cc.Touch:new must be called with a colon, not a dot"},
+        {"cc.Director.getInstance()", "cc.Director:getInstance must be called with a colon, not a dot"},
+        // With arguments it reads one fewer and counts them.
+        {"cc.DelayTime.create(1)", "cc.DelayTime:create has wrong number of arguments: 0, was expecting 1\n "},
         {"n:setScaleX('abc')", "invalid arguments in function 'lua_cc_Node_setScaleX'"},
         {"cc.Touch:new(1)", "cc.Touch:Touch has wrong number of arguments: 1, was expecting 0 \n"},
         {"n:removeChild()", "cc.Node:removeChild has wrong number of arguments: 0, was expecting 1 \n"},

@@ -216,7 +216,7 @@ TEST_F(LuaGridCameraBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
         {"cc.Camera:createPerspective(60, 1, 1)", count(single, "cc.Camera:createPerspective", 3, 4)},
         {"cc.Camera:createPerspective(60, 'x', 1, 2)", invalid("lua_cc_Camera_createPerspective")},
         {"cc.Camera:createOrthographic(1, 2, 3, {})", invalid("lua_cc_Camera_createOrthographic")},
-        {"cc.Camera.getVisitingCamera()", count(single, "cc.Camera:getVisitingCamera", -1, 0)},
+        {"cc.Camera.getVisitingCamera()", "cc.Camera:getVisitingCamera must be called with a colon, not a dot"},
         {"cam:lookAt({})", count(method, "cc.Camera:lookAt", 1, 2)},
         {"cam:lookAt({}, 5)", invalid("lua_cc_Camera_lookAt")},
         {"cam:getProjectionMatrix(1)", count(method, "cc.Camera:getProjectionMatrix", 1, 0)},
@@ -255,7 +255,7 @@ TEST_F(LuaGridCameraBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
         // the program cache
         {"cc.GLProgramCache:new(1)", count(method, "cc.GLProgramCache:GLProgramCache", 1, 0)},
         {"cc.GLProgramCache:getInstance(1)", count(single, "cc.GLProgramCache:getInstance", 1, 0)},
-        {"cc.GLProgramCache.destroyInstance()", count(single, "cc.GLProgramCache:destroyInstance", -1, 0)},
+        {"cc.GLProgramCache.destroyInstance()", "cc.GLProgramCache:destroyInstance must be called with a colon, not a dot"},
         {"cache:addGLProgram(nil, 'k')", invalid("lua_cc_GLProgramCache_addGLProgram")},
         {"cache:addGLProgram(tex, 'k')", invalid("lua_cc_GLProgramCache_addGLProgram")},
         {"cache:addGLProgram(prog)", count(method, "cc.GLProgramCache:addGLProgram", 1, 2)},

@@ -258,7 +258,7 @@ TEST_F(PtcbTest, WrongCallsRaiseTheirTexts)
         {"cc.ParticleSystemQuad:create(true)", countText(kOverloadCount, "cc.ParticleSystemQuad:create", 1, 1)},
         {"cc.ParticleSystemQuad:create(print)", countText(kOverloadCount, "cc.ParticleSystemQuad:create", 1, 1)},
         {"cc.ParticleSystemQuad:create('a', 'b')", countText(kOverloadCount, "cc.ParticleSystemQuad:create", 2, 1)},
-        {"cc.ParticleSystemQuad.create()", countText(kOverloadCount, "cc.ParticleSystemQuad:create", -1, 1)},
+        {"cc.ParticleSystemQuad.create()", "cc.ParticleSystemQuad:create must be called with a colon, not a dot"},
         {"cc.ParticleSystemQuad:createWithTotalParticles()", countText(kStaticCount, "cc.ParticleSystemQuad:createWithTotalParticles", 0, 1)},
         {"ps:setDisplayFrame(white)", invalidArgs("lua_cc_ParticleSystemQuad_setDisplayFrame")},
         {"ps:setDisplayFrame()", countText(kMethodCount, "cc.ParticleSystemQuad:setDisplayFrame", 0, 1)},
@@ -287,7 +287,7 @@ TEST_F(PtcbTest, WrongCallsRaiseTheirTexts)
         {"batch:getTextureAtlas(1)", countText(kMethodCount, "cc.ParticleBatchNode:getTextureAtlas", 1, 0)},
         {"cc.ParticleBatchNode.getTexture(ps)", invalidArgs("lua_cc_ParticleBatchNode_getTexture")},
         // The examples.
-        {"cc.ParticleFire.create()", countText(kStaticCount, "cc.ParticleFire:create", -1, 0)},
+        {"cc.ParticleFire.create()", "cc.ParticleFire:create must be called with a colon, not a dot"},
         {"cc.ParticleFire:create(1)", countText(kStaticCount, "cc.ParticleFire:create", 1, 0)},
         {"cc.ParticleRain:createWithTotalParticles()", countText(kStaticCount, "cc.ParticleRain:createWithTotalParticles", 0, 1)},
         {"cc.ParticleSnow:createWithTotalParticles({})", invalidArgs("lua_cc_ParticleSnow_createWithTotalParticles")},

@@ -157,7 +157,7 @@ TEST_F(LuaPlatformBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
         std::string expected;
     } cases[] = {
         // the device
-        {"cc.Device.getDPI()", count(single, "cc.Device:getDPI", -1, 0)},
+        {"cc.Device.getDPI()", "cc.Device:getDPI must be called with a colon, not a dot"},
         {"cc.Device:getDPI(1)", count(single, "cc.Device:getDPI", 1, 0)},
         {"cc.Device:setAccelerometerEnabled()", count(single, "cc.Device:setAccelerometerEnabled", 0, 1)},
         {"cc.Device:setAccelerometerEnabled(1)", invalid("lua_cc_Device_setAccelerometerEnabled")},
@@ -179,11 +179,11 @@ TEST_F(LuaPlatformBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
         {"cc.GLViewImpl:createWithRect('v', 5)", invalid("lua_cc_GLViewImpl_createWithRect")},
         {"cc.GLViewImpl:createWithRect('v', rect, 'x')", invalid("lua_cc_GLViewImpl_createWithRect")},
         {"cc.GLViewImpl:createWithFullScreen('v', 2)", count(single, "cc.GLViewImpl:createWithFullScreen", 2, 1)},
-        {"cc.GLViewImpl.createWithFullScreen()", count(single, "cc.GLViewImpl:createWithFullScreen", -1, 1)},
+        {"cc.GLViewImpl.createWithFullScreen()", "cc.GLViewImpl:createWithFullScreen must be called with a colon, not a dot"},
         // the animation cache
         {"cc.AnimationCache:new(1)", count(method, "cc.AnimationCache:AnimationCache", 1, 0)},
         {"cc.AnimationCache:getInstance(1)", count(single, "cc.AnimationCache:getInstance", 1, 0)},
-        {"cc.AnimationCache.destroyInstance()", count(single, "cc.AnimationCache:destroyInstance", -1, 0)},
+        {"cc.AnimationCache.destroyInstance()", "cc.AnimationCache:destroyInstance must be called with a colon, not a dot"},
         {"ac:init(1)", count(method, "cc.AnimationCache:init", 1, 0)},
         {"ac:addAnimation(nil, 'n')", invalid("lua_cc_AnimationCache_addAnimation")},
         {"ac:addAnimation(frame, 'n')", invalid("lua_cc_AnimationCache_addAnimation")},
@@ -218,7 +218,7 @@ TEST_F(LuaPlatformBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf(c.code), c.expected) << c.code;
-    expectError("cc.Device.getDPI()", count(single, "cc.Device:getDPI", -1, 0));
+    expectError("cc.Device.getDPI()", "cc.Device:getDPI must be called with a colon, not a dot");
     // The receiver must be a live object of the class.
     for (const char* code : {"cc.Application.openURL(nil, 'u')", "cc.Application.getTargetPlatform(sfc)",
                              "cc.AnimationCache.getAnimation(sfc, 'a')", "cc.SpriteFrameCache.init(ac)",

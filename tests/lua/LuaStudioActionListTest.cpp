@@ -215,7 +215,7 @@ TEST_F(LuaActionListTest, ErrorTexts)
         {"mgr:playActionByName('a', {})", countText(kMethodCount, "ccs.ActionManagerEx:playActionByName", 2, 2)},
         {"ccs.ActionManagerEx:getInstance(1)", countText(kStaticCount, "ccs.ActionManagerEx:getInstance", 1, 0)},
         {"ccs.ActionManagerEx.destroyInstance()",
-         countText(kStaticCount, "ccs.ActionManagerEx:destroyInstance", -1, 0)},
+         "ccs.ActionManagerEx:destroyInstance must be called with a colon, not a dot"},
         // Receivers of another class, nil and plain values are refused.
         {"ccs.ActionFrame.setFrameTime(o, 1)", invalidArgs("lua_cc_studio_ActionFrame_setFrameTime")},
         {"ccs.ActionMoveFrame.setPosition(f, {x = 1, y = 2})",

@@ -175,7 +175,7 @@ TEST_F(LuaArmDataTest, ErrorTexts)
         // Counts: constructors and members end in a blank and a line feed,
         // the static functions in a line feed and a blank.
         {"ccs.BoneData:new(1)", countText(kMethodCount, "ccs.BoneData:new", 1, 0)},
-        {"ccs.AnimationData.new()", countText(kMethodCount, "ccs.AnimationData:new", -1, 0)},
+        {"ccs.AnimationData.new()", "ccs.AnimationData:new must be called with a colon, not a dot"},
         {"bone:getColor(1)", countText(kMethodCount, "ccs.BaseData:getColor", 1, 0)},
         {"bone:setColor()", countText(kMethodCount, "ccs.BaseData:setColor", 0, 1)},
         {"bone:getDisplayData()", countText(kMethodCount, "ccs.BoneData:getDisplayData", 0, 1)},
@@ -183,7 +183,7 @@ TEST_F(LuaArmDataTest, ErrorTexts)
         {"contour:addVertex({}, {})", countText(kMethodCount, "ccs.ContourData:addVertex", 2, 1)},
         {"anim:getMovementCount(1)", countText(kMethodCount, "ccs.AnimationData:getMovementCount", 1, 0)},
         {"ccs.TextureData:create(1)", countText(kStaticCount, "ccs.TextureData:create", 1, 0)},
-        {"ccs.DisplayData.create()", countText(kStaticCount, "ccs.DisplayData:create", -1, 0)},
+        {"ccs.DisplayData.create()", "ccs.DisplayData:create must be called with a colon, not a dot"},
         {"ccs.DisplayData:changeDisplayToTexture()",
          countText(kStaticCount, "ccs.DisplayData:changeDisplayToTexture", 0, 1)},
         {"ccs.DisplayData.changeDisplayToTexture('a.png')",

@@ -240,7 +240,7 @@ TEST_F(LuaArmRtTest, ErrorTexts)
         {"d:changeDisplayWithIndex(0, 1)", invalidArgs("lua_cc_studio_DisplayManager_changeDisplayWithIndex")},
         {"ccs.Bone:create(1, 2)", countText(kOverloadCount, "ccs.Bone:create", 2, 0)},
         {"ccs.Bone:create({})", countText(kOverloadCount, "ccs.Bone:create", 1, 0)},
-        {"ccs.Bone.create()", countText(kOverloadCount, "ccs.Bone:create", -1, 0)},
+        {"ccs.Bone.create()", "ccs.Bone:create must be called with a colon, not a dot"},
         {"b:init({})", countText(kMethodCount, "ccs.Bone:init", 1, 0)},
         {"b:addDisplay({}, 0)", countText(kMethodCount, "ccs.Bone:addDisplay", 2, 2)},
         {"b:setBoneData(nil)", invalidArgs("lua_cc_studio_Bone_setBoneData")},

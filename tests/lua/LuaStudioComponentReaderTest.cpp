@@ -171,7 +171,7 @@ TEST_F(LuaComReaderTest, ErrorTexts)
         {"attr:setBool('k', 1)", invalidArgs("lua_cc_studio_ComAttribute_setBool")},
         {"attr:parse({})", invalidArgs("lua_cc_studio_ComAttribute_parse")},
         {"ccs.ComAttribute:create(1)", countText(kStaticCount, "ccs.ComAttribute:create", 1, 0)},
-        {"ccs.ComAttribute.createInstance()", countText(kStaticCount, "ccs.ComAttribute:createInstance", -1, 0)},
+        {"ccs.ComAttribute.createInstance()", "ccs.ComAttribute:createInstance must be called with a colon, not a dot"},
         // several engine forms: a failed conversion is a count error
         {"audio:stopBackgroundMusic(5)", countText(kMethodCount, "ccs.ComAudio:stopBackgroundMusic", 1, 1)},
         {"audio:stopBackgroundMusic(true, true)", countText(kMethodCount, "ccs.ComAudio:stopBackgroundMusic", 2, 1)},
@@ -204,7 +204,7 @@ TEST_F(LuaComReaderTest, ErrorTexts)
         {"scene:getNodeByTag({})", invalidArgs("lua_cc_studio_SceneReader_getNodeByTag")},
         {"scene:getAttachComponentType(1)", countText(kMethodCount, "ccs.SceneReader:getAttachComponentType", 1, 0)},
         {"ccs.SceneReader:sceneReaderVersion(1)", countText(kStaticCount, "ccs.SceneReader:sceneReaderVersion", 1, 0)},
-        {"ccs.SceneReader.destroyInstance()", countText(kStaticCount, "ccs.SceneReader:destroyInstance", -1, 0)},
+        {"ccs.SceneReader.destroyInstance()", "ccs.SceneReader:destroyInstance must be called with a colon, not a dot"},
         {"ccs.ActionTimelineCache:createAction()",
          countText(kStaticCount, "ccs.ActionTimelineCache:createAction", 0, 1)},
         {"ccs.ActionTimelineCache:createAction({})", invalidArgs("lua_cc_studio_ActionTimelineCache_createAction")},

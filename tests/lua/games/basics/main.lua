@@ -38,7 +38,7 @@ check.eq(named:getName(), "", "nil takes the name form")
 check.raises(function() node:addChild(cc.Node:create(), 0, true) end,
     "cc.Node:addChild has wrong number of arguments: 3, was expecting 3 \n", "addChild with a boolean tag")
 check.raises(function() node:addChild() end, "cc.Node:addChild has wrong number of arguments: 0, was expecting 3", "addChild without arguments")
-check.raises(function() cc.Node.create() end, "cc.Node:create has wrong number of arguments: -1, was expecting 0\n ", "static create with a point")
+check.raises(function() cc.Node.create() end, "cc.Node:create must be called with a colon, not a dot", "static create with a point")
 check.raises(function() node:setScaleX("abc") end, "invalid arguments in function 'lua_cc_Node_setScaleX'", "setScaleX with text")
 node:setScaleX("2")
 check.eq(node:getScaleX(), 2, "setScaleX with a numeric string")
