@@ -576,8 +576,11 @@ bool Node::enumerateRecursive(const Node* node, const NodeNameMatcher* path, siz
 
 void Node::setParent(Node* parent)
 {
+    // The parent the node has already is no move: a removal whose handlers
+    // say so still takes the node out.
+    if (parent != _parent)
+        ++_parentStamp;
     _parent = parent;
-    ++_parentStamp;
     markTransformDirty();
 }
 
@@ -762,8 +765,14 @@ bool Node::allowsStep(LifeStep step) const
 bool Node::takeStep(LifeStep step)
 {
     if (!allowsStep(step)) {
-        if (step == LifeStep::Cleanup && (_life == Life::Exiting || _life == Life::Withdrawing))
-            _cleanupPending = true;
+        if (step == LifeStep::Cleanup) {
+            if (_life == Life::Exiting || _life == Life::Withdrawing)
+                _cleanupPending = true;
+            // Cleaned up before and out of the scene since: no second
+            // cleanup, but what it was given meanwhile stops (a pooled node).
+            else if (_life == Life::Clean)
+                stopWhatItRuns();
+        }
         return false;
     }
     switch (step) {
@@ -796,6 +805,10 @@ void Node::settleCleanup()
     if (_life == Life::Detached) {
         RefHold hold(this);
         cleanup();
+    } else if (_life == Life::Clean) {
+        // Cleaned up before: it stops what it was given since, without a
+        // second cleanup.
+        stopWhatItRuns();
     }
 }
 
@@ -816,8 +829,8 @@ void Node::onEnter()
     const uint32_t steps = _lifeSteps;
     if (owesExit)
         sendNodeScriptEvent(kNodeOnExit);
-    if (_lifeSteps == steps && _extras && _extras->onEnter)
-        _extras->onEnter();
+    if (_lifeSteps == steps)
+        runCallback(&Extras::onEnter);
     if (_lifeSteps != steps)
         return;
     forEachChild(_children, &Node::onEnter);
@@ -834,8 +847,7 @@ void Node::onEnterTransitionDidFinish()
         return;
     setLife(Life::Finished);
     const uint32_t steps = _lifeSteps;
-    if (_extras && _extras->onEnterTransitionDidFinish)
-        _extras->onEnterTransitionDidFinish();
+    runCallback(&Extras::onEnterTransitionDidFinish);
     if (_lifeSteps != steps)
         return;
     forEachChild(_children, &Node::onEnterTransitionDidFinish);
@@ -850,8 +862,7 @@ void Node::onExitTransitionDidStart()
         return;
     setLife(_life == Life::Finished ? Life::FinishedLeaving : Life::Leaving);
     const uint32_t steps = _lifeSteps;
-    if (_extras && _extras->onExitTransitionDidStart)
-        _extras->onExitTransitionDidStart();
+    runCallback(&Extras::onExitTransitionDidStart);
     if (_lifeSteps != steps)
         return;
     forEachChild(_children, &Node::onExitTransitionDidStart);
@@ -864,15 +875,23 @@ void Node::onExit()
 {
     if (!allowsStep(LifeStep::Exit))
         return;
+    // The exit callback runs first, while the node still runs. An exit
+    // that the callback itself causes (it removes the node) goes on without
+    // running it again, and this one then ends where the callback left it.
+    if (_extras && _extras->onExit && !_extras->exitCallbackRunning) {
+        const uint32_t before = _lifeSteps;
+        _extras->exitCallbackRunning = true;
+        runCallback(&Extras::onExit);
+        if (_extras)
+            _extras->exitCallbackRunning = false;
+        if (_lifeSteps != before || !allowsStep(LifeStep::Exit))
+            return;
+    }
     // Taken out before its "enter" was sent: it sends no "exit" either.
     const bool entered = _running;
     const bool clean = _life == Life::EnteringClean;
     setLife(entered ? Life::Exiting : (clean ? Life::WithdrawingClean : Life::Withdrawing));
     const uint32_t steps = _lifeSteps;
-    if (_extras && _extras->onExit)
-        _extras->onExit();
-    if (_lifeSteps != steps)
-        return;
     pause();
     forEachChild(_children, &Node::onExit);
     if (_lifeSteps != steps)
@@ -916,6 +935,19 @@ void Node::cleanup()
     forEachChild(_children, &Node::cleanup);
     if (step && _lifeSteps == steps)
         setLife(Life::Clean);
+}
+
+void Node::stopWhatItRuns()
+{
+    // Stopping an action may release the last holder of a node here: the
+    // node and its children live until the walk is over.
+    RefHold holdSelf(this);
+    stopAllActions();
+    unscheduleAllCallbacks();
+    const Vector<Node*> children = _children;
+    for (Node* child : children)
+        if (child->_life != Life::Cleaning)
+            child->stopWhatItRuns();
 }
 
 void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
@@ -966,7 +998,9 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
         else if (kind == LifeStep::Cleanup)
             // The cleanup step of a node out of the scene reaches only
             // children out of it too; a direct cleanup reaches the subtree.
-            due = _life == Life::Cleaning ? child->allowsStep(kind) : child->_life != Life::Cleaning;
+            // Children cleaned up before stop what they were given since.
+            due = _life == Life::Cleaning ? child->allowsStep(kind) || child->_life == Life::Clean
+                                          : child->_life != Life::Cleaning;
         else
             due = child->allowsStep(kind);
         if (!due) {
@@ -979,6 +1013,8 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
         RefHold hold(child);
         if (lifeStep && kind != LifeStep::Cleanup)
             child->takeStep(kind);
+        else if (kind == LifeStep::Cleanup && lifeStep && _life == Life::Cleaning && child->_life == Life::Clean)
+            child->stopWhatItRuns();
         else
             (child->*step)();
         // Unchanged up to this child: go on with the next. Otherwise

@@ -436,6 +436,9 @@ protected:
     void setLife(Life life);
     // The cleanup a removal left owed, once the exit has ended.
     void settleCleanup();
+    // What a cleanup stops (actions, timers, updates), over the subtree,
+    // without the cleanup step: for nodes cleaned up before.
+    void stopWhatItRuns();
     static void passDisplayedOpacity(const Vector<Node*>& list, uint8_t opacity);
     static void passDisplayedColor(const Vector<Node*>& list, const Color3B& color);
     // The children's part of the visit, with this node's model-view as their
@@ -556,6 +559,8 @@ protected:
         std::function<void()> onExit;
         std::function<void()> onEnterTransitionDidFinish;
         std::function<void()> onExitTransitionDidStart;
+        // The exit callback is running: an exit it causes does not run it again.
+        bool exitCallbackRunning = false;
     };
     // The node's extras, made on first use.
     Extras& extras() const
@@ -563,6 +568,14 @@ protected:
         if (!_extras)
             _extras.reset(new Extras);
         return *_extras;
+    }
+    // Runs a life-cycle callback from a copy: it may replace itself.
+    void runCallback(std::function<void()> Extras::*slot)
+    {
+        if (_extras && (*_extras).*slot) {
+            std::function<void()> callback = (*_extras).*slot;
+            callback();
+        }
     }
     void setCallback(std::function<void()> Extras::*slot, const std::function<void()>& callback)
     {

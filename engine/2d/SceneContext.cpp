@@ -19,6 +19,17 @@ SceneContext::SwitchScope::~SwitchScope()
         _context->runQueuedRequests();
 }
 
+SceneContext::DirectScope::DirectScope(SceneContext* context) : _context(context), _switching(context->_switching)
+{
+    context->_switching = 0;
+}
+
+SceneContext::DirectScope::~DirectScope()
+{
+    // Whatever a retirement inside queued ran when it ended, at depth 0.
+    _context->_switching = _switching;
+}
+
 bool SceneContext::queueRequest(SceneRequest::Kind kind, Scene* scene, int level)
 {
     if (_switching == 0)
@@ -233,9 +244,9 @@ void SceneContext::setNextScene()
         _nextScene = nullptr;
         return;
     }
-    // The handlers of the exits and enters below may ask for other scenes:
-    // those requests wait for this switch to be over, so the scenes read
-    // here stay as they were.
+    // Requests made by the handlers of the incoming scene's enter wait for
+    // this switch to be over; those of the outgoing scene's exit take
+    // effect in it (see below).
     SwitchScope scope(this);
     // Transition scenes enter and exit the scenes they swap themselves. A
     // transition hands over only to its own in scene: any other scene that
@@ -243,9 +254,10 @@ void SceneContext::setNextScene()
     // only the scene it was made over: a transition that comes back under
     // a popped scene leaves the popped one to the director.
     auto* runningTransition = dynamic_cast<TransitionScene*>(_runningScene);
-    bool runningIsTransition = runningTransition && runningTransition->getInScene() == _nextScene;
-    auto* newTransition = dynamic_cast<TransitionScene*>(_nextScene);
-    bool newIsTransition = newTransition && newTransition->getOutScene() == _runningScene;
+    auto comesOver = [](Scene* next, Scene* running) {
+        auto* transition = dynamic_cast<TransitionScene*>(next);
+        return transition && transition->getOutScene() == running;
+    };
 
     // A transition leaves the running place for good: pushed over (or
     // covered by a transition that shows it), it stays on the stack no
@@ -255,23 +267,36 @@ void SceneContext::setNextScene()
         handOverOnStack(runningTransition);
 
     Scene* old = _runningScene;
-    if (!newIsTransition && old) {
+    if (old && !comesOver(_nextScene, old)) {
+        // The outgoing scene's handlers may ask for other scenes: each
+        // request is carried out at once, so the switch goes on to the scene
+        // they leave next, and a pending scene they abandon is cleaned up
+        // without being entered.
+        DirectScope direct(this);
         old->takeStep(Node::LifeStep::ExitTransitionDidStart);
         old->takeStep(Node::LifeStep::Exit);
+        // A scene that has left the director is cleaned up; one pushed over,
+        // or one that a transition still to run will show, stays as it is.
+        // Decided by what the director holds rather than by the last request
+        // alone, which differs when requests collapse in one frame (a
+        // replace then a push would free the replaced scene uncleaned, with
+        // its timers left in the scheduler).
+        if (!holdsScene(old, old))
+            old->takeStep(Node::LifeStep::Cleanup);
     }
-    // A scene that has left the director is cleaned up; one pushed over, or
-    // one that a transition still to run will show, stays as it is. Decided
-    // by what the director holds rather than by the last request alone,
-    // which differs when requests collapse in one frame (a replace then a
-    // push would free the replaced scene uncleaned, with its timers left in
-    // the scheduler).
-    if (!newIsTransition && old && !holdsScene(old, old))
-        old->takeStep(Node::LifeStep::Cleanup);
+    // Those handlers emptied the stack (a pop of the last scene): the
+    // director ends at the next tick, and nothing is entered meanwhile.
+    if (!_nextScene)
+        return;
+    // The scene to enter: the one the handlers above left next, when they
+    // asked for one.
+    Scene* next = _nextScene;
+    const bool runningIsTransition = runningTransition && runningTransition->getInScene() == next;
+    next->retain();
+    _runningScene = next;
+    _nextScene = nullptr;
     if (old)
         old->release();
-    _runningScene = _nextScene;
-    _nextScene->retain();
-    _nextScene = nullptr;
     if (_renderer)
         _renderer->setRunningSceneCamera(_runningScene->getDefaultCamera());
 

@@ -19,10 +19,12 @@ class SceneContext : public RenderContext {
 public:
     static SceneContext* getInstance() { return static_cast<SceneContext*>(MainLoop::getInstance()); }
 
-    // Scene requests (run, push, replace, pop...) made while the director
-    // switches scenes, retires them or ends (by the handlers those steps
-    // run) wait until that step is over, then are carried out in order on
-    // the stack as it stands; during the end they are dropped.
+    // Scene requests (run, push, replace, pop...) made by the handlers of
+    // the outgoing scene's exit in a switch are carried out at once, and the
+    // switch goes on to the scene they leave next. Those made while the
+    // director enters the incoming scene, retires scenes or ends wait until
+    // that step is over, then are carried out in order on the stack as it
+    // stands; during the end they are dropped.
 
     // Restarts the clock and the display link (the frame loop's own).
     virtual void startAnimation() = 0;
@@ -68,6 +70,19 @@ protected:
 
     private:
         SceneContext* _context;
+    };
+    // Inside a switch, lets requests be carried out at once (the outgoing
+    // scene's exit): the switch then goes on with the scene they leave next.
+    class DirectScope {
+    public:
+        explicit DirectScope(SceneContext* context);
+        ~DirectScope();
+        DirectScope(const DirectScope&) = delete;
+        DirectScope& operator=(const DirectScope&) = delete;
+
+    private:
+        SceneContext* _context;
+        int _switching;
     };
     struct SceneRequest {
         enum class Kind { RUN_WITH, PUSH, REPLACE, POP, POP_TO_LEVEL } kind;

@@ -140,8 +140,27 @@ void Director::queueControl(std::function<void()> fn)
     _controlQueue.push_back(std::move(fn));
 }
 
+bool Director::isFrameInProgress() const
+{
+    return _stepDepth > 0 || _drawingScene > 0 || _purging ||
+        (_eventDispatcher && _eventDispatcher->getInDispatchCount() > 0);
+}
+
+bool Director::refuseNested(const char* what) const
+{
+    if (!isFrameInProgress())
+        return false;
+    log("Director: %s refused: a frame, the end or an event is in progress, and a frame cannot run inside it",
+        what);
+    return true;
+}
+
 void Director::mainLoop()
 {
+    if (refuseNested("mainLoop"))
+        return;
+    // Counted for the whole step; a purge frees the director with it.
+    ++_stepDepth;
     // Whatever loses its last reference in this step dies when the step
     // ends (see ReleaseSpan).
     ReleaseSpan step;
@@ -160,11 +179,12 @@ void Director::mainLoop()
         purgeDirector();
         return;
     }
-    if (_invalid)
-        return;
-    drawScene();
-    // Released even when the frame was skipped.
-    PoolManager::getInstance()->getCurrentPool()->clear();
+    if (!_invalid) {
+        drawFrame();
+        // Released even when the frame was skipped.
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    --_stepDepth;
 }
 
 void Director::calculateDeltaTime()
@@ -186,6 +206,13 @@ void Director::calculateDeltaTime()
 }
 
 void Director::drawScene()
+{
+    if (refuseNested("drawScene"))
+        return;
+    drawFrame();
+}
+
+void Director::drawFrame()
 {
     struct DrawingScene {
         int& depth;
@@ -457,6 +484,10 @@ void Director::setOpenGLView(GLView* openGLView)
 
 void Director::purgeDirector()
 {
+    // Once: what the end runs cannot end the director again.
+    if (_purging)
+        return;
+    _purging = true;
     // The end destroys as it goes, as outside the main loop: the director
     // itself must be gone, not waiting, when this returns.
     ReleaseSpan::Suspended destroyingNow;

@@ -39,6 +39,9 @@ public:
     virtual bool init();
 
     // ---- frame ----
+    // Both are refused, with a log line, while a frame is in progress (a
+    // main-loop step, a draw, the end, an event being dispatched): a script
+    // running inside a frame cannot run another frame inside it.
     void mainLoop() override;
     void drawScene();
     virtual void setAnimationInterval(double interval);
@@ -90,9 +93,11 @@ public:
     LabelAtlas* getFPSLabel() const { return _FPSLabel; }
     LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel; }
     LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel; }
-    // True while a frame is being drawn (from drawScene's start to its end):
-    // a frame cannot be drawn from inside another.
+    // True while a frame is being drawn (from drawScene's start to its end).
     bool isDrawingScene() const { return _drawingScene > 0; }
+    // True while a main-loop step, a draw, the end or an event dispatch is
+    // in progress: mainLoop and drawScene are refused then.
+    bool isFrameInProgress() const;
 
 protected:
     friend class MainLoop; // makes the director on first use
@@ -100,6 +105,10 @@ protected:
     static Director* createInstance();
     void purgeDirector();
     void calculateDeltaTime();
+    // The frame itself (drawScene without its guard).
+    void drawFrame();
+    // Logs the refusal of a nested mainLoop or drawScene; true when refused.
+    bool refuseNested(const char* what) const;
     void initMatrixStack();
     void initTextureCache();
     void destroyTextureCache();
@@ -130,6 +139,10 @@ protected:
     std::mutex _controlMutex;
     std::vector<std::function<void()>> _controlQueue;
     int _drawingScene = 0;
+    // A mainLoop step is running (its purge included: the director is gone
+    // when that returns, and the count with it).
+    int _stepDepth = 0;
+    bool _purging = false;
     // True while the animation is stopped: ticks draw and release nothing.
     bool _invalid = false;
 };

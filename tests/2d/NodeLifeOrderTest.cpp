@@ -4,9 +4,11 @@
 // exit, [cleanup], and after a cleanup nothing but a new enter. In ordinary
 // use a parent still entering answers isRunning() false and a node added to
 // it meanwhile enters with the rest of its walk.
+#include "2d/actions/ActionInterval.h"
 #include "2d/Scene.h"
 #include "2d/transitions/TransitionScene.h"
 #include "base/AutoreleasePool.h"
+#include "base/Scheduler.h"
 #include "director/Director.h"
 #include "support/DirectorClockSupport.h"
 #include "support/NodeEventScript.h"
@@ -281,4 +283,118 @@ TEST_F(NodeLifeOrderTest, TakenOutWhileEnteringAndPutBackWhileExiting)
     EXPECT_EQ(s, q->getParent());
     expectOrderKept({"S", "P", "C", "Q", "D"});
     p->release();
+}
+
+// A node cleaned up before and then given actions, timers and an update off
+// the scene (a pooled node, a node reparented in a panel never shown): every
+// removal with cleanup, and the cleanup walk of a parent removed with
+// cleanup, stops them, without a second cleanup event.
+TEST_F(NodeLifeOrderTest, ACleanedUpNodeStopsWhatItWasGivenSince)
+{
+    Scene* s = scene("S");
+    start(s);
+    struct Case {
+        const char* name;
+        // Makes the removal with cleanup that must stop what `q` runs.
+        std::function<void(Node* q, Node* holder)> remove;
+    };
+    const Case cases[] = {
+        // The pool: q added to a layer off the scene, which is removed.
+        {"its parent removed with cleanup", [](Node*, Node* holder) { holder->getChildren().at(0)->removeFromParent(); }},
+        {"its parent's children removed", [](Node*, Node* holder) { holder->removeAllChildren(); }},
+        // Reparented again off the scene.
+        {"removed itself", [](Node* q, Node*) { q->removeFromParent(); }},
+        {"a direct cleanup", [](Node* q, Node*) { q->cleanup(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* q = node("Q", s);
+        Node* kid = node("K", q);
+        q->retain();
+        q->removeFromParent(); // cleaned up: pooled
+        ASSERT_EQ(script->of("Q").back(), "cleanup");
+        Node* holder = Node::create();
+        holder->retain();
+        Node* layer = node("L", holder);
+        layer->addChild(q);
+        q->release();
+        q->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
+        kid->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
+        int fired = 0;
+        director->getScheduler()->schedulePerFrame([&fired](float) { ++fired; }, q, 0, !q->isRunning());
+        const size_t events = script->of("Q").size();
+
+        q->retain();
+        c.remove(q, holder);
+        EXPECT_EQ(q->getNumberOfRunningActions(), 0u);
+        EXPECT_EQ(kid->getNumberOfRunningActions(), 0u);
+        EXPECT_EQ(script->of("Q").size(), events) << "no second cleanup: " << joined(script->of("Q"));
+
+        // Put back into the running scene, it stays where it is.
+        q->removeFromParentAndCleanup(false);
+        s->addChild(q);
+        q->release();
+        tick(4);
+        EXPECT_EQ(q->getPositionX(), 0.0f);
+        EXPECT_EQ(kid->getPositionX(), 0.0f);
+        EXPECT_EQ(fired, 0);
+        expectOrderKept({"Q", "K"});
+        q->removeFromParent();
+        holder->release();
+        script->events.clear();
+    }
+}
+
+// P:removeChild(C, true); a handler of the removal (C's exit or cleanup, or
+// its child's exit) sets C's parent to the parent it has: that is no move,
+// and C leaves P as the removal says.
+TEST_F(NodeLifeOrderTest, SettingTheSameParentDuringARemovalIsNoMove)
+{
+    Scene* s = scene("S");
+    start(s);
+    for (const char* event : {"C:exit", "C:cleanup", "K:exit"}) {
+        SCOPED_TRACE(event);
+        Node* p = node("P", s);
+        Node* c = node("C", p);
+        Node* k = node("K", c);
+        const std::string who(event);
+        Node* speaker = who[0] == 'K' ? k : c;
+        script->on(speaker, who.substr(2), [c, p] { c->setParent(p); });
+        c->retain();
+        p->removeChild(c, true);
+        EXPECT_EQ(c->getParent(), nullptr);
+        EXPECT_EQ(p->getChildrenCount(), 0);
+        EXPECT_FALSE(c->isRunning());
+        c->release();
+        p->removeFromParent();
+        expectOrderKept({"C", "K"});
+        script->events.clear();
+    }
+}
+
+// The exit callback runs first, while the node still runs; a callback that
+// removes its own node does not run again for that exit, and the node hears
+// one exit.
+TEST_F(NodeLifeOrderTest, TheExitCallbackRunsWhileTheNodeRuns)
+{
+    Scene* s = scene("S");
+    start(s);
+    Node* n = node("N", s);
+    Node* kid = node("K", n);
+    std::vector<std::string> seen;
+    n->setOnExitCallback([&] {
+        seen.push_back(std::string("running ") + (n->isRunning() ? "yes" : "no") + ", child " +
+                       (kid->isRunning() ? "yes" : "no"));
+        // The callback takes its node out itself.
+        if (n->getParent())
+            n->removeFromParent();
+    });
+    n->retain();
+    s->removeChild(n, false);
+    ASSERT_EQ(seen.size(), 1u) << "the callback ran again for the exit it caused";
+    EXPECT_EQ(seen[0], "running yes, child yes");
+    EXPECT_FALSE(n->isRunning());
+    EXPECT_EQ(joined(script->of("N")), "enter enterTransitionFinish exitTransitionStart exit cleanup");
+    expectOrderKept({"N", "K"});
+    n->release();
 }

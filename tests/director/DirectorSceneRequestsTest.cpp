@@ -1,7 +1,8 @@
 // Scene requests made by handlers while the director switches scenes or
-// ends: they wait for the switch in progress and are then carried out on
-// the stack as it stands; one that empties the stack ends the director,
-// cleanly. And what handlers start during the end goes with it.
+// ends: those of the outgoing scene's exit take effect in the switch, the
+// others wait for it and are then carried out on the stack as it stands;
+// one that empties the stack ends the director, cleanly. What handlers
+// start during the end goes with it, and no frame runs inside another.
 #include "2d/actions/ActionInterval.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
@@ -80,8 +81,9 @@ protected:
 } // namespace
 
 // A runs; a timer replaces A by B (or pushes B); a handler of A's exit
-// steps pops the stack empty. The pops wait for the switch to B, then end
-// the director: A and B are each exited and cleaned up once.
+// steps pops the stack empty. The pops take effect in the switch and end
+// the director cleanly: B, pending, is cleaned up without being entered
+// (a pop to level 0 only ends the director, and B enters before the end).
 TEST_F(DirectorSceneRequestsTest, PoppingTheStackEmptyDuringASwitchEndsTheDirector)
 {
     struct Case {
@@ -89,14 +91,17 @@ TEST_F(DirectorSceneRequestsTest, PoppingTheStackEmptyDuringASwitchEndsTheDirect
         bool push;
         const char* event;
         int pops;
+        std::vector<std::string> eventsOfB;
     };
+    const std::vector<std::string> cleanedOnly = {"cleanup"};
+    const std::vector<std::string> ranToTheEnd = {"enter", "enterTransitionFinish", "exit", "cleanup"};
     const Case cases[] = {
-        {"replace, pop in exit", false, "exit", 1},
-        {"replace, pop in exitTransitionStart", false, "exitTransitionStart", 1},
-        {"replace, pop in cleanup", false, "cleanup", 1},
-        {"push, two pops in exit", true, "exit", 2},
-        {"push, two pops in exitTransitionStart", true, "exitTransitionStart", 2},
-        {"push, pop to level 0 in exit", true, "exit", 0},
+        {"replace, pop in exit", false, "exit", 1, cleanedOnly},
+        {"replace, pop in exitTransitionStart", false, "exitTransitionStart", 1, cleanedOnly},
+        {"replace, pop in cleanup", false, "cleanup", 1, cleanedOnly},
+        {"push, two pops in exit", true, "exit", 2, cleanedOnly},
+        {"push, two pops in exitTransitionStart", true, "exitTransitionStart", 2, cleanedOnly},
+        {"push, pop to level 0 in exit", true, "exit", 0, ranToTheEnd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,11 +129,10 @@ TEST_F(DirectorSceneRequestsTest, PoppingTheStackEmptyDuringASwitchEndsTheDirect
             },
             this, 0, false);
         tick(4);
-        // The director has ended: B ran and was let go.
         EXPECT_TRUE(s_ended);
         EXPECT_EQ(1u, b->getReferenceCount());
         expectOrderKept({"A", "B"});
-        EXPECT_EQ((std::vector<std::string>{"enter", "enterTransitionFinish", "exit", "cleanup"}), script->of("B"));
+        EXPECT_EQ(c.eventsOfB, script->of("B")) << joined(script->of("B"));
         const auto stepsOfA = script->of("A");
         EXPECT_EQ("cleanup", stepsOfA.back()) << joined(stepsOfA);
         b->release();
@@ -137,17 +141,76 @@ TEST_F(DirectorSceneRequestsTest, PoppingTheStackEmptyDuringASwitchEndsTheDirect
     }
 }
 
-// A request made by an exit handler during a switch is carried out after
-// the switch, on the stack as it then stands: a push over the scene that
-// came in.
-TEST_F(DirectorSceneRequestsTest, ARequestDuringASwitchIsCarriedOutAfterIt)
+// A runs; a timer replaces A by B (or pushes B). A request made by a handler
+// of A's exit takes effect in that switch: the scene it names runs in the
+// same frame, and B, pending, is cleaned up unentered when it left the stack.
+// A request from the incoming scene's enter waits for the next frame.
+TEST_F(DirectorSceneRequestsTest, ARequestFromTheOutgoingSceneTakesEffectInTheSwitch)
 {
+    struct Case {
+        const char* name;
+        bool push;
+        const char* event;
+        const char* request; // "replace C", "push C", "pop"
+        const char* running; // after the switch
+        int stack;
+        std::vector<std::string> eventsOfB;
+    };
+    const Case cases[] = {
+        {"replace, replace in exit", false, "exit", "replace C", "C", 1, {"cleanup"}},
+        {"replace, replace in exitTransitionStart", false, "exitTransitionStart", "replace C", "C", 1, {"cleanup"}},
+        {"replace, replace in cleanup", false, "cleanup", "replace C", "C", 1, {"cleanup"}},
+        {"replace, push in exit", false, "exit", "push C", "C", 2, {}},
+        {"push, pop in exit", true, "exit", "pop", "A", 1, {"cleanup"}},
+        {"push, replace in exit", true, "exit", "replace C", "C", 2, {"cleanup"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* a = scene("A");
+        director->runWithScene(a);
+        tick(2);
+        Scene* b = scene("B");
+        Scene* sc = scene("C");
+        b->retain();
+        sc->retain();
+        const std::string request = c.request;
+        script->on(a, c.event, [this, sc, request] {
+            if (request == "replace C")
+                director->replaceScene(sc);
+            else if (request == "push C")
+                director->pushScene(sc);
+            else
+                director->popScene();
+        });
+        if (c.push)
+            director->pushScene(b);
+        else
+            director->replaceScene(b);
+        const unsigned frames = director->getTotalFrames();
+        tick();
+        ASSERT_EQ(frames + 1, director->getTotalFrames());
+        ASSERT_NE(nullptr, director->getRunningScene());
+        EXPECT_EQ(c.running, director->getRunningScene()->getName());
+        EXPECT_EQ(nullptr, director->getNextScene());
+        EXPECT_EQ(c.stack, director->getSceneStackSize());
+        EXPECT_EQ(c.eventsOfB, script->of("B")) << joined(script->of("B"));
+        if (std::string(c.running) == "C") {
+            EXPECT_EQ((std::vector<std::string>{"enter", "enterTransitionFinish"}), script->of("C"));
+        }
+        expectOrderKept({"A", "B", "C"});
+        b->release();
+        sc->release();
+        finish();
+        begin();
+    }
+
+    // The incoming scene's enter handler: its push comes at the next frame.
     Scene* a = scene("A");
     director->runWithScene(a);
     tick(2);
-    Scene* c = scene("C");
-    script->on(a, "exit", [this, c] { director->pushScene(c); });
     Scene* b = scene("B");
+    Scene* c = scene("C");
+    script->on(b, "enter", [this, c] { director->pushScene(c); });
     director->replaceScene(b);
     tick();
     EXPECT_EQ(b, director->getRunningScene());
@@ -156,8 +219,63 @@ TEST_F(DirectorSceneRequestsTest, ARequestDuringASwitchIsCarriedOutAfterIt)
     EXPECT_EQ(c, director->getRunningScene());
     EXPECT_EQ(2, director->getSceneStackSize());
     expectOrderKept({"A", "B", "C"});
-    EXPECT_EQ((std::vector<std::string>{"enter", "enterTransitionFinish", "exitTransitionStart", "exit"}),
-              script->of("B"));
+}
+
+// A frame cannot run inside another: mainLoop and drawScene asked for by a
+// timer, by a handler of the end, or by an event listener are refused, and
+// the director goes on (or ends) as it would have.
+TEST_F(DirectorSceneRequestsTest, AFrameInsideAFrameIsRefused)
+{
+    Scene* a = scene("A");
+    director->runWithScene(a);
+    tick(2);
+    // From a timer, inside the frame.
+    int calls = 0;
+    director->getScheduler()->schedulePerFrame(
+        [this, &calls](float) {
+            if (calls++ < 3) {
+                director->mainLoop();
+                director->drawScene();
+            }
+        },
+        this, 0, false);
+    const unsigned frames = director->getTotalFrames();
+    tick(3);
+    EXPECT_EQ(frames + 3, director->getTotalFrames());
+    director->getScheduler()->unscheduleAllForTarget(this);
+
+    // From a listener: the end is asked for, and the frame refused; the
+    // listener after it still finds the director, which ends at the next tick.
+    bool secondHeard = false;
+    auto* dispatcher = director->getEventDispatcher();
+    dispatcher->setEnabled(true); // no view here to enable it
+    dispatcher->addCustomEventListener("tap", [this](EventCustom*) {
+        director->end();
+        director->mainLoop();
+    });
+    dispatcher->addCustomEventListener("tap", [&secondHeard](EventCustom*) { secondHeard = true; });
+    dispatcher->dispatchCustomEvent("tap");
+    EXPECT_TRUE(secondHeard);
+    EXPECT_FALSE(s_ended);
+    EXPECT_EQ(a, director->getRunningScene());
+    tick();
+    EXPECT_TRUE(s_ended);
+    finish();
+    begin();
+
+    // From the running scene's exit during the end: the end runs once.
+    a = scene("A");
+    director->runWithScene(a);
+    tick(2);
+    script->on(a, "exit", [this] {
+        director->end();
+        director->mainLoop();
+        director->drawScene();
+    });
+    director->end();
+    tick();
+    EXPECT_TRUE(s_ended);
+    EXPECT_EQ((std::vector<std::string>{"enter", "enterTransitionFinish", "exit", "cleanup"}), script->of("A"));
 }
 
 // During the end, cleanup handlers start an action, an update, a timer and

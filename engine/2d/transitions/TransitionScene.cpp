@@ -63,6 +63,17 @@ void TransitionScene::runSceneAction(Node* node, Action* action)
 {
     if (!node || !action)
         return;
+    // A scene that does not run (an out scene that had exited before this
+    // transition came in: another transition handing over, a scene pushed
+    // under one) has its actions paused, and the transition would never
+    // finish: the transition, which runs, plays the action on it instead.
+    auto* timed = dynamic_cast<FiniteTimeAction*>(action);
+    if (node != this && !node->isRunning() && timed && isRunning()) {
+        if (TargetedAction* onBehalf = TargetedAction::create(node, timed)) {
+            action = onBehalf;
+            node = this;
+        }
+    }
     node->runAction(action);
     _sceneActions.pushBack(action);
 }

@@ -49,17 +49,6 @@ Director* directorGetInstance() { return Director::getInstance(); }
 // init usually runs the director's set-up again; the live director is set up once, so a
 // script asking again gets true without its objects being replaced under the running game.
 bool directorInit(Director* self) { return self->getScheduler() ? true : self->init(); }
-// The loop usually runs when asked; a frame cannot be drawn from inside another (a script runs inside one).
-void directorMainLoop(Director* self)
-{
-    if (!self->isDrawingScene())
-        self->mainLoop();
-}
-void directorDrawScene(Director* self)
-{
-    if (!self->isDrawingScene())
-        self->drawScene();
-}
 void directorEnd(Director* self) { self->end(); }
 void directorSetNotificationNode(Director* self, Opt<Node*> node) { self->setNotificationNode(node); }
 
@@ -80,7 +69,7 @@ const MethodRow directorRows[] = {
         row<SINGLE>("getTextureCache", DM<&Director::getTextureCache>{}),
         row<SINGLE>("isSendCleanupToScene", DM<&Director::isSendCleanupToScene>{}),
         row<SINGLE>("getVisibleOrigin", DM<&Director::getVisibleOrigin>{}),
-        row<SINGLE>("mainLoop", F<directorMainLoop>{}),
+        row<SINGLE>("mainLoop", DM<&Director::mainLoop>{}),
         row<SINGLE>("setDepthTest", DM<&Director::setDepthTest>{}),
         row<SINGLE>("getFrameRate", DM<&Director::getFrameRate>{}),
         row<SINGLE>("getSecondsPerFrame", DM<&Director::getSecondsPerFrame>{}),
@@ -105,7 +94,7 @@ const MethodRow directorRows[] = {
         row<SINGLE>("getTotalFrames", DM<&Director::getTotalFrames>{}),
         row<SINGLE>("runWithScene", DM<&Director::runWithScene>{}),
         row<SINGLE>("setNotificationNode", F<directorSetNotificationNode>{}),
-        row<SINGLE>("drawScene", F<directorDrawScene>{}),
+        row<SINGLE>("drawScene", DM<&Director::drawScene>{}),
         row<SINGLE>("getMatrix", DM<&Director::getMatrix>{}),
         row<SINGLE>("popScene", DM<&Director::popScene>{}),
         row<SINGLE>("loadIdentityMatrix", DM<&Director::loadIdentityMatrix>{}),

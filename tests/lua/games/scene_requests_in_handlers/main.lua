@@ -5,8 +5,8 @@
 --   again: a parent is removed; its child's exit handler removes it again:
 --          the parent hears its exit, then one cleanup.
 --   empty: a timer replaces scene A by B; A's exit handler pops the stack
---          empty. The pop waits for the switch, then ends the director: B
---          is exited and cleaned up, and the game reports from there.
+--          empty. The pop takes effect in the switch and ends the director:
+--          B, never entered, is cleaned up, and the game reports from there.
 local check = require "check"
 
 local director = cc.Director:getInstance()
@@ -77,8 +77,8 @@ director:getScheduler():scheduleScriptFunc(function()
         check.eq(of("K"), "enter enterTransitionFinish exitTransitionStart exit cleanup", "again: K's events")
     elseif frame == 4 then
         handlers["A:exit"] = function() director:popScene() end
-        handlers["B:cleanup"] = function()
-            check.eq(of("B"), "enter enterTransitionFinish exit cleanup", "empty: B's events")
+        handlers["A:cleanup"] = function()
+            check.eq(of("B"), "cleanup", "empty: B's events")
             check.eq(of("A"), "enter enterTransitionFinish exitTransitionStart exit cleanup", "empty: A's events")
             B:release()
             check.finish()
