@@ -12,7 +12,9 @@ class Ref;
 
 // The id of the object made last (0 before the first): objects made later
 // have higher ids (see Ref).
-unsigned int lastObjectId();
+uint64_t lastObjectId();
+// Tests only: the next object made gets id + 1.
+void setLastObjectIdForTesting(uint64_t id);
 
 class AutoreleasePool {
 public:
@@ -146,7 +148,7 @@ private:
     uintptr_t _outerBoundFrame;
     // The last object id given out when the span opened: higher ids were
     // made inside it.
-    unsigned int _bornAfter;
+    uint64_t _bornAfter;
     // Entries of the waiting list before this index were there when the
     // span opened or were kept by an earlier reclaim of it.
     size_t _scanned;

@@ -11,18 +11,20 @@ namespace cc {
 namespace {
 // Objects are constructed on worker threads too, so ids come from an atomic
 // counter; nothing resets it.
-std::atomic<unsigned int> s_lastObjectId{0};
+std::atomic<uint64_t> s_lastObjectId{0};
 } // namespace
 
 Ref::Ref()
     : _referenceCount(1)
-    , _ID(s_lastObjectId.fetch_add(1, std::memory_order_relaxed) + 1)
     , _luaID(0)
+    , _ID(s_lastObjectId.fetch_add(1, std::memory_order_relaxed) + 1)
     , _scriptObject(nullptr)
 {
 }
 
-unsigned int lastObjectId() { return s_lastObjectId.load(std::memory_order_relaxed); }
+uint64_t lastObjectId() { return s_lastObjectId.load(std::memory_order_relaxed); }
+
+void setLastObjectIdForTesting(uint64_t id) { s_lastObjectId.store(id, std::memory_order_relaxed); }
 
 Ref::~Ref()
 {

@@ -2,6 +2,7 @@
 // Root of every engine object: reference counting with per-frame autorelease.
 
 #include <cassert>
+#include <cstdint>
 #include <new>
 
 namespace cc {
@@ -50,13 +51,16 @@ private:
     void releaseLast();
 
 public:
-    // Unique in the process; the first object gets 1.
-    unsigned int _ID;
     // Set by the script bridge when it first hands the object to Lua; 0 means
     // that no script-side object exists, DYING that the object's last release
-    // came inside a release span and it waits to be destroyed.
+    // came inside a release span and it waits to be destroyed. (Declared
+    // next to the count, so that the 64-bit id keeps the object at 32 bytes.)
     int _luaID;
     static constexpr int DYING = -1;
+    // Unique in the process; the first object gets 1. 64 bits: the ids
+    // never wrap in a program's life, so a later object always has a higher
+    // id (release spans rely on that).
+    uint64_t _ID;
     // Reserved for script engines that keep an object of their own.
     void* _scriptObject;
 };

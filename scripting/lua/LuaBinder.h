@@ -1211,7 +1211,7 @@ struct New {
         if constexpr (std::is_base_of_v<Ref, T>) {
             object->autorelease();
             Ref* ref = object;
-            toluafix_push_object(L, int(ref->_ID), &ref->_luaID, static_cast<void*>(object), LuaTypeOf<T>::name);
+            toluafix_push_object(L, ref->_ID, &ref->_luaID, static_cast<void*>(object), LuaTypeOf<T>::name);
         } else if (!pushOwned(L, object, LuaTypeOf<T>::name)) {
             delete object;
             lua_pushnil(L);
@@ -1236,7 +1236,7 @@ struct NewInit : New<T> {
         }
         object->autorelease();
         Ref* ref = object;
-        toluafix_push_object(L, int(ref->_ID), &ref->_luaID, static_cast<void*>(object), LuaTypeOf<T>::name);
+        toluafix_push_object(L, ref->_ID, &ref->_luaID, static_cast<void*>(object), LuaTypeOf<T>::name);
         return 1;
     }
 };

@@ -215,7 +215,7 @@ bool pushRegisteredObject(lua_State* L, Ref* object)
     const char* type = getLuaTypeName(object, nullptr);
     if (!type)
         return false;
-    toluafix_push_object(L, int(object->_ID), &object->_luaID, static_cast<void*>(object), type);
+    toluafix_push_object(L, object->_ID, &object->_luaID, static_cast<void*>(object), type);
     if (lua_isnil(L, -1)) { // a type this state did not declare
         lua_pop(L, 1);
         return false;

@@ -221,7 +221,7 @@ void object_to_luaval(lua_State* L, const char* type, T* object)
     }
     if constexpr (std::is_base_of_v<Ref, T>) {
         Ref* ref = object;
-        toluafix_push_object(L, int(ref->_ID), &ref->_luaID, static_cast<void*>(object), type);
+        toluafix_push_object(L, ref->_ID, &ref->_luaID, static_cast<void*>(object), type);
     } else {
         const char* dynamicName = typeid(T).name();
         if constexpr (std::is_polymorphic_v<T>)

@@ -3,6 +3,7 @@
 #include "base/Ref.h"
 #include "lua/LuaConversions.h"
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -25,7 +26,34 @@ void toluafix_open_tables(lua_State* L)
     }
 }
 
-int toluafix_push_object(lua_State* L, int objectId, int* luaId, void* ptr, const char* type)
+namespace {
+bool luaIdTaken(lua_State* L, int id)
+{
+    pushRegistry(L, TOLUA_REFID_PTR_MAPPING);
+    lua_pushinteger(L, id);
+    lua_rawget(L, -2);
+    const bool taken = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return taken;
+}
+
+// Lua ids are positive ints (0 means none, -1 dying): past INT_MAX objects
+// the object id no longer fits and a free one is taken instead.
+int freeLuaId(lua_State* L, uint64_t objectId)
+{
+    static int s_nextSpare = 1;
+    if (objectId > 0 && objectId <= uint64_t(INT_MAX) && !luaIdTaken(L, int(objectId)))
+        return int(objectId);
+    for (;;) {
+        const int id = s_nextSpare;
+        s_nextSpare = s_nextSpare == INT_MAX ? 1 : s_nextSpare + 1;
+        if (!luaIdTaken(L, id))
+            return id;
+    }
+}
+} // namespace
+
+int toluafix_push_object(lua_State* L, uint64_t objectId, int* luaId, void* ptr, const char* type)
 {
     // An object whose last release came inside the step is dead to scripts:
     // it is never handed to them again.
@@ -35,7 +63,7 @@ int toluafix_push_object(lua_State* L, int objectId, int* luaId, void* ptr, cons
     }
     const char* luaType = cc::getLuaTypeName(static_cast<cc::Ref*>(ptr), type);
     if (*luaId == 0) {
-        *luaId = objectId;
+        *luaId = freeLuaId(L, objectId);
         pushRegistry(L, TOLUA_REFID_PTR_MAPPING);
         lua_pushinteger(L, *luaId);
         lua_pushlightuserdata(L, ptr);

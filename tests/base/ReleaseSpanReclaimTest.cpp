@@ -242,3 +242,31 @@ TEST_F(ReclaimTest, WithoutACallCountEverythingWaitsForTheEnd)
     }
     EXPECT_TRUE(died("made"));
 }
+
+// Ids keep growing past 32 bits: an object made before a call into scripts,
+// with an id just below 2^32, is not taken for one made inside it when the
+// call's span opens past that mark. It waits for the step's end.
+TEST_F(ReclaimTest, ObjectsMadeBeforeTheCallWaitPastThirtyTwoBitIds)
+{
+    const uint64_t saved = lastObjectId();
+    setLastObjectIdForTesting(0xFFFFFFFFull - 1);
+    auto* older = new SpanObject("older"); // id 2^32 - 1
+    (new SpanObject("filler"))->release(); // the next id passes 2^32
+    {
+        ReleaseSpan step;
+        {
+            ScriptCall call;
+            EXPECT_GT(lastObjectId(), older->_ID);
+            // The engine drops its hold inside the call while it still
+            // works on the object in the frames outside.
+            boundCall([&] { older->release(); });
+            EXPECT_FALSE(died("older")) << "destroyed early: it was made before the call";
+            boundCall([&] { (new SpanObject("inside"))->release(); });
+            EXPECT_TRUE(died("inside"));
+            EXPECT_FALSE(died("older"));
+        }
+        EXPECT_FALSE(died("older"));
+    }
+    EXPECT_TRUE(died("older"));
+    setLastObjectIdForTesting(std::max<uint64_t>(saved, lastObjectId()));
+}

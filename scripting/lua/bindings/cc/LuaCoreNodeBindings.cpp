@@ -217,7 +217,7 @@ int nodeEnumerateChildren(lua_State* L, Node* self, int)
                 lua_pushnil(L);
             } else {
                 Ref* ref = node;
-                toluafix_push_object(L, int(ref->_ID), &ref->_luaID, node, "cc.Node");
+                toluafix_push_object(L, ref->_ID, &ref->_luaID, node, "cc.Node");
             }
             bool stop = false;
             // The callback takes the one result off the stack.
