@@ -15,10 +15,12 @@
 // Callbacks make calls of their own (remove their node, its parent, its
 // grandparent or the scene's child above it, cleanup, stop actions, take a
 // body off, change the scene (push, pop, replace, with and without
-// transitions, from every node event, during switches, a pop of the last
-// scene and the director's end too), start actions, timers, updates and
-// listeners (during the end too), release what they held, keep a letter or
-// a child and drop its owner): the body of each
+// transitions of every class, from every node event, during switches and
+// transitions' hand-overs, a pop of the last scene and the director's end
+// too), start actions, timers, updates and listeners (during the end too),
+// release what they held, keep a letter or a child and drop its owner, run
+// mainLoop or drawScene, set a node's parent to the one it has during its
+// removal): the body of each
 // is Lua text logged in the line that installs it, so a replay makes the
 // same calls at the same moments. A run counts the calls of its lines and
 // those its callbacks made (the generator notes each body that ran, as a
@@ -40,6 +42,28 @@
 // when it does not end once the sequence asked for that (a pop of its last
 // scene or the director's end, from a line or a handler: the sequence gives
 // back what it holds first, and the leak check at exit still counts).
+//
+// Four more oracles of the prelude watch what removals and scene switches
+// leave behind. The cleanup oracle: right after a removal with cleanup
+// (removeFromParent, removeChild, removeAllChildren, an ancestor's removal
+// reaching the subtree, a move through such a removal) or a cleanup walk,
+// the node and its subtree run none of the actions, updates and timers they
+// had before the call (tagged actions the sequence gave, updates and timers
+// that report each run, the action count of plain nodes when no callback
+// body ran meanwhile), whatever state the node was in: in the scene, in a
+// panel never shown, cleaned up before and put back; and the node is no
+// longer among the children of the parent it left (a setParent to the
+// parent it has is no move), a node with a parent is among its children,
+// and every child of a running node runs. The scene switch oracle: after a
+// frame's switch the running scene is the one the requests named (those of
+// the outgoing scene's exit handlers in that switch included; those of the
+// incoming scene's entry take effect a frame later), and a scene taken off
+// the stack before it ran is never entered (plain scenes: frames with a
+// transition are not checked). The transition oracle: a transition that
+// becomes the running scene stops being it within its duration and a
+// second, unless the sequence stopped or paused its scenes' actions. Calls
+// of mainLoop and drawScene from handlers of every kind (the end's too) are
+// checked by the crash and end oracles.
 //
 //   sequence_tester [--seeds A-B] [--frames N] [--calls N] [--jobs N]
 //                   [--exclude f1,f2] [--timeout S] [--out DIR] [--shrink]
@@ -189,6 +213,24 @@ std::string normalise(std::string message)
     message = std::regex_replace(message, oracleNode, "node event oracle: node N");
     message = std::regex_replace(message, oracleParent, "its parent N");
     message = std::regex_replace(message, askedFrame, "its end at frame F");
+    if (message.find("cleanup oracle: ") == 0 || message.find("scene switch oracle: ") == 0 ||
+        message.find("transition oracle: ") == 0) {
+        // The nodes, scenes, tags, frames and durations these oracles name
+        // differ from seed to seed for the same fault.
+        // A node or scene outside the sequence's pool is named by its type.
+        static const std::regex node(R"(\b(node \d+|an? (freed node|[a-z]+\.[A-Za-z0-9]+)))");
+        static const std::regex scene(R"(\b(scene \d+|an unnamed scene))");
+        static const std::regex tag(R"(\b(tagged|update|timer|action) \d+)");
+        static const std::regex frame(R"(\bframe \d+)");
+        static const std::regex count(R"(\d+ of its \d+)");
+        static const std::regex seconds(R"(\b\d+\.\d+ s\b)");
+        message = std::regex_replace(message, node, "node N");
+        message = std::regex_replace(message, scene, "scene S");
+        message = std::regex_replace(message, tag, "$1 T");
+        message = std::regex_replace(message, frame, "frame F");
+        message = std::regex_replace(message, count, "n of its n");
+        message = std::regex_replace(message, seconds, "D s");
+    }
     return std::regex_replace(message, address, "0x");
 }
 

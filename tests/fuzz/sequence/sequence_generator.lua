@@ -20,6 +20,15 @@
 -- same families: their bodies are Lua text made when the callback is
 -- installed and logged with it, each call guarded by what must hold when it
 -- runs (see the prelude's K, MV, HOLD).
+--
+-- Some calls go through the prelude's checked forms, so that its oracles
+-- see them: removals with cleanup (RM, RMC, RMA, MOVEC, CLEAN) of nodes
+-- given tagged actions, timers and updates (TA, SU), transitions made with
+-- TR. A few families plan a chain of calls over the next frames (later):
+-- a node pooled, put into a layer never shown and cleaned up with it; a
+-- scene whose exit handler asks for another while a timer switches away
+-- from it; a scene whose handler starts a transition at another's
+-- hand-over.
 
 require "sequence_prelude"
 
@@ -78,6 +87,11 @@ FAMILIES = {
     ["transition-stack"] = "pushes, pops and replaces over running transitions, of many transition classes",
     ["enter-exit"] = "enter and exit handlers that remove their node or a sibling",
     ["joints"] = "physics joints between bodies whose nodes move between scenes",
+    ["cleanup-stops"] = "actions, timers and updates on nodes in and out of the scene, then removals with cleanup, pools and moves (what ran before must stop)",
+    ["switch-requests"] = "scene requests from the handlers of a switch's outgoing and incoming scenes (the scene that runs after it is checked)",
+    ["transition-handover"] = "transitions of every class started from handlers during a hand-over and from timers while another runs",
+    ["reenter"] = "mainLoop and drawScene from handlers of every kind, the end's handlers too",
+    ["same-parent"] = "setParent to the parent a node already has, from handlers during its removal",
 }
 
 -- Park-Miller: the same numbers on every machine, whatever the C library's
@@ -762,14 +776,16 @@ end)
 -- expressions for the callback's own nodes; opts.host: the pool index of
 -- its node; opts.exit: it runs in an exit or cleanup event; opts.nth: the
 -- most times it fires before its body runs (default 3); opts.favour: a
--- family its first call comes from, most times.
+-- family its first call comes from, most times; opts.safe: it runs outside
+-- any walk over nodes (a timer, a node's update), where the cleanup oracle
+-- may check a removal as soon as it returns.
 function callback(selves, opts)
     opts = opts or {}
     if opts.exit and not on("cb-exit") then
         return "", ""
     end
     local k = new({kind = "cb"})
-    local ctx = {selves = selves or {}, host = opts.host, exit = opts.exit, prefix = {}, depth = opts.depth,
+    local ctx = {selves = selves or {}, host = opts.host, exit = opts.exit, prefix = {}, depth = opts.depth, safe = opts.safe,
         target = opts.target, use = opts.use}
     local list, calls = {}, 0
     local want = rnd(3)
@@ -855,6 +871,11 @@ op(3, function()
         return
     end
     local keep = on("keep-actions") and chance(0.5)
+    if not keep and on("cleanup-stops") then
+        -- Checked by the cleanup oracle.
+        call(string.format("RM(P[%d], 1%s)", c, on("list-item-remove") and ", true" or ""))
+        return
+    end
     call(string.format(keep and "P[%d]:removeFromParent(false)" or "P[%d]:removeFromParent()", c))
 end)
 
@@ -864,6 +885,10 @@ op(1, function()
         return
     end
     local keep = on("keep-actions") and chance(0.5)
+    if not keep and on("cleanup-stops") then
+        call(string.format("RMA(P[%d], 1)", p))
+        return
+    end
     call(string.format(keep and "P[%d]:removeAllChildren(false)" or "P[%d]:removeAllChildren()", p))
 end)
 
@@ -992,7 +1017,7 @@ op(4, function()
     if r == 1 then
         local n = pick(function(m) return isNode(m) end)
         if n then
-            local body, prefix = callback({string.format("P[%d]", n)}, {host = n, nth = 4})
+            local body, prefix = callback({string.format("P[%d]", n)}, {host = n, nth = 4, safe = true})
             call(withPrefix(prefix, string.format('P[%d]:scheduleUpdateWithPriorityLua(function(dt) E(%d, "update")%s end, %d)',
                 n, n, body, rnd(3) - 2)))
         end
@@ -1003,7 +1028,7 @@ op(4, function()
         end
     elseif r == 3 then
         local i = new({kind = "sched"})
-        local body, prefix = callback({}, {nth = 4})
+        local body, prefix = callback({}, {nth = 4, safe = true})
         call(withPrefix(prefix, string.format('P[%d] = %s:getScheduler():scheduleScriptFunc(function(dt) E(%d, "tick")%s end, %s, false)',
             i, D, i, body, num(0, 0.1))))
     else
@@ -1870,6 +1895,539 @@ effect("joints", 2, function()
     return statement, statement and 1
 end)
 
+-- ---- removals with cleanup, scene requests in switches, transitions in
+-- hand-overs, main loops inside main loops, setParent to the same parent ----
+
+-- Steps planned for later frames (a chain of calls over a few frames).
+local PLAN = {}
+local function later(frames, fn)
+    if frames <= 0 then
+        fn()
+        return
+    end
+    local f = FRAME() + frames
+    PLAN[f] = PLAN[f] or {}
+    table.insert(PLAN[f], fn)
+end
+
+local nextTag = 1000
+local function newTag()
+    nextTag = nextTag + 1
+    return nextTag
+end
+
+-- An action (a move, a spin, a timer made of actions) with a tag of its
+-- own, or an update, for the node expression n: what a removal with
+-- cleanup must stop (see the prelude's TA, SU).
+local function giveStatement(n)
+    local r = rnd(on("actions") and 5 or 1)
+    local t = newTag()
+    if r == 1 then
+        return string.format("SU(%s, %d)", n, t)
+    elseif r == 2 then
+        return string.format('TA(%s, %d, "spin", %s)', n, t, num(0.2, 1))
+    elseif r == 3 then
+        return string.format('TA(%s, %d, "timer", %s)', n, t, num(0.02, 0.2))
+    end
+    return string.format('TA(%s, %d, "move", %s)', n, t, num(0.5, 3))
+end
+
+local function notRunning(i)
+    return not P[i]:isRunning()
+end
+local function nodeNotScene(m)
+    return isNode(m) and m.kind ~= "scene"
+end
+
+-- A removal with cleanup of c from a line, checked at once: removeFromParent,
+-- removeChild, the parent's removeAllChildren, or a cleanup walk. Half the
+-- time the node is kept first (a pool), so that it can be used again.
+local function removeWithCleanup(c)
+    local pre = ""
+    if M[c].retains == 0 and chance(0.5) then
+        M[c].retains = M[c].retains + 1
+        pre = string.format("RET(%d) ", c)
+    end
+    M[c].cleaned = true
+    local r = rnd(7)
+    local items = on("list-item-remove") and ", true" or ""
+    if r <= 3 then
+        call(pre .. string.format("RM(P[%d], 1%s)", c, items))
+    elseif r <= 5 then
+        call(pre .. string.format("RMC(P[%d]:getParent(), P[%d], 1)", c, c))
+    elseif r == 6 then
+        call(pre .. string.format("CLEAN(P[%d], 1)", c))
+    else
+        local p = IDX(P[c]:getParent())
+        if p and M[p] and clearable(M[p]) then
+            call(pre .. string.format("RMA(P[%d], 1)", p))
+        else
+            call(pre .. string.format("RM(P[%d], 1%s)", c, items))
+        end
+    end
+end
+
+-- A parent out of any running scene, kept by the sequence (a panel never
+-- shown), that another node may go into.
+local function offScene(c)
+    return pick(function(m, i) return parentable(m) and m.kind ~= "scene" and notRunning(i) and not isAncestor(c, i) end)
+end
+
+-- A panel out of the scene: a holder kept by the sequence, a layer in it,
+-- a node or two in the layer, some of them given actions and updates.
+local function panel()
+    local h, l = new({kind = "node"}), new({kind = "node"})
+    M[h].retains = 1
+    local parts = {string.format("S(%d, cc.Node:create()) RET(%d) S(%d, cc.Layer:create()) P[%d]:addChild(P[%d])", h, h, l, h,
+        l)}
+    for _ = 1, rnd(2) do
+        local q = new({kind = chance(0.5) and "sprite" or "node"})
+        parts[#parts + 1] = string.format(M[q].kind == "sprite" and "S(%d, cc.Sprite:create(" .. IMAGE .. "))"
+            or "S(%d, cc.Node:create())", q) .. string.format(" P[%d]:addChild(P[%d])", l, q)
+        if chance(0.6) then
+            parts[#parts + 1] = giveStatement(string.format("P[%d]", q))
+        end
+    end
+    call(table.concat(parts, " "))
+    return h, l
+end
+
+op(3, function()
+    if not on("cleanup-stops") then
+        return
+    end
+    local n = pick(function(m, i) return nodeNotScene(m) and (m.cleaned or notRunning(i)) end)
+    if not n or chance(0.3) then
+        n = pick(nodeNotScene)
+    end
+    if n then
+        call(giveStatement(string.format("P[%d]", n)))
+    end
+end)
+
+op(3, function()
+    if not on("cleanup-stops") then
+        return
+    end
+    local c = pick(function(m, i) return movable(m) and P[i]:getParent() ~= nil end)
+    if c then
+        removeWithCleanup(c)
+    end
+end)
+
+-- A pooled node used again: into a panel out of the scene or into the
+-- running scene, given something to run.
+op(2, function()
+    if not on("cleanup-stops") then
+        return
+    end
+    local c = pick(function(m, i) return movable(m) and m.cleaned and P[i]:getParent() == nil end)
+    if not c then
+        return
+    end
+    local p = offScene(c)
+    if p and chance(0.7) then
+        call(string.format("P[%d]:addChild(P[%d])", p, c))
+    else
+        toRunningScene(c)
+    end
+    if chance(0.7) and live(c) then
+        call(giveStatement(string.format("P[%d]", c)))
+    end
+end)
+
+-- Moves through a removal with cleanup, mostly between parents out of the
+-- scene.
+op(2, function()
+    if not on("cleanup-stops") then
+        return
+    end
+    local c = pick(function(m, i) return movable(m) and P[i]:getParent() ~= nil end)
+    if not c then
+        return
+    end
+    local p = chance(0.7) and offScene(c) or pick(function(m, i) return parentable(m) and not isAncestor(c, i) end)
+    if p then
+        M[c].cleaned = true
+        call(string.format("MOVEC(P[%d], P[%d], 1)", c, p))
+    end
+end)
+
+-- Chains: a node kept, removed with cleanup, put into a layer out of the
+-- scene and given a move; then the layer removed with cleanup, and the node
+-- put back into the running scene. Or a node of a panel never shown moved
+-- twice with a move given between.
+op(2, function()
+    if not on("cleanup-stops") then
+        return
+    end
+    if chance(0.5) then
+        local q = pick(function(m, i) return movable(m) and P[i]:getParent() ~= nil end)
+        if not q then
+            return
+        end
+        if M[q].retains == 0 then
+            M[q].retains = 1
+            call(string.format("RET(%d)", q))
+        end
+        M[q].cleaned = true
+        call(string.format("RM(P[%d], 1)", q))
+        later(rnd(3), function()
+            if not live(q) or P[q]:getParent() ~= nil then
+                return
+            end
+            local _, l = panel()
+            if not live(l) then
+                return
+            end
+            call(string.format("P[%d]:addChild(P[%d])", l, q))
+            call(giveStatement(string.format("P[%d]", q)))
+            later(rnd(4), function()
+                if live(l) and P[l]:getParent() ~= nil then
+                    local r = rnd(3)
+                    if r == 1 then
+                        call(string.format("RM(P[%d], 1)", l))
+                    elseif r == 2 then
+                        call(string.format("RMA(P[%d]:getParent(), 1)", l))
+                    else
+                        call(string.format("CLEAN(P[%d], 1)", l))
+                    end
+                end
+                later(rnd(3), function()
+                    if live(q) and P[q]:getParent() == nil then
+                        toRunningScene(q)
+                    elseif live(q) and MV(P[q]) and chance(0.5) then
+                        call(string.format("MOVE(P[%d], %s:getRunningScene())", q, D))
+                    end
+                end)
+            end)
+        end)
+        return
+    end
+    local h, l = panel()
+    local n = pick(function(m, i) return live(l) and movable(m) and rawequal(P[i]:getParent(), P[l]) end)
+    if not n then
+        return
+    end
+    local function moveOn(steps)
+        local p = offScene(n)
+        if not p or not live(n) then
+            return
+        end
+        M[n].cleaned = true
+        call(string.format("MOVEC(P[%d], P[%d], 1)", n, p))
+        if steps > 1 then
+            call(giveStatement(string.format("P[%d]", n)))
+            later(rnd(3) - 1, function() moveOn(steps - 1) end)
+        end
+    end
+    moveOn(1 + rnd(2))
+end)
+
+-- From callbacks: give, remove with cleanup, move, clean up; checked at
+-- once from timers and updates.
+effect("cleanup-stops", 3, function(ctx)
+    local x = selfOrOther(ctx, movable)
+    if not x then
+        return
+    end
+    local now = ctx.safe and "1" or "nil"
+    local r = rnd(6)
+    if r <= 2 then
+        return string.format("if OK(%s) then %s end", x, giveStatement(x)), 1
+    elseif r == 3 then
+        return string.format("RM(%s, %s%s)", x, now, on("list-item-remove") and ", true" or ""), 1
+    elseif r == 4 then
+        return string.format("if OK(%s) then RMC(%s:getParent(), %s, %s) end", x, x, x, now), 1
+    elseif r == 5 then
+        local p = pick(parentable)
+        if p then
+            return string.format("if L(%d) then MOVEC(%s, P[%d], %s) end", p, x, p, now), 1
+        end
+    end
+    return string.format("CLEAN(%s, %s)", x, now), 1
+end)
+
+-- ---- scene requests from the handlers of a switch ----
+
+-- Every transition class the Lua bindings register, made with TR (the
+-- prelude notes it for the transition oracle). The base classes
+-- (TransitionScene, TransitionSceneOriented) run no action and never hand
+-- over by themselves: one run in a few dozen gets one.
+local TRANSITION_CLASSES = {"TransitionRotoZoom", "TransitionJumpZoom", "TransitionMoveInL", "TransitionMoveInR",
+    "TransitionMoveInT", "TransitionMoveInB", "TransitionSlideInL", "TransitionSlideInR", "TransitionSlideInB",
+    "TransitionSlideInT", "TransitionShrinkGrow", "TransitionFlipX", "TransitionFlipY", "TransitionFlipAngular",
+    "TransitionZoomFlipX", "TransitionZoomFlipY", "TransitionZoomFlipAngular", "TransitionFade", "TransitionCrossFade",
+    "TransitionTurnOffTiles", "TransitionSplitCols", "TransitionSplitRows", "TransitionFadeTR", "TransitionFadeBL",
+    "TransitionFadeUp", "TransitionFadeDown", "TransitionPageTurn", "TransitionProgress", "TransitionProgressRadialCCW",
+    "TransitionProgressRadialCW", "TransitionProgressHorizontal", "TransitionProgressVertical",
+    "TransitionProgressInOut", "TransitionProgressOutIn"}
+local FLIPS = {TransitionFlipX = true, TransitionFlipY = true, TransitionFlipAngular = true, TransitionZoomFlipX = true,
+    TransitionZoomFlipY = true, TransitionZoomFlipAngular = true}
+-- A transition of any class to the scene expression s: its text and the
+-- seconds it lasts.
+local function transitionTo(s)
+    local name = pickOf(TRANSITION_CLASSES)
+    if chance(0.004) then
+        name = pickOf({"TransitionScene", "TransitionSceneOriented"})
+    end
+    local d = num(0.05, 0.3)
+    local extra = ""
+    if name == "TransitionPageTurn" then
+        extra = ", " .. tostring(chance(0.5))
+    elseif name == "TransitionSceneOriented" or (FLIPS[name] and chance(0.5)) then
+        extra = ", " .. (rnd(2) - 1)
+    end
+    return string.format('TR("%s", %s, %s%s)', name, d, s, extra), d
+end
+
+-- A scene request for a callback's body or a line: a replace or a push of
+-- a new scene (a plain one when `plain`, else a transition half the time;
+-- `handler`, a handler statement for the new scene), a pop, a pop to the
+-- root.
+local function sceneRequest(plain, handler)
+    local r = rnd(10)
+    if r <= 7 then
+        local j = new({kind = "scene", given = true})
+        local make = string.format("S(%d, cc.Scene:create())", j)
+        if handler then
+            make = string.format("S(%d, cc.Scene:create()) %s", j, handler(j))
+            make = "(function() " .. make .. " return P[" .. j .. "] end)()"
+        end
+        local target, until_ = make, ""
+        if not plain and on("transitions") and chance(0.5) then
+            local d
+            target, d = transitionTo(make)
+            until_ = string.format(" TRANS(%s)", d)
+        end
+        if r <= 4 then
+            return string.format("REPLACE(%s)%s", target, until_)
+        end
+        return string.format("PUSH(%s)%s", target, until_)
+    elseif r <= 9 then
+        return "if STACK > 1 then POP() end"
+    end
+    return "POPROOT()"
+end
+
+-- A handler for node j whose body makes `statement` at its first `event`.
+local function handlerFor(j, event, statement)
+    local k = new({kind = "cb"})
+    CB_CALLS[k] = 1
+    return string.format('P[%d]:registerScriptHandler(function(event) NE(%d, event) if event == "%s" then '
+        .. "K(%d, 1, function() %s end) end end) NH(%d)", j, j, event, k, statement, j)
+end
+
+-- The running scene (in the pool) gets a handler that asks for a scene in
+-- one of its leaving events; then a line or a timer switches away from it.
+-- The incoming scene may ask for another in its entry.
+op(2, function()
+    if not on("switch-requests") or not on("scenes") or not on("handlers") then
+        return
+    end
+    local running = director:getRunningScene()
+    if running == nil or transitionRunning() then
+        return
+    end
+    local a = IDX(running)
+    if not a or not M[a] then
+        a = new({kind = "scene", given = true})
+        call(string.format("S(%d, %s:getRunningScene())", a, D))
+    end
+    local plain = chance(0.8)
+    local event = pickOf({"exitTransitionStart", "exit", "exit", "cleanup"})
+    call(handlerFor(a, event, sceneRequest(plain)))
+    local function incoming(j)
+        if chance(0.4) then
+            return handlerFor(j, pickOf({"enter", "enterTransitionFinish"}), sceneRequest(plain))
+        end
+        return ""
+    end
+    local switch = sceneRequest(plain, incoming)
+    if chance(0.5) then
+        later(rnd(3) - 1, function()
+            call(switch)
+        end)
+    else
+        local i = new({kind = "sched"})
+        local k = new({kind = "cb"})
+        CB_CALLS[k] = 1
+        call(string.format('P[%d] = %s:getScheduler():scheduleScriptFunc(function(dt) E(%d, "tick") K(%d, 1, function() %s end) end, %s, false)',
+            i, D, i, k, switch, num(0, 0.1)))
+    end
+end)
+
+-- Scene requests from node events in general.
+effect("switch-requests", 2, function(ctx)
+    if not on("scenes") then
+        return
+    end
+    return sceneRequest(chance(0.7)), 1
+end)
+
+-- ---- transitions during hand-overs ----
+
+-- A scene pushed with a handler that starts a transition in one of its
+-- events; then it is replaced by a transition (its exit comes at that
+-- transition's hand-over), or a transition is pushed over it.
+op(3, function()
+    if not on("transition-handover") or not on("scenes") or not on("transitions") then
+        return
+    end
+    if director:getRunningScene() == nil or (transitionRunning() and not on("push-on-transition")) then
+        return
+    end
+    local a = new({kind = "scene", given = true})
+    local event = pickOf({"exit", "exit", "exit", "exitTransitionStart", "cleanup", "enterTransitionFinish", "enter"})
+    local n = new({kind = "scene", given = true})
+    local t, d = transitionTo(string.format("S(%d, cc.Scene:create())", n))
+    local start = string.format(chance(0.8) and "PUSH(%s) TRANS(%s)" or "REPLACE(%s) TRANS(%s)", t, d)
+    call(string.format("S(%d, cc.Scene:create()) %s PUSH(P[%d])", a, handlerFor(a, event, start), a))
+    later(1 + rnd(6), function()
+        if not live(a) then
+            return
+        end
+        local b = new({kind = "scene", given = true})
+        local t2, d2 = transitionTo(string.format("S(%d, cc.Scene:create())", b))
+        if chance(0.8) then
+            call(string.format("REPLACE(%s) TRANS(%s)", t2, d2))
+        else
+            call(string.format("PUSH(%s) TRANS(%s)", t2, d2))
+        end
+    end)
+end)
+
+-- Transitions started from a timer while another runs.
+op(2, function()
+    if not on("transition-handover") or not on("scenes") or not on("transitions") or not TRANSITIONING() then
+        return
+    end
+    local j = new({kind = "scene", given = true})
+    local t, d = transitionTo(string.format("S(%d, cc.Scene:create())", j))
+    local i = new({kind = "sched"})
+    local k = new({kind = "cb"})
+    CB_CALLS[k] = 1
+    local start = chance(0.5) and "PUSH(%s) TRANS(%s)" or "REPLACE(%s) TRANS(%s)"
+    call(string.format('P[%d] = %s:getScheduler():scheduleScriptFunc(function(dt) E(%d, "tick") K(%d, 1, function() '
+        .. start .. ' end) end, %s, false)', i, D, i, k, t, d, num(0, 0.2)))
+end)
+
+effect("transition-handover", 1, function(ctx)
+    if not on("scenes") or not on("transitions") then
+        return
+    end
+    local j = new({kind = "scene", given = true})
+    local t, d = transitionTo(string.format("S(%d, cc.Scene:create())", j))
+    return string.format(chance(0.5) and "PUSH(%s) TRANS(%s)" or "REPLACE(%s) TRANS(%s)", t, d), 1
+end)
+
+-- ---- main loops inside main loops ----
+
+-- A frame or a whole main-loop step asked for from inside one (a line, a
+-- timer, a touch, a custom event, a node event, the end's exits): the
+-- engine refuses them there; the end, when asked first, still comes.
+local function reenterStatement(withEnd)
+    local call_ = chance(0.5) and D .. ":mainLoop()" or D .. ":drawScene()"
+    if withEnd then
+        return "END() " .. call_, 2
+    end
+    return call_, 1
+end
+effect("reenter", 2, function(ctx)
+    return reenterStatement(chance(0.05))
+end)
+op(1, function()
+    if not on("reenter") then
+        return
+    end
+    call((reenterStatement(false)))
+end)
+-- The end asked for by a timer while the running scene's exit handler
+-- asks for it again and runs a main loop (a few runs in a hundred end so).
+op(1, function()
+    if not on("reenter") or not on("scenes") or not on("handlers") or not chance(0.15) then
+        return
+    end
+    local running = director:getRunningScene()
+    if running == nil or tolua.type(running):find("Transition") then
+        return
+    end
+    local a = IDX(running)
+    if not a or not M[a] then
+        a = new({kind = "scene", given = true})
+        call(string.format("S(%d, %s:getRunningScene())", a, D))
+    end
+    local statement = reenterStatement(chance(0.7))
+    call(handlerFor(a, pickOf({"exit", "exit", "cleanup", "exitTransitionStart"}), statement))
+    local i = new({kind = "sched"})
+    local k = new({kind = "cb"})
+    CB_CALLS[k] = 1
+    call(string.format('P[%d] = %s:getScheduler():scheduleScriptFunc(function(dt) E(%d, "tick") K(%d, 1, function() END() end) end, %s, false)',
+        i, D, i, k, num(0, 0.2)))
+end)
+-- A touch listener whose handler ends the director and runs a main loop,
+-- with another listener after it; then a tap.
+op(1, function()
+    if not on("reenter") or not on("touch") or not chance(0.3) then
+        return
+    end
+    local n = pick(function(m, i) return nodeNotScene(m) and m.kind ~= "letter" and P[i]:isRunning() end)
+    if not n then
+        return
+    end
+    local statement = reenterStatement(chance(0.3))
+    local l1, l2 = new({kind = "evl", target = n, lk = "touch", noRetain = true}),
+        new({kind = "evl", target = n, lk = "touch", noRetain = true})
+    local k = new({kind = "cb"})
+    CB_CALLS[k] = 1
+    call(string.format("S(%d, cc.EventListenerTouchOneByOne:create()) "
+        .. "P[%d]:registerScriptHandler(function(touch, ev) E(%d, \"began\") K(%d, 1, function() %s end) return true end, 40) "
+        .. "%s:getEventDispatcher():addEventListenerWithSceneGraphPriority(P[%d], P[%d]) "
+        .. "S(%d, cc.EventListenerTouchOneByOne:create()) "
+        .. "P[%d]:registerScriptHandler(function(touch, ev) E(%d, \"began\") return true end, 40) "
+        .. "%s:getEventDispatcher():addEventListenerWithFixedPriority(P[%d], 1)",
+        l1, l1, l1, k, statement, D, l1, n, l2, l2, l2, D, l2))
+    call(string.format("TAP(P[%d])", n))
+end)
+
+-- ---- setParent to the same parent during removals ----
+
+-- A node (or its child) whose leaving handler sets the node's parent to the
+-- one it has; then the node is removed, with or without cleanup, or its
+-- parent's children all go.
+op(3, function()
+    if not on("same-parent") or not on("handlers") then
+        return
+    end
+    local c = pick(function(m, i) return movable(m) and P[i]:getParent() ~= nil and P[i]:isRunning() end)
+        or pick(function(m, i) return movable(m) and P[i]:getParent() ~= nil end)
+    if not c then
+        return
+    end
+    local h = c
+    if chance(0.3) then
+        h = pick(function(m, i) return isNode(m) and rawequal(P[i]:getParent(), P[c]) end) or c
+    end
+    call(handlerFor(h, pickOf({"exit", "exit", "cleanup", "exitTransitionStart"}), string.format("SAMEP(P[%d])", c)))
+    local r = rnd(5)
+    if r <= 2 then
+        call(string.format("RMC(P[%d]:getParent(), P[%d], 1)", c, c))
+    elseif r == 3 then
+        call(string.format("RM(P[%d], 1)", c))
+    elseif r == 4 then
+        call(string.format("RMK(P[%d], 1)", c))
+    else
+        local p = IDX(P[c]:getParent())
+        if p and M[p] and clearable(M[p]) then
+            call(string.format("RMA(P[%d], 1)", p))
+        end
+    end
+end)
+effect("same-parent", 1, function(ctx)
+    local x = selfOrOther(ctx)
+    return x and string.format("SAMEP(%s)", x), 1
+end)
+
 function SEQ_EACH_FRAME(frame)
     if frame == FRAMES - 10 then
         -- What the sequence retained, it releases (a game that leaks is no
@@ -1885,6 +2443,14 @@ function SEQ_EACH_FRAME(frame)
     end
     if frame >= FRAMES - 10 then
         return
+    end
+    local planned = PLAN[frame]
+    PLAN[frame] = nil
+    for _, fn in ipairs(planned or {}) do
+        if FAILED() or ENDING then
+            return
+        end
+        fn()
     end
     local n = rnd(MAX_CALLS + 1) - 1
     for _ = 1, n do

@@ -122,6 +122,9 @@ end
 -- that it ran.
 function E(i, what)
     HITS[#HITS + 1] = i .. ":" .. tostring(what)
+    if what == "capture" then
+        SWITCH_EVENT(what)
+    end
 end
 
 -- The node event oracle. A node's script events come in this order:
@@ -156,6 +159,7 @@ local function oracleFail(i, what)
 end
 function NE(i, event)
     E(i, event)
+    SWITCH_EVENT(event)
     local life = LIFE[i]
     if life == nil then
         return
@@ -259,12 +263,14 @@ local traceback -- defined below
 
 -- SEQ_ON_CALLBACK(k), when set (the generator), hears each body that runs.
 local FIRED = {}
+BODIES = 0 -- the bodies that ran so far
 function K(k, n, fn)
     local count = (FIRED[k] or 0) + 1
     FIRED[k] = count
     if count ~= n or failed then
         return
     end
+    BODIES = BODIES + 1
     if SEQ_ON_CALLBACK then
         SEQ_ON_CALLBACK(k)
     end
@@ -449,6 +455,287 @@ function MOVE(o, p)
     o:release()
 end
 
+-- ---- the cleanup oracle ----
+--
+-- A removal with cleanup (RM: removeFromParent, RMC: removeChild(c, true),
+-- RMA: removeAllChildren, MOVEC: a move through such a removal) and a
+-- cleanup walk (CLEAN) stop what the node and its subtree run, whatever
+-- state the node is in: right after the call, none of the actions, updates
+-- and timers they had before it may run. Actions given with TA carry a
+-- tag of their own (getActionByTag must not find it any more); an update
+-- given with SU and a timer given with TA(.., "timer") report each time
+-- they run (SR), and one that runs after such a cleanup fails the run. When
+-- no callback body ran during the call, getNumberOfRunningActions() of a
+-- plain node must be 0 too (a body may legally start new actions then).
+-- Only what is still in the removed subtree when the call returns is
+-- checked (a handler may have taken a node elsewhere), and only when the
+-- caller says the call is not nested in a walk (`now`: a line, a timer or
+-- an update), where a cleanup may wait for an exit to end.
+--
+-- The same removals check the parent they leave: a node taken out is not
+-- among that parent's children any more (a setParent to the parent it
+-- already has is no move), and a node that has a parent is among its
+-- children and runs when that parent runs.
+local TAGS = {}       -- node -> set of tags of the actions TA gave it
+local SENT = {}       -- node -> the id of the update SU gave it
+local DEAD = {}       -- tag or update id -> the frame of the cleanup that stopped it
+local SENT_OF = {}    -- tag or update id -> the pool index of its node, for messages
+local SENT_KIND = {}  -- tag or update id -> "update" or "timer"
+local RM_DEPTH = 0
+local COUNTED = {["cc.Node"] = true, ["cc.Sprite"] = true, ["cc.Layer"] = true, ["cc.LayerColor"] = true,
+    ["cc.DrawNode"] = true}
+
+local function named(o)
+    local i = OK(o) and INDEX[o]
+    return i and ("node " .. i) or (OK(o) and ("a " .. tolua.type(o)) or "a freed node")
+end
+local function cleanupFail(message)
+    SEQ_FAIL("cleanup oracle: " .. message)
+end
+
+function TA(o, tag, kind, d)
+    local a
+    if kind == "timer" then
+        a = cc.RepeatForever:create(cc.Sequence:create(cc.DelayTime:create(d),
+            cc.CallFunc:create(function() SR(tag) end)))
+    elseif kind == "spin" then
+        a = cc.RepeatForever:create(cc.RotateBy:create(d, 90))
+    else
+        a = cc.MoveBy:create(d, {x = 20, y = 10})
+    end
+    a:setTag(tag)
+    o:runAction(a)
+    local t = TAGS[o] or {}
+    TAGS[o] = t
+    t[tag] = true
+    SENT_OF[tag] = INDEX[o]
+    if kind == "timer" then
+        SENT_KIND[tag] = "timer"
+    end
+end
+function SU(o, id)
+    o:scheduleUpdateWithPriorityLua(function(dt) SR(id) end, 0)
+    SENT[o] = id
+    SENT_OF[id] = INDEX[o]
+    SENT_KIND[id] = "update"
+end
+function SR(id)
+    if DEAD[id] then
+        cleanupFail(string.format("the %s %d of node %s ran after the cleanup at frame %d stopped it",
+            SENT_KIND[id] or "action", id, tostring(SENT_OF[id]), DEAD[id]))
+    end
+end
+
+local function subtree(o, root, snap)
+    local e = {node = o, root = root, tags = {}, sent = SENT[o], count = o:getNumberOfRunningActions()}
+    for t in pairs(TAGS[o] or {}) do
+        if o:getActionByTag(t) then
+            e.tags[#e.tags + 1] = t
+        end
+    end
+    snap[#snap + 1] = e
+    for _, c in ipairs(o:getChildren()) do
+        subtree(c, root, snap)
+    end
+    return snap
+end
+local function under(n, root)
+    while n do
+        if rawequal(n, root) then
+            return true
+        end
+        n = n:getParent()
+    end
+    return false
+end
+local function contains(list, o)
+    for _, x in ipairs(list) do
+        if rawequal(x, o) then
+            return true
+        end
+    end
+    return false
+end
+
+-- What ran before the call must not run now, for each node of the snapshot
+-- that `keep(e)` says was cleaned up.
+local function checkStopped(snap, bodies, what, keep)
+    for _, e in ipairs(snap) do
+        local n = e.node
+        if OK(n) and OK(e.root) and keep(e) then
+            for _, t in ipairs(e.tags) do
+                if n:getActionByTag(t) then
+                    cleanupFail(string.format("%s still has the action tagged %d after %s", named(n), t, what))
+                    return
+                end
+                DEAD[t] = frame
+            end
+            if e.sent then
+                DEAD[e.sent] = frame
+            end
+            if e.count > 0 and BODIES == bodies and COUNTED[tolua.type(n)] and n:getNumberOfRunningActions() > 0 then
+                cleanupFail(string.format("%s still has %d of its %d actions after %s", named(n),
+                    n:getNumberOfRunningActions(), e.count, what))
+                return
+            end
+        end
+    end
+end
+
+-- After a removal of c from p that returned: c is where the removal (or a
+-- handler that really moved it) put it.
+local function checkPlace(c, p, what)
+    if not OK(c) or not OK(p) then
+        return
+    end
+    local q = c:getParent()
+    if q == nil then
+        if contains(p:getChildren(), c) then
+            cleanupFail(string.format("%s is still among the children of %s after %s, with no parent", named(c), named(p), what))
+        end
+    elseif not contains(q:getChildren(), c) then
+        cleanupFail(string.format("%s has %s as its parent after %s, which does not list it", named(c), named(q), what))
+    elseif q:isRunning() and not c:isRunning() then
+        cleanupFail(string.format("%s does not run after %s, though it is among the children of %s, which runs",
+            named(c), what, named(q)))
+    end
+end
+
+-- Runs `call` (a removal with cleanup of `roots` from `parent`) and checks
+-- it when `now`.
+local function removal(roots, parent, now, what, call, keep)
+    local checking = now and RM_DEPTH == 0 and not failed
+    local snap = {}
+    if checking and not keep then
+        for _, r in ipairs(roots) do
+            subtree(r, r, snap)
+        end
+    end
+    local bodies = BODIES
+    RM_DEPTH = RM_DEPTH + 1
+    local ok, message = pcall(call)
+    RM_DEPTH = RM_DEPTH - 1
+    if not ok then
+        error(message, 0)
+    end
+    if not checking then
+        return
+    end
+    if not keep then
+        checkStopped(snap, bodies, what, function(e)
+            return e.root:getParent() == nil and under(e.node, e.root)
+        end)
+    end
+    for _, r in ipairs(roots) do
+        checkPlace(r, parent, what)
+    end
+end
+
+-- removeFromParent() of o (a node that may leave its parent; `items`: list
+-- items too).
+function RM(o, now, items)
+    if not (items and MVI(o) or MV(o)) or o:getParent() == nil then
+        return
+    end
+    local p = o:getParent()
+    removal({o}, p, now, "its removal with cleanup", function() o:removeFromParent() end)
+end
+-- removeFromParent(false) of o: only where it goes is checked.
+function RMK(o, now, items)
+    if not (items and MVI(o) or MV(o)) or o:getParent() == nil then
+        return
+    end
+    local p = o:getParent()
+    removal({o}, p, now, "its removal without cleanup", function() o:removeFromParent(false) end, true)
+end
+-- p:removeChild(c, true)
+function RMC(p, c, now)
+    if not OK(p) or not MV(c) or not rawequal(c:getParent(), p) then
+        return
+    end
+    removal({c}, p, now, "removeChild with cleanup", function() p:removeChild(c, true) end)
+end
+-- p:removeAllChildren()
+function RMA(p, now)
+    if not OK(p) then
+        return
+    end
+    removal(p:getChildren(), p, now, "removeAllChildren", function() p:removeAllChildren() end)
+end
+-- A move through a removal with cleanup, as a game that keeps a node
+-- while it moves it: retain, removeFromParent(), addChild, release.
+function MOVEC(o, p, now)
+    if not MV(o) or not OK(p) or o:getParent() == nil then
+        return
+    end
+    local n = p
+    while n do
+        if rawequal(n, o) then
+            return
+        end
+        n = n:getParent()
+    end
+    o:retain()
+    local ok, message = pcall(RM, o, now)
+    if ok and canTake(p, o) then
+        ok, message = pcall(p.addChild, p, o)
+    end
+    o:release()
+    if not ok then
+        error(message, 0)
+    end
+end
+
+-- A cleanup walk asked for by the sequence (see CLEAN above): the node's
+-- own actions and updates stop whatever happens; its subtree's too unless
+-- its cleanup handler moved it (the children of a node put back into a
+-- running scene are not cleaned up).
+local ownClean = CLEAN
+function CLEAN(o, now)
+    if not OK(o) then
+        return
+    end
+    local checking = now and RM_DEPTH == 0 and not failed
+    local snap = checking and subtree(o, o, {}) or {}
+    local parent = o:getParent()
+    local bodies = BODIES
+    RM_DEPTH = RM_DEPTH + 1
+    local ok, message = pcall(ownClean, o)
+    RM_DEPTH = RM_DEPTH - 1
+    if not ok then
+        error(message, 0)
+    end
+    if checking then
+        local stayed = OK(o) and rawequal(o:getParent(), parent)
+        checkStopped(snap, bodies, "a cleanup", function(e)
+            return rawequal(e.node, o) or (stayed and under(e.node, o))
+        end)
+    end
+end
+
+-- setParent with the parent the node already has: no move.
+function SAMEP(o)
+    local p = OK(o) and o:getParent()
+    if p then
+        o:setParent(p)
+    end
+end
+
+-- Every live node of the pool that runs: its children run too.
+local function checkRunningChildren()
+    for i, o in pairs(P) do
+        if type(o) == "userdata" and not tolua.isnull(o) and o.getChildren and o.isRunning and o:isRunning() then
+            for _, c in ipairs(o:getChildren()) do
+                if not c:isRunning() then
+                    cleanupFail(string.format("%s does not run, though it is among the children of node %d, which runs",
+                        named(c), i))
+                    return
+                end
+            end
+        end
+    end
+end
+
 -- The director's scene stack as the sequence's calls changed it, and the
 -- frame until which a transition it started may still run: the lines that
 -- push, pop or start a transition say so.
@@ -556,6 +843,287 @@ end
 -- A transition of d seconds to be run: the frames it may take.
 function TRANS(d)
     TRANS_UNTIL = math.max(TRANS_UNTIL, frame + math.ceil(d * 60) + 3)
+end
+
+function REPLACE(scene)
+    cc.Director:getInstance():replaceScene(scene)
+end
+
+-- ---- the scene switch oracle ----
+--
+-- Every scene request a script makes goes through the director's methods,
+-- which the prelude wraps: the sequence's own model of the stack follows
+-- them (push X: X on top; replace X: X in place of the top; pop: the top
+-- off; pop to a level; the end), in the order they were made. A request
+-- made by a handler of the outgoing scene while the frame switches scenes
+-- (its exitTransitionStart, exit and cleanup) takes effect in that switch;
+-- one made by the incoming scene's handlers (enter, enterTransitionFinish)
+-- at the next frame. So after the frame's switch (heard at
+-- "director_after_visit") the running scene is the model's top as it stood
+-- when the first incoming handler made a request, or as it stands. A plain
+-- scene taken off the model's stack before it ever ran is never entered.
+-- Transitions make the outcome fuzzy (they hand over by requests of their
+-- own, and the event dispatcher is off while they run): frames with a
+-- transition running or asked for are not checked, and the model follows
+-- the director there. The switch phases come from the director's events:
+-- "director_after_update" (the scheduler's pass is over; the switch comes
+-- next) and "director_after_visit" (the switch is over).
+--
+-- The transition oracle: a transition made with TR that becomes the running
+-- scene stops being it within its duration and one more second of frames,
+-- unless a script stopped or paused the actions of its scenes (which may
+-- hold its finish) or the director was paused.
+local director = cc.Director:getInstance()
+local TRINFO = {}      -- transition -> {d, inScene, outScene, still}
+local KILLED = {}      -- scene -> true once a script stopped, paused or cleaned it up
+local MODEL = nil      -- entries {scene, trans, inScene, ran}, bottom first
+local MODEL_OFF = false
+local ABANDONED = {}   -- plain scene -> the frame it left the stack without running
+local SW = {phase = "after", update = false, entered = false, frozen = nil, fuzzy = false}
+local RUNNING, RUNNING_SINCE = nil, 0
+local REQUEST_DEPTH = 0 -- requests made by handlers that a request runs
+
+local function isTransition(s)
+    return s ~= nil and tolua.type(s):find("Transition") ~= nil
+end
+local function sceneName(s)
+    if s == nil then
+        return "no scene"
+    end
+    local i = OK(s) and INDEX[s]
+    return (i and ("scene " .. i) or "an unnamed scene") .. " (" .. (OK(s) and tolua.type(s) or "freed") .. ")"
+end
+local function switchFail(message)
+    SEQ_FAIL("scene switch oracle: " .. message)
+end
+
+-- TR("TransitionFade", d, scene[, extra]): a transition of that class,
+-- noted for the transition oracle. The base classes (TransitionScene,
+-- TransitionSceneOriented) run no action and never hand over by
+-- themselves.
+function TR(name, d, scene, extra)
+    local t
+    if extra ~= nil then
+        t = cc[name]:create(d, scene, extra)
+    else
+        t = cc[name]:create(d, scene)
+    end
+    TRINFO[t] = {d = d, inScene = scene, outScene = director:getRunningScene(), name = name,
+        still = name == "TransitionScene" or name == "TransitionSceneOriented"}
+    return t
+end
+
+local function entryOf(s)
+    local info = TRINFO[s]
+    return {scene = s, trans = isTransition(s), inScene = info and info.inScene, ran = false}
+end
+local function modelStart()
+    if MODEL == nil then
+        MODEL = {}
+        local r = director:getRunningScene()
+        if r then
+            MODEL[1] = {scene = r, trans = isTransition(r), ran = true}
+        end
+    end
+end
+local function leave(e)
+    if e and not e.trans and not e.ran and not rawequal(e.scene, director:getRunningScene()) then
+        ABANDONED[e.scene] = frame
+    end
+end
+-- The running scene ran; a transition that ran and left the running place
+-- was handed over to its in scene (in its place on the stack).
+local function markRan()
+    if MODEL == nil then
+        return
+    end
+    local running = director:getRunningScene()
+    for k, e in ipairs(MODEL) do
+        if rawequal(e.scene, running) then
+            e.ran = true
+        elseif e.trans and e.inScene and (rawequal(e.inScene, running) or e.ran) then
+            MODEL[k] = {scene = e.inScene, trans = isTransition(e.inScene), ran = true}
+        end
+    end
+    -- A transition the sequence did not make with TR: its in scene is
+    -- known once it runs in its place.
+    local top = MODEL[#MODEL]
+    if top and top.trans and top.ran and running and not isTransition(running) and not rawequal(top.scene, running) then
+        MODEL[#MODEL] = {scene = running, trans = false, ran = true}
+    end
+end
+local function request(kind, s, level)
+    if MODEL_OFF or ENDING then
+        return
+    end
+    modelStart()
+    -- Made by the incoming scene's handlers, or while the frame is drawn:
+    -- for the next frame's switch.
+    if ((SW.phase == "switch" and SW.entered) or SW.phase == "render") and SW.frozen == nil then
+        SW.frozen = MODEL[#MODEL] or false
+    end
+    -- A request made while another one retires scenes inside a switch: when
+    -- it takes effect is not this model's to say.
+    if isTransition(s) or (SW.phase == "switch" and REQUEST_DEPTH > 0) then
+        SW.fuzzy = true
+    end
+    local running = director:getRunningScene()
+    for _, e in ipairs(MODEL) do
+        if rawequal(e.scene, running) then
+            e.ran = true
+        end
+    end
+    if kind == "push" then
+        MODEL[#MODEL + 1] = entryOf(s)
+    elseif kind == "replace" then
+        if #MODEL == 0 then
+            MODEL[1] = entryOf(s)
+        else
+            leave(MODEL[#MODEL])
+            MODEL[#MODEL] = entryOf(s)
+        end
+    elseif kind == "pop" then
+        leave(table.remove(MODEL))
+    elseif kind == "level" then
+        if level == 0 then
+            MODEL_OFF = true
+            return
+        end
+        while #MODEL > level do
+            leave(table.remove(MODEL))
+        end
+    elseif kind == "end" then
+        MODEL_OFF = true
+    end
+    if #MODEL == 0 then
+        MODEL_OFF = true
+    end
+end
+do
+    local Director = cc.Director
+    local wrap = {
+        pushScene = function(s) request("push", s) end,
+        runWithScene = function(s) request("push", s) end,
+        replaceScene = function(s) request("replace", s) end,
+        popScene = function() request("pop") end,
+        popToRootScene = function() request("level", nil, 1) end,
+        popToSceneStackLevel = function(level) request("level", nil, level) end,
+        endToLua = function() request("end") end,
+    }
+    for name, note in pairs(wrap) do
+        local original = Director[name]
+        Director[name] = function(self, ...)
+            note(...)
+            REQUEST_DEPTH = REQUEST_DEPTH + 1
+            local ok, message = pcall(original, self, ...)
+            REQUEST_DEPTH = REQUEST_DEPTH - 1
+            if not ok then
+                error(message, 0)
+            end
+        end
+    end
+    -- Scripts that stop or pause what a scene runs may hold a transition's
+    -- finish.
+    for _, name in ipairs({"stopAllActions", "stopAction", "stopActionByTag", "stopAllActionsByTag",
+        "stopActionsByFlags", "pause", "cleanup"}) do
+        local original = cc.Node[name]
+        if original then
+            cc.Node[name] = function(self, ...)
+                if OK(self) and tolua.type(self):find("Scene") then
+                    KILLED[self] = true
+                end
+                return original(self, ...)
+            end
+        end
+    end
+end
+
+-- A node event handler saw `event` (NE): during a switch, an entry means
+-- the incoming scene's handlers have begun. A capture's callback (E) runs
+-- while the frame is drawn: the switch is over.
+function SWITCH_EVENT(event)
+    if SW.phase == "switch" and (event == "enter" or event == "enterTransitionFinish") then
+        SW.entered = true
+    elseif event == "capture" and SW.phase == "switch" then
+        SW.phase = "render"
+    end
+end
+
+local function afterUpdate()
+    SW.phase = "switch"
+    SW.update = true
+    SW.entered = false
+end
+local function afterVisit()
+    if not (failed or ENDING or MODEL_OFF or MODEL == nil) then
+        markRan()
+        local expected = SW.frozen
+        if expected == nil then
+            expected = MODEL[#MODEL]
+        end
+        local running = director:getRunningScene()
+        if SW.update and not SW.fuzzy and expected and not expected.trans and not isTransition(running) then
+            if not rawequal(running, expected.scene) then
+                switchFail(string.format("after the switch %s runs where the requests named %s", sceneName(running),
+                    sceneName(expected.scene)))
+            end
+        elseif SW.frozen == nil and running and not isTransition(running) and MODEL[#MODEL]
+            and not MODEL[#MODEL].trans and not rawequal(MODEL[#MODEL].scene, running) then
+            -- A transition's own requests moved the director: follow it.
+            MODEL[#MODEL] = {scene = running, trans = false, ran = true}
+        end
+    end
+    SW.phase = "after"
+    SW.update = false
+    SW.entered = false
+    SW.frozen = nil
+    SW.fuzzy = false
+end
+do
+    local dispatcher = director:getEventDispatcher()
+    dispatcher:addEventListenerWithFixedPriority(cc.EventListenerCustom:create("director_after_update", afterUpdate), 1)
+    dispatcher:addEventListenerWithFixedPriority(cc.EventListenerCustom:create("director_after_visit", afterVisit), 1)
+end
+
+-- At the start of each frame's calls: the model's scenes that ran, the
+-- scenes that must never have been entered, and how long a transition has
+-- been running.
+local function watchScenes()
+    if SW.phase ~= "after" then
+        -- The last frame's switch was not heard (a transition held the
+        -- event dispatcher off).
+        SW.frozen = nil
+        SW.fuzzy = true
+    end
+    SW.phase = "sched"
+    SW.update = false
+    SW.entered = false
+    local running = director:getRunningScene()
+    if not MODEL_OFF then
+        modelStart()
+        markRan()
+        local top = MODEL[#MODEL]
+        if isTransition(running) or (top and top.trans) then
+            SW.fuzzy = true
+        end
+    end
+    for s, f in pairs(ABANDONED) do
+        if OK(s) and s:isRunning() then
+            switchFail(string.format("%s was entered after it left the stack at frame %d before it ran", sceneName(s), f))
+            return
+        end
+    end
+    if not rawequal(running, RUNNING) or director:isPaused() then
+        RUNNING, RUNNING_SINCE = running, frame
+    end
+    local info = running and TRINFO[running]
+    if info and not info.still and not KILLED[running] and not KILLED[info.inScene] and not KILLED[info.outScene] then
+        local limit = math.ceil(info.d * 60) + 60
+        if frame - RUNNING_SINCE > limit then
+            SEQ_FAIL(string.format("transition oracle: a %s of %.2f s has been the running scene since frame %d",
+                info.name, info.d, RUNNING_SINCE))
+        end
+    end
 end
 
 -- The k-th ancestor of o (k = 1 its parent, 2 its grandparent; "top": the
@@ -694,6 +1262,10 @@ local function tick()
             fail(string.format("the director did not end: the sequence asked for its end at frame %d", ENDING))
         end
         return
+    end
+    if not failed then
+        watchScenes()
+        checkRunningChildren()
     end
     local list = QUEUE[frame]
     if list then
