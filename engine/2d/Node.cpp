@@ -944,7 +944,13 @@ void Node::stopWhatItRuns()
     RefHold holdSelf(this);
     stopAllActions();
     unscheduleAllCallbacks();
-    const Vector<Node*> children = _children;
+    stopWhatListRuns(_children);
+    stopWhatOwnChildrenRun();
+}
+
+void Node::stopWhatListRuns(const Vector<Node*>& list)
+{
+    const Vector<Node*> children = list;
     for (Node* child : children)
         if (child->_life != Life::Cleaning)
             child->stopWhatItRuns();

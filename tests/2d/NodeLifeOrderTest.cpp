@@ -5,6 +5,7 @@
 // use a parent still entering answers isRunning() false and a node added to
 // it meanwhile enters with the rest of its walk.
 #include "2d/actions/ActionInterval.h"
+#include "2d/ProtectedNode.h"
 #include "2d/Scene.h"
 #include "2d/transitions/TransitionScene.h"
 #include "base/AutoreleasePool.h"
@@ -288,60 +289,76 @@ TEST_F(NodeLifeOrderTest, TakenOutWhileEnteringAndPutBackWhileExiting)
 // A node cleaned up before and then given actions, timers and an update off
 // the scene (a pooled node, a node reparented in a panel never shown): every
 // removal with cleanup, and the cleanup walk of a parent removed with
-// cleanup, stops them, without a second cleanup event.
+// cleanup, stops them, without a second cleanup event. Its child may be an
+// ordinary one or one a widget keeps in a list of its own (a scroll view's
+// inner container).
 TEST_F(NodeLifeOrderTest, ACleanedUpNodeStopsWhatItWasGivenSince)
 {
     Scene* s = scene("S");
     start(s);
-    struct Case {
-        const char* name;
-        // Makes the removal with cleanup that must stop what `q` runs.
-        std::function<void(Node* q, Node* holder)> remove;
-    };
-    const Case cases[] = {
-        // The pool: q added to a layer off the scene, which is removed.
-        {"its parent removed with cleanup", [](Node*, Node* holder) { holder->getChildren().at(0)->removeFromParent(); }},
-        {"its parent's children removed", [](Node*, Node* holder) { holder->removeAllChildren(); }},
-        // Reparented again off the scene.
-        {"removed itself", [](Node* q, Node*) { q->removeFromParent(); }},
-        {"a direct cleanup", [](Node* q, Node*) { q->cleanup(); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Node* q = node("Q", s);
-        Node* kid = node("K", q);
-        q->retain();
-        q->removeFromParent(); // cleaned up: pooled
-        ASSERT_EQ(script->of("Q").back(), "cleanup");
-        Node* holder = Node::create();
-        holder->retain();
-        Node* layer = node("L", holder);
-        layer->addChild(q);
-        q->release();
-        q->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
-        kid->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
-        int fired = 0;
-        director->getScheduler()->schedulePerFrame([&fired](float) { ++fired; }, q, 0, !q->isRunning());
-        const size_t events = script->of("Q").size();
+    for (bool protectedKid : {false, true}) {
+        SCOPED_TRACE(protectedKid ? "a protected child" : "an ordinary child");
+        struct Case {
+            const char* name;
+            // Makes the removal with cleanup that must stop what `q` runs.
+            std::function<void(Node* q, Node* holder)> remove;
+        };
+        const Case cases[] = {
+            // The pool: q added to a layer off the scene, which is removed.
+            {"its parent removed with cleanup", [](Node*, Node* holder) { holder->getChildren().at(0)->removeFromParent(); }},
+            {"its parent's children removed", [](Node*, Node* holder) { holder->removeAllChildren(); }},
+            // Reparented again off the scene.
+            {"removed itself", [](Node* q, Node*) { q->removeFromParent(); }},
+            {"a direct cleanup", [](Node* q, Node*) { q->cleanup(); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Node* q = nullptr;
+            Node* kid = nullptr;
+            if (protectedKid) {
+                ProtectedNode* widget = ProtectedNode::create();
+                widget->setName("Q");
+                s->addChild(widget);
+                kid = node("K", nullptr);
+                widget->addProtectedChild(kid);
+                q = widget;
+            } else {
+                q = node("Q", s);
+                kid = node("K", q);
+            }
+            q->retain();
+            q->removeFromParent(); // cleaned up: pooled
+            ASSERT_EQ(script->of("Q").back(), "cleanup");
+            Node* holder = Node::create();
+            holder->retain();
+            Node* layer = node("L", holder);
+            layer->addChild(q);
+            q->release();
+            q->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
+            kid->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
+            int fired = 0;
+            director->getScheduler()->schedulePerFrame([&fired](float) { ++fired; }, q, 0, !q->isRunning());
+            const size_t events = script->of("Q").size();
 
-        q->retain();
-        c.remove(q, holder);
-        EXPECT_EQ(q->getNumberOfRunningActions(), 0u);
-        EXPECT_EQ(kid->getNumberOfRunningActions(), 0u);
-        EXPECT_EQ(script->of("Q").size(), events) << "no second cleanup: " << joined(script->of("Q"));
+            q->retain();
+            c.remove(q, holder);
+            EXPECT_EQ(q->getNumberOfRunningActions(), 0u);
+            EXPECT_EQ(kid->getNumberOfRunningActions(), 0u);
+            EXPECT_EQ(script->of("Q").size(), events) << "no second cleanup: " << joined(script->of("Q"));
 
-        // Put back into the running scene, it stays where it is.
-        q->removeFromParentAndCleanup(false);
-        s->addChild(q);
-        q->release();
-        tick(4);
-        EXPECT_EQ(q->getPositionX(), 0.0f);
-        EXPECT_EQ(kid->getPositionX(), 0.0f);
-        EXPECT_EQ(fired, 0);
-        expectOrderKept({"Q", "K"});
-        q->removeFromParent();
-        holder->release();
-        script->events.clear();
+            // Put back into the running scene, it stays where it is.
+            q->removeFromParentAndCleanup(false);
+            s->addChild(q);
+            q->release();
+            tick(4);
+            EXPECT_EQ(q->getPositionX(), 0.0f);
+            EXPECT_EQ(kid->getPositionX(), 0.0f);
+            EXPECT_EQ(fired, 0);
+            expectOrderKept({"Q", "K"});
+            q->removeFromParent();
+            holder->release();
+            script->events.clear();
+        }
     }
 }
 
