@@ -640,6 +640,11 @@ bool Node::detachChild(Node* child, bool cleanup)
     if (child->_parentStamp == stamp && child->allowsStep(LifeStep::Exit))
         child->onExit();
     if (child->_parentStamp != stamp) {
+        // A handler moved the node. If it ends with no parent, this
+        // removal's cleanup still holds: a handler's own removal without
+        // cleanup does not cancel it. A node put back is not cleaned up.
+        if (cleanup && child->_parent == nullptr)
+            child->_cleanupPending = true;
         child->settleCleanup();
         return false;
     }

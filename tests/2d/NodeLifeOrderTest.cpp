@@ -362,6 +362,38 @@ TEST_F(NodeLifeOrderTest, ACleanedUpNodeStopsWhatItWasGivenSince)
     }
 }
 
+// P:removeChild(C, cleanup); a handler of the removal removes C again with
+// the other flag. C ends with no parent, so the removal asked for with
+// cleanup holds, whichever of the two asked for it: C's action stops and C
+// hears one cleanup.
+TEST_F(NodeLifeOrderTest, ARemovalInsideARemovalKeepsItsCleanup)
+{
+    Scene* s = scene("S");
+    start(s);
+    for (bool outerCleans : {true, false}) {
+        for (const char* event : {"C:exitTransitionStart", "C:exit", "K:exit"}) {
+            SCOPED_TRACE(std::string(event) + (outerCleans ? ", outer removal with cleanup" : ", inner removal with cleanup"));
+            Node* p = node("P", s);
+            Node* c = node("C", p);
+            Node* k = node("K", c);
+            c->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
+            const std::string who(event);
+            Node* speaker = who[0] == 'K' ? k : c;
+            script->on(speaker, who.substr(2), [c, outerCleans] { c->removeFromParentAndCleanup(!outerCleans); });
+            c->retain();
+            p->removeChild(c, outerCleans);
+            EXPECT_EQ(c->getParent(), nullptr);
+            EXPECT_EQ(c->getNumberOfRunningActions(), 0u);
+            const auto events = script->of("C");
+            EXPECT_EQ(std::count(events.begin(), events.end(), "cleanup"), 1) << joined(events);
+            c->release();
+            p->removeFromParent();
+            expectOrderKept({"C", "K"});
+            script->events.clear();
+        }
+    }
+}
+
 // P:removeChild(C, true); a handler of the removal (C's exit or cleanup, or
 // its child's exit) sets C's parent to the parent it has: that is no move,
 // and C leaves P as the removal says.
