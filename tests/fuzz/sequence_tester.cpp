@@ -548,9 +548,24 @@ size_t callsOf(const std::string& line)
 std::vector<std::string> shrink(const Options& options, const std::vector<std::string>& header,
     std::vector<std::string> calls, const std::string& signature, const Bundle& b, int frames, int& runs)
 {
+    // The sequence's closing line (it gives back what the sequence holds)
+    // stays: without it every shrunk log would end in a leak report.
+    std::vector<std::string> closing;
+    for (auto it = calls.begin(); it != calls.end();) {
+        if (it->find("function() FINISH() end") != std::string::npos) {
+            closing.push_back(*it);
+            it = calls.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto withClosing = [&](std::vector<std::string> list) {
+        list.insert(list.end(), closing.begin(), closing.end());
+        return list;
+    };
     auto same = [&](const std::vector<std::string>& candidate) {
         ++runs;
-        Outcome o = replay(options, join(header, candidate), b, frames);
+        Outcome o = replay(options, join(header, withClosing(candidate)), b, frames);
         return o.failed && o.signature == signature;
     };
     // Chunks of halving size, each size in one pass from the end (later
@@ -611,7 +626,7 @@ std::vector<std::string> shrink(const Options& options, const std::vector<std::s
             }
         }
     }
-    return calls;
+    return withClosing(calls);
 }
 
 std::mutex s_printMutex;

@@ -2116,7 +2116,8 @@ op(2, function()
         end
         M[n].cleaned = true
         call(string.format("MOVEC(P[%d], P[%d], 1)", n, p))
-        if steps > 1 then
+        -- A move the new parent refused leaves the node to its last holder.
+        if steps > 1 and live(n) then
             call(giveStatement(string.format("P[%d]", n)))
             later(rnd(3) - 1, function() moveOn(steps - 1) end)
         end
@@ -2222,7 +2223,7 @@ end
 -- one of its leaving events; then a line or a timer switches away from it.
 -- The incoming scene may ask for another in its entry.
 op(2, function()
-    if not on("switch-requests") or not on("scenes") or not on("handlers") then
+    if not on("switch-requests") or not on("handlers") then
         return
     end
     local running = director:getRunningScene()
@@ -2259,9 +2260,6 @@ end)
 
 -- Scene requests from node events in general.
 effect("switch-requests", 2, function(ctx)
-    if not on("scenes") then
-        return
-    end
     return sceneRequest(chance(0.7)), 1
 end)
 
@@ -2271,7 +2269,7 @@ end)
 -- events; then it is replaced by a transition (its exit comes at that
 -- transition's hand-over), or a transition is pushed over it.
 op(3, function()
-    if not on("transition-handover") or not on("scenes") or not on("transitions") then
+    if not on("transition-handover") or not on("transitions") then
         return
     end
     if director:getRunningScene() == nil or (transitionRunning() and not on("push-on-transition")) then
@@ -2299,7 +2297,7 @@ end)
 
 -- Transitions started from a timer while another runs.
 op(2, function()
-    if not on("transition-handover") or not on("scenes") or not on("transitions") or not TRANSITIONING() then
+    if not on("transition-handover") or not on("transitions") or not TRANSITIONING() then
         return
     end
     local j = new({kind = "scene", given = true})
@@ -2313,7 +2311,7 @@ op(2, function()
 end)
 
 effect("transition-handover", 1, function(ctx)
-    if not on("scenes") or not on("transitions") then
+    if not on("transitions") then
         return
     end
     local j = new({kind = "scene", given = true})

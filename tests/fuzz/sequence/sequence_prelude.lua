@@ -879,7 +879,7 @@ local KILLED = {}      -- scene -> true once a script stopped, paused or cleaned
 local MODEL = nil      -- entries {scene, trans, inScene, ran}, bottom first
 local MODEL_OFF = false
 local ABANDONED = {}   -- plain scene -> the frame it left the stack without running
-local SW = {phase = "after", update = false, entered = false, frozen = nil, fuzzy = false}
+local SW = {phase = "after", update = false, entered = false, frozen = nil, fuzzy = false, requested = false}
 local RUNNING, RUNNING_SINCE = nil, 0
 local REQUEST_DEPTH = 0 -- requests made by handlers that a request runs
 
@@ -913,9 +913,25 @@ function TR(name, d, scene, extra)
     return t
 end
 
+-- Every transition's in scene, however the sequence made it: the model
+-- follows a transition's hand-over to it.
+local TRANS_IN = setmetatable({}, {__mode = "k"})
+for name, class in pairs(cc) do
+    if type(name) == "string" and name:find("^Transition") and type(class) == "table" and class.create then
+        local create = class.create
+        class.create = function(self, d, scene, ...)
+            local t = create(self, d, scene, ...)
+            if t ~= nil and scene ~= nil then
+                TRANS_IN[t] = scene
+            end
+            return t
+        end
+    end
+end
+
 local function entryOf(s)
     local info = TRINFO[s]
-    return {scene = s, trans = isTransition(s), inScene = info and info.inScene, ran = false}
+    return {scene = s, trans = isTransition(s), inScene = info and info.inScene or TRANS_IN[s], ran = false}
 end
 local function modelStart()
     if MODEL == nil then
@@ -957,6 +973,7 @@ local function request(kind, s, level)
         return
     end
     modelStart()
+    SW.requested = true
     -- Made by the incoming scene's handlers, or while the frame is drawn:
     -- for the next frame's switch.
     if ((SW.phase == "switch" and SW.entered) or SW.phase == "render") and SW.frozen == nil then
@@ -1067,9 +1084,12 @@ local function afterVisit()
                 switchFail(string.format("after the switch %s runs where the requests named %s", sceneName(running),
                     sceneName(expected.scene)))
             end
-        elseif SW.frozen == nil and running and not isTransition(running) and MODEL[#MODEL]
+        elseif SW.frozen == nil and not SW.requested and running and not isTransition(running) and MODEL[#MODEL]
             and not MODEL[#MODEL].trans and not rawequal(MODEL[#MODEL].scene, running) then
             -- A transition's own requests moved the director: follow it.
+            -- Not in a frame with requests of the sequence's own: the model
+            -- holds them, and those the switch did not hear (a transition
+            -- held the dispatcher off while it began) come next frame.
             MODEL[#MODEL] = {scene = running, trans = false, ran = true}
         end
     end
@@ -1078,6 +1098,7 @@ local function afterVisit()
     SW.entered = false
     SW.frozen = nil
     SW.fuzzy = false
+    SW.requested = false
 end
 do
     local dispatcher = director:getEventDispatcher()
