@@ -42,8 +42,12 @@ bool luaIdTaken(lua_State* L, int id)
 int freeLuaId(lua_State* L, uint64_t objectId)
 {
     static int s_nextSpare = 1;
-    if (objectId > 0 && objectId <= uint64_t(INT_MAX) && !luaIdTaken(L, int(objectId)))
+    // Until a spare id is given, an object id that fits is free: ids are
+    // never reused.
+    static bool s_spareGiven = false;
+    if (objectId > 0 && objectId <= uint64_t(INT_MAX) && (!s_spareGiven || !luaIdTaken(L, int(objectId))))
         return int(objectId);
+    s_spareGiven = true;
     for (;;) {
         const int id = s_nextSpare;
         s_nextSpare = s_nextSpare == INT_MAX ? 1 : s_nextSpare + 1;

@@ -4,11 +4,13 @@
 #include "LuaTestSupport.h"
 
 #include "2d/Sprite.h"
+#include "base/AutoreleasePool.h"
 #include "lua/LuaConversions.h"
 #include "lua/bindings/cc/LuaCoreBindings.h"
 #include "lua/ScriptHandlerMgr.h"
 #include "support/TestSupport.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,39 @@ TEST_F(LuaBinderTest, AnObjectIsOneUserdataOfItsMostDerivedType)
     EXPECT_NE(run("s3:addChild(cc.Node:create())").find("invalid 'self' in function 'lua_cc_Node_addChild' (the object is dead: its last reference was released)"), std::string::npos);
     // An object destroyed before it ever reached Lua changes nothing.
     Node::create();
+}
+
+// Past INT_MAX objects an object's id no longer fits a Lua id: it gets a
+// free positive one, never the id of an object Lua holds.
+TEST_F(LuaBinderTest, ObjectsPastTheIntRangeGetFreePositiveLuaIds)
+{
+    Sprite* early = Sprite::create();
+    setGlobal("early", early);
+    const uint64_t beforeHook = lastObjectId();
+    setLastObjectIdForTesting(uint64_t(INT_MAX) - 1);
+    Sprite* last = Sprite::create();
+    Sprite* past = Sprite::create();
+    Sprite* further = Sprite::create();
+    setGlobal("last", last);
+    setGlobal("past", past);
+    setGlobal("further", further);
+    EXPECT_EQ(last->_luaID, INT_MAX);
+    for (Sprite* s : {past, further}) {
+        EXPECT_GT(s->_luaID, 0);
+        EXPECT_NE(s->_luaID, early->_luaID);
+        EXPECT_NE(s->_luaID, last->_luaID);
+    }
+    EXPECT_NE(past->_luaID, further->_luaID);
+    // Each userdata still reaches its own object.
+    ASSERT_EQ(run("past:setPositionX(7); further:setPositionX(9); early:setPositionX(3)"), "");
+    EXPECT_EQ(past->getPositionX(), 7.0f);
+    EXPECT_EQ(further->getPositionX(), 9.0f);
+    EXPECT_EQ(early->getPositionX(), 3.0f);
+    EXPECT_EQ(last->getPositionX(), 0.0f);
+    // Every object made past the hook is gone: the counter may go back.
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(eval("tolua.isnull(further)"), "true");
+    setLastObjectIdForTesting(beforeHook);
 }
 
 TEST_F(LuaBinderTest, UndeclaredTypesPushNilAndOwnershipIsRefusedForEngineObjects)

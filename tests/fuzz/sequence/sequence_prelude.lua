@@ -665,15 +665,8 @@ end
 -- A move through a removal with cleanup, as a game that keeps a node
 -- while it moves it: retain, removeFromParent(), addChild, release.
 function MOVEC(o, p, now)
-    if not MV(o) or not OK(p) or o:getParent() == nil then
+    if not MV(o) or not OK(p) or o:getParent() == nil or under(p, o) then
         return
-    end
-    local n = p
-    while n do
-        if rawequal(n, o) then
-            return
-        end
-        n = n:getParent()
     end
     o:retain()
     local ok, message = pcall(RM, o, now)
