@@ -5,8 +5,8 @@
 // layer inside them), with no transition and with one transition class of
 // each family. A small model of the director computes, for every row, the
 // trace it must give: which node gets which event in which frame, which
-// scene runs and is drawn, and whose updates, actions and touch listener
-// run. A row whose outcome this project chose differently from the plain
+// scene runs and is drawn, and whose updates, timers, actions and touch
+// listener run. A row whose outcome this project chose differently from the plain
 // director rules names that choice in its label.
 #include "renderer/RendererTestSupport.h"
 
@@ -159,10 +159,12 @@ struct Row {
 //   (none before the first scene runs), and one from its cleanup needs a
 //   step that cleans it up (a push keeps it on the stack);
 // - with a transition, a request from the enter handler of the scene it
-//   brings in cuts that transition short before its hand-over, and one
-//   from the outgoing scene's handlers comes while the transition plays:
-//   neither is an ordinary flow (the transition and sequence tests cover
-//   them); those triggers are played without transitions only.
+//   brings in cuts that transition short before its hand-over (not an
+//   ordinary flow; the transition and sequence tests cover it), and one
+//   from the outgoing scene's handlers comes at the transition's start or
+//   inside its hand-over, where whether it takes effect in that switch or
+//   in the next frame is still open; both triggers are played without
+//   transitions only.
 std::vector<Row> makeRows()
 {
     std::vector<Row> rows;
@@ -238,7 +240,11 @@ std::string nameList(const std::set<std::string>& names)
 // exitTransitionStart and its in scene enter, and its hand-over gives the
 // out scene exit (and cleanup after a replace) and the in scene
 // enterTransitionFinish. A node's events reach its layer before the scene,
-// except cleanup, which reaches the scene first.
+// except cleanup, which reaches the scene first. After every frame only the
+// running scene runs, or the two scenes of a running transition; a frame's
+// update, timers and actions are those of the scenes that ran before its
+// switch, and a tap before it reaches the running scene's layer unless a
+// transition plays.
 class Model {
 public:
     Model(const Row& row, const Script& script) : _row(row), _script(script) {}
@@ -399,9 +405,13 @@ private:
             heard.insert(before.scene);
         if (_frame == _script.askAt && _row.trigger->source == Source::Tap)
             request(_row.step);
-        std::set<std::string> ran;
+        std::set<std::string> ran, timed;
         if (_frame > 1) {
             ran = live(before);
+            // A timer's first tick only starts its clock.
+            for (const auto& scene : ran)
+                if (!_timerStarted.insert(scene).second)
+                    timed.insert(scene);
             if (_frame == _script.askAt && _row.trigger->source == Source::Timer)
                 request(_row.step);
             if (before.isTransition() && before.handOverAt == _frame) {
@@ -419,7 +429,8 @@ private:
         line << "f" << _frame << " running="
              << (_running.isTransition() ? "T(" + _running.out + ">" + _running.scene + ")"
                                           : (_running.scene.empty() ? "-" : _running.scene))
-             << " live=" << nameList(live(_running)) << " updates=" << nameList(ran) << " actions=" << nameList(ran)
+             << " live=" << nameList(live(_running)) << " updates=" << nameList(ran) << " timers=" << nameList(timed)
+             << " actions=" << nameList(ran)
              << " heard=" << nameList(heard)
              << " drawn=" << (_running.isTransition() ? "T" : nameList(live(_running)));
         _lines.push_back(line.str());
@@ -435,6 +446,7 @@ private:
     bool _hookArmed = false;
     bool _deferred = false;
     std::string _outgoing;
+    std::set<std::string> _timerStarted;
     std::vector<std::string> _lines;
 };
 
@@ -442,7 +454,7 @@ private:
 
 // What the engine did in the frame being played.
 struct FrameLog {
-    std::set<std::string> updated, acted, drawn, heard;
+    std::set<std::string> updated, timed, acted, drawn, heard;
 };
 
 // Steps every frame the action manager runs it, and never ends.
@@ -495,6 +507,7 @@ public:
     }
     void onTimer(float)
     {
+        _log->timed.insert(_owner);
         if (onTime) {
             auto fn = std::move(onTime);
             onTime = nullptr;
@@ -645,7 +658,8 @@ protected:
         }
         std::ostringstream line;
         line << "f" << frame << " running=" << runningName << " live=" << nameList(live)
-             << " updates=" << nameList(log.updated) << " actions=" << nameList(log.acted)
+             << " updates=" << nameList(log.updated) << " timers=" << nameList(log.timed)
+             << " actions=" << nameList(log.acted)
              << " heard=" << nameList(log.heard) << " drawn=" << drawn;
         return line.str();
     }
