@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
+#include <zlib.h>
 
 namespace cc {
 namespace extension {
@@ -22,6 +24,7 @@ struct Entry {
     std::string name;
     bool directory;
     ZPOS64_T size; // uncompressed size the archive records
+    uLong crc;     // CRC the archive records
 };
 
 // Closes the archive on every path out.
@@ -57,6 +60,90 @@ bool writeAll(int fd, const char* data, size_t size)
         size -= (size_t)n;
     }
     return true;
+}
+
+enum class Copy { Done, WriteFailed, Damaged };
+
+// Copies the open entry (opened raw) to fd, inflating it here. The zip
+// library would hand out no more than the recorded size and never tell
+// whether the data went on past it, so an entry longer than its record whose
+// first bytes match the recorded CRC would pass as intact: here the data
+// must end exactly at the recorded size (the deflate stream's end, or the
+// stored bytes' end) with the recorded CRC. Damaged gives the reason in *why;
+// nothing past the recorded size is written.
+Copy copyEntry(unzFile file, int method, const Entry& entry, int fd, std::string* why)
+{
+    const bool deflated = method == Z_DEFLATED;
+    z_stream stream {};
+    if (deflated && inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        *why = "cannot read entry " + entry.name;
+        return Copy::Damaged;
+    }
+    struct InflateEnd {
+        z_stream* stream;
+        ~InflateEnd()
+        {
+            if (stream)
+                inflateEnd(stream);
+        }
+    } inflateEnd { deflated ? &stream : nullptr };
+
+    unsigned char in[ArchiveExtractor::READ_SIZE];
+    unsigned char out[ArchiveExtractor::READ_SIZE];
+    ZPOS64_T done = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    bool longer = false;   // data past the recorded size
+    bool broken = false;   // unreadable or invalid data
+    bool ended = !deflated; // the deflate stream reached its end mark
+    bool writeFailed = false;
+    auto emit = [&](const unsigned char* data, size_t size) {
+        if (size == 0)
+            return;
+        if (size > entry.size - done) {
+            longer = true;
+            return;
+        }
+        crc = crc32(crc, data, uInt(size));
+        done += size;
+        if (!writeAll(fd, reinterpret_cast<const char*>(data), size))
+            writeFailed = true;
+    };
+    while (!longer && !broken && !writeFailed && !(deflated && ended)) {
+        const int got = unzReadCurrentFile(file, in, unsigned(sizeof in));
+        if (got < 0)
+            broken = true;
+        if (got <= 0)
+            break;
+        if (!deflated) {
+            emit(in, size_t(got));
+            continue;
+        }
+        stream.next_in = in;
+        stream.avail_in = uInt(got);
+        do {
+            stream.next_out = out;
+            stream.avail_out = uInt(sizeof out);
+            const int z = inflate(&stream, Z_NO_FLUSH);
+            if (z != Z_OK && z != Z_STREAM_END && z != Z_BUF_ERROR) {
+                broken = true;
+                break;
+            }
+            emit(out, sizeof out - stream.avail_out);
+            ended = z == Z_STREAM_END;
+        } while (!ended && !longer && !writeFailed && (stream.avail_in > 0 || stream.avail_out == 0));
+    }
+    if (writeFailed)
+        return Copy::WriteFailed;
+    const std::string damaged = "entry " + entry.name + " is damaged: ";
+    if (longer)
+        *why = damaged + "its data runs past the recorded " + std::to_string(entry.size) + " bytes";
+    else if (broken || done != entry.size)
+        *why = damaged + std::to_string(done) + " of " + std::to_string(entry.size) + " bytes read";
+    else if (!ended)
+        *why = damaged + "its compressed data ends early";
+    else if (crc != entry.crc)
+        *why = "CRC mismatch in entry " + entry.name;
+    return why->empty() ? Copy::Done : Copy::Damaged;
 }
 
 } // namespace
@@ -115,17 +202,32 @@ bool ArchiveExtractor::extract(const std::string& zipPath, const std::string& de
             log("ArchiveExtractor: %s refused: %s", zipPath.c_str(), why.c_str());
             return fail(error, why);
         }
-        entries.push_back(Entry { checked, directory, info.uncompressed_size });
+        entries.push_back(Entry { checked, directory, info.uncompressed_size, info.crc });
         rc = unzGoToNextFile(archive.file);
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE)
         return fail(error, "damaged archive directory");
 
     // Second pass: write each file under a temporary name.
-    std::vector<std::string> written; // final names whose temporary files exist
+    std::vector<std::string> written; // final names whose temporary files exist, each once
+    std::unordered_set<std::string> writtenNames;
+    std::unordered_set<std::string> folders; // made or found during this pass
     auto cleanup = [&]() {
         for (const std::string& name : written)
             ::unlink((destDir + name + ".unzip-temp").c_str());
+    };
+    auto refuse = [&](const std::string& why) {
+        log("ArchiveExtractor: %s refused: %s", zipPath.c_str(), why.c_str());
+        cleanup();
+        return fail(error, why);
+    };
+    auto makeFolder = [&](const std::string& name) {
+        if (folders.count(name))
+            return true;
+        if (!makeDirectories(destDir + name))
+            return false;
+        folders.insert(name);
+        return true;
     };
     rc = unzGoToFirstFile(archive.file);
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -135,7 +237,7 @@ bool ArchiveExtractor::extract(const std::string& zipPath, const std::string& de
             return fail(error, "cannot move to the next entry");
         }
         if (entry.directory) {
-            if (!makeDirectories(destDir + entry.name)) {
+            if (!makeFolder(entry.name)) {
                 cleanup();
                 return fail(error, "cannot create folder " + entry.name);
             }
@@ -143,11 +245,14 @@ bool ArchiveExtractor::extract(const std::string& zipPath, const std::string& de
             continue;
         }
         size_t slash = entry.name.rfind('/');
-        if (slash != std::string::npos && !makeDirectories(destDir + entry.name.substr(0, slash))) {
+        if (slash != std::string::npos && !makeFolder(entry.name.substr(0, slash))) {
             cleanup();
             return fail(error, "cannot create the folder of " + entry.name);
         }
-        if (unzOpenCurrentFile(archive.file) != UNZ_OK) {
+        // Raw: the data is inflated and checked here (see copyEntry).
+        int method = 0;
+        int level = 0;
+        if (unzOpenCurrentFile2(archive.file, &method, &level, 1) != UNZ_OK) {
             cleanup();
             return fail(error, "cannot open entry " + entry.name);
         }
@@ -158,49 +263,31 @@ bool ArchiveExtractor::extract(const std::string& zipPath, const std::string& de
             cleanup();
             return fail(error, "cannot create " + temp);
         }
-        if (std::find(written.begin(), written.end(), entry.name) == written.end())
+        if (writtenNames.insert(entry.name).second)
             written.push_back(entry.name);
-        // Read exactly the recorded size. The zip library never hands out
-        // more than that, but it ends an entry whose data runs out early as
-        // if it were complete, and checks the CRC on closing only when the
-        // recorded size was reached: a short entry must be caught here.
-        char buffer[READ_SIZE];
-        ZPOS64_T done = 0;
-        int got = 0;
-        bool saved = true;
-        while (done < entry.size) {
-            const ZPOS64_T left = entry.size - done;
-            got = unzReadCurrentFile(archive.file, buffer, left < READ_SIZE ? unsigned(left) : unsigned(READ_SIZE));
-            if (got <= 0)
-                break;
-            done += ZPOS64_T(got);
-            if (!writeAll(fd, buffer, size_t(got))) {
-                saved = false;
-                break;
-            }
-        }
-        saved = (::close(fd) == 0) && saved;
-        // Closing the entry is where a CRC mismatch shows.
+        std::string why;
+        const Copy copied = copyEntry(archive.file, method, entry, fd, &why);
+        const bool saved = (::close(fd) == 0) && copied != Copy::WriteFailed;
         const int closed = unzCloseCurrentFile(archive.file);
         if (!saved) {
             log("ArchiveExtractor: cannot unpack %s: cannot write %s", zipPath.c_str(), temp.c_str());
             cleanup();
             return fail(error, "cannot write " + temp);
         }
-        std::string why;
-        if (got < 0 || done != entry.size)
-            why = "entry " + entry.name + " is damaged: " + std::to_string(done) + " of "
-                + std::to_string(entry.size) + " bytes read";
-        else if (closed == UNZ_CRCERROR)
-            why = "CRC mismatch in entry " + entry.name;
-        else if (closed != UNZ_OK)
+        if (copied == Copy::Done && closed != UNZ_OK)
             why = "cannot read entry " + entry.name;
-        if (!why.empty()) {
-            log("ArchiveExtractor: %s refused: %s", zipPath.c_str(), why.c_str());
-            cleanup();
-            return fail(error, why);
-        }
+        if (!why.empty())
+            return refuse(why);
         rc = unzGoToNextFile(archive.file);
+    }
+
+    // A file cannot take the name of a folder (one the folder had, or one
+    // this package made for another entry): refuse before the first rename,
+    // so that a refused package has replaced nothing.
+    for (const std::string& name : written) {
+        struct stat st;
+        if (::lstat((destDir + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return refuse("entry " + name + " would replace a folder of that name");
     }
 
     // Shorter names first: an entry may be named like another's temporary

@@ -6,10 +6,12 @@
 // outside the folder, and so does a file compressed in a method other than
 // stored or deflate, which could only be written compressed. Files are
 // written under temporary names (mode 0644, folders 0755) and take their
-// names only when every entry has been read at exactly its recorded size
-// with a matching CRC; on any failure (logged with the entry and, for a
-// short entry, the byte counts) the temporary files are removed and the
-// folder is as it was, apart from new empty folders.
+// names only when every entry's data was read to its end at exactly its
+// recorded size (no shorter and no longer) with a matching CRC, and no file
+// would take the place of a folder; on any failure (logged with the entry
+// and, for a short entry, the byte counts) the temporary files are removed
+// and the folder is as it was, apart from new empty folders. The cost grows
+// linearly with the number of entries.
 
 #include <string>
 

@@ -1,8 +1,10 @@
-// Zip packages as a server might send them, unpacked into a private folder:
-// nothing is ever written outside the target folder, a refused package
-// leaves no file behind (only folders), and an accepted one leaves every
-// file entry with exactly the size and CRC its record gives (the last record
-// of a name wins).
+// Zip packages as a server might send them, unpacked into a private folder
+// that already holds the file b and the folder res/ with the file keep, as
+// an earlier release would: nothing is ever written outside the target
+// folder, a refused package leaves no file behind (only folders) and the
+// earlier files as they were, and an accepted one leaves every file entry
+// with exactly the size and CRC its record gives (the last record of a name
+// wins).
 
 #include "extension/ArchiveExtractor.h"
 
@@ -60,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string zip = base + "/in.zip";
     const std::string out = base + "/sub/out/";
     fs::remove_all(base + "/sub");
-    fs::create_directories(out);
+    fs::create_directories(out + "res");
+    const std::map<std::string, std::string> earlier {{"b", "old b"}, {"res/keep", "old keep"}};
+    for (const auto& [name, bytes] : earlier)
+        std::ofstream(out + name, std::ios::binary) << bytes;
     if (FILE* f = fopen(zip.c_str(), "wb")) {
         fwrite(data, 1, size, f);
         fclose(f);
@@ -74,8 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         if (path.compare(0, out.size() - 1, out.substr(0, out.size() - 1)) != 0)
             std::abort(); // written outside the target
-        if (!ok && entry.is_regular_file())
+        if (!ok && entry.is_regular_file() && !earlier.count(path.substr(out.size())))
             std::abort(); // a refused package left a file
+    }
+    if (!ok) {
+        for (const auto& [name, bytes] : earlier) {
+            std::ifstream in(out + name, std::ios::binary);
+            if (!in || std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) != bytes)
+                std::abort(); // a refused package replaced an earlier file
+        }
     }
     if (ok) {
         for (const auto& [name, record] : fileRecords(zip)) {

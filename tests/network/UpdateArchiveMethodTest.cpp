@@ -4,11 +4,13 @@
 // tests/fixtures/compression/make_methods.sh), and entries whose bytes do not
 // match what the archive records for them: shorter or longer than the
 // recorded size, or a wrong CRC (python3's zipfile, patched by
-// tests/fixtures/network/make_damaged_entries.py). The package updater
-// reports error 3 and the manifest updater event 10; no compressed bytes and
-// no part of a damaged entry are ever written as a file. An intact package,
-// also one with an entry named like another's temporary file, unpacks as
-// recorded.
+// tests/fixtures/network/make_damaged_entries.py), also data that runs past
+// a recorded size and CRC that fit its start; and files that would take the
+// place of a folder, which are refused before any file is renamed. The
+// package updater reports error 3 and the manifest updater event 10; no
+// compressed bytes and no part of a damaged entry are ever written as a
+// file, and a refused package replaces nothing. An intact package, also one
+// with an entry named like another's temporary file, unpacks as recorded.
 
 #include "NetworkTestSupport.h"
 
@@ -26,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 using namespace cc;
 using namespace cc::extension;
@@ -80,10 +84,14 @@ struct DamagedCase {
 const DamagedCase kDamaged[] = {
     {"short-deflate", "entry a.txt is damaged: 5 of 10 bytes read"},
     {"short-stored", "entry a.txt is damaged: 5 of 10 bytes read"},
-    // The zip library hands out no more than the recorded size, whose CRC
-    // then differs from the one recorded for the whole data.
-    {"long-deflate", "CRC mismatch in entry a.txt"},
-    {"long-stored", "CRC mismatch in entry a.txt"},
+    {"long-deflate", "entry a.txt is damaged: its data runs past the recorded 5 bytes"},
+    {"long-stored", "entry a.txt is damaged: its data runs past the recorded 5 bytes"},
+    // The recorded size and CRC are those of the data's first 3 bytes, or of
+    // none of its 39.
+    {"prefix-deflate", "entry a.txt is damaged: its data runs past the recorded 3 bytes"},
+    {"prefix-stored", "entry a.txt is damaged: its data runs past the recorded 3 bytes"},
+    {"zero-deflate", "entry a.txt is damaged: its data runs past the recorded 0 bytes"},
+    {"zero-stored", "entry a.txt is damaged: its data runs past the recorded 0 bytes"},
     {"crc-deflate", "CRC mismatch in entry a.txt"},
 };
 
@@ -93,11 +101,14 @@ struct PackageRun {
     std::vector<std::string> files; // under the storage folder afterwards
     std::string version;            // installed version afterwards
     std::string oldFile;            // storage/a.txt afterwards
+    std::map<std::string, std::string> contents; // every file but the package, afterwards
 };
 
 // Serves the package with version "v2" to a package updater whose storage
-// already holds a.txt from an earlier release, and runs the update.
-PackageRun runPackageUpdater(const std::string& package)
+// already holds a.txt from an earlier release (and what `prepare` puts into
+// the storage folder), and runs the update.
+PackageRun runPackageUpdater(const std::string& package,
+                             const std::function<void(const std::string&)>& prepare = {})
 {
     PackageRun result;
     TempDir root, work, data;
@@ -113,6 +124,8 @@ PackageRun runPackageUpdater(const std::string& package)
     const std::string storage = work.path() + "/store/";
     EXPECT_TRUE(ArchiveExtractor::makeDirectories(storage));
     writeFile(storage + "a.txt", "old a");
+    if (prepare)
+        prepare(storage);
     AssetsManager* manager = AssetsManager::create(
         server.url("/files/game.zip").c_str(), server.url("/files/version.txt").c_str(), storage.c_str(),
         [&](int code) { result.errors.push_back(code); }, [](int) {}, [&]() { ++result.successes; });
@@ -120,6 +133,9 @@ PackageRun runPackageUpdater(const std::string& package)
     manager->update();
     EXPECT_TRUE(pumpUntil([&] { return result.successes + result.errors.size() > 0; }));
     result.files = filesUnder(storage);
+    for (const std::string& file : result.files)
+        if (file != "engine-update-temp-package.zip")
+            result.contents[file] = readFile(storage + file);
     result.version = manager->getVersion();
     result.oldFile = readFile(storage + "a.txt");
     manager->release();
@@ -301,13 +317,14 @@ TEST(UpdateArchiveMethod, TheUnpackerKeepsEntriesNamedLikeItsTemporaryFiles)
     EXPECT_EQ(readFile(out + "a.txt.unzip-temp"), "inner\n");
 }
 
-// A package whose entry holds fewer bytes than recorded fails the update in
-// both updaters, as any unreadable package does.
-TEST(UpdateArchiveMethod, TheUpdatersRefuseAPackageWithAShortEntry)
+// A package whose entry holds fewer or more bytes than recorded fails the
+// update in both updaters, as any unreadable package does; one whose
+// recorded size and CRC fit the start of its data too.
+TEST(UpdateArchiveMethod, TheUpdatersRefuseAPackageWithAShortOrLongEntry)
 {
     DamagedPackages packages;
     ASSERT_TRUE(packages.made);
-    for (const char* package : {"short-deflate", "short-stored"}) {
+    for (const char* package : {"short-deflate", "short-stored", "prefix-deflate", "zero-stored"}) {
         SCOPED_TRACE(package);
         const PackageRun run = runPackageUpdater(packages.bytes(package));
         EXPECT_EQ(run.errors, std::vector<int>{(int)AssetsManager::ErrorCode::UNCOMPRESS});
@@ -317,5 +334,72 @@ TEST(UpdateArchiveMethod, TheUpdatersRefuseAPackageWithAShortEntry)
         EXPECT_EQ(run.version, "");
 
         expectUnpackFailure(runManifestUpdater(packages.bytes(package)));
+    }
+}
+
+// Packages with a file where a folder is, or will be: b, q/c and q (the
+// package makes q a folder for q/c), and b and res where the folder already
+// has res/. Refused before any file takes its name, so the b already there
+// keeps its bytes.
+struct FolderCase {
+    const char* package;
+    bool oldFolder; // the folder holds res/keep from an earlier release
+    const char* why;
+};
+
+const FolderCase kFolderCases[] = {
+    {"file-and-its-folder", false, "entry q would replace a folder of that name"},
+    {"file-over-folder", true, "entry res would replace a folder of that name"},
+};
+
+void prepareEarlierRelease(const std::string& folder, bool oldFolder)
+{
+    writeFile(folder + "b", "old b");
+    if (oldFolder) {
+        ASSERT_TRUE(ArchiveExtractor::makeDirectories(folder + "res"));
+        writeFile(folder + "res/keep", "old keep");
+    }
+}
+
+TEST(UpdateArchiveMethod, TheUnpackerRefusesAFileWhereAFolderIsBeforeRenamingAny)
+{
+    DamagedPackages packages;
+    ASSERT_TRUE(packages.made);
+    for (const FolderCase& c : kFolderCases) {
+        SCOPED_TRACE(c.package);
+        TempDir dir;
+        const std::string out = dir.path() + "/out/";
+        ASSERT_TRUE(ArchiveExtractor::makeDirectories(out));
+        prepareEarlierRelease(out, c.oldFolder);
+        LogCapture log;
+        std::string why;
+        EXPECT_FALSE(ArchiveExtractor::extract(packages.path(c.package), out, &why));
+        EXPECT_EQ(why, c.why);
+        EXPECT_TRUE(log.contains("ArchiveExtractor: " + packages.path(c.package) + " refused: " + c.why));
+        EXPECT_EQ(readFile(out + "b"), "old b");
+        if (c.oldFolder) {
+            EXPECT_EQ(filesUnder(out), (std::vector<std::string>{"b", "res/keep"}));
+            EXPECT_EQ(readFile(out + "res/keep"), "old keep");
+        } else {
+            EXPECT_EQ(filesUnder(out), std::vector<std::string>{"b"});
+        }
+    }
+}
+
+TEST(UpdateArchiveMethod, ThePackageUpdaterRefusesAFileWhereAFolderIsAndReplacesNothing)
+{
+    DamagedPackages packages;
+    ASSERT_TRUE(packages.made);
+    for (const FolderCase& c : kFolderCases) {
+        SCOPED_TRACE(c.package);
+        const PackageRun run = runPackageUpdater(packages.bytes(c.package),
+                                                 [&](const std::string& storage) { prepareEarlierRelease(storage, c.oldFolder); });
+        EXPECT_EQ(run.errors, std::vector<int>{(int)AssetsManager::ErrorCode::UNCOMPRESS});
+        EXPECT_EQ(run.successes, 0);
+        std::map<std::string, std::string> expected {{"a.txt", "old a"}, {"b", "old b"}};
+        if (c.oldFolder)
+            expected["res/keep"] = "old keep";
+        EXPECT_EQ(run.contents, expected);
+        EXPECT_EQ(run.version, "");
     }
 }
