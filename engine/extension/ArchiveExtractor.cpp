@@ -130,6 +130,8 @@ Copy copyEntry(unzFile file, int method, const Entry& entry, int fd, std::string
             }
             emit(out, sizeof out - stream.avail_out);
             ended = z == Z_STREAM_END;
+            if (z == Z_BUF_ERROR) // no progress possible: more input needed
+                break;
         } while (!ended && !longer && !writeFailed && (stream.avail_in > 0 || stream.avail_out == 0));
     }
     if (writeFailed)

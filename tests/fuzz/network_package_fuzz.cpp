@@ -3,8 +3,8 @@
 // an earlier release would: nothing is ever written outside the target
 // folder, a refused package leaves no file behind (only folders) and the
 // earlier files as they were, and an accepted one leaves every file entry
-// with exactly the size and CRC its record gives (the last record of a name
-// wins).
+// with exactly the size and CRC its record gives and all of its data, no
+// more (the last record of a name wins).
 
 #include "extension/ArchiveExtractor.h"
 
@@ -26,11 +26,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Recorded (size, CRC) of every file entry by name, read back from the
-// archive the unpacker accepted.
-std::map<std::string, std::pair<ZPOS64_T, uLong>> fileRecords(const std::string& zip)
+struct Record {
+    ZPOS64_T size = 0;
+    uLong crc = 0;
+    std::string data; // all the entry's data (see wholeData)
+};
+
+// All of the open entry's data, read raw: the stored bytes, or the deflate
+// stream inflated to its end, cut one byte past `size` so that data running
+// past the recorded size shows without inflating all of it.
+std::string wholeData(unzFile file, int method, ZPOS64_T size)
 {
-    std::map<std::string, std::pair<ZPOS64_T, uLong>> records;
+    std::string raw;
+    char buffer[8192];
+    for (int got; (got = unzReadCurrentFile(file, buffer, sizeof buffer)) > 0;)
+        raw.append(buffer, size_t(got));
+    if (method != Z_DEFLATED)
+        return raw;
+    std::string data;
+    z_stream stream {};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        std::abort();
+    stream.next_in = reinterpret_cast<Bytef*>(raw.data());
+    stream.avail_in = uInt(raw.size());
+    int z = Z_OK;
+    while (z == Z_OK && data.size() <= size) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        z = inflate(&stream, Z_NO_FLUSH);
+        data.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return data;
+}
+
+// Every file entry by name (the last record of a name wins), read back from
+// the archive the unpacker accepted.
+std::map<std::string, Record> fileRecords(const std::string& zip)
+{
+    std::map<std::string, Record> records;
     unzFile file = unzOpen64(zip.c_str());
     if (!file)
         std::abort(); // accepted, yet unreadable
@@ -41,8 +75,13 @@ std::map<std::string, std::pair<ZPOS64_T, uLong>> fileRecords(const std::string&
             || info.size_filename > cc::extension::ArchiveExtractor::MAX_NAME_LENGTH)
             std::abort(); // accepted, yet its directory is unreadable or a name too long
         std::string entry(name, info.size_filename);
-        if (!entry.empty() && entry.back() != '/')
-            records[entry] = {info.uncompressed_size, info.crc};
+        if (entry.empty() || entry.back() == '/')
+            continue;
+        int method = 0, level = 0;
+        if (unzOpenCurrentFile2(file, &method, &level, 1) != UNZ_OK)
+            std::abort(); // accepted, yet an entry cannot be opened
+        records[entry] = {info.uncompressed_size, info.crc, wholeData(file, method, info.uncompressed_size)};
+        unzCloseCurrentFile(file);
     }
     unzClose(file);
     return records;
@@ -96,8 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort(); // accepted, yet not written
             const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()));
-            if (bytes.size() != record.first || crc != record.second)
+            if (bytes.size() != record.size || crc != record.crc)
                 std::abort(); // accepted, yet written other than recorded
+            if (bytes != record.data)
+                std::abort(); // accepted, yet its data does not end at the recorded size
         }
     }
     fs::remove_all(base + "/sub");
