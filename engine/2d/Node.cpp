@@ -16,11 +16,32 @@
 #include "renderer/GLProgramState.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
 namespace cc {
+
+namespace {
+// One removal: the outermost removal or cleanup call in progress and all
+// that its handlers do meanwhile. The nodes it has cleaned up are not
+// cleaned up again by it (a handler removing its own node again, a child's
+// handler removing the parent whose removal reaches it anyway).
+int s_removalDepth = 0;
+std::unordered_set<const Node*> s_cleanedInRemoval;
+
+struct RemovalScope {
+    RemovalScope() { ++s_removalDepth; }
+    ~RemovalScope()
+    {
+        if (--s_removalDepth == 0)
+            s_cleanedInRemoval.clear();
+    }
+    RemovalScope(const RemovalScope&) = delete;
+    RemovalScope& operator=(const RemovalScope&) = delete;
+};
+} // namespace
 
 int Node::s_globalOrderOfArrival = 1;
 int Node::s_physicsBodyNodeCount = 0;
@@ -666,6 +687,7 @@ void Node::removeChildFromList(Vector<Node*>& list, Node* child, bool cleanup)
 {
     if (list.empty())
         return;
+    RemovalScope removal;
     ssize_t index = list.getIndex(child);
     if (index == -1)
         return;
@@ -684,6 +706,7 @@ void Node::removeChildFromList(Vector<Node*>& list, Node* child, bool cleanup)
 
 void Node::removeAllFromList(Vector<Node*>& list, bool cleanup)
 {
+    RemovalScope removal;
     RefHold holdSelf(this);
     // The copy holds the children. A child that a sibling's handler already
     // took out is not detached again: it may have a new parent by now.
@@ -762,7 +785,10 @@ bool Node::allowsStep(LifeStep step) const
     case LifeStep::Exit:
         return _running || _life == Life::Entering || _life == Life::EnteringClean;
     case LifeStep::Cleanup:
-        return _life == Life::Detached;
+        // Also a node cleaned up before: every separate removal with cleanup
+        // reaches it (a pooled node given actions, timers or listeners since),
+        // but one removal, handlers included, cleans a node up once.
+        return _life == Life::Detached || (_life == Life::Clean && !cleanedInThisRemoval());
     }
     return false;
 }
@@ -770,14 +796,8 @@ bool Node::allowsStep(LifeStep step) const
 bool Node::takeStep(LifeStep step)
 {
     if (!allowsStep(step)) {
-        if (step == LifeStep::Cleanup) {
-            if (_life == Life::Exiting || _life == Life::Withdrawing)
-                _cleanupPending = true;
-            // Cleaned up before and out of the scene since: no second
-            // cleanup, but what it was given meanwhile stops (a pooled node).
-            else if (_life == Life::Clean)
-                stopWhatItRuns();
-        }
+        if (step == LifeStep::Cleanup && (_life == Life::Exiting || _life == Life::Withdrawing))
+            _cleanupPending = true;
         return false;
     }
     switch (step) {
@@ -796,7 +816,7 @@ bool Node::takeStep(LifeStep step)
         break;
     case LifeStep::Cleanup:
         _cleanupPending = false;
-        cleanup();
+        runCleanup();
         break;
     }
     return true;
@@ -807,14 +827,22 @@ void Node::settleCleanup()
     if (!_cleanupPending || _life == Life::Exiting || _life == Life::Withdrawing)
         return;
     _cleanupPending = false;
-    if (_life == Life::Detached) {
+    if (allowsStep(LifeStep::Cleanup)) {
         RefHold hold(this);
-        cleanup();
-    } else if (_life == Life::Clean) {
-        // Cleaned up before: it stops what it was given since, without a
-        // second cleanup.
-        stopWhatItRuns();
+        runCleanup();
     }
+}
+
+
+void Node::runCleanup()
+{
+    RemovalScope removal;
+    cleanup();
+}
+
+bool Node::cleanedInThisRemoval() const
+{
+    return s_removalDepth > 0 && s_cleanedInRemoval.count(this) != 0;
 }
 
 // Each step first moves the node to its new state, then runs the callback,
@@ -920,11 +948,13 @@ void Node::cleanup()
     // that is only kept by its actions).
     RefHold holdSelf(this);
     // Only a node out of the scene takes the cleanup step and hears its
-    // event. Called directly on a node that runs, or on one cleaned up
-    // already, it only stops what the subtree runs (the engine's own paths
+    // event. Called directly on a node that runs, or on one this removal
+    // has cleaned up already, it only stops what the subtree runs (the engine's own paths
     // take the step through takeStep, which skips it then).
-    const bool step = _life == Life::Detached;
+    RemovalScope removal;
+    const bool step = allowsStep(LifeStep::Cleanup);
     if (step) {
+        s_cleanedInRemoval.insert(this);
         _cleanupPending = false;
         setLife(Life::Cleaning);
     }
@@ -940,25 +970,6 @@ void Node::cleanup()
     forEachChild(_children, &Node::cleanup);
     if (step && _lifeSteps == steps)
         setLife(Life::Clean);
-}
-
-void Node::stopWhatItRuns()
-{
-    // Stopping an action may release the last holder of a node here: the
-    // node and its children live until the walk is over.
-    RefHold holdSelf(this);
-    stopAllActions();
-    unscheduleAllCallbacks();
-    stopWhatListRuns(_children);
-    stopWhatOwnChildrenRun();
-}
-
-void Node::stopWhatListRuns(const Vector<Node*>& list)
-{
-    const Vector<Node*> children = list;
-    for (Node* child : children)
-        if (child->_life != Life::Cleaning)
-            child->stopWhatItRuns();
 }
 
 void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
@@ -1009,9 +1020,7 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
         else if (kind == LifeStep::Cleanup)
             // The cleanup step of a node out of the scene reaches only
             // children out of it too; a direct cleanup reaches the subtree.
-            // Children cleaned up before stop what they were given since.
-            due = _life == Life::Cleaning ? child->allowsStep(kind) || child->_life == Life::Clean
-                                          : child->_life != Life::Cleaning;
+            due = _life == Life::Cleaning ? child->allowsStep(kind) : child->_life != Life::Cleaning;
         else
             due = child->allowsStep(kind);
         if (!due) {
@@ -1024,8 +1033,8 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
         RefHold hold(child);
         if (lifeStep && kind != LifeStep::Cleanup)
             child->takeStep(kind);
-        else if (kind == LifeStep::Cleanup && lifeStep && _life == Life::Cleaning && child->_life == Life::Clean)
-            child->stopWhatItRuns();
+        else if (lifeStep)
+            child->runCleanup();
         else
             (child->*step)();
         // Unchanged up to this child: go on with the next. Otherwise

@@ -436,13 +436,11 @@ protected:
     void setLife(Life life);
     // The cleanup a removal left owed, once the exit has ended.
     void settleCleanup();
-    // What a cleanup stops (actions, timers, updates), over the subtree,
-    // without the cleanup step: for nodes cleaned up before.
-    void stopWhatItRuns();
-    // The same for children a subclass keeps in lists of its own (those
-    // its cleanup override walks): they stop with the node.
-    virtual void stopWhatOwnChildrenRun() {}
-    static void stopWhatListRuns(const Vector<Node*>& list);
+    // Calls cleanup() as a removal of its own (see cleanedInThisRemoval).
+    void runCleanup();
+    // Whether the removal in progress (with what its handlers do) has
+    // cleaned this node up already: one removal cleans a node up once.
+    bool cleanedInThisRemoval() const;
     static void passDisplayedOpacity(const Vector<Node*>& list, uint8_t opacity);
     static void passDisplayedColor(const Vector<Node*>& list, const Color3B& color);
     // The children's part of the visit, with this node's model-view as their

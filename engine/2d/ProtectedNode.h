@@ -48,7 +48,6 @@ public:
     ~ProtectedNode() override;
 
 protected:
-    void stopWhatOwnChildrenRun() override { stopWhatListRuns(_protectedChildren); }
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty = false;
 };

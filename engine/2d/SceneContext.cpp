@@ -6,6 +6,8 @@
 #include "2d/transitions/TransitionScene.h"
 #include "renderer/Renderer.h"
 
+#include <algorithm>
+
 namespace cc {
 
 SceneContext::~SceneContext()
@@ -22,12 +24,28 @@ SceneContext::SwitchScope::~SwitchScope()
 SceneContext::DirectScope::DirectScope(SceneContext* context) : _context(context), _switching(context->_switching)
 {
     context->_switching = 0;
+    ++context->_direct;
 }
 
 SceneContext::DirectScope::~DirectScope()
 {
     // Whatever a retirement inside queued ran when it ended, at depth 0.
     _context->_switching = _switching;
+    --_context->_direct;
+}
+
+SceneContext::RequestsWait::RequestsWait(SceneContext* context) : _context(context), _switching(context->_switching)
+{
+    ++context->_switching;
+}
+
+SceneContext::RequestsWait::~RequestsWait()
+{
+    // Inside a switch the queued requests run when it is over; outside any,
+    // now.
+    _context->_switching = _switching;
+    if (_switching == 0 && _context->_direct == 0)
+        _context->runQueuedRequests();
 }
 
 bool SceneContext::queueRequest(SceneRequest::Kind kind, Scene* scene, int level)
@@ -180,7 +198,7 @@ void SceneContext::retireScenes(const Vector<Scene*>& left)
         if (holdsScene(scene))
             continue;
         scene->takeStep(Node::LifeStep::Exit);
-        scene->takeStep(Node::LifeStep::Cleanup);
+        cleanUpScene(scene);
     }
 }
 
@@ -197,7 +215,7 @@ void SceneContext::releaseScenes()
         // as a member of the stack.
         _scenesStack.eraseObject(running);
         running->takeStep(Node::LifeStep::Exit);
-        running->takeStep(Node::LifeStep::Cleanup);
+        cleanUpScene(running);
         _runningScene = nullptr;
         running->release();
     }
@@ -282,7 +300,7 @@ void SceneContext::setNextScene()
         // replace then a push would free the replaced scene uncleaned, with
         // its timers left in the scheduler).
         if (!holdsScene(old, old))
-            old->takeStep(Node::LifeStep::Cleanup);
+            cleanUpScene(old);
     }
     // Those handlers emptied the stack (a pop of the last scene): the
     // director ends at the next tick, and nothing is entered meanwhile.
@@ -291,6 +309,7 @@ void SceneContext::setNextScene()
     // The scene to enter: the one the handlers above left next, when they
     // asked for one.
     Scene* next = _nextScene;
+    settleScenes(old, next);
     const bool runningIsTransition = runningTransition && runningTransition->getInScene() == next;
     next->retain();
     _runningScene = next;
@@ -306,6 +325,56 @@ void SceneContext::setNextScene()
         _runningScene->takeStep(Node::LifeStep::Enter);
         _runningScene->takeStep(Node::LifeStep::EnterTransitionDidFinish);
     }
+}
+
+void SceneContext::settleScenes(Scene* old, Scene* next)
+{
+    // From here on only the next scene runs and, when it is a transition,
+    // the two scenes it shows. Any other scene the director knows of (the
+    // outgoing one, the scenes a transition among them showed, the stack)
+    // that still runs leaves now, before the next scene enters, as if it
+    // had been switched away from: a scene that a handler replaced or
+    // covered during a hand-over (its in scene asking for the next scene at
+    // its enterTransitionFinish) would otherwise run on under the new one.
+    // A transition that comes over another one keeps it, and what it shows
+    // while it still runs (one the switch has exited shows a picture only).
+    std::vector<const Scene*> stay{next};
+    for (size_t i = 0; i < stay.size(); ++i)
+        if (auto* transition = dynamic_cast<const TransitionScene*>(stay[i]); transition && (i == 0 || transition->isRunning()))
+            for (const Scene* shown : {transition->getOutScene(), transition->getInScene()})
+                if (shown && std::find(stay.begin(), stay.end(), shown) == stay.end())
+                    stay.push_back(shown);
+    auto stays = [&stay](const Scene* scene) { return std::find(stay.begin(), stay.end(), scene) != stay.end(); };
+    Vector<Scene*> known;
+    auto add = [&known](Scene* scene) {
+        if (scene && !known.contains(scene))
+            known.pushBack(scene);
+    };
+    add(old);
+    for (Scene* scene : _scenesStack)
+        add(scene);
+    for (ssize_t i = 0; i < known.size(); ++i)
+        if (auto* transition = dynamic_cast<TransitionScene*>(known.at(i))) {
+            add(transition->getOutScene());
+            add(transition->getInScene());
+        }
+    // `known` holds each scene until its turn is over.
+    for (Scene* scene : known) {
+        if (stays(scene) || !scene->isRunning() || scene->getParent())
+            continue;
+        scene->takeStep(Node::LifeStep::ExitTransitionDidStart);
+        scene->takeStep(Node::LifeStep::Exit);
+        if (!holdsScene(scene, old))
+            cleanUpScene(scene);
+    }
+}
+
+void SceneContext::cleanUpScene(Scene* scene)
+{
+    // Once per departure: a scene that both its retirement and a transition
+    // that showed it see leave is cleaned up by the first of them.
+    if (scene->getLife() != Node::Life::Clean)
+        scene->takeStep(Node::LifeStep::Cleanup);
 }
 
 void SceneContext::handOverOnStack(TransitionScene* transition)

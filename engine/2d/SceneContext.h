@@ -48,6 +48,26 @@ public:
     // which is leaving).
     bool holdsScene(const Scene* scene, const Scene* except = nullptr) const;
 
+    // While it lives, scene requests wait until the switch in progress is
+    // over, also inside a step whose requests take effect at once: the
+    // incoming scene's handlers at a transition's hand-over ask, as in a
+    // plain switch, for the next frame's switch.
+    class RequestsWait {
+    public:
+        explicit RequestsWait(SceneContext* context);
+        ~RequestsWait();
+        RequestsWait(const RequestsWait&) = delete;
+        RequestsWait& operator=(const RequestsWait&) = delete;
+
+    private:
+        SceneContext* _context;
+        int _switching;
+    };
+
+    // Cleans up a scene that has left the director, unless it was cleaned
+    // up since it last ran.
+    static void cleanUpScene(Scene* scene);
+
     Node* getNotificationNode() const { return _notificationNode; }
     void setNotificationNode(Node* node);
 
@@ -101,6 +121,11 @@ protected:
     // on the stack is replaced there by its in scene (or taken off when that
     // scene is on the stack already) and told it was handed over.
     void handOverOnStack(TransitionScene* transition);
+    // Before the next scene enters: every other scene the director knows of
+    // that still runs exits, and is cleaned up when the director no longer
+    // holds it. Only the running scene (and, for a transition, the two
+    // scenes it shows) runs after a switch.
+    void settleScenes(Scene* old, Scene* next);
     // Exits (when running) and cleans up each scene that has left the stack,
     // unless the director still holds it.
     void retireScenes(const Vector<Scene*>& left);
@@ -115,6 +140,7 @@ protected:
     Vector<Scene*> _scenesStack;
     Node* _notificationNode = nullptr;
     int _switching = 0;
+    int _direct = 0; // DirectScopes in progress
     bool _ending = false;
     std::vector<SceneRequest> _queuedRequests;
 };

@@ -116,7 +116,6 @@ public:
     const Vector<Node*>& getSlices() const { return _sliceList; }
 
 protected:
-    void stopWhatOwnChildrenRun() override { stopWhatListRuns(_sliceList); }
     void releaseSlices();
     void createSlices();
     void layoutSlices();

@@ -206,7 +206,8 @@ TEST_F(NodeLifeOrderTest, AReplaceFromAnExitStartDuringAPushedFade)
 }
 
 // P is removed (and cleaned up with its child); then its child is taken out
-// of P and added to the scene: it is not cleaned up again, and enters.
+// of P with cleanup (a removal of its own, so a cleanup of its own) and
+// added to the scene, where it enters.
 TEST_F(NodeLifeOrderTest, AChildOfACleanedUpParentMovedToTheScene)
 {
     Scene* s = scene("S");
@@ -219,7 +220,7 @@ TEST_F(NodeLifeOrderTest, AChildOfACleanedUpParentMovedToTheScene)
     child->removeFromParent();
     s->addChild(child);
     EXPECT_EQ((std::vector<std::string>{"enter", "enterTransitionFinish", "exitTransitionStart", "exit", "cleanup",
-                                        "enter", "enterTransitionFinish"}),
+                                        "cleanup", "enter", "enterTransitionFinish"}),
               script->of("C"));
     expectOrderKept({"P", "C"});
     child->release();
@@ -287,12 +288,13 @@ TEST_F(NodeLifeOrderTest, TakenOutWhileEnteringAndPutBackWhileExiting)
 }
 
 // A node cleaned up before and then given actions, timers and an update off
-// the scene (a pooled node, a node reparented in a panel never shown): every
-// removal with cleanup, and the cleanup walk of a parent removed with
-// cleanup, stops them, without a second cleanup event. Its child may be an
-// ordinary one or one a widget keeps in a list of its own (a scroll view's
-// inner container).
-TEST_F(NodeLifeOrderTest, ACleanedUpNodeStopsWhatItWasGivenSince)
+// the scene (a pooled node, a node reparented in a panel never shown), and a
+// child added to it meanwhile: every removal with cleanup, and the cleanup
+// walk of a parent removed with cleanup, sends each of them one cleanup (its
+// handler undoes what the script set up) and stops what they run. The
+// node's children may be ordinary ones or ones a widget keeps in a list of
+// its own (a scroll view's inner container).
+TEST_F(NodeLifeOrderTest, EveryRemovalWithCleanupReachesANodeCleanedUpBefore)
 {
     Scene* s = scene("S");
     start(s);
@@ -300,7 +302,7 @@ TEST_F(NodeLifeOrderTest, ACleanedUpNodeStopsWhatItWasGivenSince)
         SCOPED_TRACE(protectedKid ? "a protected child" : "an ordinary child");
         struct Case {
             const char* name;
-            // Makes the removal with cleanup that must stop what `q` runs.
+            // Makes the removal with cleanup that must reach `q`.
             std::function<void(Node* q, Node* holder)> remove;
         };
         const Case cases[] = {
@@ -315,6 +317,7 @@ TEST_F(NodeLifeOrderTest, ACleanedUpNodeStopsWhatItWasGivenSince)
             SCOPED_TRACE(c.name);
             Node* q = nullptr;
             Node* kid = nullptr;
+            Node* late = node("N", nullptr);
             if (protectedKid) {
                 ProtectedNode* widget = ProtectedNode::create();
                 widget->setName("Q");
@@ -334,17 +337,34 @@ TEST_F(NodeLifeOrderTest, ACleanedUpNodeStopsWhatItWasGivenSince)
             Node* layer = node("L", holder);
             layer->addChild(q);
             q->release();
-            q->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
-            kid->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
+            // A child that joins the pooled node off the scene.
+            if (protectedKid)
+                static_cast<ProtectedNode*>(q)->addProtectedChild(late);
+            else
+                q->addChild(late);
+            int armed = 0;
+            for (Node* n : {q, kid, late}) {
+                n->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
+                ++armed;
+                // What the cleanup handler undoes: a timer of the script's own.
+                script->on(n, "cleanup", [&armed] { --armed; });
+            }
             int fired = 0;
             director->getScheduler()->schedulePerFrame([&fired](float) { ++fired; }, q, 0, !q->isRunning());
-            const size_t events = script->of("Q").size();
+            const auto cleanups = [this](const char* name) {
+                const auto events = script->of(name);
+                return std::count(events.begin(), events.end(), "cleanup");
+            };
+            const long before[] = {cleanups("Q"), cleanups("K"), cleanups("N")};
 
             q->retain();
             c.remove(q, holder);
-            EXPECT_EQ(q->getNumberOfRunningActions(), 0u);
-            EXPECT_EQ(kid->getNumberOfRunningActions(), 0u);
-            EXPECT_EQ(script->of("Q").size(), events) << "no second cleanup: " << joined(script->of("Q"));
+            for (Node* n : {q, kid, late})
+                EXPECT_EQ(n->getNumberOfRunningActions(), 0u) << n->getName();
+            EXPECT_EQ(armed, 0) << "every node heard its cleanup";
+            EXPECT_EQ(cleanups("Q"), before[0] + 1) << joined(script->of("Q"));
+            EXPECT_EQ(cleanups("K"), before[1] + 1) << joined(script->of("K"));
+            EXPECT_EQ(cleanups("N"), before[2] + 1) << joined(script->of("N"));
 
             // Put back into the running scene, it stays where it is.
             q->removeFromParentAndCleanup(false);
@@ -353,8 +373,9 @@ TEST_F(NodeLifeOrderTest, ACleanedUpNodeStopsWhatItWasGivenSince)
             tick(4);
             EXPECT_EQ(q->getPositionX(), 0.0f);
             EXPECT_EQ(kid->getPositionX(), 0.0f);
+            EXPECT_EQ(late->getPositionX(), 0.0f);
             EXPECT_EQ(fired, 0);
-            expectOrderKept({"Q", "K"});
+            expectOrderKept({"Q", "K", "N"});
             q->removeFromParent();
             holder->release();
             script->events.clear();

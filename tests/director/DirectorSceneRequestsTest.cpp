@@ -5,7 +5,9 @@
 // start during the end goes with it, and no frame runs inside another.
 #include "2d/actions/ActionInterval.h"
 #include "2d/Scene.h"
+#include "2d/transitions/TransitionScene.h"
 #include "base/AutoreleasePool.h"
+#include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/Scheduler.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -219,6 +222,103 @@ TEST_F(DirectorSceneRequestsTest, ARequestFromTheOutgoingSceneTakesEffectInTheSw
     EXPECT_EQ(c, director->getRunningScene());
     EXPECT_EQ(2, director->getSceneStackSize());
     expectOrderKept({"A", "B", "C"});
+}
+
+// S runs; a fade brings in M (replaced or pushed from S's enter handler);
+// at the hand-over M, or a layer inside it, asks for the next scene G from
+// its enterTransitionFinish (or enter). The request has the outcome a timer's
+// would have a frame later: M exits (and is cleaned up when replaced, waits
+// on the stack when pushed over), G enters once, and from then on nothing of
+// M runs actions, timers or hears a touch.
+TEST_F(DirectorSceneRequestsTest, ASceneAskingForTheNextOneAtItsHandOverLeaves)
+{
+    struct Case {
+        const char* name;
+        bool pushedFade;     // M came by a pushed fade (else a replacing one)
+        const char* asker;   // "M" or its layer "L"
+        const char* event;   // the asker's handler that asks
+        const char* request; // "replace G", "push G", "fade to G"
+    };
+    const Case cases[] = {
+        {"replace from M's finish", false, "M", "enterTransitionFinish", "replace G"},
+        {"push from M's finish", false, "M", "enterTransitionFinish", "push G"},
+        {"chained fade from M's finish", false, "M", "enterTransitionFinish", "fade to G"},
+        {"replace from a layer's finish", false, "L", "enterTransitionFinish", "replace G"},
+        {"replace from M's finish, M pushed", true, "M", "enterTransitionFinish", "replace G"},
+        {"push from a layer's finish, M pushed", true, "L", "enterTransitionFinish", "push G"},
+        {"replace from M's enter", false, "M", "enter", "replace G"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* s = scene("S");
+        Scene* m = scene("M");
+        Scene* g = scene("G");
+        m->retain();
+        g->retain();
+        Node* layer = Node::create();
+        layer->setName("L");
+        m->addChild(layer);
+        Node* mover = Node::create();
+        mover->setName("X");
+        layer->addChild(mover);
+        mover->runAction(MoveBy::create(10.0f, Vec2(1000, 0)));
+        int updates = 0;
+        director->getScheduler()->schedulePerFrame([&updates](float) { ++updates; }, m, 0, true);
+        int touches = 0;
+        auto* listener = EventListenerCustom::create("tap", [&touches](EventCustom*) { ++touches; });
+        director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, layer);
+
+        const bool pushed = c.pushedFade;
+        script->on(s, "enter", [this, m, pushed] {
+            if (pushed)
+                director->pushScene(TransitionFade::create(0.1f, m));
+            else
+                director->replaceScene(TransitionFade::create(0.1f, m));
+        });
+        const std::string request = c.request;
+        script->on(std::string(c.asker) == "M" ? static_cast<Node*>(m) : layer, c.event, [this, g, request] {
+            if (request == "replace G")
+                director->replaceScene(g);
+            else if (request == "push G")
+                director->pushScene(g);
+            else
+                director->replaceScene(TransitionFade::create(0.1f, g));
+        });
+        director->runWithScene(s);
+        tick(20);
+        ASSERT_EQ(g, director->getRunningScene());
+        EXPECT_FALSE(m->isRunning());
+        EXPECT_FALSE(layer->isRunning());
+        const auto eventsOfM = script->of("M");
+        const bool replaced = request != "push G";
+        EXPECT_EQ(std::count(eventsOfM.begin(), eventsOfM.end(), "exit"), 1) << joined(eventsOfM);
+        EXPECT_EQ(std::count(eventsOfM.begin(), eventsOfM.end(), "cleanup"), replaced ? 1 : 0) << joined(eventsOfM);
+        const auto eventsOfG = script->of("G");
+        ASSERT_FALSE(eventsOfG.empty());
+        EXPECT_EQ(eventsOfG.front(), "enter");
+        EXPECT_EQ(std::count(eventsOfG.begin(), eventsOfG.end(), "enter"), 1) << joined(eventsOfG);
+        // Nothing of M goes on.
+        const float x = mover->getPositionX();
+        const int updated = updates;
+        tick(5);
+        EventCustom tap("tap");
+        director->getEventDispatcher()->dispatchEvent(&tap);
+        EXPECT_EQ(mover->getPositionX(), x);
+        EXPECT_EQ(updates, updated);
+        EXPECT_EQ(touches, 0);
+        expectOrderKept({"S", "M", "L", "X", "G"});
+        if (!replaced) {
+            // Covered, M waits on the stack and runs again when G is popped.
+            director->popScene();
+            tick(2);
+            EXPECT_EQ(m, director->getRunningScene());
+            EXPECT_TRUE(m->isRunning());
+        }
+        m->release();
+        g->release();
+        finish();
+        begin();
+    }
 }
 
 // A frame cannot run inside another: mainLoop and drawScene asked for by a

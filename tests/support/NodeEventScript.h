@@ -5,8 +5,8 @@
 // registerScriptHandler would run. Nodes made while it is installed belong
 // to it. lifeOrderFault checks one node's events against the order every
 // node keeps: enter, [enterTransitionFinish], [exitTransitionStart], exit,
-// [cleanup], with nothing after a cleanup but a new enter (a node that never
-// entered may be cleaned up once).
+// then any number of cleanups (one per separate removal with cleanup) before
+// a new enter; a node that never entered may be cleaned up too.
 
 #include "2d/Node.h"
 #include "base/ScriptSupport.h"
@@ -56,8 +56,8 @@ public:
     // Empty when the node's events keep the order; otherwise what broke it.
     static std::string lifeOrderFault(const std::vector<std::string>& steps)
     {
-        // out: may be cleaned up; clean: only an enter; in0..in2: entered,
-        // finished, exit started.
+        // out: may be cleaned up; clean: cleaned up (again by a later
+        // removal, or entered); in0..in2: entered, finished, exit started.
         enum { OUT, CLEAN, IN0, IN1, IN2 } state = OUT;
         for (size_t i = 0; i < steps.size(); ++i) {
             const std::string& s = steps[i];
@@ -76,7 +76,7 @@ public:
                 ok = in;
                 state = OUT;
             } else if (s == "cleanup") {
-                ok = state == OUT;
+                ok = state == OUT || state == CLEAN;
                 state = CLEAN;
             }
             if (!ok)

@@ -27,6 +27,10 @@ TransitionScene::~TransitionScene()
     // No timer of a transition may outlive it (the hand-over above all).
     _scheduler->unscheduleAllForTarget(this);
     stopSceneActions();
+    if (_shownSceneActions) {
+        _scheduler->unscheduleUpdate(_shownSceneActions);
+        _shownSceneActions->release();
+    }
     if (_inScene)
         _inScene->release();
     if (_outScene)
@@ -41,19 +45,25 @@ TransitionScene* TransitionScene::create(float t, Scene* scene)
 bool TransitionScene::initWithDuration(float t, Scene* scene)
 {
     SceneContext* director = SceneContext::getInstance();
+    Scene* out = director->getRunningScene();
+    // Made while a transition hands over (it has exited, its in scene is
+    // next): the scene it goes from is that in scene, as it is a frame later.
+    if (auto* handing = dynamic_cast<TransitionScene*>(out);
+        handing && !handing->isRunning() && director->getNextScene() == handing->getInScene())
+        out = handing->getInScene();
     // A transition needs a scene to go to, other than the one it replaces.
-    if (!scene || scene == director->getRunningScene())
+    if (!scene || scene == out || scene == director->getRunningScene())
         return false;
     if (!Scene::init())
+        return false;
+    if (!out)
+        out = Scene::create();
+    if (!out)
         return false;
     _duration = t;
     _inScene = scene;
     _inScene->retain();
-    _outScene = director->getRunningScene();
-    if (!_outScene)
-        _outScene = Scene::create();
-    if (!_outScene)
-        return false;
+    _outScene = out;
     _outScene->retain();
     sceneOrder();
     return true;
@@ -66,15 +76,19 @@ void TransitionScene::runSceneAction(Node* node, Action* action)
     // A scene that does not run (an out scene that had exited before this
     // transition came in: another transition handing over, a scene pushed
     // under one) has its actions paused, and the transition would never
-    // finish: the transition, which runs, plays the action on it instead.
-    auto* timed = dynamic_cast<FiniteTimeAction*>(action);
-    if (node != this && !node->isRunning() && timed && isRunning()) {
-        if (TargetedAction* onBehalf = TargetedAction::create(node, timed)) {
-            action = onBehalf;
-            node = this;
+    // finish: the transition plays the action on it through an action
+    // manager of its own, which no script reaches, so that the hand-over
+    // does not hang on what a script stops. Any other node (one of the
+    // transition's own, added after its action is given) runs it as usual.
+    if ((node == _outScene || node == _inScene) && !node->isRunning() && isRunning()) {
+        if (!_shownSceneActions) {
+            _shownSceneActions = new ActionManager();
+            _scheduler->scheduleUpdate(_shownSceneActions, Scheduler::PRIORITY_SYSTEM, false);
         }
+        _shownSceneActions->addAction(action, node, false);
+    } else {
+        node->runAction(action);
     }
-    node->runAction(action);
     _sceneActions.pushBack(action);
 }
 
@@ -89,6 +103,8 @@ void TransitionScene::stopSceneActions()
         if (node && node->getActionManager())
             node->getActionManager()->removeAction(action);
     }
+    if (_shownSceneActions)
+        _shownSceneActions->removeAllActions();
 }
 
 void TransitionScene::sceneOrder()
@@ -201,11 +217,15 @@ void TransitionScene::onExit()
     _outScene->takeStep(LifeStep::Exit);
     if (!_inScene->isRunning())
         return;
-    const bool goesOn = SceneContext::getInstance()->getNextScene() == _inScene;
+    SceneContext* director = SceneContext::getInstance();
+    const bool goesOn = director->getNextScene() == _inScene;
     // Handed over, the in scene has its transition finished even when it is
-    // covered at once: it then leaves as a scene pushed over does.
-    if (goesOn || _handedOver)
+    // covered at once: it then leaves as a scene pushed over does. What its
+    // handlers ask for comes at the next frame, as in a plain switch.
+    if (goesOn || _handedOver) {
+        SceneContext::RequestsWait wait(director);
         _inScene->takeStep(LifeStep::EnterTransitionDidFinish);
+    }
     if (!goesOn) {
         // Pushed over: it leaves as a covered scene does. Replaced or popped
         // before the hand-over: it will not run, and only exits.
@@ -230,9 +250,9 @@ void TransitionScene::cleanup()
         return;
     SceneContext* director = SceneContext::getInstance();
     if (!director->holdsScene(_outScene, this))
-        _outScene->takeStep(LifeStep::Cleanup);
+        SceneContext::cleanUpScene(_outScene);
     if (_inScene != _outScene && !director->holdsScene(_inScene, this))
-        _inScene->takeStep(LifeStep::Cleanup);
+        SceneContext::cleanUpScene(_inScene);
 }
 
 // ---------------------------------------------------------------- Oriented

@@ -17,6 +17,7 @@
 namespace cc {
 
 class ActionInterval;
+class ActionManager;
 
 class TransitionScene : public Scene {
 public:
@@ -93,6 +94,9 @@ protected:
     bool _replay = false;
     bool _handedOver = false;
     Vector<Action*> _sceneActions;
+    // Plays the actions given to a shown scene that does not run (made on
+    // first use).
+    ActionManager* _shownSceneActions = nullptr;
 };
 
 class TransitionSceneOriented : public TransitionScene {

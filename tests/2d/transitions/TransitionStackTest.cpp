@@ -6,6 +6,8 @@
 #include "renderer/RendererTestSupport.h"
 
 #include "2d/Scene.h"
+#include "2d/transitions/TransitionCrossFade.h"
+#include "2d/transitions/TransitionProgress.h"
 #include "2d/transitions/TransitionScene.h"
 #include "base/AutoreleasePool.h"
 #include "director/Director.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,6 +179,57 @@ TEST_F(TransitionStackTest, ATransitionCoveredBeforeItRanStillRunsOnceOverAnExit
     EXPECT_EQ(director->getRunningScene(), sb);
     EXPECT_EQ(a, (StackJournal{"enter", "finish", "start", "exit"}));
     EXPECT_EQ(b, (StackJournal{"enter", "finish"}));
+}
+
+// Each family keeps its actions on the nodes it animates (the scenes, or
+// the picture or timer it adds), none on the transition itself, and a
+// script's stopAllActions on the transition does not keep it from handing
+// over: whether its out scene runs, or had exited before it came in (a
+// scene pushed over it in the frame it was asked for, then popped).
+TEST_F(TransitionStackTest, StoppingATransitionsOwnActionsDoesNotKeepItFromHandingOver)
+{
+    struct Family {
+        const char* name;
+        std::function<TransitionScene*(float, Scene*)> make;
+    };
+    const Family families[] = {
+        {"Fade", [](float t, Scene* s) { return TransitionFade::create(t, s); }},
+        {"SlideInL", [](float t, Scene* s) { return TransitionSlideInL::create(t, s); }},
+        {"SlideInT", [](float t, Scene* s) { return TransitionSlideInT::create(t, s); }},
+        {"ShrinkGrow", [](float t, Scene* s) { return TransitionShrinkGrow::create(t, s); }},
+        {"CrossFade", [](float t, Scene* s) { return TransitionCrossFade::create(t, s); }},
+        {"ProgressRadialCCW", [](float t, Scene* s) { return TransitionProgressRadialCCW::create(t, s); }},
+    };
+    for (bool outExited : {false, true}) {
+        for (const Family& f : families) {
+            SCOPED_TRACE(std::string(f.name) + (outExited ? ", out scene exited before" : ", out scene running"));
+            a.clear();
+            b.clear();
+            c.clear();
+            start(false);
+            StackScene* sb = StackScene::make(&b);
+            TransitionScene* t = f.make(0.2f, sb);
+            ASSERT_NE(t, nullptr);
+            if (outExited) {
+                director->pushScene(t);
+                director->pushScene(StackScene::make(&c));
+                ticks(2);
+                director->popScene();
+            } else {
+                director->replaceScene(t);
+            }
+            ticks(2);
+            ASSERT_EQ(director->getRunningScene(), t);
+            EXPECT_EQ(t->getNumberOfRunningActions(), 0u);
+            t->stopAllActions();
+            ticks(30);
+            EXPECT_EQ(director->getRunningScene(), sb);
+            EXPECT_EQ(b, (StackJournal{"enter", "finish"}));
+            Director::destroyInstance();
+            PoolManager::getInstance()->getCurrentPool()->clear();
+            director = corvid::test::directorOverContext(kSize, clock.micros);
+        }
+    }
 }
 
 // A transition pushed a second time after it ran hands over at once,
