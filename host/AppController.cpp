@@ -227,9 +227,16 @@ AppController::~AppController()
     if (_launched) {
         // Purges the scenes, the caches and the file utilities, ends the GL
         // view (which stops the display link) and releases the director.
-        // A director the game already ended is gone and stays gone.
+        // A director the game already ended is gone and stays gone. The
+        // scenes' exit and cleanup handlers still reach the scripts.
         Director::destroyInstance();
     }
+    // Then the Lua state closes, here rather than from the exit handlers,
+    // where the application object would close it after the statics the
+    // bridge and the engine use have been destroyed. The finalizers it runs
+    // cannot call into the engine (the bridge refuses while a state closes);
+    // the native objects that scripts owned are freed while the bridge lives.
+    ScriptEngineManager::getInstance()->removeScriptEngine();
 }
 
 bool AppController::applyFolders(std::string& error)

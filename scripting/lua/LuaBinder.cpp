@@ -28,11 +28,15 @@ struct MethodInfo {
 
 // Keyed by the two names, so that registering the same class again (a new
 // Lua state) reuses the texts.
+// Never destroyed: bound functions hold pointers into it, and a Lua state
+// may still be closed (its finalizers run) after the exit handlers ran.
 std::map<std::string, MethodInfo>& infos()
 {
-    static std::map<std::string, MethodInfo> s_infos;
-    return s_infos;
+    static auto* s_infos = new std::map<std::string, MethodInfo>;
+    return *s_infos;
 }
+
+bool s_refusalLogged = false;
 
 // The registry table of the classes registered into a state.
 const char* const kRegisteredKey = "corvid.registered_classes";
@@ -251,6 +255,40 @@ bool pushOwned(lua_State* L, void* object, const char* type)
     return true;
 }
 
+int g_closingLuaStates = 0;
+
+void beginLuaStateClose()
+{
+    if (g_closingLuaStates++ == 0)
+        s_refusalLogged = false;
+}
+
+void endLuaStateClose()
+{
+    if (g_closingLuaStates > 0)
+        --g_closingLuaStates;
+}
+
+int refuseWhileClosing(lua_State* L)
+{
+    if (!s_refusalLogged) {
+        s_refusalLogged = true;
+        log("Lua: a finalizer called an engine function while the Lua state closes; refused (the game has ended, "
+            "and what the function would reach may be gone)");
+    }
+    return luaL_error(L, "engine functions cannot be called while the Lua state closes");
+}
+
+void recordReadFailure(lua_State* L, int lo, const char* expected, CallFailure& failure)
+{
+    failure.index = lo;
+    failure.expected = expected;
+    // As for a receiver: the userdata of a bound object whose object is gone.
+    if (!failure.deadIndex && lua_type(L, lo) == LUA_TUSERDATA && !tolua_get_object(L, lo, nullptr) &&
+        (isInstanceOf(L, lo, expected) || isInstanceOf(L, lo, "cc.Ref")))
+        failure.deadIndex = lo;
+}
+
 int raiseCallError(lua_State* L, int status, int firstArg, const CallFailure& failure)
 {
     const auto* info = static_cast<const MethodInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -271,6 +309,17 @@ int raiseCallError(lua_State* L, int status, int firstArg, const CallFailure& fa
     const ErrorText& t = status == BAD_RECEIVER ? info->selfText : status == BAD_COUNT ? info->countText : info->argsText;
     if (!t.format)
         return 0;
+    // A method given no values at all, not even its receiver, was written
+    // with a dot where the colon belongs.
+    if (status == BAD_RECEIVER && t.format[0] != '#' && lua_gettop(L) == 0) {
+        const char* type = info->luaType.c_str();
+        return luaL_error(L, "%s%s%s must be called with a colon, not a dot", type, *type ? ":" : "", info->methodName.c_str());
+    }
+    // An argument refused because it is dead says so, as a dead receiver
+    // does, whatever text the row would raise for a wrong argument.
+    if (status == BAD_ARGUMENTS && t.format[0] != '#' && failure.deadIndex > 0)
+        return luaL_error(L, "invalid argument %d in function '%s' (the object is dead: its last reference was released)",
+                          failure.deadIndex - firstArg + 1, info->bindingName.c_str());
     // A receiver refused because it is dead says so, whatever the row's own
     // receiver text (which may blame the arguments): its methods raise from
     // the moment its last reference went.

@@ -972,7 +972,29 @@ struct ArgName<ScriptFunction> {
 struct CallFailure {
     int index = 0;
     const char* expected = nullptr;
+    // The first argument (Lua index) that some form refused because it holds
+    // a dead object; 0 when none did. Kept across the forms tried.
+    int deadIndex = 0;
 };
+
+// Records where a form's reading stopped (argument `lo`, expecting
+// `expected`), and the argument when it holds the userdata of a bound object
+// that has died (its last reference was released).
+void recordReadFailure(lua_State* L, int lo, const char* expected, CallFailure& failure);
+
+// The number of Lua states being closed. Finalizers run as a state closes,
+// and then (at exit above all) the engine and the bridge's own tables may
+// already be gone: bound functions refuse to run while it is above zero.
+extern int g_closingLuaStates;
+inline bool luaStateClosing() { return g_closingLuaStates != 0; }
+// Marks a state's close, around lua_close (a new close logs its refusal
+// again).
+void beginLuaStateClose();
+void endLuaStateClose();
+// Logs (once per close) and raises the refusal of a bound function called by
+// a finalizer while the Lua state closes. Touches nothing but the Lua state
+// and the log, both alive whatever has been torn down by then.
+int refuseWhileClosing(lua_State* L);
 
 namespace detail {
 
@@ -999,7 +1021,7 @@ struct Stores {
         (void)L;
         (void)first;
         bool ok = ((ArgOf<A>::read(L, int(I) + first, std::get<I>(values)) ||
-                    (failure = CallFailure{int(I) + first, ArgNameOf<A>::value}, false)) &&
+                    (recordReadFailure(L, int(I) + first, ArgNameOf<A>::value, failure), false)) &&
                    ...);
         return ok;
     }
@@ -1460,6 +1482,8 @@ template <class... Forms>
 int thunk(lua_State* L)
 {
     using First = typename detail::FirstOf<Forms...>::type;
+    if (luaStateClosing())
+        return refuseWhileClosing(L);
     bool outermost = ReleaseSpan::enterBoundCall(__builtin_frame_address(0));
     CallFailure failure;
     int r = detail::run<typename First::Self, Forms...>(L, failure);
@@ -1476,6 +1500,8 @@ int thunk(lua_State* L)
 template <lua_CFunction Fn>
 int boundFunction(lua_State* L)
 {
+    if (luaStateClosing())
+        return refuseWhileClosing(L);
     bool outermost = ReleaseSpan::enterBoundCall(__builtin_frame_address(0));
     int r = Fn(L);
     if (outermost)

@@ -12,16 +12,18 @@
 
 namespace cc {
 
-std::unordered_map<std::string, std::string> g_luaType;
-std::unordered_map<std::string, std::string> g_typeCast;
+// The name maps and the push cache are never destroyed: a Lua state closed
+// by an exit handler runs its finalizers after the other statics are gone.
+std::unordered_map<std::string, std::string>& g_luaType = *new std::unordered_map<std::string, std::string>;
+std::unordered_map<std::string, std::string>& g_typeCast = *new std::unordered_map<std::string, std::string>;
 
 namespace {
 // Run-time type → Lua type name (null: not registered), so that pushing an
 // object does not build a string per push.
 std::unordered_map<const std::type_info*, const char*>& typeCache()
 {
-    static std::unordered_map<const std::type_info*, const char*> s_cache;
-    return s_cache;
+    static auto* s_cache = new std::unordered_map<const std::type_info*, const char*>;
+    return *s_cache;
 }
 } // namespace
 

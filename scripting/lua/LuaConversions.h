@@ -34,11 +34,11 @@ namespace cc {
 // Run-time type name (GCC's typeid(T).name(), e.g. "N2cc4NodeE") → Lua type
 // name. Cleared when a Lua stack initialises. Written only through
 // setLuaTypeName and clearLuaTypeNames, which keep the push cache in step.
-extern std::unordered_map<std::string, std::string> g_luaType;
+extern std::unordered_map<std::string, std::string>& g_luaType;
 void setLuaTypeName(const char* typeidName, const char* luaTypeName);
 void clearLuaTypeNames();
 // Plain class name → Lua type name.
-extern std::unordered_map<std::string, std::string> g_typeCast;
+extern std::unordered_map<std::string, std::string>& g_typeCast;
 
 // How the core module's cc.Node:getPhysicsBody pushes a node's body: given
 // by the physics module, which knows the body's class; null until then

@@ -342,8 +342,11 @@ LuaStack* LuaStack::create()
 LuaStack::~LuaStack()
 {
     cleanupXXTEAKeyAndSign();
-    // Closes the state and frees its heap.
+    // Closes the state and frees its heap. The finalizers that run meanwhile
+    // may not call into the engine (see refuseWhileClosing).
+    lua::beginLuaStateClose();
     LuaAllocator::closeState(_state);
+    lua::endLuaStateClose();
 }
 
 bool LuaStack::init()

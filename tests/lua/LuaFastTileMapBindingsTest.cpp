@@ -397,7 +397,8 @@ TEST_F(AxFastTileMapTest, HostileCallsRaiseOrReturn)
         {"dead:getTileGIDAt({x = 0, y = 0})", "invalid 'self' in function 'lua_cc_experimental_TMXLayer_getTileGIDAt' (the object is dead: its last reference was released)"},
         {"dead:setTileGID(1, {x = 0, y = 0})", "invalid 'self' in function 'lua_cc_experimental_TMXLayer_setTileGID' (the object is dead: its last reference was released)"},
         {"deadMap:getLayer('x')", "invalid 'self' in function 'lua_cc_experimental_TMXTiledMap_getLayer' (the object is dead: its last reference was released)"},
-        {"layer:setTileSet(deadMap)", "invalid arguments in function 'lua_cc_experimental_TMXLayer_setTileSet'"},
+        // A dead argument is named as dead, even where another class is expected.
+        {"layer:setTileSet(deadMap)", "invalid argument 1 in function 'lua_cc_experimental_TMXLayer_setTileSet' (the object is dead: its last reference was released)"},
     };
     for (const auto& e : errors)
         expectError(e.code, e.text);

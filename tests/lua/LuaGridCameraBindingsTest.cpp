@@ -205,7 +205,7 @@ TEST_F(LuaGridCameraBindingsTest, WrongCallsRaiseTheTextsOfTheirRows)
         {"g:setTextureFlipped('x')", invalid("lua_cc_GridBase_setTextureFlipped")},
         {"g:setReuseGrid({})", invalid("lua_cc_GridBase_setReuseGrid")},
         {"g:afterDraw(nil)", invalid("lua_cc_GridBase_afterDraw")},
-        {"g:afterDraw(deadNode)", invalid("lua_cc_GridBase_afterDraw")},
+        {"g:afterDraw(deadNode)", corvid::test::deadArgument(1, "lua_cc_GridBase_afterDraw")},
         {"g:afterDraw(tex)", invalid("lua_cc_GridBase_afterDraw")},
         {"g:afterDraw()", count(method, "cc.GridBase:afterDraw", 0, 1)},
         {"g:blit(1)", count(method, "cc.GridBase:blit", 1, 0)},

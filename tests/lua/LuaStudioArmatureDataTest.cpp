@@ -240,17 +240,17 @@ TEST_F(LuaArmDataTest, AddersRefuseNilAndGettersGiveNilOutsideTheirLists)
     luaArmEndFrame();
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"bone:addDisplayData(nil)", luaArmBinding("BoneData", "addDisplayData")},
-        {"bone:addDisplayData(deadDisplay)", luaArmBinding("BoneData", "addDisplayData")},
+        {"bone:addDisplayData(deadDisplay)", corvid::test::deadArgument(1, "lua_cc_studio_BoneData_addDisplayData")},
         {"arm:addBoneData(nil)", luaArmBinding("ArmatureData", "addBoneData")},
-        {"arm:addBoneData(deadBone)", luaArmBinding("ArmatureData", "addBoneData")},
+        {"arm:addBoneData(deadBone)", corvid::test::deadArgument(1, "lua_cc_studio_ArmatureData_addBoneData")},
         {"mbd:addFrameData(nil)", luaArmBinding("MovementBoneData", "addFrameData")},
-        {"mbd:addFrameData(deadFrame)", luaArmBinding("MovementBoneData", "addFrameData")},
+        {"mbd:addFrameData(deadFrame)", corvid::test::deadArgument(1, "lua_cc_studio_MovementBoneData_addFrameData")},
         {"mov:addMovementBoneData(nil)", luaArmBinding("MovementData", "addMovementBoneData")},
-        {"mov:addMovementBoneData(deadMbd)", luaArmBinding("MovementData", "addMovementBoneData")},
+        {"mov:addMovementBoneData(deadMbd)", corvid::test::deadArgument(1, "lua_cc_studio_MovementData_addMovementBoneData")},
         {"anim:addMovement(nil)", luaArmBinding("AnimationData", "addMovement")},
-        {"anim:addMovement(deadMov)", luaArmBinding("AnimationData", "addMovement")},
+        {"anim:addMovement(deadMov)", corvid::test::deadArgument(1, "lua_cc_studio_AnimationData_addMovement")},
         {"tex:addContourData(nil)", luaArmBinding("TextureData", "addContourData")},
-        {"tex:addContourData(deadContour)", luaArmBinding("TextureData", "addContourData")},
+        {"tex:addContourData(deadContour)", corvid::test::deadArgument(1, "lua_cc_studio_TextureData_addContourData")},
     };
     for (const auto& c : refused)
         EXPECT_EQ(errorOf(c.first), c.second) << c.first;

@@ -805,7 +805,7 @@ TEST_F(LuaArmRtTest, AnimationsOfAGoneArmature)
     expectError("OT:gotoAndPlay(1)", "invalid 'self' in function 'lua_cc_studio_Tween_gotoAndPlay' (the object is dead: its last reference was released)");
     // As arguments, gone objects are refused where nil is not taken, and
     // read as nil where it is.
-    expectError("ccs.Bone:create('x'):addChildBone(OB)", invalidArgs("lua_cc_studio_Bone_addChildBone"));
+    expectError("ccs.Bone:create('x'):addChildBone(OB)", corvid::test::deadArgument(1, "lua_cc_studio_Bone_addChildBone"));
     EXPECT_EQ(eval("ccs.ArmatureAnimation:create(OTHER)"), "nil");
     EXPECT_EQ(eval("ccs.Tween:create(OB)"), "nil");
 }

@@ -236,6 +236,14 @@ inline std::string invalidArgs(const char* binding)
     return std::string("invalid arguments in function '") + binding + "'";
 }
 
+// The text of a row given a dead object as its argument at `position`
+// (from 1, after the receiver or the class table).
+inline std::string deadArgument(int position, const std::string& binding)
+{
+    return "invalid argument " + std::to_string(position) + " in function '" + binding +
+           "' (the object is dead: its last reference was released)";
+}
+
 // A Lua engine whose application bundle is a fresh temporary folder.
 class LuaBundleTest : public LuaTest {
 protected:

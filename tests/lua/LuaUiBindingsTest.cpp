@@ -153,10 +153,10 @@ TEST_F(LuaUiBindingsTest, NilReachesTheEngineOnlyWhereTolerated)
     EXPECT_EQ(eval("ccui.Scale9Sprite:createWithSpriteFrame(nil)"), "nil");
     EXPECT_NE(run("ccui.Helper:doLayout(nil)").find("invalid arguments in function 'lua_cc_ui_Helper_doLayout'"), std::string::npos);
     EXPECT_NE(run("w:findNextFocusedWidget(1, nil)").find("invalid arguments"), std::string::npos);
-    // A destroyed argument is refused where a live one is required.
+    // A destroyed argument is refused, as dead, where a live one is required.
     ASSERT_EQ(run("gone = ccui.Widget:create()"), "");
     uiDrain();
-    EXPECT_NE(run("w:findNextFocusedWidget(1, gone)").find("invalid arguments"), std::string::npos);
+    EXPECT_NE(run("w:findNextFocusedWidget(1, gone)").find("invalid argument 2 in function 'lua_cc_ui_Widget_findNextFocusedWidget' (the object is dead"), std::string::npos);
     EXPECT_NE(run("gone:setEnabled(true)").find("invalid 'self' in function 'lua_cc_ui_Widget_setEnabled' (the object is dead: its last reference was released)"), std::string::npos);
 }
 
