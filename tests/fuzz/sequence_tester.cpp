@@ -20,7 +20,9 @@
 // too), start actions, timers, updates and listeners (during the end too),
 // release what they held, keep a letter or a child and drop its owner, run
 // mainLoop or drawScene, set a node's parent to the one it has during its
-// removal): the body of each
+// removal, ask for the next scene at a transition's hand-over from the in
+// scene or a layer in it, stop the running transition's actions): the body
+// of each
 // is Lua text logged in the line that installs it, so a replay makes the
 // same calls at the same moments. A run counts the calls of its lines and
 // those its callbacks made (the generator notes each body that ran, as a
@@ -33,8 +35,9 @@
 // a finding too), or when a node's script events break their order (the
 // node event oracle of the prelude, fed by every node event handler the
 // sequence registers: enter, [enterTransitionFinish], [exitTransitionStart],
-// exit, [cleanup], then a new enter; cleanup at most once after each exit
-// and never while the node runs; isRunning() true at the node's enter and
+// exit, [cleanup], then a new enter; cleanup never while the node runs and
+// at most once from one removal with cleanup or cleanup walk (a pooled node
+// hears each separate one); isRunning() true at the node's enter and
 // false at its exit and cleanup, its parent's false until the parent's own
 // enter), or when the director ends before the run's last frames (the
 // sequence keeps a scene on the stack by its own count: a scene request the
@@ -43,7 +46,7 @@
 // scene or the director's end, from a line or a handler: the sequence gives
 // back what it holds first, and the leak check at exit still counts).
 //
-// Four more oracles of the prelude watch what removals and scene switches
+// Five more oracles of the prelude watch what removals and scene switches
 // leave behind. The cleanup oracle: right after a removal with cleanup
 // (removeFromParent, removeChild, removeAllChildren, an ancestor's removal
 // reaching the subtree, a move through such a removal) or a cleanup walk,
@@ -51,7 +54,10 @@
 // had before the call (tagged actions the sequence gave, updates and timers
 // that report each run, the action count of plain nodes when no callback
 // body ran meanwhile), whatever state the node was in: in the scene, in a
-// panel never shown, cleaned up before and put back; and the node is no
+// panel never shown, cleaned up before and put back; each node of it whose
+// events the sequence hears heard "cleanup" from that call (when no
+// callback body ran meanwhile, a child added off the scene to a pooled
+// panel included); and the node is no
 // longer among the children of the parent it left (a setParent to the
 // parent it has is no move), a node with a parent is among its children,
 // and every child of a running node runs. The scene switch oracle: after a
@@ -61,9 +67,17 @@
 // the stack before it ran is never entered (plain scenes: frames with a
 // transition are not checked). The transition oracle: a transition that
 // becomes the running scene stops being it within its duration and a
-// second, unless the sequence stopped or paused its scenes' actions. Calls
-// of mainLoop and drawScene from handlers of every kind (the end's too) are
-// checked by the crash and end oracles.
+// second, unless the sequence stopped or paused its scenes' actions or
+// paused or cleaned up the transition (stopping the transition's own
+// actions holds nothing). The running-tree oracle: after every frame no
+// node of the sequence answers isRunning() outside the running scene's tree
+// (and, while a transition is the running scene, the two scenes it holds),
+// so a scene off the stack runs nothing; and no update, timer of actions or
+// touch listener of a node outside them runs at any moment. Calls of
+// mainLoop and drawScene from handlers of every kind (the end's too) are
+// checked by the crash and end oracles; finalizers that call the engine run
+// when the Lua state closes at the child's real exit, where the sanitizers
+// watch them.
 //
 //   sequence_tester [--seeds A-B] [--frames N] [--calls N] [--jobs N]
 //                   [--exclude f1,f2] [--timeout S] [--out DIR] [--shrink]

@@ -92,6 +92,10 @@ FAMILIES = {
     ["transition-handover"] = "transitions of every class started from handlers during a hand-over and from timers while another runs",
     ["reenter"] = "mainLoop and drawScene from handlers of every kind, the end's handlers too",
     ["same-parent"] = "setParent to the parent a node already has, from handlers during its removal",
+    ["handover-requests"] = "scenes brought in by transitions whose handlers (or their layers') ask for the next scene at the hand-over, with updates and touch listeners in them",
+    ["pooled-subtrees"] = "panels with watched children cleaned up, used again with children added off the scene, and removed with cleanup again",
+    ["transition-stop"] = "stopAllActions on the running transition, from lines, timers and handlers",
+    ["finalizers"] = "__gc finalizers that call the engine, run by a collection or when the Lua state closes at exit",
 }
 
 -- Park-Miller: the same numbers on every machine, whatever the C library's
@@ -2424,6 +2428,201 @@ end)
 effect("same-parent", 1, function(ctx)
     local x = selfOrOther(ctx)
     return x and string.format("SAMEP(%s)", x), 1
+end)
+
+-- ---- scene requests at hand-overs ----
+
+-- A layer for scene j: an update, a timer of actions and a touch listener
+-- that say when they run (the prelude checks they run in the running tree).
+local function sceneContent(j)
+    local l = new({kind = "node"})
+    local e = new({kind = "evl", target = l, lk = "touch", noRetain = true})
+    local parts = {string.format("S(%d, cc.Layer:create()) P[%d]:addChild(P[%d])", l, j, l)}
+    if chance(0.7) then
+        parts[#parts + 1] = string.format("SU(P[%d], %d)", l, newTag())
+    end
+    if chance(0.5) then
+        parts[#parts + 1] = string.format('TA(P[%d], %d, "timer", %s)', l, newTag(), num(0.02, 0.1))
+    end
+    parts[#parts + 1] = string.format("S(%d, cc.EventListenerTouchOneByOne:create()) "
+        .. 'P[%d]:registerScriptHandler(function(touch, ev) E(%d, "began") AMBIENT(P[%d], "touch listener") return true end, 40) '
+        .. "%s:getEventDispatcher():addEventListenerWithSceneGraphPriority(P[%d], P[%d])", e, e, e, l, D, e, l)
+    return table.concat(parts, " "), l
+end
+
+local HANDOVER_LAYERS = {}
+local handoverRequest
+-- An expression that makes a new scene with a layer; below `depth` 0 the
+-- scene (or its layer) asks for the next scene in its entry.
+local function handoverScene(depth)
+    local j = new({kind = "scene", given = true})
+    local content, l = sceneContent(j)
+    HANDOVER_LAYERS[#HANDOVER_LAYERS + 1] = l
+    local handler = ""
+    if depth > 0 and chance(0.9) then
+        local host = chance(0.6) and j or l
+        handler = " " .. handlerFor(host, pickOf({"enterTransitionFinish", "enterTransitionFinish", "enter"}),
+            handoverRequest(depth - 1))
+    end
+    return string.format("(function() S(%d, cc.Scene:create()) %s%s return P[%d] end)()", j, content, handler, j)
+end
+-- A transition to s: a fade half the time.
+local function fadeOrAny(s)
+    if chance(0.5) then
+        local d = num(0.05, 0.2)
+        return string.format('TR("TransitionFade", %s, %s)', d, s), d
+    end
+    return transitionTo(s)
+end
+-- A request for a new scene (by a transition when `trans`, else a plain one
+-- half the time), or a pop.
+handoverRequest = function(depth, trans)
+    if not trans and chance(0.1) then
+        return "if STACK > 1 then POP() end"
+    end
+    local target, until_ = handoverScene(depth), ""
+    if trans or chance(0.6) then
+        local d
+        target, d = fadeOrAny(target)
+        until_ = string.format(" TRANS(%s)", d)
+    end
+    return string.format(chance(0.65) and "REPLACE(%s)%s" or "PUSH(%s)%s", target, until_)
+end
+
+-- A scene brought in by a transition (from a line, a timer, or the enter
+-- handler of a scene entered plainly) asks for the next scene at the
+-- hand-over, maybe through a chain; then the layers are tapped.
+op(3, function()
+    if not on("handover-requests") or not on("transitions") or not on("handlers") then
+        return
+    end
+    if director:getRunningScene() == nil or transitionRunning() then
+        return
+    end
+    HANDOVER_LAYERS = {}
+    local first = handoverRequest(rnd(3), true)
+    local r = rnd(3)
+    if r == 1 then
+        call(first)
+    elseif r == 2 then
+        local s = new({kind = "scene", given = true})
+        call(string.format("S(%d, cc.Scene:create()) %s %s(P[%d])", s, handlerFor(s, "enter", first),
+            chance(0.5) and "PUSH" or "REPLACE", s))
+    else
+        local i = new({kind = "sched"})
+        local k = new({kind = "cb"})
+        CB_CALLS[k] = 1
+        call(string.format('P[%d] = %s:getScheduler():scheduleScriptFunc(function(dt) E(%d, "tick") K(%d, 1, function() %s end) end, %s, false)',
+            i, D, i, k, first, num(0, 0.1)))
+    end
+    local layers = HANDOVER_LAYERS
+    for _, f in ipairs({15, 35, 60}) do
+        later(f + rnd(10), function()
+            for _, l in ipairs(layers) do
+                if live(l) then
+                    call(string.format("TAP(P[%d])", l))
+                end
+            end
+        end)
+    end
+end)
+
+-- ---- pooled subtrees whose nodes hear their cleanups ----
+
+local function watchNode(i)
+    return string.format("P[%d]:registerScriptHandler(function(event) NE(%d, event) end) NH(%d)", i, i, i)
+end
+-- A removal with cleanup of panel p from its holder h, or a cleanup walk.
+local function panelRemoval(p, h)
+    local r = rnd(4)
+    if r == 1 then
+        return string.format("RM(P[%d], 1)", p)
+    elseif r == 2 then
+        return string.format("if L(%d) and L(%d) then RMC(P[%d], P[%d], 1) end", h, p, h, p)
+    elseif r == 3 then
+        return string.format("if L(%d) then RMA(P[%d], 1) end", h, h)
+    end
+    return string.format("CLEAN(P[%d], 1)", p)
+end
+op(2, function()
+    if not on("pooled-subtrees") or not on("handlers") then
+        return
+    end
+    local h, p, a = new({kind = "node"}), new({kind = "node"}), new({kind = chance(0.5) and "sprite" or "node"})
+    M[h].retains, M[p].retains = 1, 1
+    local parts = {string.format("S(%d, cc.Node:create()) RET(%d) S(%d, cc.Layer:create()) RET(%d) P[%d]:addChild(P[%d])",
+        h, h, p, p, h, p)}
+    parts[#parts + 1] = string.format(M[a].kind == "sprite" and "S(%d, cc.Sprite:create(" .. IMAGE .. "))"
+        or "S(%d, cc.Node:create())", a) .. string.format(" P[%d]:addChild(P[%d])", p, a)
+    parts[#parts + 1] = watchNode(p) .. " " .. watchNode(a)
+    if chance(0.5) then
+        parts[#parts + 1] = giveStatement(string.format("P[%d]", a))
+    end
+    call(table.concat(parts, " "))
+    if chance(0.5) then
+        toRunningScene(h)
+    end
+    local function again(times)
+        if times == 0 or not live(p) or not live(h) then
+            return
+        end
+        M[p].cleaned = true
+        call(panelRemoval(p, h))
+        later(rnd(3), function()
+            if not live(p) or not live(h) then
+                return
+            end
+            if P[p]:getParent() == nil and not isAncestor(p, h) then
+                call(string.format("P[%d]:addChild(P[%d])", h, p))
+            end
+            local b = new({kind = "node"})
+            call(string.format("S(%d, cc.Node:create()) P[%d]:addChild(P[%d]) %s", b, p, b, watchNode(b)))
+            if chance(0.5) then
+                call(giveStatement(string.format("P[%d]", b)))
+            end
+            later(rnd(3), function() again(times - 1) end)
+        end)
+    end
+    later(rnd(3), function() again(1 + rnd(2)) end)
+end)
+
+-- ---- the running transition's actions stopped ----
+
+local STOP_TRANSITION = string.format(
+    'do local r = %s:getRunningScene() if r and tolua.type(r):find("Transition") then r:stopAllActions() end end', D)
+op(2, function()
+    if not on("transition-stop") or not on("transitions") or not TRANSITIONING() then
+        return
+    end
+    if chance(0.5) then
+        call(STOP_TRANSITION)
+        return
+    end
+    local i = new({kind = "sched"})
+    local k = new({kind = "cb"})
+    CB_CALLS[k] = 1
+    call(string.format('P[%d] = %s:getScheduler():scheduleScriptFunc(function(dt) E(%d, "tick") K(%d, %d, function() %s end) end, %s, false)',
+        i, D, i, k, rnd(4), STOP_TRANSITION, num(0, 0.1)))
+end)
+effect("transition-stop", 1, function(ctx)
+    if not on("transitions") then
+        return
+    end
+    return STOP_TRANSITION, 1
+end)
+
+-- ---- finalizers that call the engine ----
+
+local FINAL_BODIES = {"cc.Director:getInstance()", "cc.Node:create()",
+    "local d = cc.Director:getInstance() if d then d:getRunningScene() end",
+    'local n = cc.Node:create() if n then n:setName("late") end'}
+op(1, function()
+    if not on("finalizers") or not chance(0.3) then
+        return
+    end
+    -- Held in a global, it runs when the Lua state closes at exit; else at
+    -- the next collection.
+    call(string.format("FIN(%s, function() %s end)", tostring(chance(0.7)), pickOf(FINAL_BODIES)))
 end)
 
 function SEQ_EACH_FRAME(frame)

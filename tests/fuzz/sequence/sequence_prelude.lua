@@ -131,9 +131,10 @@ end
 --   enter, [enterTransitionFinish], [exitTransitionStart], exit, [cleanup]
 -- and again from enter: enterTransitionFinish and exitTransitionStart at
 -- most once each, and only between an enter and its exit (the finish
--- before the start); cleanup at most once after each exit (or once before
--- the node first enters), never while the node runs, and nothing after it
--- but a new enter. A node answers isRunning() true when its enter is sent
+-- before the start); cleanup never while the node runs, at most once from
+-- one removal with cleanup or one cleanup walk (each separate one sends its
+-- own: a pooled node cleaned up before hears it again), and nothing after
+-- it but a new enter or another cleanup. A node answers isRunning() true when its enter is sent
 -- and false when its exit or cleanup is; its parent answers true only once
 -- the parent's own enter was sent (a parent enters after its children).
 -- Node event handlers call NE (not E); NH(i), after a handler is registered
@@ -141,8 +142,22 @@ end
 -- registered on a running node hears its exit first); NH(i, false), after
 -- unregistering, ends it. The cleanup a line or a callback asks for itself
 -- (CLEAN) is the script's own: its events are not checked.
-local LIFE = {}  -- pool index -> {phase = "out"|"in"|"exited"|"cleaned", finished, started}
+local LIFE = {}  -- pool index -> {phase = "out"|"in"|"exited"|"cleaned", finished, started, by}
 local OWN_CLEANUP = nil -- node -> true while CLEAN runs on it or an ancestor
+-- The removal with cleanup or cleanup walk a cleanup event comes from: each
+-- Lua call that removes or cleans up (wrapped below) has an id of its own,
+-- nested ones too; a cleanup outside them (the director's switch) counts as
+-- one of its own.
+local REMOVALS = {}     -- the ids of the removal calls under way, innermost last
+local REMOVAL_NEXT = 0
+local OWN_SEEN = {}     -- pool index -> the removal id of its last own cleanup
+local function removalId()
+    if #REMOVALS > 0 then
+        return REMOVALS[#REMOVALS]
+    end
+    REMOVAL_NEXT = REMOVAL_NEXT + 1
+    return REMOVAL_NEXT
+end
 function NH(i, watch)
     local o = P[i]
     if watch == false or not OK(o) then
@@ -205,17 +220,22 @@ function NE(i, event)
         end
         LIFE[i] = {phase = "exited"}
     elseif event == "cleanup" then
+        local by = removalId()
         if OWN_CLEANUP and live and OWN_CLEANUP[o] then
+            if OWN_SEEN[i] == by then
+                oracleFail(i, "a second cleanup from one cleanup walk")
+            end
+            OWN_SEEN[i] = by
             return
         end
         if life.phase == "in" then
             oracleFail(i, "a cleanup while it runs (before its exit)")
-        elseif life.phase == "cleaned" then
-            oracleFail(i, "a second cleanup without an enter between")
+        elseif life.phase == "cleaned" and life.by == by then
+            oracleFail(i, "a second cleanup from one removal")
         elseif live and o:isRunning() then
             oracleFail(i, "a cleanup while it answers isRunning()")
         end
-        LIFE[i] = {phase = "cleaned"}
+        LIFE[i] = {phase = "cleaned", by = by}
     end
 end
 -- A cleanup the sequence asks for (a line's or a callback's): legal on a
@@ -245,6 +265,11 @@ function CLEAN(o)
     if not ok then
         error(message, 0)
     end
+end
+
+-- The id the first removal call made after `before` (REMOVAL_NEXT then) had.
+local function removalAfter(before)
+    return REMOVAL_NEXT > before and before + 1 or nil
 end
 
 -- ---- callbacks that make calls ----
@@ -523,11 +548,18 @@ function SR(id)
     if DEAD[id] then
         cleanupFail(string.format("the %s %d of node %s ran after the cleanup at frame %d stopped it",
             SENT_KIND[id] or "action", id, tostring(SENT_OF[id]), DEAD[id]))
+        return
+    end
+    local i = SENT_OF[id]
+    if i then
+        AMBIENT(P[i], SENT_KIND[id] or "action")
     end
 end
 
 local function subtree(o, root, snap)
-    local e = {node = o, root = root, tags = {}, sent = SENT[o], count = o:getNumberOfRunningActions()}
+    local i = INDEX[o]
+    local e = {node = o, root = root, tags = {}, sent = SENT[o], count = o:getNumberOfRunningActions(),
+        watched = i ~= nil and LIFE[i] ~= nil and rawequal(P[i], o) and i or nil}
     for t in pairs(TAGS[o] or {}) do
         if o:getActionByTag(t) then
             e.tags[#e.tags + 1] = t
@@ -582,6 +614,22 @@ local function checkStopped(snap, bodies, what, keep)
     end
 end
 
+-- Each node of the snapshot that `keep(e)` says was cleaned up, and whose
+-- events the sequence hears, heard "cleanup" from that call (`got`), when
+-- no callback body ran during it.
+local function checkHeard(snap, bodies, what, keep, got)
+    if BODIES ~= bodies then
+        return
+    end
+    for _, e in ipairs(snap) do
+        local n = e.node
+        if e.watched and OK(n) and OK(e.root) and keep(e) and LIFE[e.watched] and not got(e.watched) then
+            cleanupFail(string.format("%s heard no cleanup from %s", named(n), what))
+            return
+        end
+    end
+end
+
 -- After a removal of c from p that returned: c is where the removal (or a
 -- handler that really moved it) put it.
 local function checkPlace(c, p, what)
@@ -612,6 +660,7 @@ local function removal(roots, parent, now, what, call, keep)
         end
     end
     local bodies = BODIES
+    local before = REMOVAL_NEXT
     RM_DEPTH = RM_DEPTH + 1
     local ok, message = pcall(call)
     RM_DEPTH = RM_DEPTH - 1
@@ -622,8 +671,13 @@ local function removal(roots, parent, now, what, call, keep)
         return
     end
     if not keep then
-        checkStopped(snap, bodies, what, function(e)
+        local function cleaned(e)
             return e.root:getParent() == nil and under(e.node, e.root)
+        end
+        checkStopped(snap, bodies, what, cleaned)
+        local id = removalAfter(before)
+        checkHeard(snap, bodies, what, cleaned, function(i)
+            return LIFE[i].phase == "cleaned" and LIFE[i].by == id
         end)
     end
     for _, r in ipairs(roots) do
@@ -692,6 +746,7 @@ function CLEAN(o, now)
     local snap = checking and subtree(o, o, {}) or {}
     local parent = o:getParent()
     local bodies = BODIES
+    local before = REMOVAL_NEXT
     RM_DEPTH = RM_DEPTH + 1
     local ok, message = pcall(ownClean, o)
     RM_DEPTH = RM_DEPTH - 1
@@ -700,8 +755,13 @@ function CLEAN(o, now)
     end
     if checking then
         local stayed = OK(o) and rawequal(o:getParent(), parent)
-        checkStopped(snap, bodies, "a cleanup", function(e)
+        local function reached(e)
             return rawequal(e.node, o) or (stayed and under(e.node, o))
+        end
+        checkStopped(snap, bodies, "a cleanup", reached)
+        local id = removalAfter(before)
+        checkHeard(snap, bodies, "a cleanup", reached, function(i)
+            return OWN_SEEN[i] == id
         end)
     end
 end
@@ -909,15 +969,84 @@ end
 -- Every transition's in scene, however the sequence made it: the model
 -- follows a transition's hand-over to it.
 local TRANS_IN = setmetatable({}, {__mode = "k"})
+local TRANS_OUT = setmetatable({}, {__mode = "k"}) -- the running scene when it was made
 for name, class in pairs(cc) do
     if type(name) == "string" and name:find("^Transition") and type(class) == "table" and class.create then
         local create = class.create
         class.create = function(self, d, scene, ...)
+            local running = director:getRunningScene()
             local t = create(self, d, scene, ...)
             if t ~= nil and scene ~= nil then
                 TRANS_IN[t] = scene
+                TRANS_OUT[t] = running
             end
             return t
+        end
+    end
+end
+
+-- The running-tree oracle: only the running scene's tree runs, and while a
+-- transition is the running scene, the two scenes it holds (and theirs, for
+-- a transition that holds one). After every frame no other node answers
+-- isRunning(), and at any moment no update, timer of actions or listener of
+-- a node outside them runs.
+local function allowedScenes()
+    local set = {}
+    local function add(s, depth)
+        if s == nil or set[s] or depth > 8 or not OK(s) then
+            return
+        end
+        set[s] = true
+        if isTransition(s) then
+            add(TRANS_IN[s], depth + 1)
+            add(TRANS_OUT[s], depth + 1)
+        end
+    end
+    add(director:getRunningScene(), 0)
+    return set
+end
+local function rootOf(o)
+    local n = o
+    for _ = 1, 10000 do
+        local p = n:getParent()
+        if p == nil then
+            return n
+        end
+        n = p
+    end
+    return n
+end
+local function placeName(o)
+    return isScene(o) and sceneName(o) or named(o)
+end
+local function treeFail(o, root, what)
+    local where = rawequal(o, root) and "" or (" in " .. placeName(root))
+    switchFail(string.format("%s %s%s while the running scene is %s", placeName(o), what, where,
+        sceneName(director:getRunningScene())))
+end
+-- Node o's `what` runs now: o must be in the running tree.
+function AMBIENT(o, what)
+    if failed or ENDING or not OK(o) or not o.getParent or director:getRunningScene() == nil then
+        return
+    end
+    local root = rootOf(o)
+    if not allowedScenes()[root] then
+        treeFail(o, root, "ran its " .. what)
+    end
+end
+local function checkRunningTree()
+    if director:getRunningScene() == nil then
+        return
+    end
+    local allowed = nil
+    for _, o in pairs(P) do
+        if type(o) == "userdata" and not tolua.isnull(o) and o.isRunning and o.getParent and o:isRunning() then
+            allowed = allowed or allowedScenes()
+            local root = rootOf(o)
+            if not allowed[root] then
+                treeFail(o, root, "runs")
+                return
+            end
         end
     end
 end
@@ -1033,13 +1162,16 @@ do
         end
     end
     -- Scripts that stop or pause what a scene runs may hold a transition's
-    -- finish.
+    -- finish; a transition's own actions stopped do not (it keeps its finish
+    -- where such calls do not reach), but the transition paused or cleaned
+    -- up does.
     for _, name in ipairs({"stopAllActions", "stopAction", "stopActionByTag", "stopAllActionsByTag",
         "stopActionsByFlags", "pause", "cleanup"}) do
         local original = cc.Node[name]
+        local holds = name == "pause" or name == "cleanup"
         if original then
             cc.Node[name] = function(self, ...)
-                if OK(self) and tolua.type(self):find("Scene") then
+                if OK(self) and (isTransition(self) and holds or not isTransition(self) and tolua.type(self):find("Scene")) then
                     KILLED[self] = true
                 end
                 return original(self, ...)
@@ -1256,6 +1388,20 @@ function FRAME()
     return frame
 end
 
+-- A finalizer that runs fn: held in a global (it runs when the Lua state
+-- closes at exit) or not (at the next collection). Whatever fn raises there
+-- is no finding; what it touches is the sanitizers'.
+FINALIZERS = {}
+function FIN(held, fn)
+    local proxy = newproxy(true)
+    getmetatable(proxy).__gc = function()
+        pcall(fn)
+    end
+    if held then
+        FINALIZERS[#FINALIZERS + 1] = proxy
+    end
+end
+
 function FAILED()
     return failed
 end
@@ -1280,6 +1426,9 @@ local function tick()
     if not failed then
         watchScenes()
         checkRunningChildren()
+        if not failed then
+            checkRunningTree()
+        end
     end
     local list = QUEUE[frame]
     if list then
@@ -1295,4 +1444,48 @@ local function tick()
     end
 end
 
+-- Every Lua call that removes nodes or cleans them up runs under a removal
+-- id of its own (see removalId), whatever class defines it; wrapped last,
+-- around the wrappers above.
+do
+    local NAMES = {"removeFromParent", "removeFromParentAndCleanup", "removeChild", "removeChildByTag",
+        "removeChildByName", "removeAllChildren", "removeAllChildrenWithCleanup", "cleanup", "removeItem",
+        "removeLastItem", "removeAllItems", "removePage", "removePageAtIndex", "removeAllPages",
+        "removeProtectedChild", "removeProtectedChildByTag", "removeAllProtectedChildren",
+        "removeAllProtectedChildrenWithCleanup"}
+    local wrappers = {}
+    -- The class tables look their methods up (a subclass finds its base's);
+    -- each gets a wrapper of what it finds, so one call is wrapped once.
+    local function wrap(class)
+        for _, name in ipairs(NAMES) do
+            local ok, f = pcall(function() return class[name] end)
+            if ok and type(f) == "function" and not wrappers[f] then
+                local w = function(...)
+                    REMOVAL_NEXT = REMOVAL_NEXT + 1
+                    local depth = #REMOVALS + 1
+                    REMOVALS[depth] = REMOVAL_NEXT
+                    local results = {pcall(f, ...)}
+                    for k = #REMOVALS, depth, -1 do
+                        REMOVALS[k] = nil
+                    end
+                    if not results[1] then
+                        error(results[2], 0)
+                    end
+                    return unpack(results, 2, table.maxn(results))
+                end
+                wrappers[w] = true
+                class[name] = w
+            end
+        end
+    end
+    for _, space in ipairs({cc, ccui, ccs, sp, ccexp}) do
+        if type(space) == "table" then
+            for _, class in pairs(space) do
+                if type(class) == "table" then
+                    wrap(class)
+                end
+            end
+        end
+    end
+end
 cc.Director:getInstance():getScheduler():scheduleScriptFunc(tick, 0, false)
