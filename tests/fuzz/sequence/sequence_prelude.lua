@@ -559,7 +559,7 @@ end
 local function subtree(o, root, snap)
     local i = INDEX[o]
     local e = {node = o, root = root, tags = {}, sent = SENT[o], count = o:getNumberOfRunningActions(),
-        watched = i ~= nil and LIFE[i] ~= nil and rawequal(P[i], o) and i or nil}
+        running = o:isRunning(), watched = i ~= nil and LIFE[i] ~= nil and rawequal(P[i], o) and i or nil}
     for t in pairs(TAGS[o] or {}) do
         if o:getActionByTag(t) then
             e.tags[#e.tags + 1] = t
@@ -760,7 +760,11 @@ function CLEAN(o, now)
         end
         checkStopped(snap, bodies, "a cleanup", reached)
         local id = removalAfter(before)
-        checkHeard(snap, bodies, "a cleanup", reached, function(i)
+        -- A node that runs hears no cleanup: a direct cleanup only stops
+        -- what it runs.
+        checkHeard(snap, bodies, "a cleanup", function(e)
+            return reached(e) and not e.running
+        end, function(i)
             return OWN_SEEN[i] == id
         end)
     end
@@ -970,6 +974,9 @@ end
 -- follows a transition's hand-over to it.
 local TRANS_IN = setmetatable({}, {__mode = "k"})
 local TRANS_OUT = setmetatable({}, {__mode = "k"}) -- the running scene when it was made
+-- Made while a transition hands over (it has exited), a transition starts
+-- from that one's in scene.
+local TRANS_FROM = setmetatable({}, {__mode = "k"})
 for name, class in pairs(cc) do
     if type(name) == "string" and name:find("^Transition") and type(class) == "table" and class.create then
         local create = class.create
@@ -979,6 +986,9 @@ for name, class in pairs(cc) do
             if t ~= nil and scene ~= nil then
                 TRANS_IN[t] = scene
                 TRANS_OUT[t] = running
+                if running ~= nil and isTransition(running) and not running:isRunning() then
+                    TRANS_FROM[t] = TRANS_IN[running]
+                end
             end
             return t
         end
@@ -1000,6 +1010,7 @@ local function allowedScenes()
         if isTransition(s) then
             add(TRANS_IN[s], depth + 1)
             add(TRANS_OUT[s], depth + 1)
+            add(TRANS_FROM[s], depth + 1)
         end
     end
     add(director:getRunningScene(), 0)
@@ -1016,6 +1027,21 @@ local function rootOf(o)
     end
     return n
 end
+-- Whether o or one of its ancestors is an allowed scene (a running scene
+-- that a script added into another node still runs there).
+local function inAllowed(o, allowed)
+    local n = o
+    for _ = 1, 10000 do
+        if n == nil then
+            return false
+        end
+        if allowed[n] then
+            return true
+        end
+        n = n:getParent()
+    end
+    return false
+end
 local function placeName(o)
     return isScene(o) and sceneName(o) or named(o)
 end
@@ -1029,9 +1055,8 @@ function AMBIENT(o, what)
     if failed or ENDING or not OK(o) or not o.getParent or director:getRunningScene() == nil then
         return
     end
-    local root = rootOf(o)
-    if not allowedScenes()[root] then
-        treeFail(o, root, "ran its " .. what)
+    if not inAllowed(o, allowedScenes()) then
+        treeFail(o, rootOf(o), "ran its " .. what)
     end
 end
 local function checkRunningTree()
@@ -1042,9 +1067,8 @@ local function checkRunningTree()
     for _, o in pairs(P) do
         if type(o) == "userdata" and not tolua.isnull(o) and o.isRunning and o.getParent and o:isRunning() then
             allowed = allowed or allowedScenes()
-            local root = rootOf(o)
-            if not allowed[root] then
-                treeFail(o, root, "runs")
+            if not inAllowed(o, allowed) then
+                treeFail(o, rootOf(o), "runs")
                 return
             end
         end
@@ -1065,6 +1089,14 @@ local function modelStart()
     end
 end
 local function leave(e)
+    -- A request for the next frame's switch (made by the incoming scene's
+    -- handlers, the in scene's at a hand-over among them) leaves the scene
+    -- this switch enters to run first. While a transition is the running
+    -- scene the switch is not heard (it holds the dispatcher off), so when
+    -- a request comes is not this model's to say.
+    if SW.frozen ~= nil or isTransition(director:getRunningScene()) then
+        return
+    end
     if e and not e.trans and not e.ran and not rawequal(e.scene, director:getRunningScene()) then
         ABANDONED[e.scene] = frame
     end
