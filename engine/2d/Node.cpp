@@ -1807,8 +1807,15 @@ void Node::removeFromPhysicsWorld()
         if (const PhysicsHooks* hooks = getPhysicsHooks())
             hooks->removeBodyFromWorld(body);
     }
-    // A removal ends contacts, whose handlers may remove and release a child.
-    forEachChild(_children, &Node::removeFromPhysicsWorld);
+    // A removal ends contacts, whose handlers may remove and release a child:
+    // the copy holds them, and one that left meanwhile is skipped. Not a
+    // stamped walk: this runs inside life-cycle walks over the same children
+    // (a node removed from inside its own exit walk), whose stamps it must
+    // leave as they are.
+    const Vector<Node*> children = _children;
+    for (Node* child : children)
+        if (child->_parent == this)
+            child->removeFromPhysicsWorld();
 }
 
 void Node::updatePhysicsBodyPosition(Scene* scene)

@@ -1050,9 +1050,20 @@ local function treeFail(o, root, what)
     switchFail(string.format("%s %s%s while the running scene is %s", placeName(o), what, where,
         sceneName(director:getRunningScene())))
 end
+-- Nodes a script resumed itself: what they run off the scene is theirs.
+local RESUMED = setmetatable({}, {__mode = "k"})
+do
+    local resume = cc.Node.resume
+    cc.Node.resume = function(self, ...)
+        if OK(self) then
+            RESUMED[self] = true
+        end
+        return resume(self, ...)
+    end
+end
 -- Node o's `what` runs now: o must be in the running tree.
 function AMBIENT(o, what)
-    if failed or ENDING or not OK(o) or not o.getParent or director:getRunningScene() == nil then
+    if failed or ENDING or not OK(o) or not o.getParent or director:getRunningScene() == nil or RESUMED[o] then
         return
     end
     if not inAllowed(o, allowedScenes()) then
@@ -1127,6 +1138,18 @@ local function request(kind, s, level)
         return
     end
     modelStart()
+    -- At a transition's hand-over the in scene's requests wait for the
+    -- switch to end while the outgoing scenes' take effect in it, and the
+    -- switch is not heard (the transition holds the dispatcher off): with
+    -- two requests in a frame while a transition runs, the order they take
+    -- effect in is not this model's to say, and it follows no further.
+    if isTransition(director:getRunningScene()) then
+        SW.transitionRequests = (SW.transitionRequests or 0) + 1
+        if SW.transitionRequests > 1 then
+            MODEL_OFF = true
+            return
+        end
+    end
     SW.requested = true
     -- Made by the incoming scene's handlers, or while the frame is drawn:
     -- for the next frame's switch.
@@ -1276,6 +1299,7 @@ local function watchScenes()
     SW.phase = "sched"
     SW.update = false
     SW.entered = false
+    SW.transitionRequests = 0
     local running = director:getRunningScene()
     if not MODEL_OFF then
         modelStart()
