@@ -1001,19 +1001,21 @@ end
 -- isRunning(), and at any moment no update, timer of actions or listener of
 -- a node outside them runs.
 local function allowedScenes()
+    -- A transition that came over a running one shows it and what it shows,
+    -- down a chain of any length (the set stops at a scene seen before).
     local set = {}
-    local function add(s, depth)
-        if s == nil or set[s] or depth > 8 or not OK(s) then
+    local function add(s)
+        if s == nil or set[s] or not OK(s) then
             return
         end
         set[s] = true
         if isTransition(s) then
-            add(TRANS_IN[s], depth + 1)
-            add(TRANS_OUT[s], depth + 1)
-            add(TRANS_FROM[s], depth + 1)
+            add(TRANS_IN[s])
+            add(TRANS_OUT[s])
+            add(TRANS_FROM[s])
         end
     end
-    add(director:getRunningScene(), 0)
+    add(director:getRunningScene())
     return set
 end
 local function rootOf(o)
