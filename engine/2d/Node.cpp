@@ -16,35 +16,15 @@
 #include "renderer/GLProgramState.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
 namespace cc {
 
-namespace {
-// One removal: the outermost removal or cleanup call in progress and all
-// that its handlers do meanwhile. The nodes it has cleaned up are not
-// cleaned up again by it (a handler removing its own node again, a child's
-// handler removing the parent whose removal reaches it anyway).
-int s_removalDepth = 0;
-std::unordered_set<const Node*> s_cleanedInRemoval;
-
-struct RemovalScope {
-    RemovalScope() { ++s_removalDepth; }
-    ~RemovalScope()
-    {
-        if (--s_removalDepth == 0)
-            s_cleanedInRemoval.clear();
-    }
-    RemovalScope(const RemovalScope&) = delete;
-    RemovalScope& operator=(const RemovalScope&) = delete;
-};
-} // namespace
-
 int Node::s_globalOrderOfArrival = 1;
 int Node::s_physicsBodyNodeCount = 0;
+bool (*Node::s_closesDrawCycle)(const Node*, const Node*) = nullptr;
 Node::PlainLeafDraw Node::s_plainLeafDraws[kPlainLeafDraws] = {};
 
 namespace {
@@ -442,6 +422,11 @@ bool Node::checkNewChild(const Node* child, const char* operation) const
             return false;
         }
     }
+    if (s_closesDrawCycle && s_closesDrawCycle(this, child)) {
+        log("%s: a transition cannot be added below a scene it shows: the scene would draw itself without end",
+            operation);
+        return false;
+    }
     return true;
 }
 
@@ -687,7 +672,6 @@ void Node::removeChildFromList(Vector<Node*>& list, Node* child, bool cleanup)
 {
     if (list.empty())
         return;
-    RemovalScope removal;
     ssize_t index = list.getIndex(child);
     if (index == -1)
         return;
@@ -706,7 +690,6 @@ void Node::removeChildFromList(Vector<Node*>& list, Node* child, bool cleanup)
 
 void Node::removeAllFromList(Vector<Node*>& list, bool cleanup)
 {
-    RemovalScope removal;
     RefHold holdSelf(this);
     // The copy holds the children. A child that a sibling's handler already
     // took out is not detached again: it may have a new parent by now.
@@ -785,10 +768,9 @@ bool Node::allowsStep(LifeStep step) const
     case LifeStep::Exit:
         return _running || _life == Life::Entering || _life == Life::EnteringClean;
     case LifeStep::Cleanup:
-        // Also a node cleaned up before: every separate removal with cleanup
-        // reaches it (a pooled node given actions, timers or listeners since),
-        // but one removal, handlers included, cleans a node up once.
-        return _life == Life::Detached || (_life == Life::Clean && !cleanedInThisRemoval());
+        // Also a node cleaned up before: every cleanup walk reaches it (a
+        // pooled node given actions, timers or listeners since).
+        return _life == Life::Detached || _life == Life::Clean;
     }
     return false;
 }
@@ -816,7 +798,7 @@ bool Node::takeStep(LifeStep step)
         break;
     case LifeStep::Cleanup:
         _cleanupPending = false;
-        runCleanup();
+        cleanup();
         break;
     }
     return true;
@@ -829,20 +811,8 @@ void Node::settleCleanup()
     _cleanupPending = false;
     if (allowsStep(LifeStep::Cleanup)) {
         RefHold hold(this);
-        runCleanup();
+        cleanup();
     }
-}
-
-
-void Node::runCleanup()
-{
-    RemovalScope removal;
-    cleanup();
-}
-
-bool Node::cleanedInThisRemoval() const
-{
-    return s_removalDepth > 0 && s_cleanedInRemoval.count(this) != 0;
 }
 
 // Each step first moves the node to its new state, then runs the callback,
@@ -948,13 +918,11 @@ void Node::cleanup()
     // that is only kept by its actions).
     RefHold holdSelf(this);
     // Only a node out of the scene takes the cleanup step and hears its
-    // event. Called directly on a node that runs, or on one this removal
-    // has cleaned up already, it only stops what the subtree runs (the engine's own paths
-    // take the step through takeStep, which skips it then).
-    RemovalScope removal;
+    // event. Called directly on a node that runs, it only stops what the
+    // subtree runs (the engine's own paths take the step through takeStep,
+    // which skips it then).
     const bool step = allowsStep(LifeStep::Cleanup);
     if (step) {
-        s_cleanedInRemoval.insert(this);
         _cleanupPending = false;
         setLife(Life::Cleaning);
     }
@@ -1033,8 +1001,6 @@ void Node::forEachChild(const Vector<Node*>& list, void (Node::*step)())
         RefHold hold(child);
         if (lifeStep && kind != LifeStep::Cleanup)
             child->takeStep(kind);
-        else if (lifeStep)
-            child->runCleanup();
         else
             (child->*step)();
         // Unchanged up to this child: go on with the next. Otherwise

@@ -436,11 +436,6 @@ protected:
     void setLife(Life life);
     // The cleanup a removal left owed, once the exit has ended.
     void settleCleanup();
-    // Calls cleanup() as a removal of its own (see cleanedInThisRemoval).
-    void runCleanup();
-    // Whether the removal in progress (with what its handlers do) has
-    // cleaned this node up already: one removal cleans a node up once.
-    bool cleanedInThisRemoval() const;
     static void passDisplayedOpacity(const Vector<Node*>& list, uint8_t opacity);
     static void passDisplayedColor(const Vector<Node*>& list, const Color3B& color);
     // The children's part of the visit, with this node's model-view as their
@@ -687,6 +682,12 @@ protected:
     // Nodes that carry a physics body: while there are none, position and
     // rotation changes skip the walk that would push them into bodies.
     static int s_physicsBodyNodeCount;
+
+public:
+    // Set once nodes that draw other trees besides their children exist
+    // (transitions draw the scenes they show): whether adding `child` below
+    // `parent` would make a tree draw itself.
+    static bool (*s_closesDrawCycle)(const Node* parent, const Node* child);
 };
 
 // Forced inline: the inliner would keep it out of line for its callers, one

@@ -245,10 +245,12 @@ TEST_F(NodeChildWalkTest, TransitionAndCleanupWalksVisitEachRemainingChildOnce)
                 // The walk reaches each child still there once; a removal
                 // of a running child before its turn gives it its own exit
                 // transition start and cleanup (never a transition finish).
-                // A child removing itself in its step is in that step.
+                // A child removing itself in its step is in that step; its
+                // removal, made after its cleanup, is a cleanup walk of its
+                // own.
                 const bool removedBeforeTurn = v == Victim::Later && i == victim;
                 const int byWalk = removedBeforeTurn ? 0 : 1;
-                const int byRemoval = removedBeforeTurn && w != "finish" ? 1 : 0;
+                const int byRemoval = (removedBeforeTurn && w != "finish") || (v == Victim::Self && i == 0 && w == "cleanup");
                 EXPECT_EQ(count, byWalk + byRemoval) << i;
             }
             if (parent->isRunning())
@@ -381,8 +383,9 @@ struct ChildTree {
 };
 
 // A child whose exit-transition-start or cleanup handler takes it (or its
-// parent) out while it is being removed: every step reaches it once, and it
-// ends out of the scene.
+// parent) out while it is being removed: it starts and exits once and ends
+// out of the scene; the handler's removal is a cleanup walk of its own, so
+// it hears cleanup from both.
 TEST_F(NodeChildWalkTest, AChildTakenOutByItsOwnLeavingHandlerGetsEachStepOnce)
 {
     for (const char* hookOn : {"start", "cleanup"}) {
@@ -400,7 +403,7 @@ TEST_F(NodeChildWalkTest, AChildTakenOutByItsOwnLeavingHandlerGetsEachStepOnce)
             t.child->removeFromParent();
             EXPECT_FALSE(t.child->isRunning());
             EXPECT_EQ(t.child->getParent(), nullptr);
-            EXPECT_EQ(stepsOf(journal, "child"), (std::vector<std::string>{"enter", "start", "exit", "cleanup"}));
+            EXPECT_EQ(stepsOf(journal, "child"), (std::vector<std::string>{"enter", "start", "exit", "cleanup", "cleanup"}));
         }
     }
 }

@@ -468,3 +468,51 @@ TEST_F(NodeLifeOrderTest, TheExitCallbackRunsWhileTheNodeRuns)
     expectOrderKept({"N", "K"});
     n->release();
 }
+
+// A pooled node P (cleaned up once) is armed with a MoveBy and removed with
+// cleanup from inside the cleanup handler of X, a node being removed: twice
+// (added to a holder and armed again between), or once and then put, armed
+// again, under X's child that X's cleanup walk reaches next. Every one of
+// those walks is a walk of its own: P hears each, its action stops, and put
+// back into the running scene it stays where it is.
+TEST_F(NodeLifeOrderTest, EveryCleanupWalkInsideACleanupHandlerReachesAPooledNode)
+{
+    Scene* s = scene("S");
+    start(s);
+    for (bool intoTheWalk : {false, true}) {
+        SCOPED_TRACE(intoTheWalk ? "put under X's next child" : "removed twice");
+        Node* p = node("P", s);
+        p->retain();
+        p->removeFromParent(); // pooled: cleaned up once
+        Node* holder = node("H", nullptr);
+        holder->retain();
+        Node* x = node("X", s);
+        node("Y1", x);
+        Node* y2 = node("Y2", x);
+        script->on(x, "cleanup", [&] {
+            holder->addChild(p);
+            p->runAction(MoveBy::create(0.5f, Vec2(100, 0)));
+            p->removeFromParent();
+            p->runAction(MoveBy::create(0.5f, Vec2(100, 0)));
+            if (intoTheWalk) {
+                y2->addChild(p);
+            } else {
+                holder->addChild(p);
+                p->removeFromParent();
+            }
+        });
+        x->removeFromParent();
+        const auto events = script->of("P");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "cleanup"), 3) << joined(events);
+        EXPECT_EQ(p->getNumberOfRunningActions(), 0u);
+        p->removeFromParentAndCleanup(false);
+        s->addChild(p);
+        tick(10);
+        EXPECT_EQ(p->getPositionX(), 0.0f);
+        expectOrderKept({"P", "X", "Y1", "Y2"});
+        p->removeFromParent();
+        p->release();
+        holder->release();
+        script->events.clear();
+    }
+}
