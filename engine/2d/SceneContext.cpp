@@ -34,15 +34,18 @@ SceneContext::DirectScope::~DirectScope()
     --_context->_direct;
 }
 
-SceneContext::RequestsWait::RequestsWait(SceneContext* context) : _context(context), _switching(context->_switching)
+SceneContext::RequestsWait::RequestsWait(SceneContext* context, Scene* owner)
+    : _context(context), _switching(context->_switching), _owner(context->_waitOwner)
 {
     ++context->_switching;
+    context->_waitOwner = owner;
 }
 
 SceneContext::RequestsWait::~RequestsWait()
 {
     // Inside a switch the queued requests run when it is over; outside any,
     // now.
+    _context->_waitOwner = _owner;
     _context->_switching = _switching;
     if (_switching == 0 && _context->_direct == 0)
         _context->runQueuedRequests();
@@ -56,50 +59,84 @@ bool SceneContext::queueRequest(SceneRequest::Kind kind, Scene* scene, int level
         return true;
     if (scene)
         scene->retain();
-    _queuedRequests.push_back({kind, scene, level});
+    if (_waitOwner)
+        _waitOwner->retain();
+    _queuedRequests.push_back({kind, scene, level, _waitOwner});
     return true;
+}
+
+void SceneContext::carryOut(const SceneRequest& request)
+{
+    switch (request.kind) {
+    case SceneRequest::Kind::RUN_WITH:
+        runWithScene(request.scene);
+        break;
+    case SceneRequest::Kind::PUSH:
+        pushScene(request.scene);
+        break;
+    case SceneRequest::Kind::REPLACE:
+        replaceScene(request.scene);
+        break;
+    case SceneRequest::Kind::POP:
+        popScene();
+        break;
+    case SceneRequest::Kind::POP_TO_LEVEL:
+        popToSceneStackLevel(request.level);
+        break;
+    }
 }
 
 void SceneContext::runQueuedRequests()
 {
     // In the order they were made; what one of them runs (a retired scene's
-    // handlers) queues behind the rest.
+    // handlers) queues behind the rest. Inside a switch whose requests take
+    // effect at once (a retirement that the outgoing scene's handlers
+    // caused), those of an in scene at its hand-over keep waiting for the
+    // switch to be over: the outgoing scene's requests made after them win.
+    std::vector<SceneRequest> waiting;
     while (!_queuedRequests.empty() && _switching == 0 && !_ending) {
         SceneRequest request = _queuedRequests.front();
         _queuedRequests.erase(_queuedRequests.begin());
-        switch (request.kind) {
-        case SceneRequest::Kind::RUN_WITH:
-            runWithScene(request.scene);
-            break;
-        case SceneRequest::Kind::PUSH:
-            pushScene(request.scene);
-            break;
-        case SceneRequest::Kind::REPLACE:
-            replaceScene(request.scene);
-            break;
-        case SceneRequest::Kind::POP:
-            popScene();
-            break;
-        case SceneRequest::Kind::POP_TO_LEVEL:
-            popToSceneStackLevel(request.level);
-            break;
+        if (request.owner && _direct > 0) {
+            waiting.push_back(request);
+            continue;
         }
+        // A scene that no longer runs asks for nothing.
+        if (!request.owner || request.owner->isRunning())
+            carryOut(request);
         if (request.scene)
             request.scene->release();
+        if (request.owner)
+            request.owner->release();
     }
+    _queuedRequests.insert(_queuedRequests.begin(), waiting.begin(), waiting.end());
 }
 
 void SceneContext::dropQueuedRequests()
 {
     std::vector<SceneRequest> dropped;
     dropped.swap(_queuedRequests);
-    for (const SceneRequest& request : dropped)
+    for (const SceneRequest& request : dropped) {
         if (request.scene)
             request.scene->release();
+        if (request.owner)
+            request.owner->release();
+    }
+}
+
+Scene* SceneContext::destinationOf(Scene* scene)
+{
+    // A transition made while another played, toward the scene that one goes
+    // to, shows that scene on both sides: asking for it asks for the scene.
+    if (auto* transition = dynamic_cast<TransitionScene*>(scene);
+        transition && transition->getInScene() == transition->getOutScene())
+        return transition->getInScene();
+    return scene;
 }
 
 void SceneContext::runWithScene(Scene* scene)
 {
+    scene = destinationOf(scene);
     if (queueRequest(SceneRequest::Kind::RUN_WITH, scene))
         return;
     pushScene(scene);
@@ -108,6 +145,7 @@ void SceneContext::runWithScene(Scene* scene)
 
 void SceneContext::pushScene(Scene* scene)
 {
+    scene = destinationOf(scene);
     if (queueRequest(SceneRequest::Kind::PUSH, scene))
         return;
     _sendCleanupToScene = false;
@@ -117,6 +155,7 @@ void SceneContext::pushScene(Scene* scene)
 
 void SceneContext::replaceScene(Scene* scene)
 {
+    scene = destinationOf(scene);
     if (queueRequest(SceneRequest::Kind::REPLACE, scene))
         return;
     if (_runningScene == nullptr) {
@@ -371,10 +410,10 @@ void SceneContext::settleScenes(Scene* old, Scene* next)
 
 void SceneContext::cleanUpScene(Scene* scene)
 {
-    // Once per departure: a scene that both its retirement and a transition
-    // that showed it see leave is cleaned up by the first of them.
-    if (scene->getLife() != Node::Life::Clean)
-        scene->takeStep(Node::LifeStep::Cleanup);
+    // Every departure is a cleanup walk of its own: a scene made ahead and
+    // kept, cleaned up when it left before, hears it again, with the
+    // children added to it since.
+    scene->takeStep(Node::LifeStep::Cleanup);
 }
 
 void SceneContext::handOverOnStack(TransitionScene* transition)

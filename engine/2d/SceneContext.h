@@ -51,10 +51,13 @@ public:
     // While it lives, scene requests wait until the switch in progress is
     // over, also inside a step whose requests take effect at once: the
     // incoming scene's handlers at a transition's hand-over ask, as in a
-    // plain switch, for the next frame's switch.
+    // plain switch, for the next frame's switch. What `owner`'s handlers ask
+    // for then is carried out only if the owner still runs when the switch
+    // is over: a later request of the switch that replaced, popped or
+    // covered it wins, as it would over the owner's timer a frame later.
     class RequestsWait {
     public:
-        explicit RequestsWait(SceneContext* context);
+        RequestsWait(SceneContext* context, Scene* owner);
         ~RequestsWait();
         RequestsWait(const RequestsWait&) = delete;
         RequestsWait& operator=(const RequestsWait&) = delete;
@@ -62,10 +65,10 @@ public:
     private:
         SceneContext* _context;
         int _switching;
+        Scene* _owner;
     };
 
-    // Cleans up a scene that has left the director, unless it was cleaned
-    // up since it last ran.
+    // Cleans up a scene that has left the director.
     static void cleanUpScene(Scene* scene);
 
     Node* getNotificationNode() const { return _notificationNode; }
@@ -108,10 +111,16 @@ protected:
         enum class Kind { RUN_WITH, PUSH, REPLACE, POP, POP_TO_LEVEL } kind;
         Scene* scene; // retained while queued; null for the pops
         int level;
+        Scene* owner; // retained while queued; see RequestsWait
     };
+    // The scene a request for `scene` goes to: a transition whose two scenes
+    // are one (made while another transition played, toward its in scene)
+    // stands for that scene.
+    static Scene* destinationOf(Scene* scene);
     // True (and the request queued) while a switch is in progress.
     bool queueRequest(SceneRequest::Kind kind, Scene* scene, int level = 0);
     void runQueuedRequests();
+    void carryOut(const SceneRequest& request);
     // Lets go of the queued requests without carrying them out.
     void dropQueuedRequests();
     // The next scene becomes the running one, entered and exited as the
@@ -142,6 +151,8 @@ protected:
     int _switching = 0;
     int _direct = 0; // DirectScopes in progress
     bool _ending = false;
+    // The scene whose handlers' requests wait (see RequestsWait), if any.
+    Scene* _waitOwner = nullptr;
     std::vector<SceneRequest> _queuedRequests;
 };
 

@@ -405,3 +405,73 @@ TEST_F(DirectorSceneRequestsTest, WhatCleanupHandlersStartDuringTheEndGoesWithIt
     EXPECT_EQ(0, n->getNumberOfRunningActions());
     n->release();
 }
+
+// A scene M made ahead and kept: it ran once and was replaced, so it was
+// cleaned up. Off the stage it gets a fresh child C that starts a timer its
+// cleanup handler stops, and its old child K a new action. Then M leaves
+// again without running: given up while pending (a timer replaces with M,
+// then with H; or pushes M, then pops), or as the out scene of a transition
+// made while M ran and played after M left. Each departure is a cleanup
+// walk of its own: C hears cleanup and stops its timer, K's action stops.
+TEST_F(DirectorSceneRequestsTest, AKeptSceneLeavingAgainIsCleanedUpAgain)
+{
+    enum Kind { ReplaceThenReplace, PushThenPop, TransitionMadeWhileItRan };
+    for (Kind kind : {ReplaceThenReplace, PushThenPop, TransitionMadeWhileItRan}) {
+        SCOPED_TRACE(kind == ReplaceThenReplace ? "replace, replace" : kind == PushThenPop ? "push, pop" : "transition");
+        Scene* m = scene("M");
+        m->retain();
+        Node* k = Node::create();
+        k->setName("K");
+        m->addChild(k);
+        director->runWithScene(m);
+        tick(2);
+        TransitionScene* t = nullptr;
+        if (kind == TransitionMadeWhileItRan) {
+            t = TransitionFade::create(0.1f, scene("X"));
+            t->retain();
+        }
+        director->replaceScene(scene("G"));
+        tick(2);
+        ASSERT_EQ((std::vector<std::string>{"enter", "enterTransitionFinish", "exitTransitionStart", "exit", "cleanup"}),
+                  script->of("M"));
+
+        Node* c = Node::create();
+        c->setName("C");
+        m->addChild(c);
+        int ticks = 0;
+        int timerKey = 0;
+        director->getScheduler()->schedulePerFrame([&ticks](float) { ++ticks; }, &timerKey, 0, false);
+        script->on(c, "cleanup", [this, &timerKey] { director->getScheduler()->unscheduleAllForTarget(&timerKey); });
+        k->runAction(MoveBy::create(1.0f, Vec2(10, 0)));
+        int asked = 0;
+        director->getScheduler()->schedulePerFrame(
+            [&](float) {
+                if (asked++)
+                    return;
+                if (kind == ReplaceThenReplace) {
+                    director->replaceScene(m);
+                    director->replaceScene(scene("H"));
+                } else if (kind == PushThenPop) {
+                    director->pushScene(m);
+                    director->popScene();
+                } else {
+                    director->replaceScene(t);
+                }
+            },
+            &asked, 0, false);
+        tick(30);
+        director->getScheduler()->unscheduleAllForTarget(&asked);
+        EXPECT_EQ((std::vector<std::string>{"cleanup"}), script->of("C"));
+        EXPECT_EQ(0u, k->getNumberOfRunningActions());
+        EXPECT_LE(ticks, kind == TransitionMadeWhileItRan ? 10 : 2);
+        const int stopped = ticks;
+        tick(5);
+        EXPECT_EQ(stopped, ticks);
+        expectOrderKept({"M", "K", "C"});
+        m->release();
+        if (t)
+            t->release();
+        finish();
+        begin();
+    }
+}

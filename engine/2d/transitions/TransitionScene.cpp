@@ -11,6 +11,9 @@
 #include "base/Log.h"
 #include "base/Scheduler.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace cc {
 
 namespace {
@@ -20,10 +23,61 @@ const int kSceneFade = int(0xFADEFADE);
 
 // ---------------------------------------------------------------- TransitionScene
 
-TransitionScene::TransitionScene() = default;
+namespace {
+// The transitions alive: few, and none in most frames.
+std::vector<TransitionScene*>& liveTransitions()
+{
+    static std::vector<TransitionScene*>* live = new std::vector<TransitionScene*>();
+    return *live;
+}
+
+bool isAtOrAbove(const Node* node, const Node* below)
+{
+    for (const Node* n = below; n; n = n->getParent())
+        if (n == node)
+            return true;
+    return false;
+}
+} // namespace
+
+bool TransitionScene::closesDrawCycle(const Node* parent, const Node* child)
+{
+    // A transition at or below the child would draw, through the scenes it
+    // shows (and those of the transitions they are), the parent's tree.
+    for (TransitionScene* transition : liveTransitions()) {
+        if (!isAtOrAbove(child, transition))
+            continue;
+        std::vector<const Scene*> shown{transition->_outScene, transition->_inScene};
+        for (size_t i = 0; i < shown.size() && i < 64; ++i) {
+            const Scene* scene = shown[i];
+            if (!scene)
+                continue;
+            if (isAtOrAbove(scene, parent))
+                return true;
+            if (auto* inner = dynamic_cast<const TransitionScene*>(scene)) {
+                shown.push_back(inner->_outScene);
+                shown.push_back(inner->_inScene);
+            }
+        }
+    }
+    return false;
+}
+
+size_t TransitionScene::getLiveCount()
+{
+    return liveTransitions().size();
+}
+
+TransitionScene::TransitionScene()
+{
+    liveTransitions().push_back(this);
+    s_closesDrawCycle = &TransitionScene::closesDrawCycle;
+}
 
 TransitionScene::~TransitionScene()
 {
+    auto& live = liveTransitions();
+    live.erase(std::find(live.begin(), live.end(), this));
     // No timer of a transition may outlive it (the hand-over above all).
     _scheduler->unscheduleAllForTarget(this);
     stopSceneActions();
@@ -46,13 +100,14 @@ bool TransitionScene::initWithDuration(float t, Scene* scene)
 {
     SceneContext* director = SceneContext::getInstance();
     Scene* out = director->getRunningScene();
-    // Made while a transition hands over (it has exited, its in scene is
-    // next): the scene it goes from is that in scene, as it is a frame later.
-    if (auto* handing = dynamic_cast<TransitionScene*>(out);
-        handing && !handing->isRunning() && director->getNextScene() == handing->getInScene())
-        out = handing->getInScene();
-    // A transition needs a scene to go to, other than the one it replaces.
-    if (!scene || scene == out || scene == director->getRunningScene())
+    // Made while a transition plays or hands over: it goes from that one's
+    // in scene, which the older transition hands over to at once when this
+    // one comes in. Toward that same scene it goes nowhere (in and out scene
+    // alike): the director takes it as a request for the scene itself.
+    if (auto* playing = dynamic_cast<TransitionScene*>(out); playing && playing->getInScene())
+        out = playing->getInScene();
+    // A transition needs a scene to go to, other than the running one.
+    if (!scene || scene == director->getRunningScene())
         return false;
     if (!Scene::init())
         return false;
@@ -218,12 +273,17 @@ void TransitionScene::onExit()
     if (!_inScene->isRunning())
         return;
     SceneContext* director = SceneContext::getInstance();
-    const bool goesOn = director->getNextScene() == _inScene;
+    // The director goes on to the in scene, or to a newer transition that
+    // starts from it (this one then ends at once).
+    Scene* next = director->getNextScene();
+    auto* nextTransition = dynamic_cast<TransitionScene*>(next);
+    const bool goesOn = next == _inScene || (nextTransition && nextTransition->getOutScene() == _inScene);
     // Handed over, the in scene has its transition finished even when it is
     // covered at once: it then leaves as a scene pushed over does. What its
-    // handlers ask for comes at the next frame, as in a plain switch.
+    // handlers ask for comes at the next frame, as in a plain switch, and
+    // only while it still runs then.
     if (goesOn || _handedOver) {
-        SceneContext::RequestsWait wait(director);
+        SceneContext::RequestsWait wait(director, _inScene);
         _inScene->takeStep(LifeStep::EnterTransitionDidFinish);
     }
     if (!goesOn) {

@@ -70,6 +70,12 @@ public:
     Scene* getOutScene() const { return _outScene; }
     float getDuration() const { return _duration; }
 
+    // Whether adding `child` below `parent` would put a transition below a
+    // scene it shows (which would then draw itself without end).
+    static bool closesDrawCycle(const Node* parent, const Node* child);
+    // How many transitions are alive (what scripts keep included).
+    static size_t getLiveCount();
+
     // Runs one of the transition's own actions on a node (a scene or a layer
     // of the transition). These actions are taken out of the action manager
     // when the transition exits or dies, so none of them can call back into

@@ -974,8 +974,8 @@ end
 -- follows a transition's hand-over to it.
 local TRANS_IN = setmetatable({}, {__mode = "k"})
 local TRANS_OUT = setmetatable({}, {__mode = "k"}) -- the running scene when it was made
--- Made while a transition hands over (it has exited), a transition starts
--- from that one's in scene.
+-- Made while a transition plays or hands over, a transition starts from
+-- that one's in scene.
 local TRANS_FROM = setmetatable({}, {__mode = "k"})
 for name, class in pairs(cc) do
     if type(name) == "string" and name:find("^Transition") and type(class) == "table" and class.create then
@@ -986,7 +986,7 @@ for name, class in pairs(cc) do
             if t ~= nil and scene ~= nil then
                 TRANS_IN[t] = scene
                 TRANS_OUT[t] = running
-                if running ~= nil and isTransition(running) and not running:isRunning() then
+                if running ~= nil and isTransition(running) then
                     TRANS_FROM[t] = TRANS_IN[running]
                 end
             end
