@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 #include <zlib.h>
@@ -148,9 +151,9 @@ Copy copyEntry(unzFile file, int method, const Entry& entry, int fd, std::string
     return why->empty() ? Copy::Done : Copy::Damaged;
 }
 
-} // namespace
-
-bool ArchiveExtractor::makeDirectories(const std::string& path)
+// Creates every missing folder along the path with mode 0755, adding the
+// ones it made to *made (shallowest first).
+bool makeFolders(const std::string& path, std::vector<std::string>* made)
 {
     std::string partial;
     size_t start = 0;
@@ -162,34 +165,51 @@ bool ArchiveExtractor::makeDirectories(const std::string& path)
         start = end + 1;
         if (partial.empty())
             continue;
-        if (::mkdir(partial.c_str(), 0755) != 0) {
-            struct stat st;
-            if (errno != EEXIST || ::stat(partial.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-                return false;
+        if (::mkdir(partial.c_str(), 0755) == 0) {
+            if (made)
+                made->push_back(partial);
+            continue;
         }
+        struct stat st;
+        if (errno != EEXIST || ::stat(partial.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
     }
     return true;
 }
 
+std::string reason(int err) { return std::strerror(err); }
+
+} // namespace
+
+ArchiveExtractor::RenameFunction ArchiveExtractor::renameFile = ::rename;
+
+bool ArchiveExtractor::makeDirectories(const std::string& path) { return makeFolders(path, nullptr); }
+
 bool ArchiveExtractor::extract(const std::string& zipPath, const std::string& destDir, std::string* error)
 {
+    auto refuseEarly = [&](const std::string& why) {
+        log("ArchiveExtractor: %s refused: %s", zipPath.c_str(), why.c_str());
+        return fail(error, why);
+    };
     Archive archive(zipPath);
     if (!archive.file)
-        return fail(error, "cannot open the archive");
+        return refuseEarly("cannot open the archive");
     unz_global_info64 global;
     if (unzGetGlobalInfo64(archive.file, &global) != UNZ_OK)
-        return fail(error, "cannot read the archive's directory");
+        return refuseEarly("cannot read the archive's directory");
 
-    // First pass: every name must stay inside the folder.
+    // First pass: every name must stay inside the folder, and every entry
+    // must be one this reader can write as it was packed.
     std::vector<Entry> entries;
+    std::unordered_set<std::string> taken; // names no temporary or set-aside file may have
     int rc = unzGoToFirstFile(archive.file);
     while (rc == UNZ_OK) {
         unz_file_info64 info;
         char name[MAX_NAME_LENGTH + 1];
         if (unzGetCurrentFileInfo64(archive.file, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
-            return fail(error, "cannot read an entry");
+            return refuseEarly("cannot read an entry");
         if (info.size_filename > MAX_NAME_LENGTH)
-            return fail(error, "entry name too long");
+            return refuseEarly("entry name too long");
         std::string entryName(name, info.size_filename);
         bool directory = !entryName.empty() && entryName.back() == '/';
         std::string checked = directory ? entryName.substr(0, entryName.size() - 1) : entryName;
@@ -197,85 +217,138 @@ bool ArchiveExtractor::extract(const std::string& zipPath, const std::string& de
             log("ArchiveExtractor: %s refused, entry \"%s\" leaves the folder", zipPath.c_str(), entryName.c_str());
             return fail(error, "unsafe entry name " + entryName);
         }
+        // Enciphered data (general-purpose flag bit 0) starts with a header
+        // of its own and cannot be read without the password: said by name
+        // here, before its sizes could be blamed.
+        if (info.flag & 1)
+            return refuseEarly("entry " + entryName +
+                               " is enciphered, which this reader cannot unpack: pack the archive again without a password");
         // The zip library opens an entry of another method than stored or
         // deflate raw, and its compressed bytes would be written as the file.
-        if (!directory && !ZipUtils::isSupportedZipMethod(unsigned(info.compression_method))) {
-            const std::string why = ZipUtils::unsupportedZipMethodText(entryName, unsigned(info.compression_method));
-            log("ArchiveExtractor: %s refused: %s", zipPath.c_str(), why.c_str());
-            return fail(error, why);
-        }
+        if (!directory && !ZipUtils::isSupportedZipMethod(unsigned(info.compression_method)))
+            return refuseEarly(ZipUtils::unsupportedZipMethodText(entryName, unsigned(info.compression_method)));
         entries.push_back(Entry { checked, directory, info.uncompressed_size, info.crc });
+        taken.insert(checked);
         rc = unzGoToNextFile(archive.file);
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE)
-        return fail(error, "damaged archive directory");
+        return refuseEarly("damaged archive directory");
 
-    // Second pass: write each file under a temporary name.
+    // A name beside `base` that no entry has, no temporary file took and no
+    // file in the folder has.
+    auto freeName = [&](const std::string& base) {
+        std::string name = base;
+        for (int n = 1;; ++n) {
+            struct stat st;
+            // Any error but "exists" ends the search: the open or rename
+            // of the name then fails with it.
+            if (!taken.count(name) && ::lstat((destDir + name).c_str(), &st) != 0)
+                break;
+            name = base + "-" + std::to_string(n);
+        }
+        taken.insert(name);
+        return name;
+    };
+
+    // What the package did so far, undone in reverse on a refusal.
+    struct Placed {
+        std::string name;
+        std::string aside; // the earlier file's hidden name; empty when there was none
+        bool renamed = false; // the new file took the name
+    };
     std::vector<std::string> written; // final names whose temporary files exist, each once
-    std::unordered_set<std::string> writtenNames;
+    std::unordered_map<std::string, std::string> temps; // final name -> temporary name
+    std::vector<Placed> placed;
+    std::vector<std::string> madeFolders; // folders this package made, shallowest first
     std::unordered_set<std::string> folders; // made or found during this pass
-    auto cleanup = [&]() {
-        for (const std::string& name : written)
-            ::unlink((destDir + name + ".unzip-temp").c_str());
+    auto rollBack = [&]() {
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+            const std::string target = destDir + it->name;
+            if (it->aside.empty()) {
+                if (it->renamed)
+                    ::unlink(target.c_str());
+                continue;
+            }
+            if (renameFile((destDir + it->aside).c_str(), target.c_str()) != 0)
+                log("ArchiveExtractor: cannot put back %s (kept as %s): %s", target.c_str(), it->aside.c_str(),
+                    reason(errno).c_str());
+        }
+        // placed follows written: the files not renamed yet are those past
+        // the last renamed one.
+        for (size_t i = 0; i < written.size(); ++i)
+            if (i >= placed.size() || !placed[i].renamed)
+                ::unlink((destDir + temps[written[i]]).c_str());
+        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
+            if (::rmdir(it->c_str()) != 0)
+                log("ArchiveExtractor: cannot remove the folder %s: %s", it->c_str(), reason(errno).c_str());
     };
     auto refuse = [&](const std::string& why) {
         log("ArchiveExtractor: %s refused: %s", zipPath.c_str(), why.c_str());
-        cleanup();
+        rollBack();
         return fail(error, why);
     };
     auto makeFolder = [&](const std::string& name) {
         if (folders.count(name))
             return true;
-        if (!makeDirectories(destDir + name))
+        if (!makeFolders(destDir + name, &madeFolders))
             return false;
         folders.insert(name);
         return true;
     };
+
+    // Second pass: write each file under a temporary name.
     rc = unzGoToFirstFile(archive.file);
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
-        if (rc != UNZ_OK) {
-            cleanup();
-            return fail(error, "cannot move to the next entry");
-        }
+        if (rc != UNZ_OK)
+            return refuse("cannot move to the next entry");
         if (entry.directory) {
-            if (!makeFolder(entry.name)) {
-                cleanup();
-                return fail(error, "cannot create folder " + entry.name);
-            }
+            if (!makeFolder(entry.name))
+                return refuse("cannot create folder " + entry.name + ": " + reason(errno));
             rc = unzGoToNextFile(archive.file);
             continue;
         }
         size_t slash = entry.name.rfind('/');
-        if (slash != std::string::npos && !makeFolder(entry.name.substr(0, slash))) {
-            cleanup();
-            return fail(error, "cannot create the folder of " + entry.name);
-        }
+        if (slash != std::string::npos && !makeFolder(entry.name.substr(0, slash)))
+            return refuse("cannot create the folder of " + entry.name + ": " + reason(errno));
         // Raw: the data is inflated and checked here (see copyEntry).
         int method = 0;
         int level = 0;
-        if (unzOpenCurrentFile2(archive.file, &method, &level, 1) != UNZ_OK) {
-            cleanup();
-            return fail(error, "cannot open entry " + entry.name);
+        if (unzOpenCurrentFile2(archive.file, &method, &level, 1) != UNZ_OK)
+            return refuse("cannot open entry " + entry.name);
+        // A name given twice is written again over its own temporary file
+        // (the last record wins); a new one gets a name no entry has and no
+        // file in the folder has (O_EXCL: the next name when one exists).
+        const auto known = temps.find(entry.name);
+        const bool again = known != temps.end();
+        std::string tempName = again ? known->second : entry.name + ".unzip-temp";
+        int fd = -1;
+        for (int n = 1;; ++n) {
+            if (again || !taken.count(tempName)) {
+                fd = ::open((destDir + tempName).c_str(),
+                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (again ? O_TRUNC : O_EXCL), 0644);
+                if (fd >= 0 || again || errno != EEXIST)
+                    break;
+            }
+            tempName = entry.name + ".unzip-temp-" + std::to_string(n);
         }
-        std::string temp = destDir + entry.name + ".unzip-temp";
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const std::string temp = destDir + tempName;
         if (fd < 0) {
+            const int err = errno;
             unzCloseCurrentFile(archive.file);
-            cleanup();
-            return fail(error, "cannot create " + temp);
+            return refuse("cannot create " + temp + ": " + reason(err));
         }
-        if (writtenNames.insert(entry.name).second)
+        if (!again) {
+            taken.insert(tempName);
+            temps[entry.name] = tempName;
             written.push_back(entry.name);
+        }
         std::string why;
         const Copy copied = copyEntry(archive.file, method, entry, fd, &why);
         const bool saved = (::close(fd) == 0) && copied != Copy::WriteFailed;
         const int closed = unzCloseCurrentFile(archive.file);
-        if (!saved) {
-            log("ArchiveExtractor: cannot unpack %s: cannot write %s", zipPath.c_str(), temp.c_str());
-            cleanup();
-            return fail(error, "cannot write " + temp);
-        }
+        if (!saved)
+            return refuse("cannot write " + temp);
         if (copied == Copy::Done && closed != UNZ_OK)
             why = "cannot read entry " + entry.name;
         if (!why.empty())
@@ -284,25 +357,37 @@ bool ArchiveExtractor::extract(const std::string& zipPath, const std::string& de
     }
 
     // A file cannot take the name of a folder (one the folder had, or one
-    // this package made for another entry): refuse before the first rename,
-    // so that a refused package has replaced nothing.
+    // this package made for another entry): refused before the first rename.
     for (const std::string& name : written) {
         struct stat st;
         if (::lstat((destDir + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return refuse("entry " + name + " would replace a folder of that name");
     }
 
-    // Shorter names first: an entry may be named like another's temporary
-    // file ("a.unzip-temp" beside "a"), and taking its name before "a" took
-    // its own would put the wrong bytes under "a".
-    std::stable_sort(written.begin(), written.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    // Each earlier file steps aside to a hidden name in its folder before the
+    // new one takes its name, so that a later failure can put it back.
     for (const std::string& name : written) {
-        if (::rename((destDir + name + ".unzip-temp").c_str(), (destDir + name).c_str()) != 0) {
-            cleanup();
-            return fail(error, "cannot rename " + name);
+        const std::string target = destDir + name;
+        placed.push_back(Placed { name, std::string(), false });
+        struct stat st;
+        if (::lstat(target.c_str(), &st) == 0) {
+            const size_t slash = name.rfind('/');
+            const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+            const std::string aside = freeName(folder + "." + name.substr(folder.size()) + ".unzip-old");
+            if (renameFile(target.c_str(), (destDir + aside).c_str()) != 0) {
+                placed.pop_back();
+                return refuse("cannot rename " + name + ": " + reason(errno));
+            }
+            placed.back().aside = aside;
         }
+        if (renameFile((destDir + temps[name]).c_str(), target.c_str()) != 0)
+            return refuse("cannot rename " + name + ": " + reason(errno));
+        placed.back().renamed = true;
     }
+    for (const Placed& p : placed)
+        if (!p.aside.empty() && ::unlink((destDir + p.aside).c_str()) != 0)
+            log("ArchiveExtractor: cannot remove the earlier %s (kept as %s): %s", p.name.c_str(), p.aside.c_str(),
+                reason(errno).c_str());
     return true;
 }
 

@@ -1,10 +1,11 @@
 // Zip packages as a server might send them, unpacked into a private folder
 // that already holds the file b and the folder res/ with the file keep, as
 // an earlier release would: nothing is ever written outside the target
-// folder, a refused package leaves no file behind (only folders) and the
-// earlier files as they were, and an accepted one leaves every file entry
-// with exactly the size and CRC its record gives and all of its data, no
-// more (the last record of a name wins).
+// folder, a refused package leaves the earlier files as they were and
+// nothing else (no file, temporary or set aside, and no folder), and an
+// accepted one leaves every file entry with exactly the size and CRC its
+// record gives and all of its data, no more (the last record of a name
+// wins), and no file that is neither an entry nor an earlier file.
 
 #include "extension/ArchiveExtractor.h"
 
@@ -112,14 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     bool ok = cc::extension::ArchiveExtractor::extract(zip, out);
 
+    const std::map<std::string, Record> records = ok ? fileRecords(zip) : std::map<std::string, Record> {};
     for (const auto& entry : fs::recursive_directory_iterator(base)) {
         const std::string path = entry.path().string();
         if (path == zip || path == base + "/sub")
             continue;
         if (path.compare(0, out.size() - 1, out.substr(0, out.size() - 1)) != 0)
             std::abort(); // written outside the target
-        if (!ok && entry.is_regular_file() && !earlier.count(path.substr(out.size())))
-            std::abort(); // a refused package left a file
+        if (path.size() < out.size())
+            continue; // the target folder itself
+        const std::string name = path.substr(out.size());
+        if (!ok && name != "res" && !earlier.count(name))
+            std::abort(); // a refused package left a file or a folder
+        if (ok && !entry.is_directory() && !earlier.count(name) && !records.count(name))
+            std::abort(); // an accepted package left a temporary or set-aside file
     }
     if (!ok) {
         for (const auto& [name, bytes] : earlier) {
@@ -129,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     if (ok) {
-        for (const auto& [name, record] : fileRecords(zip)) {
+        for (const auto& [name, record] : records) {
             std::ifstream in(out + name, std::ios::binary);
             if (!in)
                 std::abort(); // accepted, yet not written

@@ -1,16 +1,20 @@
 // Update archives the unpacker must refuse as a whole, before writing any
 // file: entries compressed in a method it cannot inflate (bzip2 and lzma,
 // made by zip -Z bzip2 and python3's zipfile,
-// tests/fixtures/compression/make_methods.sh), and entries whose bytes do not
-// match what the archive records for them: shorter or longer than the
-// recorded size, or a wrong CRC (python3's zipfile, patched by
+// tests/fixtures/compression/make_methods.sh), enciphered entries (zip -P,
+// and a plain entry with only the enciphered flag set), and entries whose
+// bytes do not match what the archive records for them: shorter or longer
+// than the recorded size, or a wrong CRC (python3's zipfile, patched by
 // tests/fixtures/network/make_damaged_entries.py), also data that runs past
 // a recorded size and CRC that fit its start; and files that would take the
-// place of a folder, which are refused before any file is renamed. The
-// package updater reports error 3 and the manifest updater event 10; no
-// compressed bytes and no part of a damaged entry are ever written as a
-// file, and a refused package replaces nothing. An intact package, also one
-// with an entry named like another's temporary file, unpacks as recorded.
+// place of a folder, which are refused before any file is renamed. A file
+// that cannot take its name after others did (an immutable file, or a
+// rename made to fail) refuses the package too: every file it replaced is
+// put back and the folders it made are removed. The package updater
+// reports error 3 and the manifest updater event 10; no compressed bytes
+// and no part of a damaged entry are ever written as a file, and a refused
+// package changes nothing. An intact package, also one with an entry named
+// like another's temporary file, unpacks as recorded.
 
 #include "NetworkTestSupport.h"
 
@@ -58,6 +62,16 @@ std::vector<std::string> filesUnder(const std::string& folder)
     return files;
 }
 
+// Every file and folder under the folder, hidden ones too, relative to it.
+std::vector<std::string> pathsUnder(const std::string& folder)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        paths.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 std::string methodFixture(const char* name) { return readFile(fixture(std::string("compression/") + name)); }
 
 // Packages of make_damaged_entries.py, made into a temporary folder.
@@ -102,13 +116,16 @@ struct PackageRun {
     std::string version;            // installed version afterwards
     std::string oldFile;            // storage/a.txt afterwards
     std::map<std::string, std::string> contents; // every file but the package, afterwards
+    std::vector<std::string> paths; // every file and folder under the storage folder afterwards
 };
 
 // Serves the package with version "v2" to a package updater whose storage
 // already holds a.txt from an earlier release (and what `prepare` puts into
-// the storage folder), and runs the update.
+// the storage folder), and runs the update; `finish` runs on the storage
+// folder afterwards, before it is removed.
 PackageRun runPackageUpdater(const std::string& package,
-                             const std::function<void(const std::string&)>& prepare = {})
+                             const std::function<void(const std::string&)>& prepare = {},
+                             const std::function<void(const std::string&)>& finish = {})
 {
     PackageRun result;
     TempDir root, work, data;
@@ -136,8 +153,11 @@ PackageRun runPackageUpdater(const std::string& package,
     for (const std::string& file : result.files)
         if (file != "engine-update-temp-package.zip")
             result.contents[file] = readFile(storage + file);
+    result.paths = pathsUnder(storage);
     result.version = manager->getVersion();
     result.oldFile = readFile(storage + "a.txt");
+    if (finish)
+        finish(storage);
     manager->release();
     FileUtils::getInstance()->setSearchPaths(searchPaths);
     UserDefault::destroyInstance();
@@ -402,4 +422,167 @@ TEST(UpdateArchiveMethod, ThePackageUpdaterRefusesAFileWhereAFolderIsAndReplaces
         EXPECT_EQ(run.contents, expected);
         EXPECT_EQ(run.version, "");
     }
+}
+
+namespace {
+
+// A package of b, q/c and res/x.png over an earlier release of b and
+// res/x.png, whose res/x.png cannot take its name after b (and q/c) did.
+// The earlier b and res/x.png keep their bytes, the folder q/ the package
+// made is gone, no temporary or set-aside file is left, and the reason is
+// logged as given.
+void prepareTwoReplaced(const std::string& folder)
+{
+    writeFile(folder + "b", "old b");
+    ASSERT_TRUE(ArchiveExtractor::makeDirectories(folder + "res"));
+    writeFile(folder + "res/x.png", "old x");
+}
+
+// The unpacker's rename, failing once with EPERM: the first rename from the
+// target path, or the first one onto it.
+struct RenameFault {
+    std::string target;
+    bool fromTarget = false;
+    bool spent = false;
+};
+RenameFault renameFault;
+
+int renameWithFault(const char* from, const char* to)
+{
+    if (!renameFault.spent && renameFault.target == (renameFault.fromTarget ? from : to)) {
+        renameFault.spent = true;
+        errno = EPERM;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+// Puts the unpacker's own rename back when the test ends.
+struct RenameHook {
+    RenameHook(const std::string& target, bool fromTarget)
+    {
+        renameFault = RenameFault {target, fromTarget, false};
+        ArchiveExtractor::renameFile = renameWithFault;
+    }
+    ~RenameHook() { ArchiveExtractor::renameFile = ::rename; }
+};
+
+} // namespace
+
+TEST(UpdateArchiveMethod, AFailedRenamePutsBackEveryReplacedFile)
+{
+    DamagedPackages packages;
+    ASSERT_TRUE(packages.made);
+    const std::string zip = packages.path("replace-two");
+    // The earlier res/x.png cannot step aside, or the new one cannot take
+    // its name once the earlier one stepped aside.
+    for (const bool fromTarget : {true, false}) {
+        SCOPED_TRACE(fromTarget ? "setting the earlier file aside fails" : "renaming the new file fails");
+        TempDir dir;
+        const std::string out = dir.path() + "/out/";
+        ASSERT_TRUE(ArchiveExtractor::makeDirectories(out));
+        prepareTwoReplaced(out);
+        {
+            RenameHook hook(out + "res/x.png", fromTarget);
+            LogCapture log;
+            std::string why;
+            EXPECT_FALSE(ArchiveExtractor::extract(zip, out, &why));
+            EXPECT_TRUE(renameFault.spent);
+            EXPECT_EQ(why, "cannot rename res/x.png: Operation not permitted");
+            EXPECT_TRUE(log.contains("ArchiveExtractor: " + zip + " refused: " + why));
+        }
+        EXPECT_EQ(pathsUnder(out), (std::vector<std::string>{"b", "res", "res/x.png"}));
+        EXPECT_EQ(readFile(out + "b"), "old b");
+        EXPECT_EQ(readFile(out + "res/x.png"), "old x");
+
+        // The same folder then takes the package whole, and keeps none of the
+        // earlier files aside.
+        ASSERT_TRUE(ArchiveExtractor::extract(zip, out));
+        EXPECT_EQ(pathsUnder(out), (std::vector<std::string>{"b", "q", "q/c", "res", "res/x.png"}));
+        EXPECT_EQ(readFile(out + "b"), "new b\n");
+        EXPECT_EQ(readFile(out + "q/c"), "new c\n");
+        EXPECT_EQ(readFile(out + "res/x.png"), "new x\n");
+    }
+}
+
+namespace {
+
+// chattr +i: not even root may rename or replace the file. Empty when that
+// works here, otherwise why not.
+std::string immutableUnavailable()
+{
+    TempDir dir;
+    writeFile(dir.file("probe"), "probe");
+    if (corvid::test::run("chattr +i " + corvid::test::shellQuote(dir.file("probe")) + " 2>/dev/null") != 0)
+        return "chattr +i is not available here (needs the chattr tool, CAP_LINUX_IMMUTABLE and ext2/3/4, xfs or btrfs)";
+    const bool held = ::rename(dir.file("probe").c_str(), dir.file("moved").c_str()) != 0;
+    corvid::test::run("chattr -i " + corvid::test::shellQuote(dir.file("probe")) + " 2>/dev/null");
+    return held ? std::string() : "an immutable file can still be renamed here";
+}
+
+} // namespace
+
+TEST(UpdateArchiveMethod, ThePackageUpdaterKeepsTheEarlierVersionWholeWhenAFileIsImmutable)
+{
+    const std::string unavailable = immutableUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    DamagedPackages packages;
+    ASSERT_TRUE(packages.made);
+    LogCapture log;
+    const PackageRun run = runPackageUpdater(
+        packages.bytes("replace-two"),
+        [](const std::string& storage) {
+            prepareTwoReplaced(storage);
+            ASSERT_EQ(0, corvid::test::run("chattr +i " + corvid::test::shellQuote(storage + "res/x.png")));
+        },
+        [](const std::string& storage) { corvid::test::run("chattr -i " + corvid::test::shellQuote(storage + "res/x.png")); });
+    EXPECT_EQ(run.errors, std::vector<int>{(int)AssetsManager::ErrorCode::UNCOMPRESS});
+    EXPECT_EQ(run.successes, 0);
+    EXPECT_EQ(run.version, "");
+    EXPECT_EQ(run.contents, (std::map<std::string, std::string>{{"a.txt", "old a"}, {"b", "old b"}, {"res/x.png", "old x"}}));
+    EXPECT_EQ(run.paths, (std::vector<std::string>{"a.txt", "b", "engine-update-temp-package.zip", "res", "res/x.png"}));
+    EXPECT_TRUE(log.contains("refused: cannot rename res/x.png: Operation not permitted"));
+}
+
+// An entry marked enciphered is refused by name, before anything is written:
+// one packed by zip -P, and a plain one with only the flag set (it would
+// otherwise be written as it is).
+TEST(UpdateArchiveMethod, TheUnpackerRefusesAnEncipheredEntry)
+{
+    DamagedPackages packages;
+    ASSERT_TRUE(packages.made);
+    TempDir source;
+    ASSERT_TRUE(ArchiveExtractor::makeDirectories(source.file("d")));
+    writeFile(source.file("b"), "new b\n");
+    writeFile(source.file("d/x"), "new x\n");
+    ASSERT_EQ(0, corvid::test::run("cd " + corvid::test::shellQuote(source.path()) +
+                                   " && zip -q -X -r -P secret pack.zip b d"));
+    const struct {
+        std::string zip;
+        std::string entry;
+    } cases[] = {{source.file("pack.zip"), "b"}, {packages.path("enciphered-flag"), "a.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zip);
+        TempDir dir;
+        const std::string out = dir.path() + "/out/";
+        ASSERT_TRUE(ArchiveExtractor::makeDirectories(out));
+        writeFile(out + "a.txt", "old a");
+        LogCapture log;
+        std::string why;
+        EXPECT_FALSE(ArchiveExtractor::extract(c.zip, out, &why));
+        const std::string expected = "entry " + c.entry +
+                                     " is enciphered, which this reader cannot unpack: pack the archive again without a password";
+        EXPECT_EQ(why, expected);
+        EXPECT_TRUE(log.contains("ArchiveExtractor: " + c.zip + " refused: " + expected));
+        EXPECT_EQ(pathsUnder(out), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(readFile(out + "a.txt"), "old a");
+    }
+
+    const PackageRun run = runPackageUpdater(readFile(source.file("pack.zip")));
+    EXPECT_EQ(run.errors, std::vector<int>{(int)AssetsManager::ErrorCode::UNCOMPRESS});
+    EXPECT_EQ(run.successes, 0);
+    EXPECT_EQ(run.paths, (std::vector<std::string>{"a.txt", "engine-update-temp-package.zip"}));
+    EXPECT_EQ(run.oldFile, "old a");
+    EXPECT_EQ(run.version, "");
 }
