@@ -95,10 +95,12 @@ const Flow kLuaPopFlow = {
     kFlow[0], kFlow[1], kFlow[2],
     {"pause", {{Op::Pop, nullptr}, {Op::Replace, "game"}}, "pause->game (popScene, then replaceScene)"},
 };
-// Back to the menu from the pause, over the game it covers.
+// The score table opened from the pause, then back to the menu over the
+// game and the pause it covers.
 const Flow kDeepFlow = {
     kFlow[0], kFlow[1], kFlow[2],
-    {"pause", {{Op::PopToRoot, nullptr}}, "pause->menu (popToRoot over game)"},
+    {"pause", {{Op::Push, "scores"}}, "pause->scores (push)"},
+    {"scores", {{Op::PopToRoot, nullptr}}, "scores->menu (popToRoot over game and pause)"},
 };
 // In timer order: the layers are made, and start their timers, in this order.
 const char* const kScenes[] = {"splash", "menu", "game", "pause", "over", "scores", "credits"};
@@ -621,7 +623,7 @@ std::vector<Plan> makePlans()
     std::vector<Row> rows;
     addFlowRows(rows, kFlow, 0);
     addFlowRows(rows, kLuaPopFlow, 3);
-    addFlowRows(rows, kDeepFlow, 3);
+    addFlowRows(rows, kDeepFlow, 4);
     std::vector<Plan> plans;
     for (const Row& row : rows)
         plans.push_back(planOf(row));
