@@ -583,15 +583,16 @@ void addKeptSceneRows(std::vector<Plan>& plans)
             Plan plan = base(withKind("a kept splash given up while pending: a timer of menu.layer asks "
                                       "replaceScene(splash), then replaceScene(game)",
                                       k, {k.make ? kGivenUpTransition : ""}));
-            plan.asks.push_back(
-                Ask{By::Timer, askAt, "menu.layer", "", false, {req(Op::Replace, "splash", &k), req(Op::Replace, "game", &k)}});
+            plan.asks.push_back(Ask{By::Timer, askAt, "menu.layer", "", false,
+                                    {req(Op::Replace, "splash", &k), req(Op::Replace, "game", &k)}});
             plans.push_back(plan);
         }
         {
             Plan plan = base(withKind("a kept splash given up while pending: a timer of menu.layer asks "
                                       "pushScene(splash), then popScene()",
                                       k, {kPushPop}));
-            plan.asks.push_back(Ask{By::Timer, askAt, "menu.layer", "", false, {req(Op::Push, "splash", &k), req(Op::Pop)}});
+            plan.asks.push_back(
+                Ask{By::Timer, askAt, "menu.layer", "", false, {req(Op::Push, "splash", &k), req(Op::Pop)}});
             plans.push_back(plan);
         }
         if (k.make) {
@@ -631,9 +632,6 @@ std::vector<Plan> makePlans()
     addWhilePlayingRows(plans);
     addHandOverRows(plans);
     addKeptSceneRows(plans);
-    for (Plan& plan : plans)
-        while (!plan.label.empty() && plan.label.back() == ' ')
-            plan.label.pop_back();
     return plans;
 }
 
@@ -1198,8 +1196,8 @@ protected:
             }
         };
         auto arm = [&](const Ask& ask) {
-            ProbeLayer* layer =
-                ask.by == By::Test || ask.by == By::Handler ? nullptr : layers.at(ask.node.substr(0, ask.node.find('.')));
+            const bool byLayer = ask.by != By::Test && ask.by != By::Handler;
+            ProbeLayer* layer = byLayer ? layers.at(ask.node.substr(0, ask.node.find('.'))) : nullptr;
             auto fn = [&perform, &ask] { perform(ask); };
             switch (ask.by) {
             case By::Test:
