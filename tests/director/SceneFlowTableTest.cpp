@@ -691,7 +691,6 @@ private:
     struct Transition {
         std::string out, in;
         int handOverAt = 0;
-        bool ended = false;
     };
 
     static bool isTransition(const std::string& e) { return !e.empty() && e[0] == '#'; }
@@ -721,7 +720,7 @@ private:
             if (!isTransition(e) || e == except)
                 return false;
             const Transition& t = _transitions.at(e);
-            return !t.ended && (t.out == scene || t.in == scene);
+            return t.out == scene || t.in == scene;
         };
         if (holds(_running, false) || holds(_next, false))
             return true;
@@ -842,8 +841,7 @@ private:
                 emit(e, "cleanup", Ctx::Now);
                 continue;
             }
-            Transition& t = _transitions[e];
-            t.ended = true;
+            const Transition& t = _transitions[e];
             if (!held(t.out, e))
                 emit(t.out, "cleanup", Ctx::Now);
             if (t.in != t.out && !held(t.in, e))
@@ -864,20 +862,22 @@ private:
 
     // The running transition's end: its out scene exits, its in scene
     // finishes its transition (or, given up, exits), and the transition's
-    // cleanup cleans up each of them the director no longer holds.
+    // cleanup cleans up each of them that does not run and that the
+    // director no longer holds. Until the switch is over the transition is
+    // still the running scene: a request its scenes' handlers make meanwhile
+    // leaves the scenes it shows to the switch.
     void endTransition(const std::string& id, bool finishes)
     {
-        Transition& t = _transitions[id];
+        const Transition& t = _transitions[id];
         replaceOnStack(id, t.in);
         exit(t.out, Ctx::Now);
         if (finishes && runs(t.in))
             emit(t.in, "enterTransitionFinish", Ctx::Queued);
         else
             exit(t.in, Ctx::Now);
-        t.ended = true;
         if (!held(t.out, id))
             emit(t.out, "cleanup", Ctx::Now);
-        if (t.in != t.out && !held(t.in, id))
+        if (t.in != t.out && !runs(t.in) && !held(t.in, id))
             emit(t.in, "cleanup", Ctx::Now);
     }
 
