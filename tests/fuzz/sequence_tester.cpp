@@ -79,6 +79,25 @@
 // when the Lua state closes at the child's real exit, where the sanitizers
 // watch them.
 //
+// Four more watch the scene families of the prelude's last part, each on
+// objects only its family touches. The departure oracle: a scene's
+// departure (given up while pending by a later request of the same call, or
+// let go by a transition that showed it) is a cleanup walk like any other,
+// so a scene made ahead and kept, cleaned up once, has each node added or
+// given actions off the stage since hear "cleanup" again and stop; so does a
+// pooled node that another node's cleanup handler removes (each removal a
+// walk of its own) or puts in the way of that node's walk. The request
+// oracle: at a transition's hand-over, when the out scene's exit or cleanup
+// handler asks for a scene besides the in scene's enterTransitionFinish,
+// the out scene's request wins, and the in scene's scene is never entered.
+// The flood oracle: a scene whose update asks for a scene by a new
+// transition on every frame keeps no more than two of them alive and the
+// heap within two of them (SEQ_MEMORY), and the scene asked for last comes
+// in within its transition and a few frames, entered once, with every scene
+// shown on the way exited and cleaned up. And a transition added as a
+// child of a node it shows is refused: nothing is added, nothing raised.
+// Each stands down when a request it did not make came meanwhile.
+//
 //   sequence_tester [--seeds A-B] [--frames N] [--calls N] [--jobs N]
 //                   [--exclude f1,f2] [--timeout S] [--out DIR] [--shrink]
 //   sequence_tester --replay LOG [--frames N] [--out DIR] [--shrink]
@@ -147,6 +166,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -158,6 +178,10 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -228,7 +252,7 @@ std::string normalise(std::string message)
     message = std::regex_replace(message, oracleParent, "its parent N");
     message = std::regex_replace(message, askedFrame, "its end at frame F");
     if (message.find("cleanup oracle: ") == 0 || message.find("scene switch oracle: ") == 0 ||
-        message.find("transition oracle: ") == 0) {
+        message.find("transition oracle: ") == 0 || message.find("request oracle: ") == 0) {
         // The nodes, scenes, tags, frames and durations these oracles name
         // differ from seed to seed for the same fault.
         // A node or scene outside the sequence's pool is named by its type.
@@ -238,12 +262,14 @@ std::string normalise(std::string message)
         static const std::regex frame(R"(\bframe \d+)");
         static const std::regex count(R"(\d+ of its \d+)");
         static const std::regex seconds(R"(\b\d+\.\d+ s\b)");
+        static const std::regex megabytes(R"(\b\d+ MB\b)");
         message = std::regex_replace(message, node, "node N");
         message = std::regex_replace(message, scene, "scene S");
         message = std::regex_replace(message, tag, "$1 T");
         message = std::regex_replace(message, frame, "frame F");
         message = std::regex_replace(message, count, "n of its n");
         message = std::regex_replace(message, seconds, "D s");
+        message = std::regex_replace(message, megabytes, "M MB");
     }
     return std::regex_replace(message, address, "0x");
 }
@@ -763,6 +789,29 @@ int luaAcceleration(lua_State* L)
     return 0;
 }
 
+// SEQ_MEMORY(): the heap bytes in use (under AddressSanitizer its own count,
+// which leaves out what waits in its quarantine) and the resident set, in
+// bytes. The flood oracle bounds what a scene that asks for a transition on
+// every frame may hold.
+int luaMemory(lua_State* L)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const double heap = double(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = ::mallinfo2();
+    const double heap = double(info.uordblks) + double(info.hblkhd);
+#endif
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    lua_pushnumber(L, heap);
+    lua_pushnumber(L, double(resident) * double(::sysconf(_SC_PAGESIZE)));
+    return 2;
+}
+
 int childMain(int argc, char** argv)
 {
     // sequence_tester --child BUNDLE DATA FRAMES
@@ -781,6 +830,8 @@ int childMain(int argc, char** argv)
             lua_setglobal(L, "SEQ_KEY");
             lua_pushcfunction(L, luaAcceleration);
             lua_setglobal(L, "SEQ_ACCEL");
+            lua_pushcfunction(L, luaMemory);
+            lua_setglobal(L, "SEQ_MEMORY");
         }
     });
     const std::string frames = argv[4];

@@ -96,6 +96,11 @@ FAMILIES = {
     ["pooled-subtrees"] = "panels with watched children cleaned up, used again with children added off the scene, and removed with cleanup again",
     ["transition-stop"] = "stopAllActions on the running transition, from lines, timers and handlers",
     ["finalizers"] = "__gc finalizers that call the engine, run by a collection or when the Lua state closes at exit",
+    ["scenes-ahead"] = "scenes made ahead and kept, run and replaced, given children and actions off the stage, then given up while pending or let go by a transition made while they ran",
+    ["nested-cleanup"] = "pooled nodes removed with cleanup inside another node's cleanup handler, or put in the way of its walk",
+    ["handover-last"] = "the out scene's exit or cleanup handler asks for a scene at the hand-over where the in scene asked first (the request made last wins)",
+    ["transition-flood"] = "a game scene's update asks for a scene by a new transition on every frame while transitions play",
+    ["transition-child"] = "transitions added as children of the scene they go from, of a layer of it, or of the in scene of the transition playing (refused)",
 }
 
 -- Park-Miller: the same numbers on every machine, whatever the C library's
@@ -135,12 +140,13 @@ local function live(i)
     return o ~= nil and type(o) == "userdata" and not tolua.isnull(o)
 end
 
--- The live pool indices whose model passes the test.
+-- The live pool indices whose model passes the test. A family's private
+-- objects (a chain whose outcome it checks) are left to that family.
 local function all(test)
     local out = {}
     for i = 1, nextIndex do
         local m = M[i]
-        if m and live(i) and test(m, i) then
+        if m and not m.private and live(i) and test(m, i) then
             out[#out + 1] = i
         end
     end
@@ -827,11 +833,18 @@ function withPrefix(prefix, body)
     return prefix .. " " .. body
 end
 
+-- Whether the running scene is a family's private one (nothing else is
+-- put into it, and no other handler is registered on it).
+local function runningPrivate()
+    local i = IDX(director:getRunningScene())
+    return i ~= nil and M[i] ~= nil and M[i].private
+end
+
 -- Adds a parentless node to a node that is not its descendant, or to the
 -- running scene.
 function toRunningScene(c)
     local running = director:getRunningScene()
-    if running == nil or tolua.type(running):find("Transition") then
+    if running == nil or tolua.type(running):find("Transition") or runningPrivate() then
         return
     end
     call(string.format("%s:getRunningScene():addChild(P[%d])", D, c))
@@ -1038,7 +1051,7 @@ op(4, function()
     else
         local s = nil
         for j = 1, nextIndex do
-            if M[j] and M[j].kind == "sched" and not M[j].off and P[j] then
+            if M[j] and M[j].kind == "sched" and not M[j].off and not M[j].private and P[j] then
                 s = j
             end
         end
@@ -2100,7 +2113,7 @@ op(2, function()
                 later(rnd(3), function()
                     if live(q) and P[q]:getParent() == nil then
                         toRunningScene(q)
-                    elseif live(q) and MV(P[q]) and chance(0.5) then
+                    elseif live(q) and MV(P[q]) and chance(0.5) and not runningPrivate() then
                         call(string.format("MOVE(P[%d], %s:getRunningScene())", q, D))
                     end
                 end)
@@ -2231,7 +2244,7 @@ op(2, function()
         return
     end
     local running = director:getRunningScene()
-    if running == nil or transitionRunning() then
+    if running == nil or transitionRunning() or runningPrivate() then
         return
     end
     local a = IDX(running)
@@ -2351,7 +2364,7 @@ op(1, function()
         return
     end
     local running = director:getRunningScene()
-    if running == nil or tolua.type(running):find("Transition") then
+    if running == nil or tolua.type(running):find("Transition") or runningPrivate() then
         return
     end
     local a = IDX(running)
@@ -2623,6 +2636,350 @@ op(1, function()
     -- Held in a global, it runs when the Lua state closes at exit; else at
     -- the next collection.
     call(string.format("FIN(%s, function() %s end)", tostring(chance(0.7)), pickOf(FINAL_BODIES)))
+end)
+
+-- ---- scenes made ahead and kept ----
+
+-- A scene made ahead and kept (a retain of the sequence's), with a watched
+-- child, runs and is replaced (its departure cleans it up); off the stage
+-- it gets a fresh watched child whose global timer its cleanup handler
+-- stops, and its old child a new action; then it departs again: a timer
+-- replaces the scene with it and then with another, or pushes it and pops
+-- (it is given up while pending), or a transition made while it ran, kept
+-- since, comes in from it and ends. The departure oracle checks that the
+-- walk reached both children. Its nodes are the family's own.
+local function watched(i)
+    return string.format("P[%d]:registerScriptHandler(function(event) NE(%d, event) end) NH(%d)", i, i, i)
+end
+op(2, function()
+    if not on("scenes-ahead") or not on("scenes") or not on("handlers") then
+        return
+    end
+    if director:getRunningScene() == nil or transitionRunning() then
+        return
+    end
+    local m, k = new({kind = "scene", given = true, private = true}), new({kind = "node", private = true})
+    local parts = {string.format("S(%d, cc.Scene:create()) RET(%d) S(%d, cc.Node:create()) P[%d]:addChild(P[%d]) %s %s", m, m,
+        k, m, k, watched(m), watched(k))}
+    if chance(0.5) then
+        parts[#parts + 1] = giveStatement(string.format("P[%d]", k))
+    end
+    parts[#parts + 1] = string.format("OWN(%d, function() REPLACE(P[%d]) end)", m, m)
+    call(table.concat(parts, " "))
+    local others = OTHERS(m)
+    local variant = pickOf({"replace", "replace", "push", "transition"})
+    local t, x, td
+    later(1 + rnd(2), function()
+        -- Only a scene that ran, with nothing else asked for since, is known
+        -- to leave the director here.
+        if not live(m) or not rawequal(director:getRunningScene(), P[m]) or OTHERS(m) ~= others then
+            return
+        end
+        if variant == "transition" and on("transitions") then
+            t, x = new({kind = "scene", given = true, private = true}), new({kind = "scene", given = true, private = true})
+            local tr
+            tr, td = transitionTo(string.format("S(%d, cc.Scene:create())", x))
+            call(string.format("S(%d, %s) RET(%d)", t, tr, t))
+        else
+            variant = variant == "transition" and "replace" or variant
+        end
+        local g = new({kind = "scene", given = true})
+        local target = string.format("S(%d, cc.Scene:create())", g)
+        local until_ = ""
+        if on("transitions") and chance(0.3) then
+            local d
+            target, d = transitionTo(target)
+            until_ = string.format(" TRANS(%s)", d)
+        end
+        call(string.format("OWN(%d, function() REPLACE(%s) end)%s", m, target, until_))
+        local tries = 0
+        local function offStage()
+            tries = tries + 1
+            if not live(m) or tries > 40 then
+                return
+            end
+            if P[m]:isRunning() or transitionRunning() then
+                later(2, offStage)
+                return
+            end
+            -- Off the stage: a fresh child whose global timer its cleanup
+            -- handler stops, and a new action for the old child.
+            local c, e = new({kind = "node", private = true}), new({kind = "sched", private = true})
+            local tick = string.format("P[%d] = %s:getScheduler():scheduleScriptFunc(function(dt) E(%d, \"tick\") end, %s, false)",
+                e, D, e, num(0, 0.05))
+            call(string.format("S(%d, cc.Node:create()) P[%d]:addChild(P[%d]) P[%d]:registerScriptHandler(function(event) "
+                .. "NE(%d, event) if event == \"cleanup\" and P[%d] then %s:getScheduler():unscheduleScriptEntry(P[%d]) P[%d] = nil end "
+                .. "end) NH(%d) %s", c, m, c, c, c, e, D, e, e, c, tick))
+            if live(k) then
+                call(giveStatement(string.format("P[%d]", k)))
+            end
+            if chance(0.3) then
+                call(giveStatement(string.format("P[%d]", m)))
+            end
+            later(rnd(3) - 1, function()
+                if not live(m) or P[m]:isRunning() then
+                    return
+                end
+                if variant == "transition" then
+                    if not live(t) then
+                        return
+                    end
+                    call(string.format("OWN(%d, function() REPLACE(P[%d]) end) TRANS(%s)", m, t, td))
+                    later(1, function()
+                        call(string.format("DEPART_AFTER(P[%d], P[%d])", m, t))
+                    end)
+                    return
+                end
+                local requests
+                if variant == "push" then
+                    requests = string.format("PUSH(P[%d]) POP()", m)
+                else
+                    local g2 = new({kind = "scene", given = true})
+                    requests = string.format("REPLACE(P[%d]) REPLACE(S(%d, cc.Scene:create()))", m, g2)
+                end
+                local statement = string.format("DEPART(P[%d], function() %s end)", m, requests)
+                if chance(0.6) then
+                    -- From a timer, as a game asks.
+                    local i, kk = new({kind = "sched", private = true}), new({kind = "cb"})
+                    CB_CALLS[kk] = 2
+                    call(string.format("P[%d] = %s:getScheduler():scheduleScriptFunc(function(dt) E(%d, \"tick\") "
+                        .. "K(%d, 1, function() %s end) end, %s, false)", i, D, i, kk, statement, num(0, 0.05)))
+                else
+                    call(statement)
+                end
+            end)
+        end
+        later(1, offStage)
+    end)
+end)
+
+-- ---- removals inside another node's cleanup ----
+
+-- A pooled node (kept, removed with cleanup once) armed with a move, in a
+-- node in the running scene or in a holder off the stage; another node X
+-- with two children, whose cleanup handler (X's own or its first child's)
+-- removes the pooled node with cleanup, arms it again and either puts it
+-- back and removes it again, or puts it under X's last child, which X's
+-- walk reaches next. Then X is removed with cleanup. Each removal is a
+-- walk of its own, and so is X's walk over the node put in its way: the
+-- node hears each, and runs no move after (RMN checks each removal at
+-- once, AHEAD the walk it was put in the way of).
+op(2, function()
+    if not on("nested-cleanup") or not on("handlers") or not on("actions") then
+        return
+    end
+    local running = director:getRunningScene()
+    local inScene = running ~= nil and not transitionRunning() and not runningPrivate() and chance(0.5)
+    local p, y = new({kind = "node", private = true}), new({kind = "node", private = true})
+    local x, x1, x2 = new({kind = "node", private = true}), new({kind = "node", private = true}),
+        new({kind = "node", private = true})
+    local h = new({kind = "node", private = true})
+    local parts = {string.format("S(%d, cc.Node:create()) RET(%d) S(%d, cc.Node:create()) S(%d, cc.Node:create()) RET(%d) %s "
+        .. "P[%d]:addChild(P[%d]) P[%d]:addChild(P[%d])", h, h, y, p, p, watched(p), h, y, y, p)}
+    if inScene then
+        parts[#parts + 1] = string.format("%s:getRunningScene():addChild(P[%d])", D, h)
+    end
+    call(table.concat(parts, " "))
+    -- The pool's own cleanup, then the move.
+    call(string.format("RM(P[%d], 1)", p))
+    call(string.format("if L(%d) and L(%d) and P[%d]:getParent() == nil then P[%d]:addChild(P[%d]) end if L(%d) then "
+        .. "TA(P[%d], %d, \"move\", %s) end", y, p, p, y, p, p, p, newTag(), num(1, 3)))
+    local rearm = string.format("if L(%d) then TA(P[%d], %d, \"move\", %s) end", p, p, newTag(), num(1, 3))
+    local body
+    if chance(0.5) then
+        body = string.format("RMN(P[%d]); if L(%d) and L(%d) and P[%d]:getParent() == nil then P[%d]:addChild(P[%d]) end; %s; RMN(P[%d])",
+            p, y, p, p, y, p, rearm, p)
+    else
+        body = string.format("RMN(P[%d]); %s; if L(%d) and L(%d) and P[%d]:getParent() == nil then P[%d]:addChild(P[%d]) AHEAD(P[%d]) end",
+            p, rearm, x2, p, p, x2, p, p)
+    end
+    local host = chance(0.5) and x or x1
+    local kk = new({kind = "cb"})
+    CB_CALLS[kk] = 4
+    local handler = string.format("P[%d]:registerScriptHandler(function(event) NE(%d, event) if event == \"cleanup\" then "
+        .. "K(%d, 1, function() %s end) end end) NH(%d)", host, host, kk, body, host)
+    local xs = string.format("S(%d, cc.Node:create()) S(%d, cc.Node:create()) S(%d, cc.Node:create()) "
+        .. "P[%d]:addChild(P[%d]) P[%d]:addChild(P[%d]) P[%d]:addChild(P[%d]) %s", x, x1, x2, x, x1, x, x2, h, x, handler)
+    call(xs)
+    later(1 + rnd(3), function()
+        if not live(x) or not live(h) or not rawequal(P[x]:getParent(), P[h]) then
+            return
+        end
+        local r = rnd(4)
+        if r == 1 then
+            call(string.format("RM(P[%d], 1)", x))
+        elseif r == 2 then
+            call(string.format("RMC(P[%d], P[%d], 1)", h, x))
+        elseif r == 3 then
+            call(string.format("RMA(P[%d], 1)", h))
+        elseif P[x]:isRunning() then
+            call(string.format("RM(P[%d], 1)", x))
+        else
+            call(string.format("CLEAN(P[%d], 1)", x))
+        end
+    end)
+end)
+
+-- ---- the request made last at a hand-over ----
+
+-- Scene A (the family's) runs, pushed or replaced in; a transition goes
+-- from it to scene B, with a layer, whose enterTransitionFinish handler (or
+-- its layer's) asks for N1 at the hand-over; A's exit or cleanup handler,
+-- in the same switch, asks for N2 (a replace or a push), or pops B, or asks
+-- for nothing. The request made last wins: N2 runs (the scene under B after
+-- a pop), and N1 is never entered; with nothing asked by A, N1 runs. The
+-- request oracle checks it once the transitions are over.
+op(2, function()
+    if not on("handover-last") or not on("transitions") or not on("handlers") or not on("scenes") then
+        return
+    end
+    local running = director:getRunningScene()
+    if running == nil or transitionRunning() or runningPrivate() then
+        return
+    end
+    local a = new({kind = "scene", given = true, private = true})
+    local pushed = chance(0.4)
+    local r = IDX(running)
+    if pushed and not r then
+        r = new({kind = "scene", given = true})
+        call(string.format("S(%d, %s:getRunningScene())", r, D))
+    end
+    call(string.format("S(%d, cc.Scene:create()) %s OWN(%d, function() %s(P[%d]) end)", a, watched(a), a,
+        pushed and "PUSH" or "REPLACE", a))
+    later(1 + rnd(2), function()
+        if not live(a) or not rawequal(director:getRunningScene(), P[a]) then
+            return
+        end
+        local b, l, n1, n2 = new({kind = "scene", given = true, private = true}), new({kind = "node", private = true}),
+            new({kind = "scene", given = true, private = true}), new({kind = "scene", given = true, private = true})
+        local wait = 0
+        -- N1, watched, by a transition or not.
+        local n1make = string.format("(function() S(%d, cc.Scene:create()) %s return P[%d] end)()", n1, watched(n1), n1)
+        local n1wait = 0
+        if chance(0.3) then
+            local d
+            n1make, d = transitionTo(n1make)
+            n1wait = math.ceil(tonumber(d) * 60) + 4
+        end
+        local inRequest = string.format("OWN(%d, function() REPLACE(%s) end)", a, n1make)
+        -- What A asks for in the same switch.
+        local outKind = pickOf({"replace", "replace", "push", "pop", "none"})
+        if outKind == "pop" and not pushed then
+            outKind = "replace"
+        end
+        local expected, never = n2, n1
+        local outRequest
+        if outKind == "none" then
+            expected, never = n1, nil
+            wait = wait + n1wait
+        else
+            -- A plain scene: a transition to it would keep the in scene
+            -- running (as its out scene), and the in scene's request would
+            -- then be carried out or not by the order of the two handlers.
+            local n2make = string.format("(function() S(%d, cc.Scene:create()) %s return P[%d] end)()", n2, watched(n2), n2)
+            if outKind == "replace" then
+                outRequest = string.format("OWN(%d, function() REPLACE(%s) end)", a, n2make)
+            elseif outKind == "push" then
+                outRequest = string.format("OWN(%d, function() PUSH(%s) end)", a, n2make)
+            else
+                outRequest = string.format("OWN(%d, function() POP() end)", a)
+                expected = r
+            end
+        end
+        local parts = {string.format("S(%d, cc.Scene:create()) S(%d, cc.Layer:create()) P[%d]:addChild(P[%d])", b, l, b, l)}
+        parts[#parts + 1] = handlerFor(chance(0.5) and b or l, "enterTransitionFinish", inRequest)
+        if outRequest then
+            parts[#parts + 1] = handlerFor(a, pickOf({"exit", "cleanup"}), outRequest)
+        end
+        local tr, d = transitionTo(string.format("P[%d]", b))
+        if tr:find("TR%(\"TransitionScene") then
+            -- The base classes never hand over by themselves.
+            tr, d = string.format("TR(\"TransitionFade\", %s, P[%d])", d, b), d
+        end
+        wait = wait + math.ceil(tonumber(d) * 60) + 6
+        parts[#parts + 1] = string.format("EXPECT_RUNNING(%d, %d, FRAME() + %d, %s)", a, expected, wait, never and tostring(never)
+            or "nil")
+        parts[#parts + 1] = string.format("OWN(%d, function() REPLACE(%s) end) TRANS(%s)", a, tr, d)
+        call(table.concat(parts, " "))
+    end)
+end)
+
+-- ---- a flood of transitions ----
+
+-- A game scene (the family's) whose update asks, on every frame, for a
+-- scene by a new transition of one class: the same scene O each time (a
+-- careless game), or a few new scenes one after another. The flood oracle
+-- bounds the transitions alive and the heap, and checks that the scene
+-- asked for last comes in on time, once, with what was shown on the way
+-- cleaned up.
+op(1, function()
+    if not on("transition-flood") or not on("transitions") or not on("scenes") or not on("handlers") then
+        return
+    end
+    if director:getRunningScene() == nil or transitionRunning() then
+        return
+    end
+    local g = new({kind = "scene", given = true, private = true})
+    local name
+    repeat
+        name = pickOf(TRANSITION_CLASSES)
+    until name ~= "TransitionPageTurn" or chance(0.5)
+    local d = num(0.05, 0.3)
+    local extra = "nil"
+    if name == "TransitionPageTurn" then
+        extra = tostring(chance(0.5))
+    elseif FLIPS[name] and chance(0.5) then
+        extra = tostring(rnd(2) - 1)
+    end
+    local parts = {string.format("S(%d, cc.Scene:create()) %s", g, watched(g))}
+    if chance(0.6) then
+        local o = new({kind = "scene", given = true, private = true})
+        parts[#parts + 1] = string.format("S(%d, cc.Scene:create()) RET(%d) %s FLOOD_START(%d, %d, \"%s\", %s, %d, nil, nil, %s)",
+            o, o, watched(o), g, g, name, d, o, extra)
+    else
+        local count = 2 + rnd(5)
+        local first = new({kind = "scene", given = true, private = true})
+        for _ = 2, count do
+            new({kind = "scene", given = true, private = true})
+        end
+        parts[#parts + 1] = string.format("FLOOD_START(%d, %d, \"%s\", %s, nil, %d, %d, %s)", g, g, name, d, count, first, extra)
+    end
+    parts[#parts + 1] = string.format("P[%d]:scheduleUpdateWithPriorityLua(function(dt) FLOOD(%d) end, 0) OWN(%d, function() REPLACE(P[%d]) end)",
+        g, g, g, g)
+    call(table.concat(parts, " "))
+end)
+
+-- ---- transitions as children ----
+
+-- A transition made now goes from the running scene (or, while one plays,
+-- from its in scene): added as a child of that scene, of a layer of it, or
+-- of a node in the layer, it is refused.
+local function transitionChild()
+    local j = new({kind = "scene", given = true})
+    local tr = transitionTo(string.format("S(%d, cc.Scene:create())", j))
+    local depth = rnd(3) - 1
+    local from = "TIN()"
+    if not transitionRunning() then
+        from = D .. ":getRunningScene()"
+    end
+    local chain = ""
+    for _ = 1, depth do
+        chain = chain .. " if p then local q = cc.Layer:create() p:addChild(q) p = q end"
+    end
+    return string.format("do local r = %s if r and not tolua.type(r):find(\"Transition\") then local p = r%s TCHILD(p, %s) end end",
+        from, chain, tr)
+end
+op(1, function()
+    if not on("transition-child") or not on("transitions") or director:getRunningScene() == nil or chance(0.5) then
+        return
+    end
+    call(transitionChild())
+end)
+effect("transition-child", 1, function(ctx)
+    if not on("transitions") then
+        return
+    end
+    return transitionChild(), 1
 end)
 
 function SEQ_EACH_FRAME(frame)

@@ -168,6 +168,11 @@ function NH(i, watch)
     -- known (nil), so one finish is let through.
     LIFE[i] = o:isRunning() and {phase = "in", finished = nil, started = false} or {phase = "out"}
 end
+-- What each watched node heard (NE), whatever its record says: its
+-- cleanups and enters, and the frame of its last enterTransitionFinish.
+HEARD = {}
+ENTERS = {}
+FINISHED_AT = {}
 local function oracleFail(i, what)
     local kind = OK(P[i]) and tolua.type(P[i]) or "freed node"
     SEQ_FAIL(string.format("node event oracle: node %d got %s (%s)", i, what, kind))
@@ -175,6 +180,13 @@ end
 function NE(i, event)
     E(i, event)
     SWITCH_EVENT(event)
+    if event == "cleanup" then
+        HEARD[i] = (HEARD[i] or 0) + 1
+    elseif event == "enter" then
+        ENTERS[i] = (ENTERS[i] or 0) + 1
+    elseif event == "enterTransitionFinish" then
+        FINISHED_AT[i] = frame
+    end
     local life = LIFE[i]
     if life == nil then
         return
@@ -649,10 +661,86 @@ local function checkPlace(c, p, what)
     end
 end
 
+-- Nodes that a handler, during a walk, put under a node the walk has still
+-- to reach (AHEAD: a cleanup handler that puts a pooled node under a child
+-- of the node being cleaned up): when the outermost checked call returns,
+-- each of them that is still under the node it removed or cleaned up, and
+-- does not run, heard one more cleanup than when it was put there and runs
+-- none of the tagged actions it had then.
+local AHEAD_LIST = {}
+local AHEAD_ROOTS = {} -- what the outermost checked call removes or cleans up
+function AHEAD(o)
+    if RM_DEPTH == 0 or not OK(o) or o:isRunning() then
+        return
+    end
+    local root = nil
+    for _, r in ipairs(AHEAD_ROOTS) do
+        if OK(r) and under(o, r) then
+            root = r
+        end
+    end
+    if root == nil then
+        return
+    end
+    local i = INDEX[o]
+    -- The root (and the node's parent) may die with the walk's removal,
+    -- the node being kept: it is then found with no parent.
+    local e = {node = o, root = root, parent = o:getParent(), tags = {},
+        watched = i ~= nil and LIFE[i] ~= nil and rawequal(P[i], o) and i or nil}
+    e.heard = e.watched and (HEARD[e.watched] or 0)
+    for t in pairs(TAGS[o] or {}) do
+        if o:getActionByTag(t) then
+            e.tags[#e.tags + 1] = t
+        end
+    end
+    AHEAD_LIST[#AHEAD_LIST + 1] = e
+end
+local function checkAhead(detached, what)
+    local list = AHEAD_LIST
+    AHEAD_LIST = {}
+    AHEAD_ROOTS = {}
+    for _, e in ipairs(list) do
+        local n = e.node
+        local r = e.root
+        local reached = false
+        if failed then
+            return
+        end
+        if not OK(n) or n:isRunning() then
+            reached = false
+        elseif OK(r) then
+            reached = under(n, r) and not (detached and r:getParent() ~= nil)
+        else
+            local q = n:getParent()
+            reached = q == nil or rawequal(q, e.parent)
+        end
+        if reached then
+            for _, t in ipairs(e.tags) do
+                if n:getActionByTag(t) then
+                    cleanupFail(string.format("%s still has the action tagged %d after %s, whose walk it was put in the way of",
+                        named(n), t, what))
+                    return
+                end
+                DEAD[t] = frame
+            end
+            if e.watched and LIFE[e.watched] and (HEARD[e.watched] or 0) == e.heard then
+                cleanupFail(string.format("%s heard no cleanup from %s, whose walk it was put in the way of", named(n), what))
+                return
+            end
+        end
+    end
+end
+
 -- Runs `call` (a removal with cleanup of `roots` from `parent`) and checks
--- it when `now`.
-local function removal(roots, parent, now, what, call, keep)
-    local checking = now and RM_DEPTH == 0 and not failed
+-- it when `now` (`nested`: also inside another walk, where the caller knows
+-- the node is in no walk of its own).
+local function removal(roots, parent, now, what, call, keep, nested)
+    local checking = now and (RM_DEPTH == 0 or nested) and not failed
+    local outer = checking and RM_DEPTH == 0 and not keep
+    if outer then
+        AHEAD_LIST = {}
+        AHEAD_ROOTS = roots
+    end
     local snap = {}
     if checking and not keep then
         for _, r in ipairs(roots) do
@@ -683,6 +771,9 @@ local function removal(roots, parent, now, what, call, keep)
     for _, r in ipairs(roots) do
         checkPlace(r, parent, what)
     end
+    if outer then
+        checkAhead(true, what)
+    end
 end
 
 -- removeFromParent() of o (a node that may leave its parent; `items`: list
@@ -701,6 +792,17 @@ function RMK(o, now, items)
     end
     local p = o:getParent()
     removal({o}, p, now, "its removal without cleanup", function() o:removeFromParent(false) end, true)
+end
+-- removeFromParent() of o from inside a handler of a walk that o is not in
+-- (a pooled node kept elsewhere, removed by another node's cleanup
+-- handler): a walk of its own, checked at once.
+function RMN(o)
+    if not MV(o) or o:getParent() == nil then
+        return
+    end
+    local p = o:getParent()
+    removal({o}, p, true, "a removal with cleanup made by another node's handler", function() o:removeFromParent() end,
+        nil, true)
 end
 -- p:removeChild(c, true)
 function RMC(p, c, now)
@@ -743,6 +845,10 @@ function CLEAN(o, now)
         return
     end
     local checking = now and RM_DEPTH == 0 and not failed
+    if checking then
+        AHEAD_LIST = {}
+        AHEAD_ROOTS = {o}
+    end
     local snap = checking and subtree(o, o, {}) or {}
     local parent = o:getParent()
     local bodies = BODIES
@@ -767,6 +873,9 @@ function CLEAN(o, now)
         end, function(i)
             return OWN_SEEN[i] == id
         end)
+        if not failed then
+            checkAhead(false, "a cleanup")
+        end
     end
 end
 
@@ -939,6 +1048,37 @@ local ABANDONED = {}   -- plain scene -> the frame it left the stack without run
 local SW = {phase = "after", update = false, entered = false, frozen = nil, fuzzy = false, requested = false}
 local RUNNING, RUNNING_SINCE = nil, 0
 local REQUEST_DEPTH = 0 -- requests made by handlers that a request runs
+-- Every request a script makes, and those each owner made itself (OWN):
+-- a family that expects an outcome stands down when a request it did not
+-- make came meanwhile (OTHERS), or when a script stopped or paused what a
+-- scene runs (KILLS).
+REQUESTS = 0
+KILLS = 0
+local REQ_BY = {}
+local RECENT = {} -- the last requests: {frame, owner}
+local OWNER = nil
+function OWN(o, fn)
+    local saved = OWNER
+    OWNER = o
+    local ok, message = pcall(fn)
+    OWNER = saved
+    if not ok then
+        error(message, 0)
+    end
+end
+function OTHERS(o)
+    return REQUESTS - (REQ_BY[o] or 0)
+end
+-- Whether a request that owner o did not make came in this frame or the
+-- one before (it may still be on its way to the director's switch).
+function OTHER_RECENT(o)
+    for _, r in ipairs(RECENT) do
+        if r[1] >= frame - 1 and r[2] ~= o then
+            return true
+        end
+    end
+    return false
+end
 
 local function isTransition(s)
     return s ~= nil and tolua.type(s):find("Transition") ~= nil
@@ -1209,10 +1349,22 @@ do
     for name, note in pairs(wrap) do
         local original = Director[name]
         Director[name] = function(self, ...)
+            REQUESTS = REQUESTS + 1
+            local owner = OWNER
+            table.insert(RECENT, {frame, owner or false})
+            if #RECENT > 8 then
+                table.remove(RECENT, 1)
+            end
+            if owner ~= nil then
+                REQ_BY[owner] = (REQ_BY[owner] or 0) + 1
+            end
+            -- What the handlers it runs ask for is theirs.
+            OWNER = nil
             note(...)
             REQUEST_DEPTH = REQUEST_DEPTH + 1
             local ok, message = pcall(original, self, ...)
             REQUEST_DEPTH = REQUEST_DEPTH - 1
+            OWNER = owner
             if not ok then
                 error(message, 0)
             end
@@ -1230,6 +1382,7 @@ do
             cc.Node[name] = function(self, ...)
                 if OK(self) and (isTransition(self) and holds or not isTransition(self) and tolua.type(self):find("Scene")) then
                     KILLED[self] = true
+                    KILLS = KILLS + 1
                 end
                 return original(self, ...)
             end
@@ -1327,6 +1480,291 @@ local function watchScenes()
             SEQ_FAIL(string.format("transition oracle: a %s of %.2f s has been the running scene since frame %d",
                 info.name, info.d, RUNNING_SINCE))
         end
+    end
+end
+
+-- ---- scenes made ahead, walks inside walks, requests at a hand-over,
+-- floods of transitions, transitions as children ----
+
+-- The departure oracle. A scene's departure (replaced or popped, given up
+-- while pending by a later request of the same frame, let go by a
+-- transition that showed it) is a cleanup walk like any other: each node of
+-- the scene that does not run hears "cleanup" from it and runs none of what
+-- it ran before, whatever earlier walks did (a scene made ahead and kept,
+-- cleaned up when it was replaced, with a child added off the stage since,
+-- hears it again).
+local function departureSnapshot(s)
+    local snap = subtree(s, s, {})
+    for _, e in ipairs(snap) do
+        if e.watched then
+            e.heard = HEARD[e.watched] or 0
+        end
+    end
+    return snap
+end
+local function checkDeparture(s, snap, bodies, what)
+    if failed or not OK(s) or s:isRunning() or s:getParent() ~= nil then
+        return
+    end
+    local function reached(e)
+        return OK(e.node) and under(e.node, s) and not e.node:isRunning()
+    end
+    checkStopped(snap, bodies, what, reached)
+    if failed then
+        return
+    end
+    for _, e in ipairs(snap) do
+        if e.watched and reached(e) and LIFE[e.watched] and (HEARD[e.watched] or 0) == e.heard then
+            cleanupFail(string.format("%s heard no cleanup from %s", named(e.node), what))
+            return
+        end
+    end
+end
+-- DEPART(s, fn): fn's requests take scene s (kept by the sequence, not
+-- running) off the director at once (a replace of s, then of another scene;
+-- a push of s, then a pop).
+function DEPART(s, fn)
+    local check = not failed and OK(s) and not s:isRunning() and s:getParent() == nil
+    local snap = check and departureSnapshot(s)
+    local bodies = BODIES
+    fn()
+    if check then
+        checkDeparture(s, snap, bodies, "the departure of " .. sceneName(s))
+    end
+end
+-- DEPART_AFTER(s, t): scene s (not running) is shown by t, the running
+-- transition (made while s ran, and used after s left): s departs once no
+-- scene the director runs shows it any more.
+local DEPARTURES = {}
+function DEPART_AFTER(s, t)
+    if failed or not OK(s) or s:isRunning() or s:getParent() ~= nil or not OK(t) or
+        not rawequal(director:getRunningScene(), t) then
+        return
+    end
+    DEPARTURES[#DEPARTURES + 1] = {scene = s, snap = departureSnapshot(s), bodies = BODIES, by = t}
+end
+local function watchDepartures()
+    local left = {}
+    local allowed = nil
+    for _, d in ipairs(DEPARTURES) do
+        if OK(d.scene) and not failed then
+            allowed = allowed or allowedScenes()
+            if allowed[d.scene] or (OK(d.by) and d.by:isRunning()) then
+                left[#left + 1] = d
+            else
+                checkDeparture(d.scene, d.snap, d.bodies, "the departure of " .. sceneName(d.scene) ..
+                    " when the transition that showed it ended")
+            end
+        end
+    end
+    DEPARTURES = left
+end
+
+-- The request oracle. Requests that the in scene's handlers make at a
+-- transition's hand-over (its enterTransitionFinish and its layers') wait
+-- until the switch ends, and are carried out only if that scene still runs
+-- then: a later request of the same switch (the out scene's exit or cleanup
+-- handler replacing, covering or popping the in scene) wins.
+-- EXPECT_RUNNING(o, s, f, never): from frame f, once no transition plays,
+-- scene s runs, and the scene of pool index `never` (the in scene's dropped
+-- request) was never entered; unless a request that owner o did not make
+-- came since the expectation (or in its frame or the one before), or a
+-- script stopped or paused what a scene runs.
+local EXPECTS = {}
+function EXPECT_RUNNING(o, s, f, never)
+    if OTHER_RECENT(o) then
+        return
+    end
+    EXPECTS[#EXPECTS + 1] = {owner = o, scene = s, at = f, never = never, others = OTHERS(o), kills = KILLS}
+end
+local function requestFail(message)
+    SEQ_FAIL("request oracle: " .. message)
+end
+local function watchExpects()
+    local left = {}
+    for _, x in ipairs(EXPECTS) do
+        local running = director:getRunningScene()
+        -- The scene named by its pool index: made by the handler that asks
+        -- for it (none made: that handler never ran, which other oracles
+        -- judge).
+        local s = x.scene
+        if type(s) == "number" then
+            s = P[s]
+        end
+        if failed or ENDING or OTHERS(x.owner) ~= x.others or KILLS ~= x.kills or director:isPaused() or
+            frame > x.at + 70 or running == nil then
+            -- stands down
+        elseif frame < x.at or isTransition(running) then
+            left[#left + 1] = x
+        elseif s == nil then
+            -- stands down
+        elseif not rawequal(running, s) then
+            local name = type(x.scene) == "number" and
+                string.format("scene %d (%s)", x.scene, OK(s) and tolua.type(s) or "freed") or sceneName(s)
+            requestFail(string.format("after the hand-over %s runs where the request made last named %s", sceneName(running),
+                name))
+        elseif x.never and ENTERS[x.never] then
+            requestFail(string.format("scene %d, asked for at the hand-over by an in scene that a later request took off, was entered",
+                x.never))
+        end
+    end
+    EXPECTS = left
+end
+
+-- The flood oracle. A game scene whose update asks for a scene by a new
+-- transition on every frame while transitions play: a transition made
+-- while another plays starts from that one's in scene and ends it when it
+-- comes in, and one toward the scene the playing one goes to is a request
+-- for that scene. So no more than two of the flood's transitions are ever
+-- alive at a frame's start, the heap grows by no more than two of them
+-- cost (the first one's cost, measured a frame after it came in, and some
+-- slack for the other calls of those frames), the scene asked for last
+-- has its enterTransitionFinish within its transition's duration and a few
+-- frames of the last request, entered once, and every scene shown on the
+-- way (the game scene too) has exited and been cleaned up.
+-- FLOOD_START(id, g, class, d, o, count, first): the flood of scene g's
+-- update (FLOOD(id)): transitions of that class and duration, to scene P[o]
+-- on every frame, or (o nil) to `count` new scenes P[first], P[first + 1]...
+local FLOODS = {}
+local FLOOD_SLACK = 16 * 1024 * 1024
+function FLOOD_START(id, g, class, d, o, count, first, extra)
+    FLOODS[id] = {g = g, class = class, d = d, o = o, count = count, first = first, extra = extra, asked = 0, made = {},
+        shown = {}}
+end
+function FLOOD(id)
+    local f = FLOODS[id]
+    if not f or f.done or failed or ENDING then
+        return
+    end
+    if f.count and f.asked >= f.count then
+        return
+    end
+    if f.asked == 0 then
+        f.start = frame
+        f.others = OTHERS(id)
+        f.kills = KILLS
+        -- A request of another owner in this frame or the one before may
+        -- still be on its way: the flood is then not checked.
+        f.off = OTHER_RECENT(id)
+        f.base = SEQ_MEMORY and (SEQ_MEMORY())
+    end
+    local target
+    if f.o then
+        target = P[f.o]
+    else
+        local j = f.first + f.asked
+        target = S(j, cc.Scene:create())
+        target:registerScriptHandler(function(event) NE(j, event) end)
+        NH(j)
+    end
+    f.asked = f.asked + 1
+    if not OK(target) then
+        return
+    end
+    local t = TR(f.class, f.d, target, f.extra)
+    if t == nil then
+        return
+    end
+    f.made[#f.made + 1] = t
+    f.target = target
+    f.last = frame
+    f.shown[#f.shown + 1] = INDEX[target]
+    TRANS(f.d)
+    OWN(id, function() REPLACE(t) end)
+end
+local function floodFail(f, message)
+    SEQ_FAIL(string.format("transition oracle: %s, while a scene asks for a %s of %.2f s on every frame", message, f.class, f.d))
+end
+local function watchFloods()
+    for id, f in pairs(FLOODS) do
+        if f.start and not f.done and not f.off and not failed then
+            if ENDING or OTHERS(id) ~= f.others or KILLS ~= f.kills or director:isPaused() then
+                f.off = true
+            else
+                local alive = 0
+                for _, t in ipairs(f.made) do
+                    if OK(t) then
+                        alive = alive + 1
+                    end
+                end
+                local heap = SEQ_MEMORY and f.base and (SEQ_MEMORY())
+                -- What the first transition costs: measured once it has come
+                -- in and drawn (its update made the next one meanwhile).
+                if heap and frame == f.start + 2 then
+                    f.one = math.max(heap - f.base, 0)
+                end
+                local wait = math.ceil(f.d * 60) + 4
+                -- The scene one transition after another goes to: from the
+                -- first request; new scenes: from the last.
+                local from = f.o and f.start or f.last
+                local ti = f.target and INDEX[f.target]
+                local running = director:getRunningScene()
+                if alive > 2 then
+                    floodFail(f, "more than two transitions are alive")
+                elseif heap and f.one and heap - f.base > 2 * f.one + FLOOD_SLACK then
+                    floodFail(f, string.format("the heap grew by %.0f MB, more than two transitions' worth (%.0f MB)",
+                        (heap - f.base) / 1048576, 2 * f.one / 1048576))
+                elseif ti and from and frame > from + wait and not (FINISHED_AT[ti] and FINISHED_AT[ti] >= f.start) then
+                    floodFail(f, string.format("%s, asked for last, has no enterTransitionFinish %d frames after it was asked for%s",
+                        sceneName(f.target), wait, f.o and " first" or ""))
+                elseif ti and FINISHED_AT[ti] and FINISHED_AT[ti] >= f.start and frame > FINISHED_AT[ti] + 10 and
+                    f.last >= frame - 1 then
+                    floodFail(f, string.format("the game scene still asks for transitions 10 frames after %s ran",
+                        sceneName(f.target)))
+                elseif ti and FINISHED_AT[ti] and FINISHED_AT[ti] >= f.start and rawequal(running, f.target) and
+                    frame >= FINISHED_AT[ti] + 3 and f.last and frame >= f.last + 3 then
+                    -- Settled: the scene asked for last runs; what was shown
+                    -- on the way has left and was cleaned up.
+                    f.done = true
+                    if (ENTERS[ti] or 0) ~= 1 then
+                        floodFail(f, string.format("%s, asked for last, was entered %d times", sceneName(f.target),
+                            ENTERS[ti] or 0))
+                    else
+                        local on = {f.g}
+                        for _, j in ipairs(f.shown) do
+                            if j ~= ti then
+                                on[#on + 1] = j
+                            end
+                        end
+                        for _, j in ipairs(on) do
+                            if OK(P[j]) and LIFE[j] and ENTERS[j] and LIFE[j].phase ~= "cleaned" then
+                                floodFail(f, string.format("%s, shown on the way, was %s", sceneName(P[j]),
+                                    P[j]:isRunning() and "still running" or "not cleaned up"))
+                                break
+                            end
+                        end
+                    end
+                end
+            end
+        end
+    end
+end
+
+-- A transition added as a child of a node it shows (the running scene it
+-- goes from, a layer of it, the in scene of the transition it comes over)
+-- is refused: the call adds nothing and raises nothing.
+function TCHILD(p, t)
+    if not OK(p) or not OK(t) then
+        return
+    end
+    p:addChild(t)
+    if OK(t) and OK(p) and (t:getParent() ~= nil or contains(p:getChildren(), t)) then
+        SEQ_FAIL(string.format("transition oracle: %s was added as a child of %s, which it shows", named(t), placeName(p)))
+    end
+end
+-- The in scene of the running transition (nil when none plays).
+function TIN()
+    local r = director:getRunningScene()
+    return r ~= nil and isTransition(r) and TRANS_IN[r] or nil
+end
+
+local function watchFamilies()
+    watchDepartures()
+    if not failed then
+        watchExpects()
+    end
+    if not failed then
+        watchFloods()
     end
 end
 
@@ -1486,6 +1924,9 @@ local function tick()
         checkRunningChildren()
         if not failed then
             checkRunningTree()
+        end
+        if not failed then
+            watchFamilies()
         end
     end
     local list = QUEUE[frame]
