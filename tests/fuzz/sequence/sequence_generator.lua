@@ -2664,7 +2664,7 @@ op(2, function()
     if chance(0.5) then
         parts[#parts + 1] = giveStatement(string.format("P[%d]", k))
     end
-    parts[#parts + 1] = string.format("OWN(%d, function() REPLACE(P[%d]) end)", m, m)
+    parts[#parts + 1] = string.format("CHAIN(%d) OWN(%d, function() REPLACE(P[%d]) end)", m, m, m)
     call(table.concat(parts, " "))
     local others = OTHERS(m)
     local variant = pickOf({"replace", "replace", "push", "transition"})
@@ -2695,7 +2695,7 @@ op(2, function()
         local tries = 0
         local function offStage()
             tries = tries + 1
-            if not live(m) or tries > 40 then
+            if not live(m) or tries > 40 or OTHERS(m) ~= others then
                 return
             end
             if P[m]:isRunning() or transitionRunning() then
@@ -2717,7 +2717,7 @@ op(2, function()
                 call(giveStatement(string.format("P[%d]", m)))
             end
             later(rnd(3) - 1, function()
-                if not live(m) or P[m]:isRunning() then
+                if not live(m) or P[m]:isRunning() or OTHERS(m) ~= others then
                     return
                 end
                 if variant == "transition" then
@@ -2726,7 +2726,7 @@ op(2, function()
                     end
                     call(string.format("OWN(%d, function() REPLACE(P[%d]) end) TRANS(%s)", m, t, td))
                     later(1, function()
-                        call(string.format("DEPART_AFTER(P[%d], P[%d])", m, t))
+                        call(string.format("DEPART_AFTER(P[%d], P[%d], %d)", m, t, m))
                     end)
                     return
                 end
@@ -2737,7 +2737,7 @@ op(2, function()
                     local g2 = new({kind = "scene", given = true})
                     requests = string.format("REPLACE(P[%d]) REPLACE(S(%d, cc.Scene:create()))", m, g2)
                 end
-                local statement = string.format("DEPART(P[%d], function() %s end)", m, requests)
+                local statement = string.format("DEPART(P[%d], function() %s end, %d)", m, requests, m)
                 if chance(0.6) then
                     -- From a timer, as a game asks.
                     local i, kk = new({kind = "sched", private = true}), new({kind = "cb"})

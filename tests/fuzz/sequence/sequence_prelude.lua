@@ -158,12 +158,24 @@ local function removalId()
     REMOVAL_NEXT = REMOVAL_NEXT + 1
     return REMOVAL_NEXT
 end
+-- The pool index a node's handler reports its events under: one node met
+-- again under another index (a list's item asked for) has the record of its
+-- last handler, which replaced the one before.
+local WATCHED_AS = setmetatable({}, {__mode = "k"})
+function WATCHER(o)
+    local i = o ~= nil and WATCHED_AS[o]
+    return i and LIFE[i] ~= nil and rawequal(P[i], o) and i or nil
+end
 function NH(i, watch)
     local o = P[i]
     if watch == false or not OK(o) then
         LIFE[i] = nil
+        if o ~= nil and WATCHED_AS[o] == i then
+            WATCHED_AS[o] = nil
+        end
         return
     end
+    WATCHED_AS[o] = i
     -- Registered on a running node: whether its transition finished is not
     -- known (nil), so one finish is let through.
     LIFE[i] = o:isRunning() and {phase = "in", finished = nil, started = false} or {phase = "out"}
@@ -569,9 +581,8 @@ function SR(id)
 end
 
 local function subtree(o, root, snap)
-    local i = INDEX[o]
     local e = {node = o, root = root, tags = {}, sent = SENT[o], count = o:getNumberOfRunningActions(),
-        running = o:isRunning(), watched = i ~= nil and LIFE[i] ~= nil and rawequal(P[i], o) and i or nil}
+        running = o:isRunning(), watched = WATCHER(o)}
     for t in pairs(TAGS[o] or {}) do
         if o:getActionByTag(t) then
             e.tags[#e.tags + 1] = t
@@ -682,11 +693,9 @@ function AHEAD(o)
     if root == nil then
         return
     end
-    local i = INDEX[o]
     -- The root (and the node's parent) may die with the walk's removal,
     -- the node being kept: it is then found with no parent.
-    local e = {node = o, root = root, parent = o:getParent(), tags = {},
-        watched = i ~= nil and LIFE[i] ~= nil and rawequal(P[i], o) and i or nil}
+    local e = {node = o, root = root, parent = o:getParent(), tags = {}, watched = WATCHER(o)}
     e.heard = e.watched and (HEARD[e.watched] or 0)
     for t in pairs(TAGS[o] or {}) do
         if o:getActionByTag(t) then
@@ -1520,11 +1529,22 @@ local function checkDeparture(s, snap, bodies, what)
         end
     end
 end
--- DEPART(s, fn): fn's requests take scene s (kept by the sequence, not
--- running) off the director at once (a replace of s, then of another scene;
--- a push of s, then a pop).
-function DEPART(s, fn)
-    local check = not failed and OK(s) and not s:isRunning() and s:getParent() == nil
+-- CHAIN(o) starts owner o's chain of requests; CHAINED(o): no request of
+-- another owner came since (one could have left a scene of the chain on the
+-- director: under a pushed scene, or as the out scene of a transition
+-- waiting on the stack).
+local CHAINS = {}
+function CHAIN(o)
+    CHAINS[o] = OTHERS(o)
+end
+local function chained(o)
+    return o == nil or CHAINS[o] == OTHERS(o)
+end
+-- DEPART(s, fn, o): fn's requests take scene s (kept by the sequence, not
+-- running, left by chain o's requests) off the director at once (a replace
+-- of s, then of another scene; a push of s, then a pop).
+function DEPART(s, fn, o)
+    local check = not failed and OK(s) and not s:isRunning() and s:getParent() == nil and chained(o)
     local snap = check and departureSnapshot(s)
     local bodies = BODIES
     fn()
@@ -1532,16 +1552,16 @@ function DEPART(s, fn)
         checkDeparture(s, snap, bodies, "the departure of " .. sceneName(s))
     end
 end
--- DEPART_AFTER(s, t): scene s (not running) is shown by t, the running
--- transition (made while s ran, and used after s left): s departs once no
--- scene the director runs shows it any more.
+-- DEPART_AFTER(s, t, o): scene s (not running) is shown by t, the running
+-- transition (made while s ran, and used after s left, by chain o): s
+-- departs once no scene the director runs shows it any more.
 local DEPARTURES = {}
-function DEPART_AFTER(s, t)
+function DEPART_AFTER(s, t, o)
     if failed or not OK(s) or s:isRunning() or s:getParent() ~= nil or not OK(t) or
-        not rawequal(director:getRunningScene(), t) then
+        not rawequal(director:getRunningScene(), t) or not chained(o) then
         return
     end
-    DEPARTURES[#DEPARTURES + 1] = {scene = s, snap = departureSnapshot(s), bodies = BODIES, by = t}
+    DEPARTURES[#DEPARTURES + 1] = {scene = s, snap = departureSnapshot(s), bodies = BODIES, by = t, owner = o}
 end
 local function watchDepartures()
     local left = {}
@@ -1549,7 +1569,9 @@ local function watchDepartures()
     for _, d in ipairs(DEPARTURES) do
         if OK(d.scene) and not failed then
             allowed = allowed or allowedScenes()
-            if allowed[d.scene] or (OK(d.by) and d.by:isRunning()) then
+            if not chained(d.owner) then
+                -- stands down
+            elseif allowed[d.scene] or (OK(d.by) and d.by:isRunning()) then
                 left[#left + 1] = d
             else
                 checkDeparture(d.scene, d.snap, d.bodies, "the departure of " .. sceneName(d.scene) ..
