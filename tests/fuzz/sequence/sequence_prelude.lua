@@ -1294,9 +1294,19 @@ local function request(kind, s, level)
     -- switch is not heard (the transition holds the dispatcher off): with
     -- two requests in a frame while a transition runs, the order they take
     -- effect in is not this model's to say, and it follows no further.
-    if isTransition(director:getRunningScene()) then
+    local playing = director:getRunningScene()
+    if isTransition(playing) then
         SW.transitionRequests = (SW.transitionRequests or 0) + 1
         if SW.transitionRequests > 1 then
+            MODEL_OFF = true
+            return
+        end
+        -- The in scene's requests at the hand-over are carried out only if
+        -- it still runs when the switch ends: with another scene asked for
+        -- over the transition meanwhile (in an earlier frame), whether this
+        -- one is carried out is not this model's to say either.
+        local top = MODEL[#MODEL]
+        if top and not rawequal(top.scene, playing) and not rawequal(top.scene, TRANS_IN[playing]) then
             MODEL_OFF = true
             return
         end
@@ -1544,6 +1554,11 @@ end
 -- running, left by chain o's requests) off the director at once (a replace
 -- of s, then of another scene; a push of s, then a pop).
 function DEPART(s, fn, o)
+    -- A timer's departure that comes after the sequence let the scene go
+    -- (its end) asks for nothing.
+    if not OK(s) then
+        return
+    end
     local check = not failed and OK(s) and not s:isRunning() and s:getParent() == nil and chained(o)
     local snap = check and departureSnapshot(s)
     local bodies = BODIES
