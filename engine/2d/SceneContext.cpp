@@ -237,7 +237,7 @@ void SceneContext::retireScenes(const Vector<Scene*>& left)
         if (holdsScene(scene))
             continue;
         scene->takeStep(Node::LifeStep::Exit);
-        cleanUpScene(scene);
+        scene->takeStep(Node::LifeStep::Cleanup);
     }
 }
 
@@ -254,7 +254,7 @@ void SceneContext::releaseScenes()
         // as a member of the stack.
         _scenesStack.eraseObject(running);
         running->takeStep(Node::LifeStep::Exit);
-        cleanUpScene(running);
+        running->takeStep(Node::LifeStep::Cleanup);
         _runningScene = nullptr;
         running->release();
     }
@@ -339,7 +339,7 @@ void SceneContext::setNextScene()
         // replace then a push would free the replaced scene uncleaned, with
         // its timers left in the scheduler).
         if (!holdsScene(old, old))
-            cleanUpScene(old);
+            old->takeStep(Node::LifeStep::Cleanup);
     }
     // Those handlers emptied the stack (a pop of the last scene): the
     // director ends at the next tick, and nothing is entered meanwhile.
@@ -404,16 +404,8 @@ void SceneContext::settleScenes(Scene* old, Scene* next)
         scene->takeStep(Node::LifeStep::ExitTransitionDidStart);
         scene->takeStep(Node::LifeStep::Exit);
         if (!holdsScene(scene, old))
-            cleanUpScene(scene);
+            scene->takeStep(Node::LifeStep::Cleanup);
     }
-}
-
-void SceneContext::cleanUpScene(Scene* scene)
-{
-    // Every departure is a cleanup walk of its own: a scene made ahead and
-    // kept, cleaned up when it left before, hears it again, with the
-    // children added to it since.
-    scene->takeStep(Node::LifeStep::Cleanup);
 }
 
 void SceneContext::handOverOnStack(TransitionScene* transition)

@@ -68,9 +68,6 @@ public:
         Scene* _owner;
     };
 
-    // Cleans up a scene that has left the director.
-    static void cleanUpScene(Scene* scene);
-
     Node* getNotificationNode() const { return _notificationNode; }
     void setNotificationNode(Node* node);
 

@@ -26,14 +26,6 @@ using corvid::test::NodeEventScript;
 
 namespace {
 
-std::string joined(const std::vector<std::string>& v)
-{
-    std::string out;
-    for (const auto& s : v)
-        out += (out.empty() ? "" : " ") + s;
-    return out;
-}
-
 class NodeLifeOrderTest : public ::testing::Test {
 public:
     void SetUp() override
@@ -79,7 +71,7 @@ public:
     {
         for (const auto& name : names)
             EXPECT_EQ("", NodeEventScript::lifeOrderFault(script->of(name)))
-                << name << ": " << joined(script->of(name));
+                << name << ": " << NodeEventScript::joined(script->of(name));
     }
 
     corvid::test::ManualClock clock;
@@ -130,7 +122,7 @@ TEST_F(NodeLifeOrderTest, AChildsExitHandlerRemovingItsParentAgain)
         expectOrderKept({"P", "C"});
         const auto steps = script->of("P");
         ASSERT_FALSE(steps.empty());
-        EXPECT_EQ("cleanup", steps.back()) << joined(steps);
+        EXPECT_EQ("cleanup", steps.back()) << NodeEventScript::joined(steps);
         EXPECT_EQ(nullptr, p->getParent());
         p->release();
         Director::destroyInstance();
@@ -155,7 +147,7 @@ TEST_F(NodeLifeOrderTest, NoFinishAfterACleanup)
         script->on(child, "enterTransitionFinish", [p] { p->removeFromParent(); });
         start(s);
         expectOrderKept({"P", "C"});
-        EXPECT_EQ("cleanup", script->of("P").back()) << joined(script->of("P"));
+        EXPECT_EQ("cleanup", script->of("P").back()) << NodeEventScript::joined(script->of("P"));
     }
     {
         SCOPED_TRACE("replace");
@@ -166,7 +158,7 @@ TEST_F(NodeLifeOrderTest, NoFinishAfterACleanup)
         director->replaceScene(s2);
         tick(2);
         expectOrderKept({"Q", "D"});
-        EXPECT_EQ("cleanup", script->of("Q").back()) << joined(script->of("Q"));
+        EXPECT_EQ("cleanup", script->of("Q").back()) << NodeEventScript::joined(script->of("Q"));
 
         SCOPED_TRACE("removed in its own enter");
         Node* n = Node::create();
@@ -196,7 +188,7 @@ TEST_F(NodeLifeOrderTest, AReplaceFromAnExitStartDuringAPushedFade)
         expectOrderKept({"A", "K", "B", "C"});
         for (const char* name : {"A", "K"}) {
             const auto steps = script->of(name);
-            EXPECT_EQ(1, std::count(steps.begin(), steps.end(), "cleanup")) << name << ": " << joined(steps);
+            EXPECT_EQ(1, std::count(steps.begin(), steps.end(), "cleanup")) << name << ": " << NodeEventScript::joined(steps);
         }
         PoolManager::getInstance()->getCurrentPool()->clear();
         script->events.clear();
@@ -362,9 +354,9 @@ TEST_F(NodeLifeOrderTest, EveryRemovalWithCleanupReachesANodeCleanedUpBefore)
             for (Node* n : {q, kid, late})
                 EXPECT_EQ(n->getNumberOfRunningActions(), 0u) << n->getName();
             EXPECT_EQ(armed, 0) << "every node heard its cleanup";
-            EXPECT_EQ(cleanups("Q"), before[0] + 1) << joined(script->of("Q"));
-            EXPECT_EQ(cleanups("K"), before[1] + 1) << joined(script->of("K"));
-            EXPECT_EQ(cleanups("N"), before[2] + 1) << joined(script->of("N"));
+            EXPECT_EQ(cleanups("Q"), before[0] + 1) << NodeEventScript::joined(script->of("Q"));
+            EXPECT_EQ(cleanups("K"), before[1] + 1) << NodeEventScript::joined(script->of("K"));
+            EXPECT_EQ(cleanups("N"), before[2] + 1) << NodeEventScript::joined(script->of("N"));
 
             // Put back into the running scene, it stays where it is.
             q->removeFromParentAndCleanup(false);
@@ -406,7 +398,7 @@ TEST_F(NodeLifeOrderTest, ARemovalInsideARemovalKeepsItsCleanup)
             EXPECT_EQ(c->getParent(), nullptr);
             EXPECT_EQ(c->getNumberOfRunningActions(), 0u);
             const auto events = script->of("C");
-            EXPECT_EQ(std::count(events.begin(), events.end(), "cleanup"), 1) << joined(events);
+            EXPECT_EQ(std::count(events.begin(), events.end(), "cleanup"), 1) << NodeEventScript::joined(events);
             c->release();
             p->removeFromParent();
             expectOrderKept({"C", "K"});
@@ -464,7 +456,7 @@ TEST_F(NodeLifeOrderTest, TheExitCallbackRunsWhileTheNodeRuns)
     ASSERT_EQ(seen.size(), 1u) << "the callback ran again for the exit it caused";
     EXPECT_EQ(seen[0], "running yes, child yes");
     EXPECT_FALSE(n->isRunning());
-    EXPECT_EQ(joined(script->of("N")), "enter enterTransitionFinish exitTransitionStart exit cleanup");
+    EXPECT_EQ(NodeEventScript::joined(script->of("N")), "enter enterTransitionFinish exitTransitionStart exit cleanup");
     expectOrderKept({"N", "K"});
     n->release();
 }
@@ -503,7 +495,7 @@ TEST_F(NodeLifeOrderTest, EveryCleanupWalkInsideACleanupHandlerReachesAPooledNod
         });
         x->removeFromParent();
         const auto events = script->of("P");
-        EXPECT_EQ(std::count(events.begin(), events.end(), "cleanup"), 3) << joined(events);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "cleanup"), 3) << NodeEventScript::joined(events);
         EXPECT_EQ(p->getNumberOfRunningActions(), 0u);
         p->removeFromParentAndCleanup(false);
         s->addChild(p);

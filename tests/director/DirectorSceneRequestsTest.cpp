@@ -30,14 +30,6 @@ namespace {
 // Set by the director's end (its purge hooks run then).
 bool s_ended = false;
 
-std::string joined(const std::vector<std::string>& v)
-{
-    std::string out;
-    for (const auto& s : v)
-        out += (out.empty() ? "" : " ") + s;
-    return out;
-}
-
 class DirectorSceneRequestsTest : public ::testing::Test {
 protected:
     void SetUp() override { begin(); }
@@ -73,7 +65,7 @@ protected:
     {
         for (const auto& name : names)
             EXPECT_EQ("", NodeEventScript::lifeOrderFault(script->of(name)))
-                << name << ": " << joined(script->of(name));
+                << name << ": " << NodeEventScript::joined(script->of(name));
     }
 
     corvid::test::ManualClock clock;
@@ -135,9 +127,9 @@ TEST_F(DirectorSceneRequestsTest, PoppingTheStackEmptyDuringASwitchEndsTheDirect
         EXPECT_TRUE(s_ended);
         EXPECT_EQ(1u, b->getReferenceCount());
         expectOrderKept({"A", "B"});
-        EXPECT_EQ(c.eventsOfB, script->of("B")) << joined(script->of("B"));
+        EXPECT_EQ(c.eventsOfB, script->of("B")) << NodeEventScript::joined(script->of("B"));
         const auto stepsOfA = script->of("A");
-        EXPECT_EQ("cleanup", stepsOfA.back()) << joined(stepsOfA);
+        EXPECT_EQ("cleanup", stepsOfA.back()) << NodeEventScript::joined(stepsOfA);
         b->release();
         finish();
         begin();
@@ -196,7 +188,7 @@ TEST_F(DirectorSceneRequestsTest, ARequestFromTheOutgoingSceneTakesEffectInTheSw
         EXPECT_EQ(c.running, director->getRunningScene()->getName());
         EXPECT_EQ(nullptr, director->getNextScene());
         EXPECT_EQ(c.stack, director->getSceneStackSize());
-        EXPECT_EQ(c.eventsOfB, script->of("B")) << joined(script->of("B"));
+        EXPECT_EQ(c.eventsOfB, script->of("B")) << NodeEventScript::joined(script->of("B"));
         if (std::string(c.running) == "C") {
             EXPECT_EQ((std::vector<std::string>{"enter", "enterTransitionFinish"}), script->of("C"));
         }
@@ -291,12 +283,12 @@ TEST_F(DirectorSceneRequestsTest, ASceneAskingForTheNextOneAtItsHandOverLeaves)
         EXPECT_FALSE(layer->isRunning());
         const auto eventsOfM = script->of("M");
         const bool replaced = request != "push G";
-        EXPECT_EQ(std::count(eventsOfM.begin(), eventsOfM.end(), "exit"), 1) << joined(eventsOfM);
-        EXPECT_EQ(std::count(eventsOfM.begin(), eventsOfM.end(), "cleanup"), replaced ? 1 : 0) << joined(eventsOfM);
+        EXPECT_EQ(std::count(eventsOfM.begin(), eventsOfM.end(), "exit"), 1) << NodeEventScript::joined(eventsOfM);
+        EXPECT_EQ(std::count(eventsOfM.begin(), eventsOfM.end(), "cleanup"), replaced ? 1 : 0) << NodeEventScript::joined(eventsOfM);
         const auto eventsOfG = script->of("G");
         ASSERT_FALSE(eventsOfG.empty());
         EXPECT_EQ(eventsOfG.front(), "enter");
-        EXPECT_EQ(std::count(eventsOfG.begin(), eventsOfG.end(), "enter"), 1) << joined(eventsOfG);
+        EXPECT_EQ(std::count(eventsOfG.begin(), eventsOfG.end(), "enter"), 1) << NodeEventScript::joined(eventsOfG);
         // Nothing of M goes on.
         const float x = mover->getPositionX();
         const int updated = updates;

@@ -53,6 +53,15 @@ public:
         return out;
     }
 
+    // The events, space-separated, for failure messages.
+    static std::string joined(const std::vector<std::string>& events)
+    {
+        std::string out;
+        for (const auto& e : events)
+            out += (out.empty() ? "" : " ") + e;
+        return out;
+    }
+
     // Empty when the node's events keep the order; otherwise what broke it.
     static std::string lifeOrderFault(const std::vector<std::string>& steps)
     {

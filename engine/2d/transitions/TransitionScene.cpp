@@ -310,9 +310,9 @@ void TransitionScene::cleanup()
         return;
     SceneContext* director = SceneContext::getInstance();
     if (!director->holdsScene(_outScene, this))
-        SceneContext::cleanUpScene(_outScene);
+        _outScene->takeStep(LifeStep::Cleanup);
     if (_inScene != _outScene && !director->holdsScene(_inScene, this))
-        SceneContext::cleanUpScene(_inScene);
+        _inScene->takeStep(LifeStep::Cleanup);
 }
 
 // ---------------------------------------------------------------- Oriented

@@ -55,14 +55,6 @@ const std::vector<Family>& families()
     return all;
 }
 
-std::string joined(const std::vector<std::string>& v)
-{
-    std::string out;
-    for (const auto& s : v)
-        out += (out.empty() ? "" : " ") + s;
-    return out;
-}
-
 class TransitionHandOverTest : public ::testing::Test {
 protected:
     static constexpr int kSize = 32;
@@ -116,7 +108,7 @@ protected:
     {
         for (const auto& name : names)
             EXPECT_EQ("", NodeEventScript::lifeOrderFault(script->of(name)))
-                << name << ": " << joined(script->of(name));
+                << name << ": " << NodeEventScript::joined(script->of(name));
     }
 
     std::unique_ptr<RenderFixture> fx;
@@ -174,9 +166,9 @@ TEST_F(TransitionHandOverTest, TheRequestMadeLastAtAHandOverWins)
                 ASSERT_NE(t, nullptr);
                 director->replaceScene(t);
                 tick(40);
-                EXPECT_EQ(shape.runs, director->getRunningScene()->getName()) << joined(script->events);
+                EXPECT_EQ(shape.runs, director->getRunningScene()->getName()) << NodeEventScript::joined(script->events);
                 EXPECT_EQ(shape.stack, director->getSceneStackSize());
-                EXPECT_EQ(0, count("N1", "enter")) << joined(script->of("N1"));
+                EXPECT_EQ(0, count("N1", "enter")) << NodeEventScript::joined(script->of("N1"));
                 EXPECT_EQ(1, count(shape.runs, "enter") - (std::string(shape.runs) == "R"));
                 expectOrderKept({"R", "A", "B", "L", "N1", "N2"});
                 if (shape.second == Push) {
@@ -229,7 +221,7 @@ TEST_F(TransitionHandOverTest, ATransitionAskedForOnEveryFrameArrives)
         EXPECT_LE(mostAlive, 2u);
         EXPECT_EQ(0u, TransitionScene::getLiveCount());
         EXPECT_EQ(o, director->getRunningScene());
-        EXPECT_GE(finished, 0) << joined(script->of("O"));
+        EXPECT_GE(finished, 0) << NodeEventScript::joined(script->of("O"));
         EXPECT_LE(finished, firstAsked + 6 + 2);
         EXPECT_EQ(1, count("O", "enter"));
         EXPECT_EQ(1, count("G", "exit"));
